@@ -1,0 +1,26 @@
+# vt_library(<target-suffix> <folder under src> DEPS <libs...>)
+# Builds every .cpp in src/<folder> (recursively) into the static library vt_<suffix>.
+set(VT_PROGRAM_LIBS "" CACHE INTERNAL "")
+function(vt_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  add_library(vt_${name} STATIC ${srcs})
+  target_include_directories(vt_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(vt_${name} PUBLIC ${ARG_DEPS})
+  set(VT_PROGRAM_LIBS ${VT_PROGRAM_LIBS} vt_${name} CACHE INTERNAL "")
+endfunction()
+
+# vt_test(<name> <folder under tests> LIBS <libs...>)
+# One GoogleTest executable per library, from every .cpp in tests/<folder>.
+function(vt_test name folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "VT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,47 @@
+// The system's string is UTF-16 (std::u16string). These helpers convert at the edges,
+// where the OS or a library wants UTF-8, and give the few text operations every library needs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vt::base {
+
+using String = std::u16string;
+using StringView = std::u16string_view;
+
+// The host path delimiter.
+inline constexpr char16_t PathDelim = u'/';
+
+// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
+std::string ToUtf8(StringView s);
+// UTF-8 to UTF-16. Malformed sequences become U+FFFD, one per bad byte.
+String FromUtf8(std::string_view s);
+// Latin-1 / ASCII literal to UTF-16, byte for code unit.
+String FromLatin1(std::string_view s);
+
+// ASCII-only case mapping: letters outside A-Z / a-z are left alone.
+char16_t AsciiUpper(char16_t c);
+char16_t AsciiLower(char16_t c);
+String UpperCase(StringView s);
+String LowerCase(StringView s);
+// ASCII case-insensitive comparison (<0, 0, >0) and equality.
+int CompareText(StringView a, StringView b);
+bool SameText(StringView a, StringView b);
+
+// Whitespace (<= U+0020) trimmed from both ends.
+String Trim(StringView s);
+
+// Integers and floats to text and back.
+String IntToStr(int64_t v);
+String UIntToStr(uint64_t v);
+String IntToHex(uint64_t v, int digits);
+// Decimal, or hexadecimal with a leading "$" or "0x"; surrounding blanks allowed.
+std::optional<int64_t> TryStrToInt(StringView s);
+int64_t StrToIntDef(StringView s, int64_t def);
+String FloatToStr(double v);
+std::optional<double> TryStrToFloat(StringView s);
+
+}  // namespace vt::base
