@@ -35,7 +35,9 @@ FileStream::FileStream(const String& file_name, FileMode mode) : file_name_(file
   }
 }
 
-FileStream::~FileStream() { ::close(fd_); }
+FileStream::~FileStream() {
+  ::close(fd_);
+}
 
 size_t FileStream::Read(void* buffer, size_t count) {
   size_t done = 0;

@@ -12,7 +12,9 @@ constexpr int64_t kEpochDelta = 11'644'473'600;
 constexpr int64_t kTicks = static_cast<int64_t>(kFileTimeTicksPerSecond);
 constexpr int64_t kMaxSeconds1601 = static_cast<int64_t>(UINT64_MAX / kFileTimeTicksPerSecond);
 
-bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int64_t y, int m) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -75,7 +75,9 @@ void MemIniFile::ReadSections(StringList& names) const {
   for (const Section& s : sections_) names.Add(s.name);
 }
 
-bool MemIniFile::SectionExists(StringView section) const { return Find(section) != nullptr; }
+bool MemIniFile::SectionExists(StringView section) const {
+  return Find(section) != nullptr;
+}
 
 bool MemIniFile::ValueExists(StringView section, StringView key) const {
   return Value(section, key) != nullptr;

@@ -37,8 +37,8 @@ class MemIniFile {
  private:
   struct Section {
     String name;
-    std::vector<String> keys;                      // file order, each once
-    std::unordered_map<String, String> values;     // by upper-cased key; the first one wins
+    std::vector<String> keys;                   // file order, each once
+    std::unordered_map<String, String> values;  // by upper-cased key; the first one wins
   };
   MemIniFile() = default;
   void Parse(std::string_view bytes);

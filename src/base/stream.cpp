@@ -8,7 +8,9 @@
 namespace vt::base {
 
 int64_t Stream::Seek(int64_t offset, SeekOrigin origin) {
-  int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position_ : Size();
+  int64_t base = origin == SeekOrigin::Begin     ? 0
+                 : origin == SeekOrigin::Current ? position_
+                                                 : Size();
   int64_t target;
   if (__builtin_add_overflow(base, offset, &target) || target < 0)
     throw Error("Invalid stream position");

@@ -70,8 +70,10 @@ bool StringList::Find(StringView s, int& index) const {
   int lo = 0, hi = Count();
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (Cmp(items_[static_cast<size_t>(mid)].text, s) < 0) lo = mid + 1;
-    else hi = mid;
+    if (Cmp(items_[static_cast<size_t>(mid)].text, s) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   index = lo;
   return lo < Count() && Cmp(items_[static_cast<size_t>(lo)].text, s) == 0;

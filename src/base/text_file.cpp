@@ -37,8 +37,10 @@ std::string EncodeUtf16(StringView text, bool big_endian) {
 
 DecodedText DecodeText(std::string_view bytes) {
   if (StartsWith(bytes, "\xEF\xBB\xBF")) return {FromUtf8(bytes.substr(3)), TextEncoding::Utf8Bom};
-  if (StartsWith(bytes, "\xFF\xFE")) return {DecodeUtf16(bytes.substr(2), false), TextEncoding::Utf16Le};
-  if (StartsWith(bytes, "\xFE\xFF")) return {DecodeUtf16(bytes.substr(2), true), TextEncoding::Utf16Be};
+  if (StartsWith(bytes, "\xFF\xFE"))
+    return {DecodeUtf16(bytes.substr(2), false), TextEncoding::Utf16Le};
+  if (StartsWith(bytes, "\xFE\xFF"))
+    return {DecodeUtf16(bytes.substr(2), true), TextEncoding::Utf16Be};
   return {FromUtf8(bytes), TextEncoding::Utf8};
 }
 
