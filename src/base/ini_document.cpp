@@ -9,7 +9,7 @@ IniDocument IniDocument::FromBytes(const std::optional<std::string>& bytes) {
   doc.encoding = decoded.encoding;
   // A file written with bare LF keeps bare LF; anything else gets the system's CR LF.
   size_t lf = decoded.text.find(u'\n');
-  if (lf != String::npos && (lf == 0 || decoded.text[lf - 1] != u'\r')) doc.line_break = u"\n";
+  if (lf != String::npos && (lf == 0 || decoded.text[lf - 1] != u'\r')) doc.crlf = false;
   doc.lines = SplitLines(decoded.text);
   doc.parsed.reserve(doc.lines.size());
   for (const String& line : doc.lines) doc.parsed.push_back(ParseIniLine(line));
@@ -17,8 +17,12 @@ IniDocument IniDocument::FromBytes(const std::optional<std::string>& bytes) {
 }
 
 std::string IniDocument::ToBytes() const {
+  StringView line_break = crlf ? u"\r\n" : u"\n";
   String text;
-  for (const String& line : lines) text += line + line_break;
+  for (const String& line : lines) {
+    text += line;
+    text += line_break;
+  }
   return EncodeText(text, encoding);
 }
 

@@ -13,7 +13,7 @@ struct IniDocument {
   std::vector<String> lines;
   std::vector<IniLine> parsed;  // one per line
   TextEncoding encoding = TextEncoding::Utf8;
-  String line_break = u"\r\n";
+  bool crlf = true;  // else bare LF
 
   // Parses `bytes`; nullopt stands for a missing file.
   static IniDocument FromBytes(const std::optional<std::string>& bytes);
