@@ -86,18 +86,16 @@ struct Dispatcher::Impl {
   uint64_t next_seq = 0;
   bool interrupted = false;
   std::atomic<std::thread::id> main_id{std::this_thread::get_id()};
-
-  std::mutex wake_m;
   WakeUp* wake_up = nullptr;
 
+  // Wakes under the lock: once it is released a sender no longer touches the dispatcher, so
+  // a dispatcher torn down while it waits is not used after it is gone, and SetWakeUp(nullptr)
+  // ends all use of the previous wake-up.
   void Enqueue(Item item) {
-    {
-      std::lock_guard g(m);
-      item.seq = next_seq++;
-      queue.push_back(std::move(item));
-      work_cv.notify_one();
-    }
-    std::lock_guard g(wake_m);
+    std::lock_guard g(m);
+    item.seq = next_seq++;
+    queue.push_back(std::move(item));
+    work_cv.notify_one();
     if (wake_up) wake_up->Wake();
   }
 
@@ -244,7 +242,7 @@ void Dispatcher::Interrupt() {
 }
 
 void Dispatcher::SetWakeUp(WakeUp* wake_up) {
-  std::lock_guard g(impl_->wake_m);
+  std::lock_guard g(impl_->m);
   impl_->wake_up = wake_up;
 }
 

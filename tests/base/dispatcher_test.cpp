@@ -65,7 +65,7 @@ template <typename Pred>
 void DrainUntil(Dispatcher& d, Pred done) {
   while (!done()) {
     d.ProcessMessages();
-    if (!done()) d.WaitForWork(50);
+    if (!done()) d.WaitForWork(5);
   }
 }
 

@@ -86,9 +86,9 @@ TEST(TThreadThreaded, TerminateEndsTheWorkAndTerminatedBeforeStartSkipsIt) {
   Event running;
   std::atomic<int> rounds{0};
   WorkThread t(d, [&](WorkThread& self) {
-    running.Set();
     while (!self.Terminated()) {
       rounds.fetch_add(1);
+      running.Set();
       std::this_thread::yield();
     }
   });
@@ -170,7 +170,7 @@ TEST(TThreadThreaded, FreeOnTerminateRunsOnTerminateOnceThenDeletesItself) {
   };
   while (!all_deleted()) {
     d.ProcessMessages();
-    d.WaitForWork(20);
+    d.WaitForWork(5);
   }
   EXPECT_EQ(d.ProcessMessages(), 0);
   EXPECT_EQ(off_main.load(), 0);
@@ -214,7 +214,7 @@ TEST(TThreadThreaded, OnTerminateExceptionIsReportedAndTheThreadStillEnds) {
   t->Start();
   while (destroyed.load() == 0) {
     d.ProcessMessages();
-    d.WaitForWork(20);
+    d.WaitForWork(5);
   }
   ASSERT_EQ(capture.Lines().size(), 1u);
   EXPECT_THAT(capture.Lines()[0], HasSubstr("handler broke"));
@@ -234,25 +234,27 @@ TEST(TThread, NeverStartedThreadCanBeDeleted) {
   EXPECT_EQ(d.ProcessMessages(), 0);
 }
 
-// Spins until terminated. It keeps only pointers, which stay readable while the base part
-// of a running thread is being destroyed.
+// Spins until terminated. Once started it works only through its TThread part and what it
+// was handed, which is what stays valid while a running thread's object is being destroyed.
 class SpinThread : public TThread {
  public:
   SpinThread(Dispatcher& d, Event* running, std::atomic<bool>* ended)
       : TThread(d), running_(running), ended_(ended) {}
+  static inline int queued_ran = 0;
 
  protected:
   void Execute() override {
     Queue([] { ++queued_ran; });
-    running_->Set();
-    while (!Terminated()) std::this_thread::yield();
-    ended_->store(true);
+    Spin(*this, running_, ended_);
   }
 
- public:
-  static inline int queued_ran = 0;
-
  private:
+  static void Spin(const TThread& self, Event* running, std::atomic<bool>* ended) {
+    running->Set();
+    while (!self.Terminated()) std::this_thread::yield();
+    ended->store(true);
+  }
+
   Event* running_;
   std::atomic<bool>* ended_;
 };
@@ -359,7 +361,7 @@ TEST(TThreadThreaded, WaitForFromAWorkerThread) {
   });
   while (!done.load()) {
     d.ProcessMessages();
-    d.WaitForWork(20);
+    d.WaitForWork(5);
   }
   waiter.join();
   EXPECT_EQ(sum.load(), 10);
