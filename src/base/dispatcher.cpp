@@ -169,6 +169,7 @@ void Dispatcher::Send(Call call) {
 
 void Dispatcher::PostMessage(MessageReceiver* receiver, uint32_t msg, uintptr_t wparam,
                              intptr_t lparam) {
+  if (!receiver) return;
   Item item;
   item.receiver = receiver;
   item.msg = msg;
@@ -179,6 +180,7 @@ void Dispatcher::PostMessage(MessageReceiver* receiver, uint32_t msg, uintptr_t 
 
 intptr_t Dispatcher::SendMessage(MessageReceiver* receiver, uint32_t msg, uintptr_t wparam,
                                  intptr_t lparam) {
+  if (!receiver) return 0;
   if (IsMainThread()) return receiver->HandleMessage(msg, wparam, lparam);
   SendState state;
   Item item;
@@ -207,6 +209,7 @@ void Dispatcher::ForgetCalls(const void* owner) {
 }
 
 int Dispatcher::ProcessMessages() {
+  if (!IsMainThread()) return 0;  // calls run on the main thread or not at all
   uint64_t limit;
   {
     std::lock_guard g(impl_->m);

@@ -57,7 +57,8 @@ class Dispatcher {
   // sender. Throws DispatcherClosed when the dispatcher is destroyed before the call ran.
   void Send(Call call);
 
-  // Messages to a receiver: delivered on the main thread, in the order posted.
+  // Messages to a receiver: delivered on the main thread, in the order posted. A message to no
+  // receiver is dropped (SendMessage returns 0).
   void PostMessage(MessageReceiver* receiver, uint32_t msg, uintptr_t wparam, intptr_t lparam);
   // Returns the receiver's result, or 0 when the receiver was forgotten before it ran.
   intptr_t SendMessage(MessageReceiver* receiver, uint32_t msg, uintptr_t wparam, intptr_t lparam);
@@ -69,8 +70,8 @@ class Dispatcher {
 
   // Runs what was queued before the call, on the main thread; work queued meanwhile waits for
   // the next call, so a call that re-posts itself cannot starve the loop. Returns the number of
-  // calls run. An exception from a posted call has no sender to go to: it is written to the
-  // debug output and the remaining calls still run.
+  // calls run; off the main thread it runs nothing. An exception from a posted call has no
+  // sender to go to: it is written to the debug output and the remaining calls still run.
   int ProcessMessages();
   // Blocks the main thread until work is queued, Interrupt() is called or timeout_ms passes
   // (for loops without a window system). Returns true when work is waiting.

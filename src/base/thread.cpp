@@ -27,13 +27,15 @@ TThread::~TThread() {
 void TThread::Start() {
   std::lock_guard g(thread_m_);
   if (started_.load()) throw EThread("Cannot start a thread that was started before");
-  thread_ = std::thread(&TThread::Run, this);
-  started_.store(true);
+  Launch();
 }
 
 void TThread::Resume() {
   std::lock_guard g(thread_m_);
-  if (started_.load()) return;
+  if (!started_.load()) Launch();
+}
+
+void TThread::Launch() {
   thread_ = std::thread(&TThread::Run, this);
   started_.store(true);
 }

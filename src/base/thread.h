@@ -16,6 +16,8 @@
 // - Waiting on the main thread (WaitFor, or the destructor) keeps running the dispatcher's
 //   queue, so a worker blocked in Synchronize or in sending OnTerminate cannot deadlock it. Those
 //   calls, and anything else queued meanwhile, run inside the wait.
+// - OnTerminate must not delete its sender: the thread is still waiting for the handler to
+//   return. A thread that should go away when done is FreeOnTerminate.
 #pragma once
 
 #include <atomic>
@@ -87,6 +89,7 @@ class TThread {
   void SetReturnValue(int value) { return_value_.store(value); }
 
  private:
+  void Launch();  // with thread_m_ held
   void Run();
   void RunExecute();
   void RunOnTerminate(bool free_on_terminate);

@@ -166,6 +166,11 @@ TEST(Dispatcher, SendOnMainThreadRunsInlineAheadOfQueuedWork) {
   EXPECT_THAT(receiver.log, ElementsAre(Recorder::Entry{7, 1, 2}));
   EXPECT_EQ(d.ProcessMessages(), 1);
   EXPECT_THAT(order, ElementsAre("sent", "posted"));
+
+  // A message to no receiver goes nowhere.
+  d.PostMessage(nullptr, 1, 0, 0);
+  EXPECT_EQ(d.SendMessage(nullptr, 1, 0, 0), 0);
+  EXPECT_EQ(d.ProcessMessages(), 0);
 }
 
 TEST(DispatcherThreaded, ExceptionsOfSentCallsReachTheSender) {
@@ -351,8 +356,15 @@ TEST(DispatcherThreaded, MainThreadIsTheCreatorUntilRebound) {
   Dispatcher d;
   EXPECT_TRUE(d.IsMainThread());
   bool worker_is_main = true;
-  std::thread([&] { worker_is_main = d.IsMainThread(); }).join();
+  int worker_processed = -1;
+  d.Post([] {});
+  std::thread([&] {
+    worker_is_main = d.IsMainThread();
+    worker_processed = d.ProcessMessages();  // not the main thread: runs nothing
+  }).join();
   EXPECT_FALSE(worker_is_main);
+  EXPECT_EQ(worker_processed, 0);
+  EXPECT_EQ(d.ProcessMessages(), 1);
 
   // Once another thread is bound, a Send from here queues instead of running inline.
   std::atomic<bool> sent{false};
