@@ -138,13 +138,17 @@ Dispatcher::~Dispatcher() {
   delete impl_;
 }
 
-void Dispatcher::BindToCurrentThread() { impl_->main_id.store(std::this_thread::get_id()); }
+void Dispatcher::BindToCurrentThread() {
+  impl_->main_id.store(std::this_thread::get_id());
+}
 
 bool Dispatcher::IsMainThread() const {
   return impl_->main_id.load() == std::this_thread::get_id();
 }
 
-void Dispatcher::Post(Call call) { Post(std::move(call), nullptr); }
+void Dispatcher::Post(Call call) {
+  Post(std::move(call), nullptr);
+}
 
 void Dispatcher::Post(Call call, const void* owner) {
   Item item;
@@ -203,8 +207,8 @@ void Dispatcher::Forget(MessageReceiver* receiver) {
 
 void Dispatcher::ForgetCalls(const void* owner) {
   if (!owner) return;
-  std::vector<Item> dropped = impl_->TakeIf(
-      [owner](const Item& item) { return !item.receiver && item.owner == owner; });
+  std::vector<Item> dropped =
+      impl_->TakeIf([owner](const Item& item) { return !item.receiver && item.owner == owner; });
   Release(dropped, nullptr);
 }
 

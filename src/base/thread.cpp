@@ -79,7 +79,9 @@ void TThread::SetOnTerminate(TerminateHandler handler) {
   on_terminate_ = std::move(handler);
 }
 
-void TThread::Synchronize(Dispatcher::Call call) { dispatcher_.Send(std::move(call)); }
+void TThread::Synchronize(Dispatcher::Call call) {
+  dispatcher_.Send(std::move(call));
+}
 
 void TThread::Queue(Dispatcher::Call call) {
   queued_.store(true);

@@ -75,7 +75,7 @@ TEST(DispatcherThreaded, ManySendersNothingLostOrDoubledOrderKept) {
   constexpr int kThreads = 8;
   constexpr int kCalls = 2000;
   Dispatcher d;
-  std::vector<std::vector<int>> seen(kThreads);  // main thread only
+  std::vector<std::vector<int>> seen(kThreads);      // main thread only
   std::vector<int> sent_done(kThreads * kCalls, 0);  // written on main, read by the sender
   std::atomic<int> finished{0};
   std::atomic<int> send_failures{0};
@@ -384,7 +384,9 @@ TEST(DispatcherThreaded, MainThreadIsTheCreatorUntilRebound) {
   EXPECT_EQ(ran_on, other_id);
 }
 
-TEST(Dispatcher, MainIsOneInstance) { EXPECT_EQ(&Dispatcher::Main(), &Dispatcher::Main()); }
+TEST(Dispatcher, MainIsOneInstance) {
+  EXPECT_EQ(&Dispatcher::Main(), &Dispatcher::Main());
+}
 
 TEST(Dispatcher, ExceptionTextTable) {
   struct Case {

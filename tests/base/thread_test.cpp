@@ -208,7 +208,8 @@ TEST(TThreadThreaded, OnTerminateExceptionIsReportedAndTheThreadStillEnds) {
   DebugCapture capture;
   Dispatcher d;
   std::atomic<int> destroyed{0};
-  auto* t = new WorkThread(d, [](WorkThread&) {}, &destroyed);
+  auto* t = new WorkThread(
+      d, [](WorkThread&) {}, &destroyed);
   t->SetFreeOnTerminate(true);
   t->SetOnTerminate([](TThread*) { throw std::runtime_error("handler broke"); });
   t->Start();
@@ -224,7 +225,8 @@ TEST(TThread, NeverStartedThreadCanBeDeleted) {
   Dispatcher d;
   std::atomic<int> destroyed{0};
   for (bool free_on_terminate : {false, true}) {
-    auto* t = new WorkThread(d, [](WorkThread&) {}, &destroyed);
+    auto* t = new WorkThread(
+        d, [](WorkThread&) {}, &destroyed);
     t->SetFreeOnTerminate(free_on_terminate);
     t->SetOnTerminate([](TThread*) {});
     EXPECT_FALSE(t->Finished());
