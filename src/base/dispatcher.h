@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/error.h"
+
 namespace vt::base {
 
 class WakeUp {
@@ -32,9 +34,9 @@ class MessageReceiver {
 };
 
 // Thrown to a sender whose call was still waiting when its dispatcher went away.
-class DispatcherClosed : public std::runtime_error {
+class DispatcherClosed : public Error {
  public:
-  DispatcherClosed() : std::runtime_error("The main thread's dispatcher was closed") {}
+  DispatcherClosed() : Error(std::string("The main thread's dispatcher was closed")) {}
 };
 
 class Dispatcher {

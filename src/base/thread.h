@@ -28,14 +28,15 @@
 #include <thread>
 
 #include "base/dispatcher.h"
+#include "base/error.h"
 #include "base/sync.h"
 
 namespace vt::base {
 
 // Misuse of a thread object (starting it twice, waiting for one that cannot be waited for).
-class EThread : public std::runtime_error {
+class EThread : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 class TThread {
