@@ -6,6 +6,9 @@
 #include <cmath>
 
 namespace vt::gdi {
+
+void LinkLeakSuppressions();
+
 namespace {
 
 // The size lfHeight 0 asks for: the class library's default font, 8 points at 96 DPI.
@@ -61,6 +64,7 @@ std::vector<int> Utf8Starts(base::StringView text) {
 void PangoTextEngine::LayoutDeleter::operator()(PangoLayout* l) const { g_object_unref(l); }
 
 PangoTextEngine::PangoTextEngine() {
+  LinkLeakSuppressions();
   PangoFontMap* map = pango_cairo_font_map_new();
   pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 96.0);
   context_ = pango_font_map_create_context(map);
@@ -81,8 +85,11 @@ int PangoTextEngine::EmPixels(const Font& font) {
   if (font.height == 0) return kDefaultEm;
   const FontMetrics ref = MetricsAt(context_, font, kReferenceEm);
   if (ref.height <= 0) return font.height;
-  return std::max(1, static_cast<int>(std::lround(
-                         static_cast<double>(font.height) * kReferenceEm / ref.height)));
+  int em = std::max(1, static_cast<int>(std::lround(static_cast<double>(font.height) *
+                                                    kReferenceEm / ref.height)));
+  // Whole-pixel rounding of ascent and descent may overshoot; the cell must not exceed the ask.
+  while (em > 1 && MetricsAt(context_, font, em).height > font.height) --em;
+  return em;
 }
 
 FontMetrics PangoTextEngine::Metrics(const Font& font) {

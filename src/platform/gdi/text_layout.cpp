@@ -131,6 +131,7 @@ Marked WithEllipsis(TextEngine& engine, const Font& font, Marked line, int width
   size_t n = 0;
   while (n < ext.size() && ext[n] + dots <= width) ++n;
   if (n > 0 && n < line.text.size() && IsHighSurrogate(line.text[n - 1])) --n;
+  while (n > 0 && line.text[n - 1] == u' ') --n;
   Marked out = line.Slice(0, n);
   for (char16_t c : kDots) out.Add(c, false);
   return out;
@@ -187,12 +188,13 @@ TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView tex
     return out;
   }
 
-  size_t shown = lines.size();
+  const size_t total = lines.size();
+  size_t shown = total;
   const size_t fitting = rect.Height() > 0 && h > 0 ? rect.Height() / h : 0;
   if (!single && (format & DT_EDITCONTROL)) shown = std::min(shown, fitting);
   bool cut_below = false;
-  if (!single && (format & DT_END_ELLIPSIS) && fitting > 0 && fitting < shown) {
-    shown = fitting;
+  if (!single && (format & DT_END_ELLIPSIS) && fitting > 0 && fitting < total) {
+    shown = std::min(shown, fitting);
     cut_below = true;
   }
   lines.resize(shown);
