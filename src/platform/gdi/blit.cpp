@@ -8,9 +8,13 @@
 namespace vt::gdi {
 namespace {
 
-uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+uint32_t Channel(uint32_t p, int shift) {
+  return (p >> shift) & 0xFF;
+}
 
-Rect SurfaceRect(const Surface& s) { return {0, 0, s.Width(), s.Height()}; }
+Rect SurfaceRect(const Surface& s) {
+  return {0, 0, s.Width(), s.Height()};
+}
 
 // Source column (or row) for destination offset i of a dst_len span scaled from src_len.
 int Nearest(int i, int src_len, int dst_len) {
@@ -83,11 +87,15 @@ bool StretchBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const 
   return true;
 }
 
-bool BlendBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const Rect& src_rect,
-                BlendFunction bf, const Rect& clip) {
+bool CanBlend(const Rect& dst_rect, const Surface& src, const Rect& src_rect, BlendFunction bf) {
   if (dst_rect.IsEmpty() || src_rect.IsEmpty()) return false;
   if (Intersect(src_rect, SurfaceRect(src)) != src_rect) return false;
-  if (bf.blend_op != kAcSrcOver || bf.alpha_format > kAcSrcAlpha) return false;
+  return bf.blend_op == kAcSrcOver && bf.alpha_format <= kAcSrcAlpha;
+}
+
+bool BlendBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const Rect& src_rect,
+                BlendFunction bf, const Rect& clip) {
+  if (!CanBlend(dst_rect, src, src_rect, bf)) return false;
   std::optional<Surface> copy;
   const Surface* from = &src;
   if (&dst == &src) from = &copy.emplace(src);

@@ -90,7 +90,8 @@ std::vector<Rect> Canvas::Visible(const Rect& device) const {
 
 void Canvas::FillDevice(const Rect& device, uint32_t pixel) {
   for (const Rect& r : Visible(device)) {
-    for (int y = r.top; y < r.bottom; ++y) std::fill(surface_.Row(y) + r.left, surface_.Row(y) + r.right, pixel);
+    for (int y = r.top; y < r.bottom; ++y)
+      std::fill(surface_.Row(y) + r.left, surface_.Row(y) + r.right, pixel);
   }
 }
 
@@ -107,6 +108,10 @@ void Canvas::LineTo(int x, int y) {
   const int half = (w - 1) / 2;
   int px = from.x + state_.origin.x, py = from.y + state_.origin.y;
   const int ex = x + state_.origin.x, ey = y + state_.origin.y;
+  // A line wholly off the surface costs nothing, however long.
+  const Rect span{std::min(px, ex) - w, std::min(py, ey) - w, std::max(px, ex) + w + 1,
+                  std::max(py, ey) + w + 1};
+  if (Intersect(span, SurfaceRect()).IsEmpty()) return;
   const int dx = std::abs(ex - px), dy = -std::abs(ey - py);
   const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
   int err = dx + dy;
@@ -152,7 +157,9 @@ void Canvas::FillRect(const Rect& r) {
   if (state_.brush.style == BrushStyle::kSolid) FillRect(r, state_.brush.color);
 }
 
-void Canvas::FillRect(const Rect& r, ColorRef color) { FillDevice(ToDevice(r), OpaquePixel(color)); }
+void Canvas::FillRect(const Rect& r, ColorRef color) {
+  FillDevice(ToDevice(r), OpaquePixel(color));
+}
 
 void Canvas::FrameRect(const Rect& r) {
   const Rect d = ToDevice(r);
@@ -194,9 +201,7 @@ bool Canvas::StretchBlt(const Rect& dst, const Surface& src, const Rect& src_rec
 bool Canvas::AlphaBlend(const Rect& dst, const Surface& src, const Rect& src_rect,
                         BlendFunction bf) {
   const Rect d = ToDevice(dst);
-  // Validate once, the way the call itself would, before touching any clip piece.
-  Surface probe(1, 1);
-  if (!BlendBlock(probe, d.Offset(-d.left, -d.top), src, src_rect, bf, Rect{})) return false;
+  if (!CanBlend(d, src, src_rect, bf)) return false;
   std::optional<Surface> copy;
   const Surface* from = &src;
   if (&src == &surface_) from = &copy.emplace(src);

@@ -82,11 +82,11 @@ class Canvas {
   // Rectangle: a pen outline inside r and a brush interior; without a pen the fill covers
   // r less its last column and row, as on Windows.
   void Rectangle(const Rect& r);
-  void FillRect(const Rect& r);                   // with the brush (nothing when it is clear)
-  void FillRect(const Rect& r, ColorRef color);   // with a solid colour
-  void FrameRect(const Rect& r);                  // one-pixel frame in the brush colour
+  void FillRect(const Rect& r);                  // with the brush (nothing when it is clear)
+  void FillRect(const Rect& r, ColorRef color);  // with a solid colour
+  void FrameRect(const Rect& r);                 // one-pixel frame in the brush colour
   void SetPixel(int x, int y, ColorRef color);
-  ColorRef GetPixel(int x, int y) const;          // kInvalidColor outside the clip or surface
+  ColorRef GetPixel(int x, int y) const;  // kInvalidColor outside the clip or surface
 
   // Blits from a surface (source coordinates are its pixels) to logical coordinates here.
   void BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int sy);

@@ -2,7 +2,9 @@
 
 namespace vt::gdi {
 
-FontMetrics Canvas::TextMetrics() { return engine_->Metrics(state_.font); }
+FontMetrics Canvas::TextMetrics() {
+  return engine_->Metrics(state_.font);
+}
 
 Size Canvas::TextExtent(base::StringView text) {
   return {engine_->Width(state_.font, text), TextMetrics().height};

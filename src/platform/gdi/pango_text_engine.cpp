@@ -20,7 +20,8 @@ PangoFontDescription* Describe(const Font& font, int em) {
   PangoFontDescription* d = pango_font_description_new();
   std::string face = base::ToUtf8(font.face);
   pango_font_description_set_family(d, face.empty() ? "Sans" : face.c_str());
-  pango_font_description_set_weight(d, static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
+  pango_font_description_set_weight(d,
+                                    static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
   pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(d, static_cast<double>(em) * PANGO_SCALE);
   return d;
@@ -61,7 +62,9 @@ std::vector<int> Utf8Starts(base::StringView text) {
 
 }  // namespace
 
-void PangoTextEngine::LayoutDeleter::operator()(PangoLayout* l) const { g_object_unref(l); }
+void PangoTextEngine::LayoutDeleter::operator()(PangoLayout* l) const {
+  g_object_unref(l);
+}
 
 PangoTextEngine::PangoTextEngine() {
   LinkLeakSuppressions();
@@ -78,7 +81,9 @@ PangoTextEngine::PangoTextEngine() {
   pango_context_set_round_glyph_positions(context_, TRUE);
 }
 
-PangoTextEngine::~PangoTextEngine() { g_object_unref(context_); }
+PangoTextEngine::~PangoTextEngine() {
+  g_object_unref(context_);
+}
 
 int PangoTextEngine::EmPixels(const Font& font) {
   if (font.height < 0) return -font.height;
@@ -109,7 +114,8 @@ PangoTextEngine::LayoutPtr PangoTextEngine::MakeLayout(const Font& font, const s
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
   if (font.underline || font.strike_out) {
     PangoAttrList* attrs = pango_attr_list_new();
-    if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font.underline)
+      pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (font.strike_out) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
@@ -162,7 +168,8 @@ std::string PangoTextEngine::ResolvedFamily(const Font& font) {
   pango_font_description_free(d);
   if (!f) return {};
   PangoFontDescription* got = pango_font_describe(f);
-  std::string family = pango_font_description_get_family(got) ? pango_font_description_get_family(got) : "";
+  std::string family =
+      pango_font_description_get_family(got) ? pango_font_description_get_family(got) : "";
   pango_font_description_free(got);
   g_object_unref(f);
   return family;

@@ -8,11 +8,16 @@ namespace {
 
 bool Keep(CombineMode mode, bool in_a, bool in_b) {
   switch (mode) {
-    case CombineMode::kAnd: return in_a && in_b;
-    case CombineMode::kOr: return in_a || in_b;
-    case CombineMode::kXor: return in_a != in_b;
-    case CombineMode::kDiff: return in_a && !in_b;
-    case CombineMode::kCopy: return in_a;
+    case CombineMode::kAnd:
+      return in_a && in_b;
+    case CombineMode::kOr:
+      return in_a || in_b;
+    case CombineMode::kXor:
+      return in_a != in_b;
+    case CombineMode::kDiff:
+      return in_a && !in_b;
+    case CombineMode::kCopy:
+      return in_a;
   }
   return false;
 }
@@ -183,9 +188,9 @@ Region Region::Combine(const Region& a, const Region& b, CombineMode mode) {
     while (ib < b.bands_.size() && b.bands_[ib].bottom <= ys[i]) ++ib;
     const bool has_a = ia < a.bands_.size() && a.bands_[ia].top <= ys[i];
     const bool has_b = ib < b.bands_.size() && b.bands_[ib].top <= ys[i];
-    out.AppendBand(ys[i], ys[i + 1],
-                   CombineSpans(has_a ? a.bands_[ia].edges : kNone,
-                                has_b ? b.bands_[ib].edges : kNone, mode));
+    out.AppendBand(
+        ys[i], ys[i + 1],
+        CombineSpans(has_a ? a.bands_[ia].edges : kNone, has_b ? b.bands_[ib].edges : kNone, mode));
   }
   return out;
 }

@@ -65,7 +65,9 @@ std::vector<Marked> SplitParagraphs(const Marked& in, bool single_line) {
   return out;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
 
 class Breaker {
  public:
@@ -124,7 +126,8 @@ Marked WithEllipsis(TextEngine& engine, const Font& font, Marked line, int width
   const base::StringView kDots = u"...";
   if (!forced && engine.Width(font, line.text) <= width) return line;
   if (forced) {
-    while (!line.text.empty() && line.text.back() == u' ') line = line.Slice(0, line.text.size() - 1);
+    while (!line.text.empty() && line.text.back() == u' ')
+      line = line.Slice(0, line.text.size() - 1);
   }
   const int dots = engine.Width(font, kDots);
   const std::vector<int> ext = engine.PrefixExtents(font, line.text);
@@ -162,8 +165,8 @@ TextLine Place(TextEngine& engine, const Font& font, const Marked& m, const Rect
 
 }  // namespace
 
-TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text,
-                      const Rect& rect, unsigned format) {
+TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text, const Rect& rect,
+                      unsigned format) {
   const bool single = format & DT_SINGLELINE;
   const bool calc = format & DT_CALCRECT;
   const int h = engine.Metrics(font).height;
@@ -209,9 +212,8 @@ TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView tex
     }
     out.lines.push_back(Place(engine, font, m, rect, format, y + h * static_cast<int>(i)));
   }
-  out.height = single && (format & (DT_VCENTER | DT_BOTTOM))
-                   ? y + h - rect.top
-                   : h * static_cast<int>(lines.size());
+  out.height = single && (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - rect.top
+                                                             : h * static_cast<int>(lines.size());
   return out;
 }
 

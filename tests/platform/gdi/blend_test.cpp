@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
+#include <ostream>
 
 #include "platform/gdi/blit.h"
 #include "platform/gdi/color.h"
@@ -24,8 +23,9 @@ struct BlendCase {
   uint8_t alpha_format;
   uint32_t expected;
 };
-void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const BlendCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BlendPixelTest : public testing::TestWithParam<BlendCase> {};
 

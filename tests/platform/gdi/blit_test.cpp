@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/gdi/blit.h"
+
+#include <gtest/gtest.h>
 
 namespace vt::gdi {
 namespace {

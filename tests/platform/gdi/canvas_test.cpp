@@ -1,9 +1,9 @@
+#include "platform/gdi/canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
-
-#include "platform/gdi/canvas.h"
 
 namespace vt::gdi {
 namespace {
@@ -40,8 +40,8 @@ TEST(CanvasLine, LeavesOutTheEndPixel) {
     canvas.pen().color = kRed;
     canvas.MoveTo(c.from.x, c.from.y);
     canvas.LineTo(c.to.x, c.to.y);
-    EXPECT_EQ(PixelsOf(s, kRedPixel), c.drawn) << c.from.x << "," << c.from.y << " -> " << c.to.x
-                                               << "," << c.to.y;
+    EXPECT_EQ(PixelsOf(s, kRedPixel), c.drawn)
+        << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
     EXPECT_EQ(canvas.PenPos(), c.to);
   }
 }

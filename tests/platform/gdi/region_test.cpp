@@ -1,10 +1,9 @@
+#include "platform/gdi/region.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <vector>
-
-#include "platform/gdi/region.h"
 
 namespace vt::gdi {
 namespace {
@@ -16,8 +15,9 @@ struct CombineCase {
   CombineMode mode;
   Rects expected;
 };
-void PrintTo(const CombineCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const CombineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Two overlapping squares: a = (0,0)-(4,4), b = (2,2)-(6,6).
 class RegionCombine : public testing::TestWithParam<CombineCase> {};
@@ -29,14 +29,13 @@ TEST_P(RegionCombine, GivesBandedRectangles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RegionCombine,
-    testing::Values(
-        CombineCase{"And", CombineMode::kAnd, {{2, 2, 4, 4}}},
-        CombineCase{"Or", CombineMode::kOr, {{0, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 6, 6}}},
-        CombineCase{"Diff", CombineMode::kDiff, {{0, 0, 4, 2}, {0, 2, 2, 4}}},
-        CombineCase{"Xor",
-                    CombineMode::kXor,
-                    {{0, 0, 4, 2}, {0, 2, 2, 4}, {4, 2, 6, 4}, {2, 4, 6, 6}}},
-        CombineCase{"Copy", CombineMode::kCopy, {{0, 0, 4, 4}}}),
+    testing::Values(CombineCase{"And", CombineMode::kAnd, {{2, 2, 4, 4}}},
+                    CombineCase{"Or", CombineMode::kOr, {{0, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 6, 6}}},
+                    CombineCase{"Diff", CombineMode::kDiff, {{0, 0, 4, 2}, {0, 2, 2, 4}}},
+                    CombineCase{"Xor",
+                                CombineMode::kXor,
+                                {{0, 0, 4, 2}, {0, 2, 2, 4}, {4, 2, 6, 4}, {2, 4, 6, 6}}},
+                    CombineCase{"Copy", CombineMode::kCopy, {{0, 0, 4, 4}}}),
     [](const testing::TestParamInfo<CombineCase>& i) { return std::string(i.param.name); });
 
 TEST(Region, AdjacentRowsWithEqualSpansMergeIntoOneBand) {
@@ -95,11 +94,11 @@ TEST(RegionData, RoundTripsThroughTheWindowsLayout) {
   const Region r = Region({0, 0, 4, 4}).Union(Region({2, 2, 6, 6}));
   const std::vector<uint8_t> data = r.ToData();
   ASSERT_EQ(data.size(), 32u + 3 * 16);
-  EXPECT_EQ(data[0], 32);  // dwSize
-  EXPECT_EQ(data[4], 1);   // RDH_RECTANGLES
-  EXPECT_EQ(data[8], 3);   // nCount
-  EXPECT_EQ(data[12], 48); // nRgnSize
-  EXPECT_EQ(data[24], 6);  // rcBound.right
+  EXPECT_EQ(data[0], 32);   // dwSize
+  EXPECT_EQ(data[4], 1);    // RDH_RECTANGLES
+  EXPECT_EQ(data[8], 3);    // nCount
+  EXPECT_EQ(data[12], 48);  // nRgnSize
+  EXPECT_EQ(data[24], 6);   // rcBound.right
   const std::optional<Region> back = Region::FromData(data);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, r);

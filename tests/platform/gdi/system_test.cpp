@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/gdi/system.h"
+
+#include <gtest/gtest.h>
 
 namespace vt::gdi {
 namespace {
@@ -48,8 +48,8 @@ TEST(SystemFacts, KeyboardRepeatIsClampedAndConvertedFromTiming) {
     int delay_ms;
     double rate;
     int delay, speed;
-  } cases[] = {{250, 2.5, 0, 0}, {500, 30, 1, 31}, {660, 25, 2, 25}, {1000, 60, 3, 31},
-               {0, 0, 0, 0}};
+  } cases[] = {
+      {250, 2.5, 0, 0}, {500, 30, 1, 31}, {660, 25, 2, 25}, {1000, 60, 3, 31}, {0, 0, 0, 0}};
   for (const Case& c : cases) {
     const KeyboardRepeat r = KeyboardRepeatFromTiming(c.delay_ms, c.rate);
     EXPECT_EQ(r.delay, c.delay) << c.delay_ms;

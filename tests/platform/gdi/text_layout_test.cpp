@@ -1,12 +1,12 @@
+#include "platform/gdi/text_layout.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <memory>
+#include <ostream>
 
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/fixed_text_engine.h"
-#include "platform/gdi/text_layout.h"
 
 namespace vt::gdi {
 namespace {
@@ -47,8 +47,9 @@ struct LayoutCase {
   std::vector<TextLine> lines;  // text, x, y, width, underline span
   int height;
 };
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LayoutTest : public FixedText, public testing::WithParamInterface<LayoutCase> {};
 
@@ -69,7 +70,7 @@ TEST_P(LayoutTest, PlacesLines) {
   EXPECT_EQ(layout.height, c.height);
 }
 
-constexpr Rect kBox{10, 5, 110, 45};  // 100 x 40
+constexpr Rect kBox{10, 5, 110, 45};    // 100 x 40
 constexpr Rect kNarrow{0, 0, 50, 100};  // seven characters wide
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,40 +81,86 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Right", u"abc", kBox, DT_SINGLELINE | DT_RIGHT, {{u"abc", 89, 5, 21}}, 16},
         LayoutCase{"VCenter", u"abc", kBox, DT_SINGLELINE | DT_VCENTER, {{u"abc", 10, 17, 21}}, 28},
         LayoutCase{"Bottom", u"abc", kBox, DT_SINGLELINE | DT_BOTTOM, {{u"abc", 10, 29, 21}}, 40},
-        LayoutCase{"EllipsisCuts", u"abcdefghij", kNarrow, DT_SINGLELINE | DT_END_ELLIPSIS,
-                   {{u"abcd...", 0, 0, 49}}, 16},
-        LayoutCase{"EllipsisOnlyWhenTooWide", u"abcdefg", kNarrow, DT_SINGLELINE | DT_END_ELLIPSIS,
-                   {{u"abcdefg", 0, 0, 49}}, 16},
-        LayoutCase{"EllipsisCentred", u"abcdefghij", {0, 0, 60, 16},
-                   DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS, {{u"abcde...", 2, 0, 56}}, 16},
-        LayoutCase{"Prefix", u"&File", kBox, DT_SINGLELINE, {{u"File", 10, 5, 28, 0, 7}}, 16},
-        LayoutCase{"PrefixInside", u"Sa&ve", kBox, DT_SINGLELINE, {{u"Save", 10, 5, 28, 14, 21}},
+        LayoutCase{"EllipsisCuts",
+                   u"abcdefghij",
+                   kNarrow,
+                   DT_SINGLELINE | DT_END_ELLIPSIS,
+                   {{u"abcd...", 0, 0, 49}},
                    16},
+        LayoutCase{"EllipsisOnlyWhenTooWide",
+                   u"abcdefg",
+                   kNarrow,
+                   DT_SINGLELINE | DT_END_ELLIPSIS,
+                   {{u"abcdefg", 0, 0, 49}},
+                   16},
+        LayoutCase{"EllipsisCentred",
+                   u"abcdefghij",
+                   {0, 0, 60, 16},
+                   DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS,
+                   {{u"abcde...", 2, 0, 56}},
+                   16},
+        LayoutCase{"Prefix", u"&File", kBox, DT_SINGLELINE, {{u"File", 10, 5, 28, 0, 7}}, 16},
+        LayoutCase{
+            "PrefixInside", u"Sa&ve", kBox, DT_SINGLELINE, {{u"Save", 10, 5, 28, 14, 21}}, 16},
         LayoutCase{"DoubleAmpersand", u"a&&b&", kBox, DT_SINGLELINE, {{u"a&b", 10, 5, 21}}, 16},
-        LayoutCase{"NoPrefix", u"&File", kBox, DT_SINGLELINE | DT_NOPREFIX,
-                   {{u"&File", 10, 5, 35}}, 16},
-        LayoutCase{"LineBreaks", u"ab\r\ncd\ne", kBox, DT_LEFT,
-                   {{u"ab", 10, 5, 14}, {u"cd", 10, 21, 14}, {u"e", 10, 37, 7}}, 48},
-        LayoutCase{"SingleLineDropsBreaks", u"ab\r\ncd", kBox, DT_SINGLELINE,
-                   {{u"abcd", 10, 5, 28}}, 16},
-        LayoutCase{"WordBreak", u"aaa bbb ccc", kNarrow, DT_WORDBREAK,
-                   {{u"aaa bbb", 0, 0, 49}, {u"ccc", 0, 16, 21}}, 32},
-        LayoutCase{"WordBreakCentred", u"aaa bbb ccc", kNarrow, DT_WORDBREAK | DT_CENTER,
-                   {{u"aaa bbb", 0, 0, 49}, {u"ccc", 14, 16, 21}}, 32},
-        LayoutCase{"LongWordKeepsItsLine", u"abcdefghij xy", kNarrow, DT_WORDBREAK,
-                   {{u"abcdefghij", 0, 0, 70}, {u"xy", 0, 16, 14}}, 32},
-        LayoutCase{"EditControlBreaksLongWords", u"abcdefghij", kNarrow,
-                   DT_WORDBREAK | DT_EDITCONTROL, {{u"abcdefg", 0, 0, 49}, {u"hij", 0, 16, 21}},
+        LayoutCase{
+            "NoPrefix", u"&File", kBox, DT_SINGLELINE | DT_NOPREFIX, {{u"&File", 10, 5, 35}}, 16},
+        LayoutCase{"LineBreaks",
+                   u"ab\r\ncd\ne",
+                   kBox,
+                   DT_LEFT,
+                   {{u"ab", 10, 5, 14}, {u"cd", 10, 21, 14}, {u"e", 10, 37, 7}},
+                   48},
+        LayoutCase{
+            "SingleLineDropsBreaks", u"ab\r\ncd", kBox, DT_SINGLELINE, {{u"abcd", 10, 5, 28}}, 16},
+        LayoutCase{"WordBreak",
+                   u"aaa bbb ccc",
+                   kNarrow,
+                   DT_WORDBREAK,
+                   {{u"aaa bbb", 0, 0, 49}, {u"ccc", 0, 16, 21}},
                    32},
-        LayoutCase{"EditControlDropsCutLastLine", u"a b c", {0, 0, 10, 40},
-                   DT_WORDBREAK | DT_EDITCONTROL, {{u"a", 0, 0, 7}, {u"b", 0, 16, 7}}, 32},
-        LayoutCase{"NoEditControlKeepsCutLastLine", u"a b c", {0, 0, 10, 40}, DT_WORDBREAK,
-                   {{u"a", 0, 0, 7}, {u"b", 0, 16, 7}, {u"c", 0, 32, 7}}, 48},
-        LayoutCase{"HiddenRowsEndInEllipsis", u"aaa bbb ccc ddd eee", {0, 0, 50, 32},
+        LayoutCase{"WordBreakCentred",
+                   u"aaa bbb ccc",
+                   kNarrow,
+                   DT_WORDBREAK | DT_CENTER,
+                   {{u"aaa bbb", 0, 0, 49}, {u"ccc", 14, 16, 21}},
+                   32},
+        LayoutCase{"LongWordKeepsItsLine",
+                   u"abcdefghij xy",
+                   kNarrow,
+                   DT_WORDBREAK,
+                   {{u"abcdefghij", 0, 0, 70}, {u"xy", 0, 16, 14}},
+                   32},
+        LayoutCase{"EditControlBreaksLongWords",
+                   u"abcdefghij",
+                   kNarrow,
+                   DT_WORDBREAK | DT_EDITCONTROL,
+                   {{u"abcdefg", 0, 0, 49}, {u"hij", 0, 16, 21}},
+                   32},
+        LayoutCase{"EditControlDropsCutLastLine",
+                   u"a b c",
+                   {0, 0, 10, 40},
+                   DT_WORDBREAK | DT_EDITCONTROL,
+                   {{u"a", 0, 0, 7}, {u"b", 0, 16, 7}},
+                   32},
+        LayoutCase{"NoEditControlKeepsCutLastLine",
+                   u"a b c",
+                   {0, 0, 10, 40},
+                   DT_WORDBREAK,
+                   {{u"a", 0, 0, 7}, {u"b", 0, 16, 7}, {u"c", 0, 32, 7}},
+                   48},
+        LayoutCase{"HiddenRowsEndInEllipsis",
+                   u"aaa bbb ccc ddd eee",
+                   {0, 0, 50, 32},
                    DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS,
-                   {{u"aaa bbb", 0, 0, 49}, {u"ccc...", 0, 16, 42}}, 32},
-        LayoutCase{"ExpandTabs", u"a\tb", kBox, DT_SINGLELINE | DT_EXPANDTABS,
-                   {{u"a       b", 10, 5, 63}}, 16}),
+                   {{u"aaa bbb", 0, 0, 49}, {u"ccc...", 0, 16, 42}},
+                   32},
+        LayoutCase{"ExpandTabs",
+                   u"a\tb",
+                   kBox,
+                   DT_SINGLELINE | DT_EXPANDTABS,
+                   {{u"a       b", 10, 5, 63}},
+                   16}),
     [](const testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FixedText, CalcRectReportsBoundsWithoutDrawing) {
@@ -137,7 +184,8 @@ TEST_F(FixedText, CalcRectReportsBoundsWithoutDrawing) {
 Surface Patterned(int w, int h) {
   Surface s(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.SetPixel(x, y, (static_cast<uint32_t>((x * 7 + y * 13) & 0xFF) << 24) | 0x404040);
+    for (int x = 0; x < w; ++x)
+      s.SetPixel(x, y, (static_cast<uint32_t>((x * 7 + y * 13) & 0xFF) << 24) | 0x404040);
   return s;
 }
 
@@ -169,10 +217,10 @@ TEST_F(FixedText, DrawTextClipsToItsRectangleAndUnderlinesThePrefix) {
   canvas.font().color = MakeRgb(0, 0, 255);
   Rect r{0, 0, 10, 30};
   canvas.DrawText(u"&ab", r, DT_SINGLELINE);
-  EXPECT_EQ(s.Pixel(3, 5) & 0xFFFFFF, 0x0000FFu);           // inside "a"
-  EXPECT_EQ(s.Pixel(10, 5) & 0xFFFFFF, 0x404040u);          // "b" is cut by the rectangle
-  EXPECT_EQ(s.Pixel(0, 13) & 0xFFFFFF, 0x0000FFu);          // underline under "a" at the baseline
-  EXPECT_EQ(s.Pixel(7, 13) & 0xFFFFFF, 0x404040u);          // and not under "b"
+  EXPECT_EQ(s.Pixel(3, 5) & 0xFFFFFF, 0x0000FFu);   // inside "a"
+  EXPECT_EQ(s.Pixel(10, 5) & 0xFFFFFF, 0x404040u);  // "b" is cut by the rectangle
+  EXPECT_EQ(s.Pixel(0, 13) & 0xFFFFFF, 0x0000FFu);  // underline under "a" at the baseline
+  EXPECT_EQ(s.Pixel(7, 13) & 0xFFFFFF, 0x404040u);  // and not under "b"
   EXPECT_EQ(s.Pixel(0, 13) >> 24, before.Pixel(0, 13) >> 24);
 }
 
@@ -215,7 +263,7 @@ TEST(FontSize, PointsAndPixelsConvertAsTheClassLibraryDoes) {
   EXPECT_EQ(f.height, -12);
   f.height = -16;
   EXPECT_EQ(f.Points(), 12);
-  EXPECT_EQ(MulDiv(7, 3, 2), 11);   // 10.5 rounds away from zero
+  EXPECT_EQ(MulDiv(7, 3, 2), 11);  // 10.5 rounds away from zero
   EXPECT_EQ(MulDiv(-7, 3, 2), -11);
   EXPECT_EQ(MulDiv(1, 2, 0), -1);
 }
