@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <random>
 
 #include "platform/gdi/blit.h"
 #include "platform/gdi/color.h"
@@ -56,6 +58,34 @@ INSTANTIATE_TEST_SUITE_P(
         // A source that is not premultiplied saturates instead of wrapping.
         BlendCase{"saturates", 0xFFFFFFFF, 0x10FFFFFF, 255, kAcSrcAlpha, 0xFFFFFFFF}),
     [](const testing::TestParamInfo<BlendCase>& i) { return std::string(i.param.name); });
+
+// The documented rule, channel by channel, for comparison with the packed arithmetic.
+uint32_t ReferenceBlend(uint32_t d, uint32_t s, BlendFunction bf) {
+  auto ch = [](uint32_t p, int i) { return (p >> (8 * i)) & 0xFF; };
+  const uint32_t ca = bf.constant_alpha;
+  uint32_t out = 0;
+  if (bf.alpha_format != kAcSrcAlpha) {
+    for (int i = 0; i < 4; ++i) out |= Div255(ch(s, i) * ca + ch(d, i) * (255 - ca)) << (8 * i);
+    return out;
+  }
+  uint32_t sc = 0;
+  for (int i = 0; i < 4; ++i) sc |= (ca == 255 ? ch(s, i) : Div255(ch(s, i) * ca)) << (8 * i);
+  for (int i = 0; i < 4; ++i) {
+    out |= std::min<uint32_t>(255, ch(sc, i) + Div255(ch(d, i) * (255 - ch(sc, 3)))) << (8 * i);
+  }
+  return out;
+}
+
+TEST(BlendPixel, MatchesTheRuleChannelByChannel) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t d = rng(), s = rng();
+    const BlendFunction bf{kAcSrcOver, 0, static_cast<uint8_t>(rng()),
+                           static_cast<uint8_t>(rng() & 1)};
+    ASSERT_EQ(BlendPixel(d, s, bf), ReferenceBlend(d, s, bf))
+        << std::hex << d << " " << s << " " << int(bf.constant_alpha) << int(bf.alpha_format);
+  }
+}
 
 TEST(BlendBlock, ConstantAlphaFullCopiesAllFourBytesIntoTheRectangle) {
   Surface src(2, 2), dst(4, 4);
