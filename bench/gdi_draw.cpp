@@ -1,6 +1,6 @@
-// Drawing-layer throughput: a full-screen per-pixel blend (a layered window's whole frame), a
-// plain copy, a line of real text, and a keyed window region built row by row, as the skinned
-// form builds one.
+// Drawing-layer throughput: a full-screen per-pixel blend (a layered window's whole frame),
+// a plain copy, a line of real text (repainted, and new each time), and a keyed window region
+// built row by row, as the skinned form builds one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -56,6 +56,37 @@ void BM_PangoDrawTextEllipsis(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PangoDrawTextEllipsis)->Unit(benchmark::kMicrosecond);
+
+// Every iteration a text the engine has not seen: shaping cost without the layout cache.
+void BM_PangoPrefixExtentsFresh(benchmark::State& state) {
+  PangoTextEngine engine;
+  Font font;
+  font.height = -12;
+  int n = 0;
+  for (auto _ : state) {
+    const vt::base::String text =
+        u"C:/Users/Someone/Documents/Projects/Quarterly report " + vt::base::IntToStr(++n);
+    benchmark::DoNotOptimize(engine.PrefixExtents(font, text));
+  }
+}
+BENCHMARK(BM_PangoPrefixExtentsFresh)->Unit(benchmark::kMicrosecond);
+
+void BM_PangoDrawTextEllipsisFresh(benchmark::State& state) {
+  Surface dst = Filled(300, 20, 0xFFFFFFFF);
+  Canvas canvas(dst);
+  canvas.SetTextEngine(std::make_shared<PangoTextEngine>());
+  canvas.brush().style = BrushStyle::kClear;
+  canvas.font().height = -12;
+  int n = 0;
+  for (auto _ : state) {
+    Rect r{0, 0, 300, 20};
+    const vt::base::String text =
+        u"C:/Users/Someone/Documents/Projects/Quarterly report (final, v3) " +
+        vt::base::IntToStr(++n) + u".docx";
+    canvas.DrawText(text, r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  }
+}
+BENCHMARK(BM_PangoDrawTextEllipsisFresh)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyedRegionByRows(benchmark::State& state) {
   for (auto _ : state) {

@@ -124,39 +124,59 @@ PangoTextEngine::LayoutPtr PangoTextEngine::MakeLayout(const Font& font, const s
   return layout;
 }
 
+PangoTextEngine::CachedLayout& PangoTextEngine::Layout(const Font& font, base::StringView text) {
+  LayoutKey key{font.face,      font.height,     font.weight,       font.italic,
+                font.underline, font.strike_out, base::String(text)};
+  auto it = layouts_.find(key);
+  if (it == layouts_.end()) {
+    if (layouts_.size() >= kMaxCachedLayouts) {
+      auto oldest = std::min_element(layouts_.begin(), layouts_.end(), [](auto& a, auto& b) {
+        return a.second.last_use < b.second.last_use;
+      });
+      layouts_.erase(oldest);
+    }
+    it = layouts_.emplace(std::move(key), CachedLayout{}).first;
+    it->second.layout = MakeLayout(font, base::ToUtf8(text));
+  }
+  it->second.last_use = ++use_clock_;
+  return it->second;
+}
+
 std::vector<int> PangoTextEngine::PrefixExtents(const Font& font, base::StringView text) {
-  std::vector<int> out(text.size());
-  if (text.empty()) return out;
-  const std::string utf8 = base::ToUtf8(text);
-  LayoutPtr layout = MakeLayout(font, utf8);
-  PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
-  const std::vector<int> starts = Utf8Starts(text);
-  int widest = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    int x = 0;
-    pango_layout_line_index_to_x(line, starts[i], TRUE, &x);
-    widest = std::max(widest, PANGO_PIXELS(x));
-    out[i] = widest;
+  if (text.empty()) return {};
+  CachedLayout& cached = Layout(font, text);
+  if (!cached.measured) {
+    std::vector<int>& out = cached.extents;
+    out.resize(text.size());
+    PangoLayoutLine* line = pango_layout_get_line_readonly(cached.layout.get(), 0);
+    const std::vector<int> starts = Utf8Starts(text);
+    int widest = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      int x = 0;
+      pango_layout_line_index_to_x(line, starts[i], TRUE, &x);
+      widest = std::max(widest, PANGO_PIXELS(x));
+      out[i] = widest;
+    }
+    // A leading unit of a pair reports the whole pair, as the fixed engine does.
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (starts[i] == starts[i + 1]) out[i] = out[i + 1];
+    }
+    cached.measured = true;
   }
-  // A leading unit of a pair reports the whole pair, as the fixed engine does.
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (starts[i] == starts[i + 1]) out[i] = out[i + 1];
-  }
-  return out;
+  return cached.extents;
 }
 
 void PangoTextEngine::Render(const Font& font, base::StringView text, int x, int y,
                              CoverageMask& mask) {
   if (text.empty() || mask.width == 0 || mask.height == 0) return;
   const FontMetrics m = Metrics(font);
-  const std::string utf8 = base::ToUtf8(text);
-  LayoutPtr layout = MakeLayout(font, utf8);
+  PangoLayout* layout = Layout(font, text).layout.get();
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       mask.data.data(), CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_move_to(cr, x, y + m.ascent);
-  pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout.get(), 0));
+  pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

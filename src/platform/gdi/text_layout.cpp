@@ -124,18 +124,18 @@ class Breaker {
 
 Marked WithEllipsis(TextEngine& engine, const Font& font, Marked line, int width, bool forced) {
   const base::StringView kDots = u"...";
-  if (!forced && engine.Width(font, line.text) <= width) return line;
+  size_t n = line.text.size();
   if (forced) {
-    while (!line.text.empty() && line.text.back() == u' ')
-      line = line.Slice(0, line.text.size() - 1);
+    while (n > 0 && line.text[n - 1] == u' ') --n;
   }
+  const std::vector<int> ext = engine.PrefixExtents(font, base::StringView(line.text).substr(0, n));
+  if (!forced && (ext.empty() || ext.back() <= width)) return line;
   const int dots = engine.Width(font, kDots);
-  const std::vector<int> ext = engine.PrefixExtents(font, line.text);
-  size_t n = 0;
-  while (n < ext.size() && ext[n] + dots <= width) ++n;
-  if (n > 0 && n < line.text.size() && IsHighSurrogate(line.text[n - 1])) --n;
-  while (n > 0 && line.text[n - 1] == u' ') --n;
-  Marked out = line.Slice(0, n);
+  size_t fit = 0;
+  while (fit < ext.size() && ext[fit] + dots <= width) ++fit;
+  if (fit > 0 && fit < n && IsHighSurrogate(line.text[fit - 1])) --fit;
+  while (fit > 0 && line.text[fit - 1] == u' ') --fit;
+  Marked out = line.Slice(0, fit);
   for (char16_t c : kDots) out.Add(c, false);
   return out;
 }
