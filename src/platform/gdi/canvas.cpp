@@ -2,8 +2,14 @@
 
 #include <cstdlib>
 
+#include "platform/gdi/system.h"
+
 namespace vt::gdi {
 namespace {
+
+uint32_t Paint(ColorRef color) {
+  return OpaquePixel(ResolveColor(color));
+}
 
 int KindOf(const Region& r) {
   if (r.IsEmpty()) return NULLREGION;
@@ -12,7 +18,13 @@ int KindOf(const Region& r) {
 
 }  // namespace
 
-Canvas::Canvas(Surface& surface) : surface_(surface), engine_(DefaultTextEngine()) {}
+Canvas::Canvas(Surface& surface) : surface_(surface) {}
+
+TextEngine& Canvas::text_engine() {
+  // Fetched on first use, so canvases that never draw text never start the Pango engine.
+  if (!engine_) engine_ = DefaultTextEngine();
+  return *engine_;
+}
 
 Point Canvas::SetViewportOrg(int x, int y) {
   Point old = state_.origin;
@@ -103,7 +115,7 @@ void Canvas::LineTo(int x, int y) {
   const Point from = state_.pen_pos;
   state_.pen_pos = {x, y};
   if (state_.pen.style == PenStyle::kClear || state_.pen.width < 0) return;
-  const uint32_t pixel = OpaquePixel(state_.pen.color);
+  const uint32_t pixel = Paint(state_.pen.color);
   const int w = std::max(1, state_.pen.width);
   const int half = (w - 1) / 2;
   int px = from.x + state_.origin.x, py = from.y + state_.origin.y;
@@ -137,15 +149,15 @@ void Canvas::Rectangle(const Rect& r) {
   const Rect d = ToDevice(r);
   if (state_.pen.style == PenStyle::kClear) {
     if (state_.brush.style == BrushStyle::kSolid) {
-      FillDevice({d.left, d.top, d.right - 1, d.bottom - 1}, OpaquePixel(state_.brush.color));
+      FillDevice({d.left, d.top, d.right - 1, d.bottom - 1}, Paint(state_.brush.color));
     }
     return;
   }
   const int w = std::max(1, state_.pen.width);
   if (state_.brush.style == BrushStyle::kSolid) {
-    FillDevice(d.Inflate(-w, -w), OpaquePixel(state_.brush.color));
+    FillDevice(d.Inflate(-w, -w), Paint(state_.brush.color));
   }
-  const uint32_t pen = OpaquePixel(state_.pen.color);
+  const uint32_t pen = Paint(state_.pen.color);
   if (d.IsEmpty()) return;
   FillDevice({d.left, d.top, d.right, std::min(d.top + w, d.bottom)}, pen);
   FillDevice({d.left, std::max(d.bottom - w, d.top), d.right, d.bottom}, pen);
@@ -158,13 +170,13 @@ void Canvas::FillRect(const Rect& r) {
 }
 
 void Canvas::FillRect(const Rect& r, ColorRef color) {
-  FillDevice(ToDevice(r), OpaquePixel(color));
+  FillDevice(ToDevice(r), Paint(color));
 }
 
 void Canvas::FrameRect(const Rect& r) {
   const Rect d = ToDevice(r);
   if (d.IsEmpty()) return;
-  const uint32_t pixel = OpaquePixel(state_.brush.color);
+  const uint32_t pixel = Paint(state_.brush.color);
   FillDevice({d.left, d.top, d.right, d.top + 1}, pixel);
   FillDevice({d.left, d.bottom - 1, d.right, d.bottom}, pixel);
   FillDevice({d.left, d.top, d.left + 1, d.bottom}, pixel);
@@ -172,7 +184,7 @@ void Canvas::FrameRect(const Rect& r) {
 }
 
 void Canvas::SetPixel(int x, int y, ColorRef color) {
-  PlotDevice(x + state_.origin.x, y + state_.origin.y, OpaquePixel(color));
+  PlotDevice(x + state_.origin.x, y + state_.origin.y, Paint(color));
 }
 
 ColorRef Canvas::GetPixel(int x, int y) const {

@@ -4,9 +4,10 @@
 //
 // Coordinates given to drawing calls are logical: the viewport origin is added to reach
 // surface pixels. The clip region is kept in surface pixels, as Windows keeps it.
-// Pen and brush drawing writes opaque pixels. Text writes only the colour bytes (B, G, R)
-// of the pixels it touches and never their alpha: the skin code finds the pixels text
-// changed by comparing colours and sets their alpha itself.
+// Pen and brush drawing writes opaque pixels. Colours may also be system colour references
+// (0xFF0000nn), resolved as the class library's canvas resolves them. Text writes only the colour
+// bytes (B, G, R) of the pixels it touches and never their alpha: the skin code finds the pixels
+// text changed by comparing colours and sets their alpha itself.
 #pragma once
 
 #include <memory>
@@ -52,8 +53,9 @@ class Canvas {
   Pen& pen() { return state_.pen; }
   Brush& brush() { return state_.brush; }
   Font& font() { return state_.font; }
+  // The engine for text; the default engine (text_engine.h) unless one is set here.
   void SetTextEngine(std::shared_ptr<TextEngine> engine) { engine_ = std::move(engine); }
-  TextEngine& text_engine() { return *engine_; }
+  TextEngine& text_engine();
 
   // Viewport origin: SetViewportOrgEx / OffsetViewportOrgEx, returning the previous origin.
   Point SetViewportOrg(int x, int y);

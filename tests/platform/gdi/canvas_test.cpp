@@ -205,5 +205,14 @@ TEST(CanvasBlit, StretchBltOntoItselfReadsTheOldPixels) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(s.Pixel(x, 0), 0xFF000000u | want[x]);
 }
 
+TEST(CanvasColours, SystemColourReferencesAreResolved) {
+  Surface s(2, 1);
+  Canvas canvas(s);
+  canvas.SetPixel(0, 0, 0xFF00000D);  // COLOR_HIGHLIGHT
+  EXPECT_EQ(s.Pixel(0, 0), 0xFF0078D7u);
+  canvas.FillRect({1, 0, 2, 1}, 0xFF000005);  // COLOR_WINDOW
+  EXPECT_EQ(s.Pixel(1, 0), 0xFFFFFFFFu);
+}
+
 }  // namespace
 }  // namespace vt::gdi
