@@ -97,18 +97,25 @@ int PangoTextEngine::EmPixels(const Font& font) {
   return em;
 }
 
-FontMetrics PangoTextEngine::Metrics(const Font& font) {
+const PangoTextEngine::Sized& PangoTextEngine::SizeFor(const Font& font) {
   auto key = std::make_tuple(font.face, font.height, font.weight, font.italic);
-  auto it = metrics_cache_.find(key);
-  if (it == metrics_cache_.end()) {
-    it = metrics_cache_.emplace(key, MetricsAt(context_, font, EmPixels(font))).first;
+  auto it = sizes_.find(key);
+  if (it == sizes_.end()) {
+    Sized sized;
+    sized.em = EmPixels(font);
+    sized.metrics = MetricsAt(context_, font, sized.em);
+    it = sizes_.emplace(key, sized).first;
   }
   return it->second;
 }
 
+FontMetrics PangoTextEngine::Metrics(const Font& font) {
+  return SizeFor(font).metrics;
+}
+
 PangoTextEngine::LayoutPtr PangoTextEngine::MakeLayout(const Font& font, const std::string& utf8) {
   LayoutPtr layout(pango_layout_new(context_));
-  PangoFontDescription* d = Describe(font, EmPixels(font));
+  PangoFontDescription* d = Describe(font, SizeFor(font).em);
   pango_layout_set_font_description(layout.get(), d);
   pango_font_description_free(d);
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
@@ -183,7 +190,7 @@ void PangoTextEngine::Render(const Font& font, base::StringView text, int x, int
 }
 
 std::string PangoTextEngine::ResolvedFamily(const Font& font) {
-  PangoFontDescription* d = Describe(font, EmPixels(font));
+  PangoFontDescription* d = Describe(font, SizeFor(font).em);
   PangoFont* f = pango_context_load_font(context_, d);
   pango_font_description_free(d);
   if (!f) return {};

@@ -49,12 +49,18 @@ class PangoTextEngine : public TextEngine {
 
   LayoutPtr MakeLayout(const Font& font, const std::string& utf8);
   CachedLayout& Layout(const Font& font, base::StringView text);
+  struct Sized {
+    int em = 0;  // the pixel size asked of Pango
+    FontMetrics metrics;
+  };
+  // The em size and metrics of a face, size, weight and slant, worked out once.
+  const Sized& SizeFor(const Font& font);
   int EmPixels(const Font& font);
 
   PangoContext* context_ = nullptr;
   std::map<LayoutKey, CachedLayout> layouts_;
   uint64_t use_clock_ = 0;
-  std::map<std::tuple<std::u16string, int, int, bool>, FontMetrics> metrics_cache_;
+  std::map<std::tuple<std::u16string, int, int, bool>, Sized> sizes_;
 };
 
 }  // namespace vt::gdi
