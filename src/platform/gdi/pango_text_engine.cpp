@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vt::gdi {
 
@@ -15,13 +16,17 @@ namespace {
 constexpr int kDefaultEm = 11;
 // Em size at which a cell-height request is converted to an em size.
 constexpr int kReferenceEm = 1000;
+// Sizes come from skins and form files; a glyph is rasterised whole, so a wild size would ask
+// for gigabytes. Larger requests are drawn at this size.
+constexpr int kMaxEm = 1024;
 
 PangoFontDescription* Describe(const Font& font, int em) {
   PangoFontDescription* d = pango_font_description_new();
   std::string face = base::ToUtf8(font.face);
   pango_font_description_set_family(d, face.empty() ? "Sans" : face.c_str());
-  pango_font_description_set_weight(d,
-                                    static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
+  // lfWeight 0 (FW_DONTCARE) means the normal weight.
+  const int weight = font.weight <= 0 ? FW_NORMAL : std::clamp(font.weight, 100, 1000);
+  pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
   pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(d, static_cast<double>(em) * PANGO_SCALE);
   return d;
@@ -86,14 +91,16 @@ PangoTextEngine::~PangoTextEngine() {
 }
 
 int PangoTextEngine::EmPixels(const Font& font) {
-  if (font.height < 0) return -font.height;
   if (font.height == 0) return kDefaultEm;
+  if (font.height < 0) return std::min(-static_cast<int64_t>(font.height), int64_t{kMaxEm});
+  const int cell = std::min(font.height, kMaxEm);
   const FontMetrics ref = MetricsAt(context_, font, kReferenceEm);
-  if (ref.height <= 0) return font.height;
-  int em = std::max(1, static_cast<int>(std::lround(static_cast<double>(font.height) *
-                                                    kReferenceEm / ref.height)));
+  if (ref.height <= 0) return cell;
+  int em = std::clamp(
+      static_cast<int>(std::lround(static_cast<double>(cell) * kReferenceEm / ref.height)), 1,
+      kMaxEm);
   // Whole-pixel rounding of ascent and descent may overshoot; the cell must not exceed the ask.
-  while (em > 1 && MetricsAt(context_, font, em).height > font.height) --em;
+  while (em > 1 && MetricsAt(context_, font, em).height > cell) --em;
   return em;
 }
 

@@ -1,6 +1,7 @@
 // Real text: Pango shaping and cairo rasterisation, with fontconfig choosing the installed face
 // nearest to the name asked for (a face that is not installed, such as "Tahoma", falls back to
 // the system's sans-serif). Metrics are hinted to whole pixels, at 96 DPI, grey antialiasing.
+// Sizes above 1024 pixels are drawn at 1024. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -76,5 +76,21 @@ TEST(PangoText, DrawingChangesOnlyColourBytes) {
   EXPECT_LT(changed, 120 * 30 / 2);
 }
 
+TEST(PangoText, WildSizesAndWeightsStayUsable) {
+  PangoTextEngine engine;
+  const FontMetrics huge = engine.Metrics(Tahoma(-2000000000));
+  EXPECT_GT(huge.height, 1000);
+  EXPECT_LT(huge.height, 1500);
+  EXPECT_LE(engine.Metrics(Tahoma(2000000000)).height, 1024);
+  Font dont_care = Tahoma(-12);
+  dont_care.weight = 0;  // FW_DONTCARE draws as normal, not as the thinnest weight
+  EXPECT_EQ(engine.Width(dont_care, u"Hello"), engine.Width(Tahoma(-12), u"Hello"));
+  Surface s(50, 50);
+  Canvas canvas(s);
+  canvas.SetTextEngine(std::make_shared<PangoTextEngine>());
+  canvas.font() = Tahoma(-2000000000);
+  canvas.TextOut(0, 0, u"W");  // draws at the size limit, clipped to the surface
+}
+
 }  // namespace
 }  // namespace vt::gdi
