@@ -124,7 +124,7 @@ bool StretchBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const 
 bool CanBlend(const Rect& dst_rect, const Surface& src, const Rect& src_rect, BlendFunction bf) {
   if (dst_rect.IsEmpty() || src_rect.IsEmpty()) return false;
   if (Intersect(src_rect, SurfaceRect(src)) != src_rect) return false;
-  return bf.blend_op == kAcSrcOver && bf.alpha_format <= kAcSrcAlpha;
+  return bf.blend_op == kAcSrcOver && bf.blend_flags == 0 && bf.alpha_format <= kAcSrcAlpha;
 }
 
 bool BlendBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const Rect& src_rect,

@@ -1,5 +1,6 @@
 #include "platform/gdi/canvas.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/gdi/system.h"
@@ -124,16 +125,16 @@ void Canvas::LineTo(int x, int y) {
   const Rect span{std::min(px, ex) - w, std::min(py, ey) - w, std::max(px, ex) + w + 1,
                   std::max(py, ey) + w + 1};
   if (Intersect(span, SurfaceRect()).IsEmpty()) return;
-  const int dx = std::abs(ex - px), dy = -std::abs(ey - py);
+  const int64_t dx = std::abs(int64_t{ex} - px), dy = -std::abs(int64_t{ey} - py);
   const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
-  int err = dx + dy;
+  int64_t err = dx + dy;
   while (px != ex || py != ey) {
     if (w == 1) {
       PlotDevice(px, py, pixel);
     } else {
       FillDevice({px - half, py - half, px - half + w, py - half + w}, pixel);
     }
-    const int e2 = 2 * err;
+    const int64_t e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
       px += sx;

@@ -105,8 +105,10 @@ TEST(BlendBlock, RefusesASourceRectangleOutsideTheSource) {
   EXPECT_FALSE(BlendBlock(dst, {0, 0, 3, 3}, src, {0, 0, 3, 3}, {}, {0, 0, 4, 4}));
   EXPECT_FALSE(BlendBlock(dst, {0, 0, 2, 2}, src, {-1, 0, 1, 2}, {}, {0, 0, 4, 4}));
   EXPECT_FALSE(BlendBlock(dst, {0, 0, 0, 2}, src, {0, 0, 2, 2}, {}, {0, 0, 4, 4}));
-  BlendFunction bad_format{kAcSrcOver, 0, 255, 2};
-  EXPECT_FALSE(BlendBlock(dst, {0, 0, 2, 2}, src, {0, 0, 2, 2}, bad_format, {0, 0, 4, 4}));
+  for (BlendFunction bad : {BlendFunction{kAcSrcOver, 0, 255, 2}, BlendFunction{1, 0, 255, 0},
+                            BlendFunction{kAcSrcOver, 1, 255, 0}}) {
+    EXPECT_FALSE(BlendBlock(dst, {0, 0, 2, 2}, src, {0, 0, 2, 2}, bad, {0, 0, 4, 4}));
+  }
 }
 
 TEST(BlendBlock, StretchesTheSourceOverTheDestination) {
