@@ -268,5 +268,13 @@ TEST(FontSize, PointsAndPixelsConvertAsTheClassLibraryDoes) {
   EXPECT_EQ(MulDiv(1, 2, 0), -1);
 }
 
+TEST(DefaultTextEngine, CanvasesUseTheEngineSetBeforeTheirFirstText) {
+  SetDefaultTextEngine(std::make_shared<FixedTextEngine>(FixedTextEngine::Params{5, 9, 7, 0}));
+  Surface s(1, 1);
+  Canvas canvas(s);
+  EXPECT_EQ(canvas.TextExtent(u"abcd"), (Size{20, 9}));
+  SetDefaultTextEngine(nullptr);
+}
+
 }  // namespace
 }  // namespace vt::gdi
