@@ -17,9 +17,9 @@ TInodeData Parse(Bytes record, bool* ok = nullptr) {
   EXPECT_TRUE(ApplyFixup(record));
   EXPECT_TRUE(ReadRecordHeader(record, h));
   inode.Reset(42, h.flags);
-  bool parsed = ParseMftAttributes(
-      inode, nullptr,
-      std::span<const uint8_t>(record.data() + h.first_attribute, h.bytes_in_use - h.first_attribute));
+  bool parsed = ParseMftAttributes(inode, nullptr,
+                                   std::span<const uint8_t>(record.data() + h.first_attribute,
+                                                            h.bytes_in_use - h.first_attribute));
   if (ok) *ok = parsed;
   return inode;
 }
@@ -107,7 +107,8 @@ TEST(ParseMftAttributesTest, MalformedAttributesStopTheWalkButKeepWhatWasRead) {
   std::memcpy(&record[second + 4], &huge, 4);
   TInodeData inode;
   inode.Reset(1, 1);
-  EXPECT_FALSE(ParseMftAttributes(inode, nullptr, std::span<const uint8_t>(record).subspan(0x38, 0x200)));
+  EXPECT_FALSE(
+      ParseMftAttributes(inode, nullptr, std::span<const uint8_t>(record).subspan(0x38, 0x200)));
   EXPECT_EQ(inode.LongName.View(), u"kept");
   EXPECT_FALSE(inode.DosName.present);
 }
@@ -121,7 +122,8 @@ TEST(ParseMftAttributesTest, NameAndValueOffsetsOutsideTheAttributeAreRejected) 
     record[0x38 + field + 1] = 0x03;
     TInodeData inode;
     inode.Reset(1, 1);
-    EXPECT_FALSE(ParseMftAttributes(inode, nullptr, std::span<const uint8_t>(record).subspan(0x38, 0x100)));
+    EXPECT_FALSE(
+        ParseMftAttributes(inode, nullptr, std::span<const uint8_t>(record).subspan(0x38, 0x100)));
     EXPECT_FALSE(inode.LongName.present);
   }
 }

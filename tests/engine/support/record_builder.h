@@ -8,6 +8,21 @@
 
 namespace vt::test {
 
+// Puts the update sequence back over a record whose fixup has been applied and whose bytes were
+// then changed, as a volume would store it.
+inline void ProtectRecord(std::vector<uint8_t>& r) {
+  uint16_t array, count;
+  std::memcpy(&array, &r[4], 2);
+  std::memcpy(&count, &r[6], 2);
+  for (size_t k = 1; k < count; ++k) {
+    size_t last = k * 512 - 2;
+    r[array + 2 * k] = r[last];
+    r[array + 2 * k + 1] = r[last + 1];
+    r[last] = r[array];
+    r[last + 1] = r[array + 1];
+  }
+}
+
 class RecordBuilder {
  public:
   explicit RecordBuilder(size_t size = 1024, uint16_t flags = 1) : bytes_(size, 0) {
@@ -60,8 +75,8 @@ class RecordBuilder {
   }
 
   RecordBuilder& NonResident(uint32_t type, const std::u16string& name,
-                             const std::vector<uint8_t>& runs, uint64_t real,
-                             uint64_t allocated, uint64_t start_vcn = 0) {
+                             const std::vector<uint8_t>& runs, uint64_t real, uint64_t allocated,
+                             uint64_t start_vcn = 0) {
     size_t name_at = 0x40;
     size_t runs_at = Align(name_at + name.size() * 2);
     size_t length = Align(runs_at + runs.size() + 1);
