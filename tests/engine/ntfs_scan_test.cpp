@@ -231,8 +231,8 @@ TEST_F(NtfsScanTest, WithoutAMountPointRecordsReadUnderTheDeviceName) {
 TEST_F(NtfsScanTest, ARecordWithoutUnnamedDataIsNamedByItsStream) {
   ScannedImage scan(image_);
   auto* scanner = static_cast<TNTFSScanFile*>(scan.Disk().Scanner());
-  uint64_t free_slot = scanner->Slots().size() - 1;
-  ASSERT_FALSE(scanner->Slots()[free_slot]);
+  uint64_t free_slot = scanner->SlotCount() - 1;
+  ASSERT_FALSE(scanner->Slot(free_slot));
   std::vector<uint8_t> record =
       vt::test::RecordBuilder(1024)
           .FileName(5, u"report.doc")
