@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "engine/boot_sector.h"
 #include "engine/ntfs_scan_file.h"
@@ -220,6 +221,29 @@ TEST_F(NtfsScanTest, ASecondScanChangesNothing) {
   size_t count = again.Count();
   again.Disk().RunScan();
   EXPECT_EQ(again.Disk().Items.size(), count);
+}
+
+TEST_F(NtfsScanTest, ThreadedStopEndsTheScanCleanly) {
+  for (int round = 0; round < 3; ++round) {
+    TDiskObject disk(image_, u"/mnt/fx");
+    ASSERT_TRUE(disk.Scanner());
+    std::thread scan([&] {
+      disk.Lock();
+      disk.RunScan();
+      disk.Unlock();
+    });
+    if (round > 0) disk.Scanner()->Stop();
+    scan.join();
+    disk.Lock();
+    bool finished = disk.Scanner()->RootName() != nullptr;
+    if (finished) {
+      EXPECT_EQ(disk.Items.size(), scan_->Count());
+      EXPECT_EQ(disk.Scanner()->Progress(), 100u);
+    } else {
+      EXPECT_LE(disk.Items.size(), scan_->Count());
+    }
+    disk.Unlock();
+  }
 }
 
 TEST_F(NtfsScanTest, WithoutAMountPointRecordsReadUnderTheDeviceName) {
