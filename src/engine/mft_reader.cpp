@@ -164,8 +164,8 @@ uint64_t TMftReader::MappedBytes() const {
 
 uint64_t TMftReader::RecordCount() const {
   if (!geometry_.record_size) return 0;
-  uint64_t count = std::min(bitmap_size_ * 8, mft_size_ / geometry_.record_size);
-  count = std::min(count, MappedBytes() / geometry_.record_size);
+  uint64_t count = std::min(mft_size_, MappedBytes()) / geometry_.record_size;
+  if (bitmap_size_ < count / 8 + 1) count = std::min(count, bitmap_size_ * 8);
   return count < kMaxRecords ? count : 0;
 }
 

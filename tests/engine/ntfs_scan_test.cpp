@@ -338,6 +338,29 @@ TEST_F(NtfsScanTest, OrphansAndLoopsGetNoPathAndAreNotInUse) {
   EXPECT_TRUE(scan.Find(u"/mnt/fx/Docs/small.txt"));
 }
 
+TEST(NtfsDeepTest, PathsLongerThanNtfsAllowsAreLeftEmpty) {
+  vt::test::TempDir dir;
+  std::string image = dir.File("deep.img");
+  ASSERT_TRUE(vt::test::MakeNtfsImage(image, 8));
+  // 140 levels of 250 characters: the 131st folder's path passes 32767 characters.
+  ASSERT_TRUE(vt::test::FillImage(image, "mkdir\t/D\nnest\t/D\t140\t250\n"));
+  ScannedImage scan(image);
+  size_t with_path = 0, without = 0;
+  for (TFileInfo* r : scan.Disk().Items) {
+    if (r->Name.Size() != 250) continue;
+    if (r->Path.Empty()) {
+      ++without;
+      EXPECT_FALSE(r->InUse);
+    } else {
+      ++with_path;
+      EXPECT_LE(r->Path.Size(), 32767u);
+      EXPECT_TRUE(r->Path.View().ends_with(r->Name.View()));
+    }
+  }
+  EXPECT_EQ(with_path + without, 140u);
+  EXPECT_EQ(with_path, 130u);
+}
+
 TEST_F(NtfsScanTest, AbsurdBootValuesGiveNoScanner) {
   struct Case {
     const char* what;
