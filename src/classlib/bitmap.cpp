@@ -4,7 +4,9 @@ namespace vt::classlib {
 
 TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>(surface_)) {}
 
-TBitmap::TBitmap(int width, int height) : TBitmap() { SetSize(width, height); }
+TBitmap::TBitmap(int width, int height) : TBitmap() {
+  SetSize(width, height);
+}
 
 TBitmap::TBitmap(const TBitmap& other)
     : TGraphic(other),
@@ -12,7 +14,9 @@ TBitmap::TBitmap(const TBitmap& other)
       canvas_(std::make_unique<TCanvas>(surface_)),
       alpha_format_(other.alpha_format_) {}
 
-void TBitmap::SetSize(int width, int height) { surface_.Resize(width, height); }
+void TBitmap::SetSize(int width, int height) {
+  surface_.Resize(width, height);
+}
 
 void TBitmap::Assign(const TPersistent* source) {
   if (auto* bitmap = dynamic_cast<const TBitmap*>(source)) {

@@ -36,9 +36,7 @@ class TBitmap : public TGraphic {
 
   // Row y: Width() pixels of B, G, R, A. The caller keeps 0 <= y < Height().
   uint8_t* Scanline(int y) { return reinterpret_cast<uint8_t*>(surface_.Row(y)); }
-  const uint8_t* Scanline(int y) const {
-    return reinterpret_cast<const uint8_t*>(surface_.Row(y));
-  }
+  const uint8_t* Scanline(int y) const { return reinterpret_cast<const uint8_t*>(surface_.Row(y)); }
 
   TCanvas& Canvas() { return *canvas_; }
   gdi::Surface& Surface() { return surface_; }

@@ -13,8 +13,12 @@ constexpr int kMaxSide = 32768;
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -23,7 +27,9 @@ void Put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-[[noreturn]] void Invalid() { throw Error("Bitmap image is not valid"); }
+[[noreturn]] void Invalid() {
+  throw Error("Bitmap image is not valid");
+}
 
 }  // namespace
 
@@ -41,8 +47,8 @@ void TBitmap::LoadFromStream(base::Stream& stream) {
   const int64_t height = top_down ? -int64_t{raw_height} : raw_height;
   // BI_BITFIELDS with 32 bits is what GDI writes for its B, G, R, A layout.
   const bool plain = compression == 0 || (compression == 3 && bits == 32);
-  if (width <= 0 || width > kMaxSide || height <= 0 || height > kMaxSide ||
-      Le16(info + 12) != 1 || (bits != 24 && bits != 32) || !plain) {
+  if (width <= 0 || width > kMaxSide || height <= 0 || height > kMaxSide || Le16(info + 12) != 1 ||
+      (bits != 24 && bits != 32) || !plain) {
     Invalid();
   }
   const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;

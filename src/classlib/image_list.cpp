@@ -26,7 +26,9 @@ bool AllAlphaZero(const TBitmap& bitmap) {
 
 }  // namespace
 
-TImageList::TImageList(int width, int height) { SetSize(width, height); }
+TImageList::TImageList(int width, int height) {
+  SetSize(width, height);
+}
 
 void TImageList::SetSize(int width, int height) {
   width_ = std::max(width, 1);

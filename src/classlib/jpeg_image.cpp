@@ -61,8 +61,8 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, ErrorManager* err, Decoded* out) 
 }  // namespace
 
 void TJPEGImage::LoadFromStream(base::Stream& stream) {
-  std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(
-      0, stream.Size() - stream.Position())));
+  std::vector<uint8_t> data(
+      static_cast<size_t>(std::max<int64_t>(0, stream.Size() - stream.Position())));
   data.resize(stream.Read(data.data(), data.size()));
   TBitmap decoded;
   Decoded out{&data, &decoded};

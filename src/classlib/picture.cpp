@@ -56,8 +56,12 @@ const TPictureFormat* FindPictureFormat(std::string_view header) {
   return nullptr;
 }
 
-TPngImage* TPicture::Png() const { return dynamic_cast<TPngImage*>(graphic_.get()); }
-TBitmap* TPicture::Bitmap() const { return dynamic_cast<TBitmap*>(graphic_.get()); }
+TPngImage* TPicture::Png() const {
+  return dynamic_cast<TPngImage*>(graphic_.get());
+}
+TBitmap* TPicture::Bitmap() const {
+  return dynamic_cast<TBitmap*>(graphic_.get());
+}
 
 void TPicture::LoadFromFile(const base::String& file_name) {
   base::FileStream stream(file_name, base::FileMode::OpenRead);

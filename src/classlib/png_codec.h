@@ -11,7 +11,7 @@ namespace vt::classlib::png_codec {
 struct Pixels {
   int width = 0;
   int height = 0;
-  bool has_alpha = false;  // an alpha channel or a transparent colour (tRNS) in the file
+  bool has_alpha = false;     // an alpha channel or a transparent colour (tRNS) in the file
   std::vector<uint8_t> bgra;  // width * height pixels; A is 255 when has_alpha is false
 };
 
