@@ -29,8 +29,8 @@ void ExpectCut(const TPngImage& part, int x0, int y0) {
 TEST(GetPngFrame, CutsOnlyWholeFramesAtValidIndexes) {
   struct Case {
     int count, index, frame_width;  // 0: no frame
-  } cases[] = {{3, 0, 0},  {4, 0, 25}, {4, 3, 25}, {4, 4, 0},  {1, 0, 100},
-               {0, 0, 0},  {-1, 0, 0}, {4, -1, 0}, {-4, -1, 0}};
+  } cases[] = {{3, 0, 0}, {4, 0, 25}, {4, 3, 25}, {4, 4, 0},  {1, 0, 100},
+               {0, 0, 0}, {-1, 0, 0}, {4, -1, 0}, {-4, -1, 0}};
   auto strip = Unique(100, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " frames, index " << c.index);
@@ -77,9 +77,8 @@ TEST(SplitPngAtX, SplitsAtAnyColumnOfTheImage) {
 TEST(SplitPngHorz3, RejectsBadGeometryAndLeavesTheOutputs) {
   struct Case {
     int x1, x2, opacity;
-  } cases[] = {{0, 3, 255}, {2, 0, 255}, {3, 2, 255}, {7, 7, 255},
-               {2, 7, 255},  // past the width
-               {2, 3, 256},  {2, 3, -1}};
+  } cases[] = {{0, 3, 255}, {2, 0, 255}, {3, 2, 255}, {7, 7, 255}, {2, 7, 255},  // past the width
+               {2, 3, 256}, {2, 3, -1}};
   auto png = Unique(6, 2);
   auto sentinel = std::make_unique<TPngImage>();
   TPngImage* const kept = sentinel.get();
@@ -89,8 +88,8 @@ TEST(SplitPngHorz3, RejectsBadGeometryAndLeavesTheOutputs) {
     SplitPngHorz3(png.get(), c.x1, c.x2, kNoTintColor, c.opacity, a, b, d);
     EXPECT_EQ(a.get(), kept);
     EXPECT_FALSE(b || d);
-    SplitPngVert3(png.get(), c.x1 > 2 ? 9 : c.x1, c.x2 > 2 ? 9 : c.x2, kNoTintColor, c.opacity,
-                  a, b, d);
+    SplitPngVert3(png.get(), c.x1 > 2 ? 9 : c.x1, c.x2 > 2 ? 9 : c.x2, kNoTintColor, c.opacity, a,
+                  b, d);
     EXPECT_EQ(a.get(), kept);
     sentinel = std::move(a);
   }

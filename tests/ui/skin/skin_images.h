@@ -27,7 +27,9 @@ inline Px At(const TBitmap& bitmap, int x, int y) {
   return {p[2], p[1], p[0], p[3]};
 }
 
-inline Px UniqueAt(int x, int y) { return {x, y, (x + 2 * y) % 256, (3 * x + 5 * y + 1) % 256}; }
+inline Px UniqueAt(int x, int y) {
+  return {x, y, (x + 2 * y) % 256, (3 * x + 5 * y + 1) % 256};
+}
 
 inline void Set(TPngImage& png, int x, int y, Px c) {
   png.Scanline(y)[x] = {static_cast<uint8_t>(c.b), static_cast<uint8_t>(c.g),
@@ -43,8 +45,8 @@ inline void Set(TBitmap& bitmap, int x, int y, Px c) {
 
 // With alpha (colour type 6) or without (type 2, so the routines must give it alpha).
 inline PngPtr Unique(int w, int h, bool alpha = true) {
-  auto png = TPngImage::CreateBlank(alpha ? classlib::COLOR_RGBALPHA : classlib::COLOR_RGB, 8,
-                                    w, h);
+  auto png =
+      TPngImage::CreateBlank(alpha ? classlib::COLOR_RGBALPHA : classlib::COLOR_RGB, 8, w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) Set(*png, x, y, UniqueAt(x, y));
   }
