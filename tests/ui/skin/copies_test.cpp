@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/gdi/fixed_text_engine.h"
 #include "ui/skin/png_imaging.h"
 #include "ui/skin/skin_images.h"
 
@@ -92,7 +91,7 @@ TEST(MergeBitmapAlpha, OpaqueWhereColourChangedMixedWhereOnlyAlphaDiffers) {
 }
 
 TEST(PngFromBitmapRegion, AlphaTellsWhereTheTextWent) {
-  gdi::SetDefaultTextEngine(std::make_shared<gdi::FixedTextEngine>());
+  // The fixed-metric engine (fixed_text_environment.cpp) draws glyphs as solid boxes.
   TBitmap bitmap(12, 16);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 12; ++x) test::Set(bitmap, x, y, {10, 20, 30, 77});
@@ -102,7 +101,6 @@ TEST(PngFromBitmapRegion, AlphaTellsWhereTheTextWent) {
   PngPtr partial = PngFromBitmapRegion(&bitmap, u"A", font, {2, 0, 12, 16});
   font.color = gdi::MakeRgb(200, 100, 90);
   PngPtr full = PngFromBitmapRegion(&bitmap, u"A", font, {2, 0, 12, 16});
-  gdi::SetDefaultTextEngine(nullptr);
   ASSERT_TRUE(partial && full);
   ASSERT_EQ(full->Width(), 10);
   // The fixed engine's glyph box: columns 1..5, rows 1..12 of the line.
