@@ -46,7 +46,11 @@ bool StretchBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const 
 
 // AlphaBlend: src_rect scaled onto dst_rect as StretchBlock does, blended by bf. False and
 // nothing drawn, as AlphaBlend fails, when a rectangle is empty, the source rectangle does not
-// lie inside the source, the operation is not AC_SRC_OVER or the alpha format is unknown.
+// lie inside the source, the operation is not AC_SRC_OVER, the flags are not 0 or the alpha
+// format is unknown.
+// The argument checks of BlendBlock alone.
+bool CanBlend(const Rect& dst_rect, const Surface& src, const Rect& src_rect, BlendFunction bf);
+
 bool BlendBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const Rect& src_rect,
                 BlendFunction bf, const Rect& clip);
 

@@ -1,9 +1,16 @@
 #include "platform/gdi/canvas.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#include "platform/gdi/system.h"
 
 namespace vt::gdi {
 namespace {
+
+uint32_t Paint(ColorRef color) {
+  return OpaquePixel(ResolveColor(color));
+}
 
 int KindOf(const Region& r) {
   if (r.IsEmpty()) return NULLREGION;
@@ -12,7 +19,13 @@ int KindOf(const Region& r) {
 
 }  // namespace
 
-Canvas::Canvas(Surface& surface) : surface_(surface), engine_(DefaultTextEngine()) {}
+Canvas::Canvas(Surface& surface) : surface_(surface) {}
+
+TextEngine& Canvas::text_engine() {
+  // Fetched on first use, so canvases that never draw text never start the Pango engine.
+  if (!engine_) engine_ = DefaultTextEngine();
+  return *engine_;
+}
 
 Point Canvas::SetViewportOrg(int x, int y) {
   Point old = state_.origin;
@@ -90,7 +103,8 @@ std::vector<Rect> Canvas::Visible(const Rect& device) const {
 
 void Canvas::FillDevice(const Rect& device, uint32_t pixel) {
   for (const Rect& r : Visible(device)) {
-    for (int y = r.top; y < r.bottom; ++y) std::fill(surface_.Row(y) + r.left, surface_.Row(y) + r.right, pixel);
+    for (int y = r.top; y < r.bottom; ++y)
+      std::fill(surface_.Row(y) + r.left, surface_.Row(y) + r.right, pixel);
   }
 }
 
@@ -102,21 +116,25 @@ void Canvas::LineTo(int x, int y) {
   const Point from = state_.pen_pos;
   state_.pen_pos = {x, y};
   if (state_.pen.style == PenStyle::kClear || state_.pen.width < 0) return;
-  const uint32_t pixel = OpaquePixel(state_.pen.color);
+  const uint32_t pixel = Paint(state_.pen.color);
   const int w = std::max(1, state_.pen.width);
   const int half = (w - 1) / 2;
   int px = from.x + state_.origin.x, py = from.y + state_.origin.y;
   const int ex = x + state_.origin.x, ey = y + state_.origin.y;
-  const int dx = std::abs(ex - px), dy = -std::abs(ey - py);
+  // A line wholly off the surface costs nothing, however long.
+  const Rect span{std::min(px, ex) - w, std::min(py, ey) - w, std::max(px, ex) + w + 1,
+                  std::max(py, ey) + w + 1};
+  if (Intersect(span, SurfaceRect()).IsEmpty()) return;
+  const int64_t dx = std::abs(int64_t{ex} - px), dy = -std::abs(int64_t{ey} - py);
   const int sx = px < ex ? 1 : -1, sy = py < ey ? 1 : -1;
-  int err = dx + dy;
+  int64_t err = dx + dy;
   while (px != ex || py != ey) {
     if (w == 1) {
       PlotDevice(px, py, pixel);
     } else {
       FillDevice({px - half, py - half, px - half + w, py - half + w}, pixel);
     }
-    const int e2 = 2 * err;
+    const int64_t e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
       px += sx;
@@ -132,15 +150,15 @@ void Canvas::Rectangle(const Rect& r) {
   const Rect d = ToDevice(r);
   if (state_.pen.style == PenStyle::kClear) {
     if (state_.brush.style == BrushStyle::kSolid) {
-      FillDevice({d.left, d.top, d.right - 1, d.bottom - 1}, OpaquePixel(state_.brush.color));
+      FillDevice({d.left, d.top, d.right - 1, d.bottom - 1}, Paint(state_.brush.color));
     }
     return;
   }
   const int w = std::max(1, state_.pen.width);
   if (state_.brush.style == BrushStyle::kSolid) {
-    FillDevice(d.Inflate(-w, -w), OpaquePixel(state_.brush.color));
+    FillDevice(d.Inflate(-w, -w), Paint(state_.brush.color));
   }
-  const uint32_t pen = OpaquePixel(state_.pen.color);
+  const uint32_t pen = Paint(state_.pen.color);
   if (d.IsEmpty()) return;
   FillDevice({d.left, d.top, d.right, std::min(d.top + w, d.bottom)}, pen);
   FillDevice({d.left, std::max(d.bottom - w, d.top), d.right, d.bottom}, pen);
@@ -152,12 +170,14 @@ void Canvas::FillRect(const Rect& r) {
   if (state_.brush.style == BrushStyle::kSolid) FillRect(r, state_.brush.color);
 }
 
-void Canvas::FillRect(const Rect& r, ColorRef color) { FillDevice(ToDevice(r), OpaquePixel(color)); }
+void Canvas::FillRect(const Rect& r, ColorRef color) {
+  FillDevice(ToDevice(r), Paint(color));
+}
 
 void Canvas::FrameRect(const Rect& r) {
   const Rect d = ToDevice(r);
   if (d.IsEmpty()) return;
-  const uint32_t pixel = OpaquePixel(state_.brush.color);
+  const uint32_t pixel = Paint(state_.brush.color);
   FillDevice({d.left, d.top, d.right, d.top + 1}, pixel);
   FillDevice({d.left, d.bottom - 1, d.right, d.bottom}, pixel);
   FillDevice({d.left, d.top, d.left + 1, d.bottom}, pixel);
@@ -165,7 +185,7 @@ void Canvas::FrameRect(const Rect& r) {
 }
 
 void Canvas::SetPixel(int x, int y, ColorRef color) {
-  PlotDevice(x + state_.origin.x, y + state_.origin.y, OpaquePixel(color));
+  PlotDevice(x + state_.origin.x, y + state_.origin.y, Paint(color));
 }
 
 ColorRef Canvas::GetPixel(int x, int y) const {
@@ -194,9 +214,7 @@ bool Canvas::StretchBlt(const Rect& dst, const Surface& src, const Rect& src_rec
 bool Canvas::AlphaBlend(const Rect& dst, const Surface& src, const Rect& src_rect,
                         BlendFunction bf) {
   const Rect d = ToDevice(dst);
-  // Validate once, the way the call itself would, before touching any clip piece.
-  Surface probe(1, 1);
-  if (!BlendBlock(probe, d.Offset(-d.left, -d.top), src, src_rect, bf, Rect{})) return false;
+  if (!CanBlend(d, src, src_rect, bf)) return false;
   std::optional<Surface> copy;
   const Surface* from = &src;
   if (&src == &surface_) from = &copy.emplace(src);

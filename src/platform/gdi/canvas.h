@@ -4,9 +4,10 @@
 //
 // Coordinates given to drawing calls are logical: the viewport origin is added to reach
 // surface pixels. The clip region is kept in surface pixels, as Windows keeps it.
-// Pen and brush drawing writes opaque pixels. Text writes only the colour bytes (B, G, R)
-// of the pixels it touches and never their alpha: the skin code finds the pixels text
-// changed by comparing colours and sets their alpha itself.
+// Pen and brush drawing writes opaque pixels. Colours may also be system colour references
+// (0xFF0000nn), resolved as the class library's canvas resolves them. Text writes only the colour
+// bytes (B, G, R) of the pixels it touches and never their alpha: the skin code finds the pixels
+// text changed by comparing colours and sets their alpha itself.
 #pragma once
 
 #include <memory>
@@ -52,8 +53,9 @@ class Canvas {
   Pen& pen() { return state_.pen; }
   Brush& brush() { return state_.brush; }
   Font& font() { return state_.font; }
+  // The engine for text; the default engine (text_engine.h) unless one is set here.
   void SetTextEngine(std::shared_ptr<TextEngine> engine) { engine_ = std::move(engine); }
-  TextEngine& text_engine() { return *engine_; }
+  TextEngine& text_engine();
 
   // Viewport origin: SetViewportOrgEx / OffsetViewportOrgEx, returning the previous origin.
   Point SetViewportOrg(int x, int y);
@@ -82,11 +84,11 @@ class Canvas {
   // Rectangle: a pen outline inside r and a brush interior; without a pen the fill covers
   // r less its last column and row, as on Windows.
   void Rectangle(const Rect& r);
-  void FillRect(const Rect& r);                   // with the brush (nothing when it is clear)
-  void FillRect(const Rect& r, ColorRef color);   // with a solid colour
-  void FrameRect(const Rect& r);                  // one-pixel frame in the brush colour
+  void FillRect(const Rect& r);                  // with the brush (nothing when it is clear)
+  void FillRect(const Rect& r, ColorRef color);  // with a solid colour
+  void FrameRect(const Rect& r);                 // one-pixel frame in the brush colour
   void SetPixel(int x, int y, ColorRef color);
-  ColorRef GetPixel(int x, int y) const;          // kInvalidColor outside the clip or surface
+  ColorRef GetPixel(int x, int y) const;  // kInvalidColor outside the clip or surface
 
   // Blits from a surface (source coordinates are its pixels) to logical coordinates here.
   void BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int sy);

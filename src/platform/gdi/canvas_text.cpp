@@ -1,16 +1,19 @@
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/system.h"
 
 namespace vt::gdi {
 
-FontMetrics Canvas::TextMetrics() { return engine_->Metrics(state_.font); }
+FontMetrics Canvas::TextMetrics() {
+  return text_engine().Metrics(state_.font);
+}
 
 Size Canvas::TextExtent(base::StringView text) {
-  return {engine_->Width(state_.font, text), TextMetrics().height};
+  return {text_engine().Width(state_.font, text), TextMetrics().height};
 }
 
 Size Canvas::TextExtentEx(base::StringView text, int max_width, int* fit,
                           std::vector<int>* extents) {
-  std::vector<int> ext = engine_->PrefixExtents(state_.font, text);
+  std::vector<int> ext = text_engine().PrefixExtents(state_.font, text);
   if (fit) {
     int n = 0;
     while (n < static_cast<int>(ext.size()) && ext[n] <= max_width) ++n;
@@ -23,6 +26,7 @@ Size Canvas::TextExtentEx(base::StringView text, int max_width, int* fit,
 
 void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, const Rect& area,
                            ColorRef color) {
+  color = ResolveColor(color);
   const uint32_t tr = RValue(color), tg = GValue(color), tb = BValue(color);
   for (const Rect& r : Visible(area)) {
     for (int y = r.top; y < r.bottom; ++y) {
@@ -42,7 +46,7 @@ void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, con
 }
 
 void Canvas::ColourFill(const Rect& device, const Rect& within, ColorRef color) {
-  const uint32_t rgb = OpaquePixel(color) & 0x00FFFFFFu;
+  const uint32_t rgb = OpaquePixel(ResolveColor(color)) & 0x00FFFFFFu;
   for (const Rect& r : Visible(Intersect(device, within))) {
     for (int y = r.top; y < r.bottom; ++y) {
       uint32_t* row = surface_.Row(y);
@@ -60,7 +64,7 @@ void Canvas::DrawLine(const TextLine& line, const Rect& device_clip) {
   const Rect area = Intersect(Intersect(cell.Inflate(m.height, 0), device_clip), SurfaceRect());
   if (area.IsEmpty()) return;
   CoverageMask mask(area.Width(), area.Height());
-  engine_->Render(state_.font, line.text, x - area.left, y - area.top, mask);
+  text_engine().Render(state_.font, line.text, x - area.left, y - area.top, mask);
   if (line.underline_right > line.underline_left) {
     const int uy = y + m.ascent - area.top;
     mask.Fill(x + line.underline_left - area.left, uy, x + line.underline_right - area.left,
@@ -74,12 +78,12 @@ void Canvas::TextOut(int x, int y, base::StringView text) {
   line.text = base::String(text);
   line.x = x;
   line.y = y;
-  line.width = engine_->Width(state_.font, text);
+  line.width = text_engine().Width(state_.font, text);
   DrawLine(line, SurfaceRect());
 }
 
 int Canvas::DrawText(base::StringView text, Rect& rect, unsigned format) {
-  TextLayout layout = LayoutText(*engine_, state_.font, text, rect, format);
+  TextLayout layout = LayoutText(text_engine(), state_.font, text, rect, format);
   if (format & DT_CALCRECT) {
     rect = layout.calc_rect;
     return layout.height;

@@ -11,9 +11,15 @@ using ColorRef = uint32_t;
 inline constexpr ColorRef MakeRgb(uint8_t r, uint8_t g, uint8_t b) {
   return r | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
 }
-inline constexpr uint8_t RValue(ColorRef c) { return c & 0xFF; }
-inline constexpr uint8_t GValue(ColorRef c) { return (c >> 8) & 0xFF; }
-inline constexpr uint8_t BValue(ColorRef c) { return (c >> 16) & 0xFF; }
+inline constexpr uint8_t RValue(ColorRef c) {
+  return c & 0xFF;
+}
+inline constexpr uint8_t GValue(ColorRef c) {
+  return (c >> 8) & 0xFF;
+}
+inline constexpr uint8_t BValue(ColorRef c) {
+  return (c >> 16) & 0xFF;
+}
 
 // The value GetPixel returns for a point outside the surface or the clip region.
 inline constexpr ColorRef kInvalidColor = 0xFFFFFFFF;
@@ -32,6 +38,8 @@ inline constexpr ColorRef PixelColor(uint32_t argb) {
 
 // Exact round(x / 255) for 0 <= x <= 255 * 255. A quotient by 255 is never exactly halfway,
 // so this rounding has no ties to break.
-inline constexpr uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+inline constexpr uint32_t Div255(uint32_t x) {
+  return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
 
 }  // namespace vt::gdi

@@ -8,11 +8,16 @@ namespace {
 
 bool Keep(CombineMode mode, bool in_a, bool in_b) {
   switch (mode) {
-    case CombineMode::kAnd: return in_a && in_b;
-    case CombineMode::kOr: return in_a || in_b;
-    case CombineMode::kXor: return in_a != in_b;
-    case CombineMode::kDiff: return in_a && !in_b;
-    case CombineMode::kCopy: return in_a;
+    case CombineMode::kAnd:
+      return in_a && in_b;
+    case CombineMode::kOr:
+      return in_a || in_b;
+    case CombineMode::kXor:
+      return in_a != in_b;
+    case CombineMode::kDiff:
+      return in_a && !in_b;
+    case CombineMode::kCopy:
+      return in_a;
   }
   return false;
 }
@@ -166,26 +171,40 @@ std::vector<Rect> Region::Rects() const {
 
 Region Region::Combine(const Region& a, const Region& b, CombineMode mode) {
   if (mode == CombineMode::kCopy) return a;
-  std::vector<int> ys;
-  for (const Region* r : {&a, &b}) {
-    for (const Band& band : r->bands_) {
-      ys.push_back(band.top);
-      ys.push_back(band.bottom);
+  Region out;
+  // Bands of one operand lying wholly above the other need no span work: they are kept as
+  // they are or dropped, as the mode treats pixels of that operand alone.
+  size_t ia = 0, ib = 0;
+  if (!a.IsEmpty() && !b.IsEmpty()) {
+    const bool keep_a = Keep(mode, true, false), keep_b = Keep(mode, false, true);
+    for (; ia < a.bands_.size() && a.bands_[ia].bottom <= b.bands_.front().top; ++ia) {
+      if (keep_a) out.bands_.push_back(a.bands_[ia]);
     }
+    for (; ib < b.bands_.size() && b.bands_[ib].bottom <= a.bands_.front().top; ++ib) {
+      if (keep_b) out.bands_.push_back(b.bands_[ib]);
+    }
+  }
+  const size_t head_a = ia, head_b = ib;
+  std::vector<int> ys;
+  for (size_t i = head_a; i < a.bands_.size(); ++i) {
+    ys.push_back(a.bands_[i].top);
+    ys.push_back(a.bands_[i].bottom);
+  }
+  for (size_t i = head_b; i < b.bands_.size(); ++i) {
+    ys.push_back(b.bands_[i].top);
+    ys.push_back(b.bands_[i].bottom);
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   static const std::vector<int> kNone;
-  size_t ia = 0, ib = 0;
-  Region out;
   for (size_t i = 0; i + 1 < ys.size(); ++i) {
     while (ia < a.bands_.size() && a.bands_[ia].bottom <= ys[i]) ++ia;
     while (ib < b.bands_.size() && b.bands_[ib].bottom <= ys[i]) ++ib;
     const bool has_a = ia < a.bands_.size() && a.bands_[ia].top <= ys[i];
     const bool has_b = ib < b.bands_.size() && b.bands_[ib].top <= ys[i];
-    out.AppendBand(ys[i], ys[i + 1],
-                   CombineSpans(has_a ? a.bands_[ia].edges : kNone,
-                                has_b ? b.bands_[ib].edges : kNone, mode));
+    out.AppendBand(
+        ys[i], ys[i + 1],
+        CombineSpans(has_a ? a.bands_[ia].edges : kNone, has_b ? b.bands_[ib].edges : kNone, mode));
   }
   return out;
 }

@@ -27,10 +27,10 @@ class Region {
   static Region RoundRect(int left, int top, int right, int bottom, int w, int h);
 
   bool IsEmpty() const { return bands_.empty(); }
-  Rect Bounds() const;                 // GetRgnBox; all zero when empty
-  bool Contains(Point p) const;        // PtInRegion
-  void Offset(int dx, int dy);         // OffsetRgn
-  std::vector<Rect> Rects() const;     // top to bottom, left to right
+  Rect Bounds() const;              // GetRgnBox; all zero when empty
+  bool Contains(Point p) const;     // PtInRegion
+  void Offset(int dx, int dy);      // OffsetRgn
+  std::vector<Rect> Rects() const;  // top to bottom, left to right
 
   static Region Combine(const Region& a, const Region& b, CombineMode mode);
   Region Union(const Region& o) const { return Combine(*this, o, CombineMode::kOr); }

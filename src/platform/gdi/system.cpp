@@ -19,41 +19,59 @@ constexpr std::array<ColorRef, 31> kSysColors = {
 
 }  // namespace
 
-void SetDisplayInfo(const DisplayInfo& info) { g_display = info; }
-const DisplayInfo& GetDisplayInfo() { return g_display; }
+void SetDisplayInfo(const DisplayInfo& info) {
+  g_display = info;
+}
+const DisplayInfo& GetDisplayInfo() {
+  return g_display;
+}
 
 int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return g_display.screen.Width();
-    case SM_CYSCREEN: return g_display.screen.Height();
-    case SM_CXFULLSCREEN: return g_display.work_area.Width();
-    case SM_CYFULLSCREEN: return g_display.work_area.Height() - 23;
+    case SM_CXSCREEN:
+      return g_display.screen.Width();
+    case SM_CYSCREEN:
+      return g_display.screen.Height();
+    case SM_CXFULLSCREEN:
+      return g_display.work_area.Width();
+    case SM_CYFULLSCREEN:
+      return g_display.work_area.Height() - 23;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return 17;
-    case SM_CYCAPTION: return 23;
+    case SM_CXHTHUMB:
+      return 17;
+    case SM_CYCAPTION:
+      return 23;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+      return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+      return 3;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
-    case SM_CYMENU: return 20;
+    case SM_CYCURSOR:
+      return 32;
+    case SM_CYMENU:
+      return 20;
     case SM_CXFRAME:
     case SM_CYFRAME:
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:
     case SM_CYDRAG:
-    case SM_CXPADDEDBORDER: return 4;
+    case SM_CXPADDEDBORDER:
+      return 4;
     case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
+    case SM_CYEDGE:
+      return 2;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -72,7 +90,9 @@ void SetKeyboardRepeat(const KeyboardRepeat& repeat) {
   g_keyboard.speed = std::clamp(repeat.speed, 0, 31);
 }
 
-const KeyboardRepeat& GetKeyboardRepeat() { return g_keyboard; }
+const KeyboardRepeat& GetKeyboardRepeat() {
+  return g_keyboard;
+}
 
 KeyboardRepeat KeyboardRepeatFromTiming(int delay_ms, double repeats_per_second) {
   KeyboardRepeat r;

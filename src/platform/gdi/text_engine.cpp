@@ -35,6 +35,8 @@ std::shared_ptr<TextEngine> DefaultTextEngine() {
   return Current();
 }
 
-void SetDefaultTextEngine(std::shared_ptr<TextEngine> engine) { Current() = std::move(engine); }
+void SetDefaultTextEngine(std::shared_ptr<TextEngine> engine) {
+  Current() = std::move(engine);
+}
 
 }  // namespace vt::gdi

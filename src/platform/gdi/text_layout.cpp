@@ -65,7 +65,9 @@ std::vector<Marked> SplitParagraphs(const Marked& in, bool single_line) {
   return out;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
 
 class Breaker {
  public:
@@ -122,16 +124,18 @@ class Breaker {
 
 Marked WithEllipsis(TextEngine& engine, const Font& font, Marked line, int width, bool forced) {
   const base::StringView kDots = u"...";
-  if (!forced && engine.Width(font, line.text) <= width) return line;
+  size_t n = line.text.size();
   if (forced) {
-    while (!line.text.empty() && line.text.back() == u' ') line = line.Slice(0, line.text.size() - 1);
+    while (n > 0 && line.text[n - 1] == u' ') --n;
   }
+  const std::vector<int> ext = engine.PrefixExtents(font, base::StringView(line.text).substr(0, n));
+  if (!forced && (ext.empty() || ext.back() <= width)) return line;
   const int dots = engine.Width(font, kDots);
-  const std::vector<int> ext = engine.PrefixExtents(font, line.text);
-  size_t n = 0;
-  while (n < ext.size() && ext[n] + dots <= width) ++n;
-  if (n > 0 && n < line.text.size() && IsHighSurrogate(line.text[n - 1])) --n;
-  Marked out = line.Slice(0, n);
+  size_t fit = 0;
+  while (fit < ext.size() && ext[fit] + dots <= width) ++fit;
+  if (fit > 0 && fit < n && IsHighSurrogate(line.text[fit - 1])) --fit;
+  while (fit > 0 && line.text[fit - 1] == u' ') --fit;
+  Marked out = line.Slice(0, fit);
   for (char16_t c : kDots) out.Add(c, false);
   return out;
 }
@@ -161,8 +165,8 @@ TextLine Place(TextEngine& engine, const Font& font, const Marked& m, const Rect
 
 }  // namespace
 
-TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text,
-                      const Rect& rect, unsigned format) {
+TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text, const Rect& rect,
+                      unsigned format) {
   const bool single = format & DT_SINGLELINE;
   const bool calc = format & DT_CALCRECT;
   const int h = engine.Metrics(font).height;
@@ -187,12 +191,13 @@ TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView tex
     return out;
   }
 
-  size_t shown = lines.size();
+  const size_t total = lines.size();
+  size_t shown = total;
   const size_t fitting = rect.Height() > 0 && h > 0 ? rect.Height() / h : 0;
   if (!single && (format & DT_EDITCONTROL)) shown = std::min(shown, fitting);
   bool cut_below = false;
-  if (!single && (format & DT_END_ELLIPSIS) && fitting > 0 && fitting < shown) {
-    shown = fitting;
+  if (!single && (format & DT_END_ELLIPSIS) && fitting > 0 && fitting < total) {
+    shown = std::min(shown, fitting);
     cut_below = true;
   }
   lines.resize(shown);
@@ -207,9 +212,8 @@ TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView tex
     }
     out.lines.push_back(Place(engine, font, m, rect, format, y + h * static_cast<int>(i)));
   }
-  out.height = single && (format & (DT_VCENTER | DT_BOTTOM))
-                   ? y + h - rect.top
-                   : h * static_cast<int>(lines.size());
+  out.height = single && (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - rect.top
+                                                             : h * static_cast<int>(lines.size());
   return out;
 }
 

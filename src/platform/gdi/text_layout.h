@@ -58,7 +58,7 @@ struct TextLayout {
 // - DT_CALCRECT draws nothing and reports (left, top, left + widest line, top + all lines).
 // The result height is the lines' total height, or, for a vertically placed single line, the
 // distance from the rectangle's top to the line's bottom.
-TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text,
-                      const Rect& rect, unsigned format);
+TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text, const Rect& rect,
+                      unsigned format);
 
 }  // namespace vt::gdi
