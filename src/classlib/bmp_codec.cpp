@@ -5,11 +5,11 @@
 
 #include "classlib/bitmap.h"
 #include "classlib/error.h"
+#include "classlib/image_limits.h"
 
 namespace vt::classlib {
 namespace {
 
-constexpr int kMaxSide = 32768;
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 
@@ -47,13 +47,16 @@ void TBitmap::LoadFromStream(base::Stream& stream) {
   const int64_t height = top_down ? -int64_t{raw_height} : raw_height;
   // BI_BITFIELDS with 32 bits is what GDI writes for its B, G, R, A layout.
   const bool plain = compression == 0 || (compression == 3 && bits == 32);
-  if (width <= 0 || width > kMaxSide || height <= 0 || height > kMaxSide || Le16(info + 12) != 1 ||
-      (bits != 24 && bits != 32) || !plain) {
+  if (!AcceptableImageSize(width, height) || Le16(info + 12) != 1 || (bits != 24 && bits != 32) ||
+      !plain) {
     Invalid();
   }
   const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  const int64_t data_start = start + Le32(head + 10);
+  // The pixel data must be there before memory is taken for it.
+  if (stream.Size() - data_start < static_cast<int64_t>(stride * height)) Invalid();
   std::vector<uint8_t> data(stride * height);
-  stream.SetPosition(start + Le32(head + 10));
+  stream.SetPosition(data_start);
   if (stream.Read(data.data(), data.size()) != data.size()) Invalid();
 
   gdi::Surface pixels(width, static_cast<int>(height));

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "classlib/error.h"
+#include "classlib/image_limits.h"
 
 namespace vt::classlib {
 namespace {
-
-constexpr JDIMENSION kMaxSide = 32768;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -42,7 +41,7 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, ErrorManager* err, Decoded* out) 
   jpeg_create_decompress(cinfo);
   jpeg_mem_src(cinfo, out->data->data(), static_cast<unsigned long>(out->data->size()));
   jpeg_read_header(cinfo, TRUE);
-  if (cinfo->image_width > kMaxSide || cinfo->image_height > kMaxSide) {
+  if (!AcceptableImageSize(cinfo->image_width, cinfo->image_height)) {
     out->too_large = true;
     return false;
   }

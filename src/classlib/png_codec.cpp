@@ -10,11 +10,10 @@
 #include <string>
 
 #include "classlib/error.h"
+#include "classlib/image_limits.h"
 
 namespace vt::classlib::png_codec {
 namespace {
-
-constexpr int kMaxSide = 32768;
 
 struct Context {
   base::Stream* stream = nullptr;
@@ -78,12 +77,13 @@ void ExpandToBgra(png_structp png, png_infop info, bool* has_alpha) {
 bool DecodeInto(png_structp png, png_infop info, Context* ctx) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, ctx, ReadData);
-  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_read_info(png, info);
   bool has_alpha = false;
   ExpandToBgra(png, info, &has_alpha);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
+  if (!AcceptableImageSize(width, height)) png_error(png, "image too large");
   if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row layout");
   Pixels& out = *ctx->out;
   out.width = static_cast<int>(width);

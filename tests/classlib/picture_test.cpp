@@ -65,6 +65,20 @@ TEST(Picture, BitmapFilesRoundTripAndAssignCopies) {
   }
 }
 
+TEST(Picture, BitmapHeaderClaimingMoreThanTheFileHoldsIsRefused) {
+  test::TempDir dir;
+  TBitmap bitmap(4, 4);
+  bitmap.SaveToFile(dir.UPath("b.bmp"));
+  std::string bytes = dir.Read("b.bmp");
+  bytes[18 + 1] = 0x40;  // width 4 -> 16388, height stays 4: far more than the file holds
+  dir.Write("wide.bmp", bytes);
+  bytes[22 + 2] = 0x7F;  // and an enormous height too
+  dir.Write("huge.bmp", bytes);
+  TPicture picture;
+  EXPECT_THROW(picture.LoadFromFile(dir.UPath("wide.bmp")), Error);
+  EXPECT_THROW(picture.LoadFromFile(dir.UPath("huge.bmp")), Error);
+}
+
 TEST(Persistent, UnrelatedAssignRaisesTheClassLibraryMessage) {
   TJPEGImage jpeg;
   TPngImage png;

@@ -130,6 +130,48 @@ TEST(PngImage, BadDataRaisesAndKeepsThePicture) {
   }
 }
 
+std::string BigEndian(uint32_t v) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift);
+  return out;
+}
+
+std::string Chunk(const std::string& type_and_data) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : type_and_data) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return BigEndian(static_cast<uint32_t>(type_and_data.size() - 4)) + type_and_data +
+         BigEndian(crc ^ 0xFFFFFFFF);
+}
+
+// A PNG whose header claims width x height, followed by an empty IDAT chunk.
+std::string HeaderOnly(uint32_t width, uint32_t height) {
+  return "\x89PNG\r\n\x1a\n" +
+         Chunk("IHDR" + BigEndian(width) + BigEndian(height) + std::string("\x08\x06\0\0\0", 5)) +
+         Chunk("IDAT");
+}
+
+TEST(PngImage, RefusesADeclaredSizeBeyondTheLimitBeforeReadingPixels) {
+  const struct {
+    uint32_t side;
+    const char* why;
+  } cases[] = {{20000, "too large"}, {40000, "IHDR"}};
+  for (const auto& c : cases) {
+    base::MemoryStream stream;
+    stream.WriteBuffer(HeaderOnly(c.side, c.side));
+    stream.SetPosition(0);
+    TPngImage png;
+    try {
+      png.LoadFromStream(stream);
+      ADD_FAILURE() << c.side;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(PngImage, CreateAlphaMakesAnOpaquePlaneOnce) {
   TPngImage png = Load(WritePng(Png(1, 1, 2, 8, {1, 2, 3})));
   EXPECT_EQ(png.AlphaScanline(0), nullptr);
