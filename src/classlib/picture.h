@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "classlib/graphic.h"
 #include "classlib/persistent.h"

@@ -81,7 +81,7 @@ void CopyPngToBitmap32(TBitmap* bitmap, const Rect& rect, TPngImage* png) {
 
 PngPtr PngFromBitmapRegion(const TBitmap* bitmap, base::StringView text, const gdi::Font& font,
                            const Rect& rect) {
-  // Beyond the Part's height test the whole region must lie inside the bitmap, or the copy
+  // The whole region must lie inside the bitmap, not only its rows, or the copy
   // would read outside it.
   if (IsEmpty(bitmap) || rect.IsEmpty() || !Inside(rect, bitmap->Width(), bitmap->Height())) {
     return nullptr;
