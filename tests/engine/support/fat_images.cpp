@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 namespace vt::test {
@@ -163,25 +162,27 @@ std::vector<uint32_t> FatFolderClusters(const std::string& image, const std::str
   return out;
 }
 
-FatImage::FatImage(std::string path) {
-  std::ifstream in(path, std::ios::binary);
-  bytes_.assign(std::istreambuf_iterator<char>(in), {});
+FatImage::FatImage(const std::string& source, std::string path) : path_(std::move(path)) {
+  std::string command = "cp --sparse=always '" + source + "' '" + path_ + "'";
+  if (std::system(command.c_str()) == 0) fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
 }
 
-bool FatImage::Save(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes_.data()), std::streamsize(bytes_.size()));
-  return bool(out);
+FatImage::~FatImage() {
+  if (fd_ >= 0) close(fd_);
 }
 
 uint32_t FatImage::Get(uint64_t at, int width) const {
+  uint8_t b[4] = {};
+  if (pread(fd_, b, size_t(width), off_t(at)) != width) return 0;
   uint32_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes_.at(at + i);
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | b[i];
   return v;
 }
 
 void FatImage::Set(uint64_t at, int width, uint32_t value) {
-  for (int i = 0; i < width; ++i) bytes_.at(at + i) = uint8_t(value >> (8 * i));
+  uint8_t b[4];
+  for (int i = 0; i < width; ++i) b[i] = uint8_t(value >> (8 * i));
+  if (pwrite(fd_, b, size_t(width), off_t(at)) != width) std::abort();
 }
 
 uint64_t FatImage::RootAreaOffset() const {
@@ -196,9 +197,18 @@ uint64_t FatImage::ClusterOffset(uint32_t n) const {
 }
 
 uint64_t FatImage::FindEntry(uint64_t from, uint64_t length, const std::string& name83) const {
-  for (uint64_t at = from; at + 32 <= from + length; at += 32)
-    if (std::equal(name83.begin(), name83.end(), bytes_.begin() + long(at))) return at;
+  std::string area(length, '\0');
+  if (pread(fd_, area.data(), length, off_t(from)) != ssize_t(length)) return 0;
+  for (uint64_t at = 0; at + 32 <= length; at += 32)
+    if (area.compare(at, name83.size(), name83) == 0) return from + at;
   return 0;
+}
+
+void FatImage::CopyCluster(uint32_t from, uint32_t to) {
+  std::string data(ClusterSize(), '\0');
+  if (pread(fd_, data.data(), data.size(), off_t(ClusterOffset(from))) != ssize_t(data.size()) ||
+      pwrite(fd_, data.data(), data.size(), off_t(ClusterOffset(to))) != ssize_t(data.size()))
+    std::abort();
 }
 
 void FatImage::SetFat(int bits, uint32_t n, uint32_t value) {

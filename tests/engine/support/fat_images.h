@@ -29,12 +29,16 @@ std::string FatLongestName();
 // The clusters of `folder` in `image` (from NAME.clusters), in chain order.
 std::vector<uint32_t> FatFolderClusters(const std::string& image, const std::string& folder);
 
-// Raw access to an image for patching: reads and writes little-endian values at byte offsets.
+// A patched copy of a fixture image: reads and writes little-endian values at byte offsets.
 class FatImage {
  public:
-  explicit FatImage(std::string path);
-  bool Ok() const { return !bytes_.empty(); }
-  bool Save(const std::string& path) const;
+  // Copies `source` (sparse) to `path` and opens the copy.
+  FatImage(const std::string& source, std::string path);
+  ~FatImage();
+  FatImage(const FatImage&) = delete;
+  FatImage& operator=(const FatImage&) = delete;
+  bool Ok() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
 
   uint32_t Get(uint64_t at, int width) const;
   void Set(uint64_t at, int width, uint32_t value);
@@ -50,9 +54,12 @@ class FatImage {
   uint64_t RootAreaLength() const { return uint64_t(Get(0x11, 2)) * 32; }
   // Sets cluster n's entry in the first FAT (12, 16 or 32 bits).
   void SetFat(int bits, uint32_t n, uint32_t value);
+  // Copies cluster `from` over cluster `to`.
+  void CopyCluster(uint32_t from, uint32_t to);
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::string path_;
+  int fd_ = -1;
 };
 
 }  // namespace vt::test
