@@ -30,7 +30,9 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
 
 bool MakeSourceTree(const fs::path& root) {
   int n = 0;
@@ -78,8 +80,7 @@ ScanResult Scan(const std::string& image) {
   disk->Lock();
   disk->RunScan();
   disk->Unlock();
-  ScanResult r{Since(start), disk->Items.size(), HeapBytes() - heap_before,
-               disk->StorageBytes()};
+  ScanResult r{Since(start), disk->Items.size(), HeapBytes() - heap_before, disk->StorageBytes()};
   return r;
 }
 

@@ -23,7 +23,9 @@ constexpr auto kInvalidNameBytes = [] {
   return t;
 }();
 
-bool InvalidNameByte(uint8_t b) { return kInvalidNameBytes[b]; }
+bool InvalidNameByte(uint8_t b) {
+  return kInvalidNameBytes[b];
+}
 
 uint8_t NameByte(const uint8_t* e, int i) {
   return i == 0 && e[0] == 0x05 ? uint8_t(kFatEntryDeleted) : e[i];
