@@ -8,6 +8,7 @@
 #include "engine/boot_sector.h"
 #include "engine/fat12_scaner.h"
 #include "engine/fat32_scaner.h"
+#include "engine/fat_entry_info.h"
 #include "engine/support/fat_images.h"
 #include "engine/support/fat_scan.h"
 #include "engine/support/temp_dir.h"
@@ -73,6 +74,23 @@ TEST_F(FatDamageTest, ChainsEndAtLoopsAndOutOfRangeValues) {
     auto want = c.fifth_found ? TreeWithout({}) : TreeWithout({"Cross/cross name number 5.txt"});
     EXPECT_EQ(ScanContents(*image), want) << c.image << " " << c.next_of << " " << c.next;
   }
+}
+
+// A chain runs on through free clusters: the folder gets no more clusters than 65,536 entries
+// fill (1,024 of 2 KiB), and the zeroed ones add nothing.
+TEST_F(FatDamageTest, FolderChainsStopAtTheLargestFolderSize) {
+  std::vector<uint32_t> cross = FatFolderClusters("tree16.img", "Cross");
+  ASSERT_EQ(cross.size(), 1u);
+  auto image = Copy("tree16.img");
+  ASSERT_EQ(image->ClusterSize(), 2048u);
+  image->SetFat(16, cross[0], 1000);
+  for (uint32_t n = 1000; n < 6000; ++n) image->SetFat(16, n, n + 1);
+  image->SetFat(16, 6000, 0xFFFF);
+  auto disk = vt::test::ScanImage(image->Path(), kDrive);
+  EXPECT_EQ(Contents(*disk, kDrive), TreeWithout({}));
+  const TFileInfo* folder = vt::test::FindRecord(*disk, kDrive, "Cross/");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(DirInfo(folder)->Chain.Count(), 1024u);
 }
 
 // A folder whose entry points at an ancestor is listed, but not walked again.
