@@ -70,7 +70,7 @@ class TFatScaner : public TDiskScaner {
   void SetMarkers(uint32_t end_of_chain, uint32_t bad_cluster, uint32_t reserved_end);
   // The root folder's record (no parent, named after the drive) with an empty chain.
   TFileInfo* MakeRootFolder(uint32_t start_cluster);
-  // A cluster-size-or-less window of raw bytes, read whole or not at all.
+  // Reads `count` bytes at `offset` of the volume; false on a short read.
   bool ReadBytes(void* buffer, size_t count, uint64_t offset) const;
 
   uint16_t BootWord(size_t at) const { return uint16_t(boot_[at] | (boot_[at + 1] << 8)); }
