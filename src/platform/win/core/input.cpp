@@ -137,7 +137,8 @@ void Activate(HWND hwnd, WORD how) {
   if (old != hwnd) {
     Deactivate(old, hwnd);
     s.active = hwnd;
-    BringWindowToTop(hwnd);
+    s.Raise(hwnd);
+    s.backend().RaiseNative(hwnd);
     s.backend().FocusNative(hwnd);
     s.Send(hwnd, WM_NCACTIVATE, TRUE, 0);
     s.Send(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd)), reinterpret_cast<LPARAM>(old));
