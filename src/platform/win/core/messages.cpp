@@ -104,12 +104,21 @@ LRESULT RunModalLoop(HWND hwnd) {
   core::ModalFrame frame;
   frame.hwnd = hwnd;
   s.modal_stack.push_back(&frame);
+  // The frame and the disabled windows are given back however the loop ends.
+  struct Unwind {
+    core::ModalFrame* frame;
+    std::vector<HWND>& disabled;
+    HWND previous;
+    ~Unwind() {
+      if (!System::Exists()) return;
+      std::erase(System::Get().modal_stack, frame);
+      for (HWND other : disabled) EnableWindow(other, TRUE);
+      if (Live(previous) && IsWindowVisible(previous)) core::Activate(previous, WA_ACTIVE);
+    }
+  } unwind{&frame, disabled, previous};
   if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOW);
   else core::Activate(hwnd, WA_ACTIVE);
   while (!frame.ended && frame.hwnd && IsWindowVisible(hwnd) && !s.quit) PumpMessages(true);
-  std::erase(s.modal_stack, &frame);
-  for (HWND other : disabled) EnableWindow(other, TRUE);
-  if (Live(previous) && IsWindowVisible(previous)) core::Activate(previous, WA_ACTIVE);
   return frame.ended ? frame.result : IDCANCEL;
 }
 

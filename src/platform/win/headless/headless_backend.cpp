@@ -9,11 +9,6 @@
 
 namespace vt::win {
 
-namespace {
-// How long a waiting loop with no timer gives workers to send something.
-constexpr uint32_t kIdleWaitMs = 5000;
-}  // namespace
-
 HeadlessBackend::HeadlessBackend(RECT screen, RECT work_area) : screen_(screen), work_(work_area) {}
 
 HeadlessBackend& HeadlessBackend::Install() {
@@ -185,7 +180,7 @@ void HeadlessBackend::Pump(bool wait, std::optional<uint64_t> next_timer_ms) {
     if (*next_timer_ms > now_) now_ = *next_timer_ms;
     return;
   }
-  if (!base::Dispatcher::Main().WaitForWork(kIdleWaitMs))
+  if (!base::Dispatcher::Main().WaitForWork(idle_wait_ms_))
     throw WinError("headless message loop waits for something that can never happen");
 }
 

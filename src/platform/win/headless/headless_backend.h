@@ -65,6 +65,8 @@ class HeadlessBackend : public Backend {
   HWND ImeWindow() const { return ime_window_; }
   HWND NativeFocus() const { return native_focus_; }
   bool Dragging() const { return drag_.hwnd != nullptr; }
+  // How long a waiting loop with no timer gives workers to send something before it fails.
+  void SetIdleWait(uint32_t ms) { idle_wait_ms_ = ms; }
 
   // Backend.
   uint64_t NowMs() override { return now_; }
@@ -111,6 +113,7 @@ class HeadlessBackend : public Backend {
   HWND ime_window_ = nullptr;
   HWND native_focus_ = nullptr;
   Drag drag_;
+  uint32_t idle_wait_ms_ = 5000;
 };
 
 }  // namespace vt::win
