@@ -12,6 +12,9 @@ void MouseMove(HWND native, POINT screen);
 // button: 0 left, 1 right, 2 middle.
 void MouseButton(HWND native, POINT screen, int button, bool down);
 void MouseWheel(HWND native, POINT screen, int delta);
+// The buttons held (bit 0 left, 1 right, 2 middle), as the backend last saw them: a window
+// manager's drag keeps the release that ends it, so the state is brought back in line here.
+void SyncButtons(int mask);
 // The pointer left the native window without entering another one of ours.
 void PointerLeft(HWND native);
 // A key went down or up. Returns true when the pre-dispatch hook took it, so that the key's

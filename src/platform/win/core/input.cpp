@@ -274,6 +274,15 @@ void MouseWheel(HWND, POINT screen, int delta) {
                 MAKELPARAM(screen.x, screen.y), 0, {}});
 }
 
+void SyncButtons(int mask) {
+  System& s = System::Get();
+  for (int b = 0; b < 3; ++b) s.key_down[core::kButtonVk[b]] = (mask >> b) & 1;
+  if (!(mask & 7) && s.capture_implicit) {
+    s.capture = nullptr;
+    s.capture_implicit = false;
+  }
+}
+
 void PointerLeft(HWND) {
   System& s = System::Get();
   if (s.capture) return;

@@ -38,7 +38,7 @@ void HeadlessBackend::Release(int button) {
   buttons_ &= ~(1 << button);
   if (drag_.hwnd && button == 0) {
     drag_ = Drag{};
-    input::MouseButton(nullptr, pointer_, button, false);
+    input::SyncButtons(buttons_);
     return;
   }
   input::MouseButton(nullptr, pointer_, button, false);
