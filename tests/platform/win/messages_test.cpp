@@ -54,8 +54,8 @@ TEST_F(Messages, ThreadedSendWaitsForTheMainThreadAndGetsTheResult) {
   std::atomic<bool> done{false};
   std::thread worker([&] {
     result = SendMessage(h, WM_APP, 21, 0);
-    PostMessage(h, WM_APP + 1, 0, 0);
     done = true;
+    PostMessage(h, WM_APP + 1, 0, 0);  // also wakes the loop that waits for `done`
   });
   while (!done) PumpMessages(true);
   worker.join();
