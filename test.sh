@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a debug build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded tests under
-# ThreadSanitizer. Exits non-zero when anything fails.
+# Installs what is missing, builds, and runs every test: a debug build, then the threaded tests
+# (names containing "Threaded") under ThreadSanitizer, then every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh

@@ -17,6 +17,7 @@ class Lock {
   // Lets std::lock_guard / std::scoped_lock take it.
   void lock() { Enter(); }
   void unlock() { Leave(); }
+  bool try_lock() { return TryEnter(); }
 
  private:
   std::recursive_mutex m_;
@@ -34,13 +35,16 @@ class Event {
   explicit Event(bool manual_reset = true, bool initially_set = false)
       : manual_(manual_reset), set_(initially_set) {}
 
+  // Notifies while holding the lock: a waiter that wakes may destroy the event at once, and
+  // must not find Set still using it.
   void Set() {
-    {
-      std::lock_guard g(m_);
-      set_ = true;
+    std::lock_guard g(m_);
+    set_ = true;
+    if (manual_) {
+      cv_.notify_all();
+    } else {
+      cv_.notify_one();
     }
-    if (manual_) cv_.notify_all();
-    else cv_.notify_one();
   }
 
   void Reset() {
@@ -48,7 +52,7 @@ class Event {
     set_ = false;
   }
 
-  bool IsSet() {
+  bool IsSet() const {
     std::lock_guard g(m_);
     return set_;
   }
@@ -66,9 +70,9 @@ class Event {
   }
 
  private:
-  std::mutex m_;
+  mutable std::mutex m_;
   std::condition_variable cv_;
-  bool manual_;
+  const bool manual_;
   bool set_;
 };
 

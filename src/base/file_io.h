@@ -1,0 +1,25 @@
+// Whole-file reads and the crash-safe replace that settings files rely on.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+
+namespace vt::base {
+
+// The file's bytes; throws Error when it cannot be opened or read.
+std::string ReadWholeFile(const String& path);
+// Like ReadWholeFile, but a file that does not exist gives nullopt. Any other failure
+// (no permission, a folder, an I/O error) still throws: a caller about to rewrite the file
+// must not mistake an unreadable file for an empty one.
+std::optional<std::string> ReadFileIfExists(const String& path);
+
+// Replaces the file's contents so that a crash or a full disk leaves either the old file or the
+// new one, never a truncated mix: the bytes go to a temporary file beside it, which is flushed
+// to disk and then renamed over the original. An existing file keeps its permission bits; a
+// symbolic link keeps pointing at the file it names. Throws Error, leaving no temporary file.
+void ReplaceFileAtomically(const String& path, std::string_view bytes);
+
+}  // namespace vt::base
