@@ -3,9 +3,9 @@
 namespace vt::win::testing {
 namespace {
 
-using Input = WinTest;
+using WinInput = WinTest;
 
-TEST_F(Input, ButtonMessagesCarryClientPointAndKeyState) {
+TEST_F(WinInput, ButtonMessagesCarryClientPointAndKeyState) {
   HWND h = Popup(Rect(100, 100, 300, 200));
   Clear();
   hb_->KeyDown(VK_CONTROL);
@@ -27,7 +27,7 @@ TEST_F(Input, ButtonMessagesCarryClientPointAndKeyState) {
   EXPECT_EQ(got[4].hwnd, h);
 }
 
-TEST_F(Input, DoubleClickNeedsTheClassStyleTimeAndPlace) {
+TEST_F(WinInput, DoubleClickNeedsTheClassStyleTimeAndPlace) {
   struct Case {
     UINT class_style;
     uint64_t gap_ms;
@@ -53,7 +53,7 @@ TEST_F(Input, DoubleClickNeedsTheClassStyleTimeAndPlace) {
   }
 }
 
-TEST_F(Input, WheelGoesToTheFocusWindowWithScreenPoint) {
+TEST_F(WinInput, WheelGoesToTheFocusWindowWithScreenPoint) {
   HWND back = Popup(Rect(0, 0, 500, 500));
   HWND front = Popup(Rect(600, 0, 700, 100));
   (void)back;
@@ -67,7 +67,7 @@ TEST_F(Input, WheelGoesToTheFocusWindowWithScreenPoint) {
   EXPECT_EQ(got[0].lparam, MAKELPARAM(50, 60));
 }
 
-TEST_F(Input, ImplicitCaptureKeepsTheWindowWhileTheButtonIsHeld) {
+TEST_F(WinInput, ImplicitCaptureKeepsTheWindowWhileTheButtonIsHeld) {
   HWND a = Popup(Rect(100, 100, 200, 200));
   HWND b = Popup(Rect(300, 100, 400, 200));
   hb_->MoveMouse(150, 150);
@@ -98,7 +98,7 @@ TEST_F(Input, ImplicitCaptureKeepsTheWindowWhileTheButtonIsHeld) {
   EXPECT_EQ(Got({WM_MOUSEMOVE}).at(0).hwnd, b);
 }
 
-TEST_F(Input, LeaveIsReportedOnceWhenThePointerLeavesWithoutButtons) {
+TEST_F(WinInput, LeaveIsReportedOnceWhenThePointerLeavesWithoutButtons) {
   HWND a = Popup(Rect(100, 100, 200, 200));
   hb_->MoveMouse(150, 150);
   TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, a, 0};
@@ -115,7 +115,7 @@ TEST_F(Input, LeaveIsReportedOnceWhenThePointerLeavesWithoutButtons) {
   EXPECT_EQ(Got({WM_MOUSELEAVE}).size(), 1u);
 }
 
-TEST_F(Input, ExplicitCaptureSurvivesTheReleaseUntilReleased) {
+TEST_F(WinInput, ExplicitCaptureSurvivesTheReleaseUntilReleased) {
   HWND a = Popup(Rect(100, 100, 200, 200));
   hb_->MoveMouse(150, 150);
   hb_->Press(0);
@@ -130,7 +130,7 @@ TEST_F(Input, ExplicitCaptureSurvivesTheReleaseUntilReleased) {
   EXPECT_EQ(Sequence(a, {WM_CAPTURECHANGED}).size(), 1u);
 }
 
-TEST_F(Input, ClickActivatesUnlessTheWindowSaysNoActivate) {
+TEST_F(WinInput, ClickActivatesUnlessTheWindowSaysNoActivate) {
   HWND main = Popup(Rect(0, 0, 100, 100));
   HWND menu = Popup(Rect(200, 0, 300, 100), 0, main,
                     [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -158,7 +158,7 @@ TEST_F(Input, ClickActivatesUnlessTheWindowSaysNoActivate) {
             (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS}));
 }
 
-TEST_F(Input, SwitchingApplicationsSendsActivateApp) {
+TEST_F(WinInput, SwitchingApplicationsSendsActivateApp) {
   HWND h = Popup(Rect(0, 0, 100, 100));
   Clear();
   hb_->SwitchAway();
@@ -172,7 +172,7 @@ TEST_F(Input, SwitchingApplicationsSendsActivateApp) {
   EXPECT_EQ(Got({WM_ACTIVATEAPP}).back().wparam, WPARAM(TRUE));
 }
 
-TEST_F(Input, KeysBecomeKeyAndCharMessages) {
+TEST_F(WinInput, KeysBecomeKeyAndCharMessages) {
   HWND h = Popup(Rect(0, 0, 100, 100));
   struct Case {
     std::vector<UINT> down;  // held in this order
@@ -208,7 +208,7 @@ TEST_F(Input, KeysBecomeKeyAndCharMessages) {
   }
 }
 
-TEST_F(Input, TextArrivesAsUtf16CodeUnits) {
+TEST_F(WinInput, TextArrivesAsUtf16CodeUnits) {
   Popup(Rect(0, 0, 100, 100));
   Clear();
   hb_->Type(u"\u00e4\U0001F600");
@@ -219,7 +219,7 @@ TEST_F(Input, TextArrivesAsUtf16CodeUnits) {
   EXPECT_EQ(chars[2].wparam, 0xDE00u);
 }
 
-TEST_F(Input, KeyRepeatAndToggleState) {
+TEST_F(WinInput, KeyRepeatAndToggleState) {
   Popup(Rect(0, 0, 100, 100));
   Clear();
   hb_->KeyDown('A');
@@ -235,7 +235,7 @@ TEST_F(Input, KeyRepeatAndToggleState) {
   EXPECT_EQ(GetKeyState('A') & 1, 0);
 }
 
-TEST_F(Input, PreDispatchHookSeesInputFirstAndCanEatIt) {
+TEST_F(WinInput, PreDispatchHookSeesInputFirstAndCanEatIt) {
   HWND h = Popup(Rect(0, 0, 100, 100));
   std::vector<UINT> seen;
   SetPreDispatchHook([&](MSG& m) {
@@ -255,7 +255,7 @@ TEST_F(Input, PreDispatchHookSeesInputFirstAndCanEatIt) {
   SetPreDispatchHook(nullptr);
 }
 
-TEST_F(Input, DisabledWindowsGetNoInput) {
+TEST_F(WinInput, DisabledWindowsGetNoInput) {
   HWND h = Popup(Rect(0, 0, 100, 100));
   EnableWindow(h, FALSE);
   Clear();
@@ -264,7 +264,7 @@ TEST_F(Input, DisabledWindowsGetNoInput) {
   EXPECT_TRUE(Got({WM_LBUTTONDOWN, WM_KEYDOWN}).empty());
 }
 
-TEST_F(Input, CursorFollowsTheHitTestAndSetCursor) {
+TEST_F(WinInput, CursorFollowsTheHitTestAndSetCursor) {
   struct Case {
     POINT at;
     UINT cursor;

@@ -6,7 +6,7 @@
 namespace vt::win::testing {
 namespace {
 
-using Layered = WinTest;
+using WinLayered = WinTest;
 
 gdi::Surface Image(int w, int h, uint32_t argb) {
   gdi::Surface s(w, h);
@@ -15,7 +15,7 @@ gdi::Surface Image(int w, int h, uint32_t argb) {
   return s;
 }
 
-TEST_F(Layered, PushPlacesSizesAndShowsTheImage) {
+TEST_F(WinLayered, PushPlacesSizesAndShowsTheImage) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, WS_EX_LAYERED, Rect(0, 0, 10, 10));
   gdi::Surface img = Image(40, 30, 0x80402010);
   img.SetPixel(5, 6, 0xFF00FF00);
@@ -36,7 +36,7 @@ TEST_F(Layered, PushPlacesSizesAndShowsTheImage) {
   EXPECT_TRUE(Got({WM_PAINT, WM_NCPAINT}).empty());
 }
 
-TEST_F(Layered, PushTakesTheSourceOffsetAndKeyColour) {
+TEST_F(WinLayered, PushTakesTheSourceOffsetAndKeyColour) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, WS_EX_LAYERED, Rect(0, 0, 10, 10));
   gdi::Surface img = Image(8, 8, 0xFF112233);
   img.SetPixel(3, 3, 0xFFFF00FF);
@@ -52,7 +52,7 @@ TEST_F(Layered, PushTakesTheSourceOffsetAndKeyColour) {
   EXPECT_EQ(n->alpha, 255);
 }
 
-TEST_F(Layered, PushIsRefusedWhereWindowsRefusesIt) {
+TEST_F(WinLayered, PushIsRefusedWhereWindowsRefusesIt) {
   gdi::Surface img = Image(4, 4, 0xFFFFFFFF);
   SIZE size{4, 4};
   HWND plain = Popup(Rect(0, 0, 4, 4));
@@ -65,7 +65,7 @@ TEST_F(Layered, PushIsRefusedWhereWindowsRefusesIt) {
   EXPECT_FALSE(UpdateLayeredWindow(fresh, &dst, nullptr, nullptr, nullptr, 0, nullptr, 0));
 }
 
-TEST_F(Layered, ConstantAlphaWindowPaintsAndShowsWithItsAlpha) {
+TEST_F(WinLayered, ConstantAlphaWindowPaintsAndShowsWithItsAlpha) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, 0, Rect(0, 0, 20, 20));
   SetWindowLong(h, GWL_EXSTYLE, WS_EX_LAYERED);
   ProcessPendingMessages();
@@ -82,7 +82,7 @@ TEST_F(Layered, ConstantAlphaWindowPaintsAndShowsWithItsAlpha) {
   EXPECT_EQ(hb_->Native(h)->alpha, 255);
 }
 
-TEST_F(Layered, TransparentPixelsAndRegionsLetThePointerThrough) {
+TEST_F(WinLayered, TransparentPixelsAndRegionsLetThePointerThrough) {
   HWND back = Popup(Rect(0, 0, 100, 100));
   HWND front = Make(WS_POPUP | WS_VISIBLE, WS_EX_LAYERED, Rect(0, 0, 100, 100));
   gdi::Surface img = Image(100, 100, 0xFF000000);
@@ -105,7 +105,7 @@ TEST_F(Layered, TransparentPixelsAndRegionsLetThePointerThrough) {
   EXPECT_EQ(Got({WM_LBUTTONDOWN}).at(0).hwnd, back);
 }
 
-TEST_F(Layered, InvalidatedWindowsPaintOnceThroughBeginPaint) {
+TEST_F(WinLayered, InvalidatedWindowsPaintOnceThroughBeginPaint) {
   RECT painted{};
   HWND h = Make(WS_POPUP | WS_VISIBLE, 0, Rect(0, 0, 50, 40), nullptr,
                 [&](HWND self, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -6,9 +6,9 @@
 namespace vt::win::testing {
 namespace {
 
-using Messages = WinTest;
+using WinMessages = WinTest;
 
-TEST_F(Messages, SubclassingChainsToTheOldProcedure) {
+TEST_F(WinMessages, SubclassingChainsToTheOldProcedure) {
   HWND h = Popup(Rect(0, 0, 10, 10));
   auto calls = std::make_shared<std::vector<std::string>>();
   auto old = std::make_shared<WNDPROC>();
@@ -25,7 +25,7 @@ TEST_F(Messages, SubclassingChainsToTheOldProcedure) {
   EXPECT_EQ(Got({WM_USER}).size(), 1u);  // and the original saw it
 }
 
-TEST_F(Messages, PostedMessagesArriveInOrderOnTheLoop) {
+TEST_F(WinMessages, PostedMessagesArriveInOrderOnTheLoop) {
   HWND h = Popup(Rect(0, 0, 10, 10));
   Clear();
   for (int i = 0; i < 3; ++i) PostMessage(h, WM_USER, i, -i);
@@ -41,7 +41,7 @@ TEST_F(Messages, PostedMessagesArriveInOrderOnTheLoop) {
   EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
 }
 
-TEST_F(Messages, ThreadedSendWaitsForTheMainThreadAndGetsTheResult) {
+TEST_F(WinMessages, ThreadedSendWaitsForTheMainThreadAndGetsTheResult) {
   std::atomic<bool> on_main{false};
   std::thread::id main_id = std::this_thread::get_id();
   HWND h = Popup(Rect(0, 0, 10, 10), 0, nullptr,
@@ -65,7 +65,7 @@ TEST_F(Messages, ThreadedSendWaitsForTheMainThreadAndGetsTheResult) {
   EXPECT_EQ(Got({WM_APP + 1}).size(), 1u);
 }
 
-TEST_F(Messages, ThreadedPostToADestroyedWindowIsDropped) {
+TEST_F(WinMessages, ThreadedPostToADestroyedWindowIsDropped) {
   HWND h = Popup(Rect(0, 0, 10, 10));
   std::thread worker([&] { PostMessage(h, WM_APP, 0, 0); });
   worker.join();
@@ -75,7 +75,7 @@ TEST_F(Messages, ThreadedPostToADestroyedWindowIsDropped) {
   EXPECT_TRUE(Got({WM_APP}).empty());
 }
 
-TEST_F(Messages, TimersFireOnTheFakeClockAtTheirIntervals) {
+TEST_F(WinMessages, TimersFireOnTheFakeClockAtTheirIntervals) {
   HWND h = Popup(Rect(0, 0, 10, 10));
   SetTimer(h, 1, 100);
   SetTimer(h, 2, 250);
@@ -94,7 +94,7 @@ TEST_F(Messages, TimersFireOnTheFakeClockAtTheirIntervals) {
   EXPECT_EQ(Got({WM_TIMER}).size(), 1u);
 }
 
-TEST_F(Messages, TimerIntervalHasWindowsMinimumAndResetRestartsIt) {
+TEST_F(WinMessages, TimerIntervalHasWindowsMinimumAndResetRestartsIt) {
   HWND h = Popup(Rect(0, 0, 10, 10));
   SetTimer(h, 1, 1);
   Clear();
@@ -110,7 +110,7 @@ TEST_F(Messages, TimerIntervalHasWindowsMinimumAndResetRestartsIt) {
   EXPECT_TRUE(Got({WM_TIMER}).empty());
 }
 
-TEST_F(Messages, TimerKilledByItsOwnHandlerDoesNotFireAgain) {
+TEST_F(WinMessages, TimerKilledByItsOwnHandlerDoesNotFireAgain) {
   int fired = 0;
   HWND h = Popup(Rect(0, 0, 10, 10), 0, nullptr,
                  [&](HWND self, UINT m, WPARAM id, LPARAM) -> std::optional<LRESULT> {
@@ -130,13 +130,13 @@ TEST_F(Messages, TimerKilledByItsOwnHandlerDoesNotFireAgain) {
   EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
-TEST_F(Messages, TickCountFollowsTheFakeClock) {
+TEST_F(WinMessages, TickCountFollowsTheFakeClock) {
   DWORD t0 = GetTickCount();
   hb_->AdvanceTime(1234);
   EXPECT_EQ(GetTickCount() - t0, 1234u);
 }
 
-TEST_F(Messages, ModalLoopDisablesOtherWindowsUntilEnded) {
+TEST_F(WinMessages, ModalLoopDisablesOtherWindowsUntilEnded) {
   HWND main = Popup(Rect(0, 0, 300, 300));
   HWND other = Popup(Rect(400, 0, 500, 100));
   HWND dialog = Make(WS_POPUP, 0, Rect(50, 50, 150, 150), main,
@@ -161,7 +161,7 @@ TEST_F(Messages, ModalLoopDisablesOtherWindowsUntilEnded) {
   EXPECT_TRUE(IsWindowEnabled(other));
 }
 
-TEST_F(Messages, ModalLoopEndsWithCancelWhenTheWindowGoes) {
+TEST_F(WinMessages, ModalLoopEndsWithCancelWhenTheWindowGoes) {
   HWND main = Popup(Rect(0, 0, 300, 300));
   HWND dialog = Make(WS_POPUP, 0, Rect(50, 50, 150, 150), main,
                      [&](HWND self, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -174,7 +174,7 @@ TEST_F(Messages, ModalLoopEndsWithCancelWhenTheWindowGoes) {
   EXPECT_EQ(GetActiveWindow(), main);
 }
 
-TEST_F(Messages, NestedModalLoopsUnwindInOrder) {
+TEST_F(WinMessages, NestedModalLoopsUnwindInOrder) {
   HWND main = Popup(Rect(0, 0, 300, 300));
   HWND inner = nullptr;
   HWND outer = Make(WS_POPUP, 0, Rect(50, 50, 150, 150), main,
@@ -201,7 +201,7 @@ TEST_F(Messages, NestedModalLoopsUnwindInOrder) {
   EXPECT_EQ(RunModalLoop(outer), 1);
 }
 
-TEST_F(Messages, QuitEndsTheLoopWithItsCode) {
+TEST_F(WinMessages, QuitEndsTheLoopWithItsCode) {
   HWND h = Popup(Rect(0, 0, 10, 10), 0, nullptr,
                  [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
                    if (m == WM_TIMER) PostQuitMessage(3);
@@ -211,7 +211,7 @@ TEST_F(Messages, QuitEndsTheLoopWithItsCode) {
   EXPECT_EQ(RunMessageLoop(), 3);
 }
 
-TEST_F(Messages, ThreadMessagesReachOnlyTheHook) {
+TEST_F(WinMessages, ThreadMessagesReachOnlyTheHook) {
   std::vector<MSG> seen;
   SetPreDispatchHook([&](MSG& m) {
     seen.push_back(m);
@@ -227,7 +227,7 @@ TEST_F(Messages, ThreadMessagesReachOnlyTheHook) {
   SetPreDispatchHook(nullptr);
 }
 
-TEST_F(Messages, HeadlessLoopWithNothingToWaitForFails) {
+TEST_F(WinMessages, HeadlessLoopWithNothingToWaitForFails) {
   HWND main = Popup(Rect(0, 0, 10, 10));
   HWND dialog = Make(WS_POPUP, 0, Rect(0, 0, 10, 10));
   hb_->SetIdleWait(10);

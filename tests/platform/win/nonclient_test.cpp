@@ -4,9 +4,9 @@
 namespace vt::win::testing {
 namespace {
 
-using NonClient = WinTest;
+using WinNonClient = WinTest;
 
-TEST_F(NonClient, DefaultHitTestOfAFramedWindow) {
+TEST_F(WinNonClient, DefaultHitTestOfAFramedWindow) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, Rect(100, 100, 400, 300));
   struct Case {
     POINT p;
@@ -22,7 +22,7 @@ TEST_F(NonClient, DefaultHitTestOfAFramedWindow) {
         << c.p.x << "," << c.p.y;
 }
 
-TEST_F(NonClient, FrameMessagesReachAWindowThatDrawsItsOwnFrame) {
+TEST_F(WinNonClient, FrameMessagesReachAWindowThatDrawsItsOwnFrame) {
   LRESULT own_hit = HTCAPTION;
   HWND h = Make(WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, Rect(0, 0, 200, 100), nullptr,
                 [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -56,7 +56,7 @@ TEST_F(NonClient, FrameMessagesReachAWindowThatDrawsItsOwnFrame) {
   EXPECT_EQ(act[0].wparam, WPARAM(FALSE));
 }
 
-TEST_F(NonClient, CaptionDragMovesTheWindowThroughSystemMove) {
+TEST_F(WinNonClient, CaptionDragMovesTheWindowThroughSystemMove) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, Rect(100, 100, 400, 300));
   hb_->MoveMouse(200, 110);
   hb_->Press(0);
@@ -73,7 +73,7 @@ TEST_F(NonClient, CaptionDragMovesTheWindowThroughSystemMove) {
   EXPECT_EQ(sc[0].wparam, SC_MOVE | HTCAPTION);
 }
 
-TEST_F(NonClient, ReleaseCaptureAndSystemMoveFromTheClientArea) {
+TEST_F(WinNonClient, ReleaseCaptureAndSystemMoveFromTheClientArea) {
   // What a borderless self-drawn window does to let its caption band drag it.
   HWND h = Popup(Rect(0, 0, 200, 100), 0, nullptr,
                  [](HWND self, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
@@ -94,7 +94,7 @@ TEST_F(NonClient, ReleaseCaptureAndSystemMoveFromTheClientArea) {
   EXPECT_EQ(r, Rect(40, 20, 240, 120));
 }
 
-TEST_F(NonClient, EdgeDragResizesThroughSystemSize) {
+TEST_F(WinNonClient, EdgeDragResizesThroughSystemSize) {
   HWND h = Make(WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 0, Rect(100, 100, 300, 300));
   hb_->MoveMouse(299, 200);
   hb_->Press(0);
@@ -106,7 +106,7 @@ TEST_F(NonClient, EdgeDragResizesThroughSystemSize) {
   EXPECT_EQ(Got({WM_SIZE}).back().lparam, MAKELPARAM(250 - 16, 200 - 16));
 }
 
-TEST_F(NonClient, CaptionDoubleClickMaximisesAndRestores) {
+TEST_F(WinNonClient, CaptionDoubleClickMaximisesAndRestores) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, Rect(100, 100, 400, 300));
   hb_->MoveMouse(200, 110);
   hb_->Press(0);

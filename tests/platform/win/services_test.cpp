@@ -4,9 +4,9 @@
 namespace vt::win::testing {
 namespace {
 
-using Services = WinTest;
+using WinServices = WinTest;
 
-TEST_F(Services, ClipboardTextRoundTripsAndStopsAtNul) {
+TEST_F(WinServices, ClipboardTextRoundTripsAndStopsAtNul) {
   base::String text = u"caf\u00e9 \U0001F600";
   ASSERT_TRUE(SetClipboardText(text));
   EXPECT_EQ(GetClipboardText(), text);
@@ -19,7 +19,7 @@ TEST_F(Services, ClipboardTextRoundTripsAndStopsAtNul) {
   EXPECT_EQ(GetClipboardText(), u"x");
 }
 
-TEST_F(Services, FileListIsOfferedInThreeForms) {
+TEST_F(WinServices, FileListIsOfferedInThreeForms) {
   ASSERT_TRUE(SetClipboardFiles({"/home/u/a b.txt", "/tmp/\xc3\xa4%.png"}));
   EXPECT_EQ(hb_->ClipboardData("text/uri-list"),
             "file:///home/u/a%20b.txt\r\nfile:///tmp/%C3%A4%25.png\r\n");
@@ -29,7 +29,7 @@ TEST_F(Services, FileListIsOfferedInThreeForms) {
   EXPECT_EQ(GetClipboardText(), u"/home/u/a b.txt\n/tmp/\u00e4%.png");
 }
 
-TEST_F(Services, FileListRefusesWhatNoFileManagerCouldPaste) {
+TEST_F(WinServices, FileListRefusesWhatNoFileManagerCouldPaste) {
   SetClipboardText(u"kept");
   EXPECT_FALSE(SetClipboardFiles({}));
   EXPECT_FALSE(SetClipboardFiles({"relative/path"}));
@@ -37,7 +37,7 @@ TEST_F(Services, FileListRefusesWhatNoFileManagerCouldPaste) {
   EXPECT_EQ(GetClipboardText(), u"kept");
 }
 
-TEST_F(Services, CompositionWindowAndFontReachTheInputMethod) {
+TEST_F(WinServices, CompositionWindowAndFontReachTheInputMethod) {
   HWND h = Popup(Rect(100, 50, 300, 150));
   Clear();
   hb_->StartComposition();

@@ -3,9 +3,9 @@
 namespace vt::win::testing {
 namespace {
 
-using Windows = WinTest;
+using WinWindows = WinTest;
 
-TEST_F(Windows, CreationSendsTheCreateSequenceAndShowsWhenVisible) {
+TEST_F(WinWindows, CreationSendsTheCreateSequenceAndShowsWhenVisible) {
   HWND h = Popup(Rect(10, 20, 110, 70));
   ASSERT_TRUE(IsWindow(h));
   EXPECT_EQ(Sequence(h, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW, WM_ACTIVATE,
@@ -18,7 +18,7 @@ TEST_F(Windows, CreationSendsTheCreateSequenceAndShowsWhenVisible) {
   EXPECT_EQ(GetFocus(), h);
 }
 
-TEST_F(Windows, CreateFailsWhenWmCreateAnswersMinusOne) {
+TEST_F(WinWindows, CreateFailsWhenWmCreateAnswersMinusOne) {
   HWND h = Make(WS_POPUP, 0, Rect(0, 0, 10, 10), nullptr,
                 [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
                   if (m == WM_CREATE) return -1;
@@ -29,7 +29,7 @@ TEST_F(Windows, CreateFailsWhenWmCreateAnswersMinusOne) {
             (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
 }
 
-TEST_F(Windows, ClientAreaAndCoordinateConversionFollowTheFrame) {
+TEST_F(WinWindows, ClientAreaAndCoordinateConversionFollowTheFrame) {
   struct Case {
     DWORD style;
     RECT client;  // in window coordinates
@@ -53,7 +53,7 @@ TEST_F(Windows, ClientAreaAndCoordinateConversionFollowTheFrame) {
   }
 }
 
-TEST_F(Windows, OwnNonClientCalculationMakesTheWholeWindowClient) {
+TEST_F(WinWindows, OwnNonClientCalculationMakesTheWholeWindowClient) {
   HWND h = Make(WS_OVERLAPPEDWINDOW, 0, Rect(0, 0, 300, 200), nullptr,
                 [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
                   if (m == WM_NCCALCSIZE) return 0;  // rectangle left as proposed
@@ -64,7 +64,7 @@ TEST_F(Windows, OwnNonClientCalculationMakesTheWholeWindowClient) {
   EXPECT_EQ(client, Rect(0, 0, 300, 200));
 }
 
-TEST_F(Windows, MoveAndSizeReportClientOriginAndSize) {
+TEST_F(WinWindows, MoveAndSizeReportClientOriginAndSize) {
   HWND h = Popup(Rect(0, 0, 100, 100));
   Clear();
   SetWindowPos(h, nullptr, 30, 40, 120, 90, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -81,7 +81,7 @@ TEST_F(Windows, MoveAndSizeReportClientOriginAndSize) {
   EXPECT_TRUE(Got({WM_MOVE, WM_SIZE}).empty());
 }
 
-TEST_F(Windows, DestroyInsideOwnHandlerIsDeferredSafely) {
+TEST_F(WinWindows, DestroyInsideOwnHandlerIsDeferredSafely) {
   int after = 0;
   HWND h = Make(WS_POPUP, 0, Rect(0, 0, 10, 10), nullptr,
                 [&](HWND self, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -101,7 +101,7 @@ TEST_F(Windows, DestroyInsideOwnHandlerIsDeferredSafely) {
   ProcessPendingMessages();
 }
 
-TEST_F(Windows, DestroyTakesOwnedWindowsFirstAndForgetsTimers) {
+TEST_F(WinWindows, DestroyTakesOwnedWindowsFirstAndForgetsTimers) {
   HWND owner = Popup(Rect(0, 0, 100, 100));
   HWND owned = Popup(Rect(10, 10, 50, 50), 0, owner);
   SetTimer(owner, 1, 50);
@@ -117,7 +117,7 @@ TEST_F(Windows, DestroyTakesOwnedWindowsFirstAndForgetsTimers) {
   EXPECT_TRUE(Got({WM_TIMER}).empty());
 }
 
-TEST_F(Windows, StylesAreStoredAndLayeredStyleHidesUntilPushed) {
+TEST_F(WinWindows, StylesAreStoredAndLayeredStyleHidesUntilPushed) {
   HWND h = Popup(Rect(0, 0, 20, 20));
   ProcessPendingMessages();
   EXPECT_FALSE(hb_->Native(h)->image.Empty());  // painted, opaque
@@ -133,7 +133,7 @@ TEST_F(Windows, StylesAreStoredAndLayeredStyleHidesUntilPushed) {
   EXPECT_TRUE(IsWindowVisible(h));
 }
 
-TEST_F(Windows, HidingTheActiveWindowActivatesItsOwner) {
+TEST_F(WinWindows, HidingTheActiveWindowActivatesItsOwner) {
   HWND owner = Popup(Rect(0, 0, 100, 100));
   HWND dialog = Popup(Rect(10, 10, 50, 50), 0, owner);
   EXPECT_EQ(GetActiveWindow(), dialog);
@@ -142,7 +142,7 @@ TEST_F(Windows, HidingTheActiveWindowActivatesItsOwner) {
   EXPECT_EQ(GetFocus(), owner);
 }
 
-TEST_F(Windows, ShowNoActivateLeavesTheActiveWindowAlone) {
+TEST_F(WinWindows, ShowNoActivateLeavesTheActiveWindowAlone) {
   HWND main = Popup(Rect(0, 0, 100, 100));
   HWND tip = Make(WS_POPUP, 0, Rect(10, 10, 50, 50), main);
   ShowWindow(tip, SW_SHOWNOACTIVATE);
@@ -153,7 +153,7 @@ TEST_F(Windows, ShowNoActivateLeavesTheActiveWindowAlone) {
   EXPECT_EQ(GetActiveWindow(), main);
 }
 
-TEST_F(Windows, TopmostWindowsStayAboveAndOwnedAboveOwner) {
+TEST_F(WinWindows, TopmostWindowsStayAboveAndOwnedAboveOwner) {
   HWND a = Popup(Rect(0, 0, 100, 100));
   HWND top = Popup(Rect(0, 0, 100, 100));
   SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -169,7 +169,7 @@ TEST_F(Windows, TopmostWindowsStayAboveAndOwnedAboveOwner) {
   EXPECT_TRUE(hb_->Native(top)->topmost);
 }
 
-TEST_F(Windows, SystemCommandsMaximiseRestoreMinimiseAndClose) {
+TEST_F(WinWindows, SystemCommandsMaximiseRestoreMinimiseAndClose) {
   HWND h = Make(WS_POPUP | WS_VISIBLE | WS_MAXIMIZEBOX, 0, Rect(100, 100, 300, 250));
   Clear();
   SendMessage(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
@@ -203,7 +203,7 @@ TEST_F(Windows, SystemCommandsMaximiseRestoreMinimiseAndClose) {
   EXPECT_FALSE(IsWindow(h));
 }
 
-TEST_F(Windows, WindowManagerCloseAsksTheWindow) {
+TEST_F(WinWindows, WindowManagerCloseAsksTheWindow) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, 0, Rect(0, 0, 50, 50), nullptr,
                 [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
                   if (m == WM_CLOSE) return 0;  // refuses
