@@ -18,7 +18,7 @@ namespace vt::win {
 
 // How a native window should behave, derived from the styles.
 struct NativeWindowInfo {
-  RECT bounds;        // screen coordinates
+  RECT bounds;  // screen coordinates
   HWND owner = nullptr;
   bool popup = false;        // WS_POPUP: no taskbar entry when owned
   bool no_activate = false;  // WS_EX_NOACTIVATE: never takes the keyboard focus

@@ -79,8 +79,12 @@ struct MSG {
 using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 using TIMERPROC = std::function<void(HWND, UINT, UINT_PTR, DWORD)>;
 
-constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(uintptr_t v) {
+  return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(uintptr_t v) {
+  return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
   return static_cast<LPARAM>(static_cast<int32_t>((static_cast<uint32_t>(hi & 0xFFFF) << 16) |
                                                   static_cast<uint32_t>(lo & 0xFFFF)));
@@ -89,10 +93,18 @@ constexpr WPARAM MAKEWPARAM(int lo, int hi) {
   return static_cast<WPARAM>(static_cast<uint32_t>(MAKELPARAM(lo, hi)));
 }
 // Mouse coordinates are signed 16-bit: a captured pointer left or above a window is negative.
-constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<int16_t>(LOWORD(l)); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<int16_t>(HIWORD(l)); }
-constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>(HIWORD(w)); }
-constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
+constexpr int GET_X_LPARAM(LPARAM l) {
+  return static_cast<int16_t>(LOWORD(l));
+}
+constexpr int GET_Y_LPARAM(LPARAM l) {
+  return static_cast<int16_t>(HIWORD(l));
+}
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) {
+  return static_cast<int16_t>(HIWORD(w));
+}
+constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) {
+  return LOWORD(w);
+}
 
 struct CREATESTRUCTW {
   void* lpCreateParams = nullptr;

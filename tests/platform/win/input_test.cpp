@@ -34,11 +34,8 @@ TEST_F(WinInput, DoubleClickNeedsTheClassStyleTimeAndPlace) {
     int dx;
     bool dbl;
   } cases[] = {
-      {CS_DBLCLKS, 100, 0, true},
-      {CS_DBLCLKS, 100, 2, true},
-      {CS_DBLCLKS, 100, 3, false},
-      {CS_DBLCLKS, 600, 0, false},
-      {0, 100, 0, false},
+      {CS_DBLCLKS, 100, 0, true},  {CS_DBLCLKS, 100, 2, true}, {CS_DBLCLKS, 100, 3, false},
+      {CS_DBLCLKS, 600, 0, false}, {0, 100, 0, false},
   };
   for (const Case& c : cases) {
     HWND h = Make(WS_POPUP | WS_VISIBLE, 0, Rect(0, 0, 100, 100), nullptr, nullptr, c.class_style);
@@ -76,7 +73,7 @@ TEST_F(WinInput, ImplicitCaptureKeepsTheWindowWhileTheButtonIsHeld) {
   Clear();
   hb_->Press(0);
   EXPECT_EQ(GetCapture(), a);
-  hb_->MoveMouse(50, 40);  // left and above: negative client coordinates
+  hb_->MoveMouse(50, 40);    // left and above: negative client coordinates
   hb_->MoveMouse(350, 150);  // over b, still a's
   auto moves = Got({WM_MOUSEMOVE});
   ASSERT_EQ(moves.size(), 2u);
@@ -179,12 +176,9 @@ TEST_F(WinInput, KeysBecomeKeyAndCharMessages) {
     char16_t expected_char;  // 0: none
     UINT expected_msg;
   } cases[] = {
-      {{VK_CONTROL, 'C'}, 3, WM_KEYDOWN},
-      {{VK_CONTROL, 'Z'}, 26, WM_KEYDOWN},
-      {{VK_RETURN}, 13, WM_KEYDOWN},
-      {{VK_BACK}, 8, WM_KEYDOWN},
-      {{VK_ESCAPE}, 27, WM_KEYDOWN},
-      {{VK_LEFT}, 0, WM_KEYDOWN},
+      {{VK_CONTROL, 'C'}, 3, WM_KEYDOWN}, {{VK_CONTROL, 'Z'}, 26, WM_KEYDOWN},
+      {{VK_RETURN}, 13, WM_KEYDOWN},      {{VK_BACK}, 8, WM_KEYDOWN},
+      {{VK_ESCAPE}, 27, WM_KEYDOWN},      {{VK_LEFT}, 0, WM_KEYDOWN},
       {{VK_MENU, 'F'}, 0, WM_SYSKEYDOWN},
   };
   for (const Case& c : cases) {

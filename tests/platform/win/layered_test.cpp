@@ -43,7 +43,8 @@ TEST_F(WinLayered, PushTakesTheSourceOffsetAndKeyColour) {
   POINT src{2, 2};
   SIZE size{4, 4};
   // COLORREF is 0x00BBGGRR: magenta.
-  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &size, &img, &src, 0x00FF00FF, nullptr, ULW_COLORKEY));
+  ASSERT_TRUE(
+      UpdateLayeredWindow(h, nullptr, &size, &img, &src, 0x00FF00FF, nullptr, ULW_COLORKEY));
   const auto* n = hb_->Native(h);
   EXPECT_EQ(n->image.Width(), 4);
   EXPECT_EQ(n->image.Pixel(1, 1), 0u);

@@ -12,9 +12,9 @@ TEST_F(WinNonClient, DefaultHitTestOfAFramedWindow) {
     POINT p;
     LRESULT hit;
   } cases[] = {
-      {{200, 200}, HTCLIENT},   {{200, 115}, HTCAPTION},     {{101, 200}, HTLEFT},
-      {{398, 200}, HTRIGHT},    {{200, 101}, HTTOP},         {{200, 298}, HTBOTTOM},
-      {{101, 101}, HTTOPLEFT},  {{398, 298}, HTBOTTOMRIGHT}, {{398, 101}, HTTOPRIGHT},
+      {{200, 200}, HTCLIENT},     {{200, 115}, HTCAPTION},     {{101, 200}, HTLEFT},
+      {{398, 200}, HTRIGHT},      {{200, 101}, HTTOP},         {{200, 298}, HTBOTTOM},
+      {{101, 101}, HTTOPLEFT},    {{398, 298}, HTBOTTOMRIGHT}, {{398, 101}, HTTOPRIGHT},
       {{101, 298}, HTBOTTOMLEFT}, {{50, 50}, HTNOWHERE},
   };
   for (const Case& c : cases)
@@ -43,7 +43,7 @@ TEST_F(WinNonClient, FrameMessagesReachAWindowThatDrawsItsOwnFrame) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].wparam, WPARAM(HTCAPTION));
   EXPECT_EQ(got[1].lparam, MAKELPARAM(50, 50));  // screen coordinates
-  EXPECT_EQ(GetCapture(), nullptr);                // no implicit capture outside the client
+  EXPECT_EQ(GetCapture(), nullptr);              // no implicit capture outside the client
   own_hit = HTCLIENT;
   hb_->MoveMouse(60, 50);
   EXPECT_EQ(Got({WM_NCMOUSELEAVE}).size(), 1u);

@@ -67,6 +67,8 @@ class WinTest : public ::testing::Test {
   std::vector<Received> log_;
 };
 
-inline RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
+inline RECT Rect(int l, int t, int r, int b) {
+  return RECT{l, t, r, b};
+}
 
 }  // namespace vt::win::testing

@@ -8,10 +8,10 @@ using WinWindows = WinTest;
 TEST_F(WinWindows, CreationSendsTheCreateSequenceAndShowsWhenVisible) {
   HWND h = Popup(Rect(10, 20, 110, 70));
   ASSERT_TRUE(IsWindow(h));
-  EXPECT_EQ(Sequence(h, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW, WM_ACTIVATE,
-                         WM_SETFOCUS}),
-            (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW, WM_ACTIVATE,
-                               WM_SETFOCUS}));
+  EXPECT_EQ(
+      Sequence(h, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}),
+      (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW, WM_ACTIVATE,
+                         WM_SETFOCUS}));
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_TRUE(hb_->Native(h)->visible);
   EXPECT_EQ(GetActiveWindow(), h);
@@ -79,6 +79,24 @@ TEST_F(WinWindows, MoveAndSizeReportClientOriginAndSize) {
   Clear();
   MoveWindow(h, 30, 40, 120, 90, TRUE);
   EXPECT_TRUE(Got({WM_MOVE, WM_SIZE}).empty());
+}
+
+TEST_F(WinWindows, FrameChangeRecalculatesTheClientAndReportsIt) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, 0, Rect(0, 0, 200, 100));
+  SetWindowLong(h, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_CAPTION));
+  RECT c;
+  GetClientRect(h, &c);
+  EXPECT_EQ(c, Rect(0, 0, 200, 100));  // the frame waits for SWP_FRAMECHANGED
+  Clear();
+  SetWindowPos(h, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  GetClientRect(h, &c);
+  EXPECT_EQ(c, Rect(0, 0, 194, 71));
+  auto got = Got({WM_NCCALCSIZE, WM_MOVE, WM_SIZE});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].msg, UINT(WM_NCCALCSIZE));
+  EXPECT_EQ(got[1].lparam, MAKELPARAM(3, 26));
+  EXPECT_EQ(got[2].lparam, MAKELPARAM(194, 71));
 }
 
 TEST_F(WinWindows, DestroyInsideOwnHandlerIsDeferredSafely) {

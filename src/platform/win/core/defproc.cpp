@@ -24,7 +24,9 @@ constexpr uint32_t kFrameActive = 0xFF99B4D1;
 constexpr uint32_t kFrameInactive = 0xFFBFCDDB;
 constexpr uint32_t kWindowColour = 0xFFFFFFFF;
 
-bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+bool HasCaption(DWORD style) {
+  return (style & WS_CAPTION) == WS_CAPTION;
+}
 
 int FrameWidth(DWORD style) {
   if (style & WS_THICKFRAME) return kThickFrame;
@@ -125,8 +127,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_NCCREATE:
       return TRUE;
     case WM_NCCALCSIZE:
-      if (wparam) DefaultFrame(reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0], w->style);
-      else DefaultFrame(*reinterpret_cast<RECT*>(lparam), w->style);
+      if (wparam)
+        DefaultFrame(reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0], w->style);
+      else
+        DefaultFrame(*reinterpret_cast<RECT*>(lparam), w->style);
       return 0;
     case WM_NCHITTEST:
       return HitTest(*w, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
@@ -157,9 +161,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return MA_ACTIVATE;
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
-      if (!(pos->flags & SWP_NOMOVE))
+      if (!(pos->flags & core::kNoClientMove))
         s.Send(hwnd, WM_MOVE, 0, MAKELPARAM(w->client_rect.left, w->client_rect.top));
-      if ((w = Live(hwnd)) && !(pos->flags & SWP_NOSIZE))
+      if ((w = Live(hwnd)) && !(pos->flags & core::kNoClientSize))
         s.Send(hwnd, WM_SIZE, SizeKind(*w), ClientSize(*w));
       return 0;
     }

@@ -18,7 +18,9 @@ namespace {
 constexpr int kDoubleClickBox = 2;  // half of SM_CXDOUBLECLK on each side
 const UINT kButtonVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
 
-bool Enabled(const Window* w) { return w && !(w->style & WS_DISABLED); }
+bool Enabled(const Window* w) {
+  return w && !(w->style & WS_DISABLED);
+}
 bool Activatable(const Window* w) {
   return Enabled(w) && w->Shown() && !(w->ex_style & WS_EX_NOACTIVATE);
 }
@@ -60,7 +62,8 @@ void SendLeave(System& s) {
   Tracking t = s.tracking;
   s.tracking = Tracking{};
   if (Live(t.hwnd))
-    s.Deliver(MSG{t.hwnd, (t.flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0, 0, {}});
+    s.Deliver(
+        MSG{t.hwnd, (t.flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0, 0, {}});
 }
 
 // Leave is reported once the pointer is outside the tracked area; while a capture holds the
@@ -87,8 +90,10 @@ bool IsDoubleClick(System& s, HWND t, int button, POINT p, bool client) {
              std::abs(p.x - s.last_click.pt.x) <= kDoubleClickBox &&
              std::abs(p.y - s.last_click.pt.y) <= kDoubleClickBox &&
              (!client || (w->class_style & CS_DBLCLKS));
-  if (dbl) s.last_click = System::LastClick{};
-  else s.last_click = System::LastClick{t, button, now, p};
+  if (dbl)
+    s.last_click = System::LastClick{};
+  else
+    s.last_click = System::LastClick{t, button, now, p};
   return dbl;
 }
 
@@ -191,6 +196,7 @@ void ForgetInput(HWND hwnd) {
 namespace input {
 
 void MouseMove(HWND, POINT screen) {
+  if (!System::Exists()) return;
   System& s = System::Get();
   s.cursor_pos = screen;
   HWND t = s.capture ? s.capture : core::TopLevelAt(screen);
@@ -208,10 +214,12 @@ void MouseMove(HWND, POINT screen) {
   if (hit == HTCLIENT)
     s.Deliver(MSG{t, WM_MOUSEMOVE, core::MouseKeyState(), core::ClientPoint(*w, screen), 0, {}});
   else
-    s.Deliver(MSG{t, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), 0, {}});
+    s.Deliver(
+        MSG{t, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), 0, {}});
 }
 
 void MouseButton(HWND, POINT screen, int button, bool down) {
+  if (!System::Exists()) return;
   System& s = System::Get();
   if (button < 0 || button > 2) return;
   s.cursor_pos = screen;
@@ -230,7 +238,8 @@ void MouseButton(HWND, POINT screen, int button, bool down) {
   UINT down_msg = core::ButtonMessage(button, true, false, hit == HTCLIENT);
   if (down && !captured && Live(t)) {
     if (t != s.active || !s.app_active) {
-      LRESULT ma = s.Send(t, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(t), MAKELPARAM(hit, down_msg));
+      LRESULT ma =
+          s.Send(t, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(t), MAKELPARAM(hit, down_msg));
       if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && core::Activatable(Live(t))) {
         if (!s.app_active) input::AppActivation(true, t);
         core::Activate(t, WA_CLICKACTIVE);
@@ -265,16 +274,22 @@ void MouseButton(HWND, POINT screen, int button, bool down) {
 }
 
 void MouseWheel(HWND, POINT screen, int delta) {
+  if (!System::Exists()) return;
   System& s = System::Get();
   s.cursor_pos = screen;
   HWND t = s.focus ? s.focus : (s.active ? s.active : core::TopLevelAt(screen));
   Window* w = Live(t);
   if (!core::Enabled(w)) return;
-  s.Deliver(MSG{t, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(core::MouseKeyState()), delta),
-                MAKELPARAM(screen.x, screen.y), 0, {}});
+  s.Deliver(MSG{t,
+                WM_MOUSEWHEEL,
+                MAKEWPARAM(static_cast<int>(core::MouseKeyState()), delta),
+                MAKELPARAM(screen.x, screen.y),
+                0,
+                {}});
 }
 
 void SyncButtons(int mask) {
+  if (!System::Exists()) return;
   System& s = System::Get();
   for (int b = 0; b < 3; ++b) s.key_down[core::kButtonVk[b]] = (mask >> b) & 1;
   if (!(mask & 7) && s.capture_implicit) {
@@ -284,6 +299,7 @@ void SyncButtons(int mask) {
 }
 
 void PointerLeft(HWND) {
+  if (!System::Exists()) return;
   System& s = System::Get();
   if (s.capture) return;
   core::CheckLeave(nullptr, HTNOWHERE);
@@ -315,6 +331,7 @@ char16_t ControlChar(UINT vk, bool ctrl, bool alt) {
 }  // namespace
 
 bool Key(UINT vk, bool down) {
+  if (!System::Exists()) return false;
   System& s = System::Get();
   vk &= 0xFF;
   bool was_down = s.key_down[vk];
@@ -344,6 +361,7 @@ bool Key(UINT vk, bool down) {
 }
 
 void Text(base::StringView text) {
+  if (!System::Exists()) return;
   System& s = System::Get();
   bool alt = s.key_down[VK_MENU] && !s.key_down[VK_CONTROL];
   for (char16_t unit : text) {
@@ -354,6 +372,7 @@ void Text(base::StringView text) {
 }
 
 void AppActivation(bool active, HWND window) {
+  if (!System::Exists()) return;
   System& s = System::Get();
   if (active == s.app_active) {
     if (active && Live(window) && window != s.active) core::Activate(window, WA_ACTIVE);
@@ -378,22 +397,26 @@ void AppActivation(bool active, HWND window) {
 }
 
 void NativeBounds(HWND hwnd, const RECT& bounds) {
+  if (!System::Exists()) return;
   Window* w = Live(hwnd);
   if (!w || w->window_rect == bounds) return;
   core::ApplyBounds(hwnd, bounds, SWP_NOZORDER | SWP_NOACTIVATE | core::kFromNative);
 }
 
 void NativeMinimized(HWND hwnd, bool minimized) {
+  if (!System::Exists()) return;
   Window* w = Live(hwnd);
   if (!w || ((w->style & WS_MINIMIZE) != 0) == minimized) return;
   core::SystemCommand(hwnd, minimized ? SC_MINIMIZE : SC_RESTORE, -1);
 }
 
 void NativeCloseRequest(HWND hwnd) {
+  if (!System::Exists()) return;
   if (Live(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void CompositionStarted() {
+  if (!System::Exists()) return;
   System& s = System::Get();
   HWND t = KeyTarget();
   s.composing = t;
@@ -401,6 +424,7 @@ void CompositionStarted() {
 }
 
 void CompositionEnded() {
+  if (!System::Exists()) return;
   System& s = System::Get();
   HWND t = s.composing;
   s.composing = nullptr;
@@ -416,7 +440,8 @@ HWND SetCapture(HWND hwnd) {
   bool prev_implicit = s.capture_implicit;
   s.capture = hwnd;
   s.capture_implicit = false;
-  if (prev && prev != hwnd && !prev_implicit) s.Send(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (prev && prev != hwnd && !prev_implicit)
+    s.Send(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return prev;
 }
 
@@ -430,7 +455,9 @@ BOOL ReleaseCapture() {
   return TRUE;
 }
 
-HWND GetCapture() { return System::Get().capture; }
+HWND GetCapture() {
+  return System::Get().capture;
+}
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
   System& s = System::Get();
@@ -487,7 +514,9 @@ HWND SetFocus(HWND hwnd) {
   return prev;
 }
 
-HWND GetFocus() { return System::Get().focus; }
+HWND GetFocus() {
+  return System::Get().focus;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
   HWND prev = System::Get().active;
@@ -495,7 +524,9 @@ HWND SetActiveWindow(HWND hwnd) {
   return prev;
 }
 
-HWND GetActiveWindow() { return System::Get().active; }
+HWND GetActiveWindow() {
+  return System::Get().active;
+}
 
 BOOL SetForegroundWindow(HWND hwnd) {
   if (!Live(hwnd)) return FALSE;
@@ -510,7 +541,9 @@ HWND GetForegroundWindow() {
   return s.app_active ? s.active : nullptr;
 }
 
-HWND WindowFromPoint(POINT screen) { return core::TopLevelAt(screen); }
+HWND WindowFromPoint(POINT screen) {
+  return core::TopLevelAt(screen);
+}
 
 HCURSOR LoadCursor(void*, UINT id) {
   switch (id) {
@@ -538,6 +571,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return prev;
 }
 
-HCURSOR GetCursor() { return System::Get().cursor; }
+HCURSOR GetCursor() {
+  return System::Get().cursor;
+}
 
 }  // namespace vt::win

@@ -12,7 +12,9 @@ using core::System;
 using core::Window;
 
 namespace {
-bool OnMainThread() { return base::Dispatcher::Main().IsMainThread(); }
+bool OnMainThread() {
+  return base::Dispatcher::Main().IsMainThread();
+}
 }  // namespace
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -84,7 +86,9 @@ int RunMessageLoop() {
   return s.quit_code;
 }
 
-void SetPreDispatchHook(PreDispatchHook hook) { System::Get().hook = std::move(hook); }
+void SetPreDispatchHook(PreDispatchHook hook) {
+  System::Get().hook = std::move(hook);
+}
 
 LRESULT RunModalLoop(HWND hwnd) {
   System& s = System::Get();
@@ -116,8 +120,10 @@ LRESULT RunModalLoop(HWND hwnd) {
       if (Live(previous) && IsWindowVisible(previous)) core::Activate(previous, WA_ACTIVE);
     }
   } unwind{&frame, disabled, previous};
-  if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOW);
-  else core::Activate(hwnd, WA_ACTIVE);
+  if (!IsWindowVisible(hwnd))
+    ShowWindow(hwnd, SW_SHOW);
+  else
+    core::Activate(hwnd, WA_ACTIVE);
   while (!frame.ended && frame.hwnd && IsWindowVisible(hwnd) && !s.quit) PumpMessages(true);
   return frame.ended ? frame.result : IDCANCEL;
 }
@@ -170,9 +176,13 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
              : FALSE;
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(core::Now()); }
+DWORD GetTickCount() {
+  return static_cast<DWORD>(core::Now());
+}
 
-UINT GetDoubleClickTime() { return 500; }
+UINT GetDoubleClickTime() {
+  return 500;
+}
 
 namespace core {
 

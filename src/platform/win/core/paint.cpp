@@ -26,7 +26,9 @@ RECT Intersect(const RECT& a, const RECT& b) {
 }
 
 // Windows that UpdateLayeredWindow feeds never paint.
-bool Paints(const Window& w) { return !w.IsLayered() || w.attributes_set; }
+bool Paints(const Window& w) {
+  return !w.IsLayered() || w.attributes_set;
+}
 
 RECT ClientInWindow(const Window& w) {
   return RECT{w.client_rect.left - w.window_rect.left, w.client_rect.top - w.window_rect.top,
@@ -103,7 +105,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   ps->fErase = FALSE;
   if (w->needs_erase) {
     w->needs_erase = false;
-    ps->fErase = System::Get().Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    ps->fErase =
+        System::Get().Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   }
   return dc;
 }
@@ -202,8 +205,10 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
 BOOL SetWindowRgn(HWND hwnd, const std::vector<RECT>* region, BOOL redraw) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
-  if (region) w->region = *region;
-  else w->region.reset();
+  if (region)
+    w->region = *region;
+  else
+    w->region.reset();
   System::Get().backend().SetShape(hwnd, region);
   if (redraw) {
     w->needs_ncpaint = true;
@@ -224,8 +229,10 @@ namespace core {
 void PresentWindow(Window& w) {
   Backend& b = System::Get().backend();
   if (w.IsLayered() && !w.attributes_set) {
-    if (w.pushed) b.Present(w.handle, w.pushed_image, w.pushed_alpha, w.pushed_per_pixel);
-    else b.Present(w.handle, gdi::Surface(), 0, true);
+    if (w.pushed)
+      b.Present(w.handle, w.pushed_image, w.pushed_alpha, w.pushed_per_pixel);
+    else
+      b.Present(w.handle, gdi::Surface(), 0, true);
     return;
   }
   EnsureSurface(w);

@@ -13,17 +13,26 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
   System::Install(std::move(backend));
 }
 
-void ShutdownWindowSystem() { System::Shutdown(); }
+void ShutdownWindowSystem() {
+  System::Shutdown();
+}
 
-Backend& CurrentBackend() { return System::Get().backend(); }
+Backend& CurrentBackend() {
+  return System::Get().backend();
+}
 
-RECT GetScreenRect() { return System::Get().backend().ScreenRect(); }
-RECT GetWorkArea() { return System::Get().backend().WorkArea(); }
+RECT GetScreenRect() {
+  return System::Get().backend().ScreenRect();
+}
+RECT GetWorkArea() {
+  return System::Get().backend().WorkArea();
+}
 
 BOOL SetClipboardText(base::StringView text) {
   // Like CF_UNICODETEXT, the text ends at its first NUL.
   base::StringView cut = text.substr(0, text.find(u'\0'));
-  System::Get().backend().SetClipboard({ClipboardItem{"text/plain;charset=utf-8", base::ToUtf8(cut)}});
+  System::Get().backend().SetClipboard(
+      {ClipboardItem{"text/plain;charset=utf-8", base::ToUtf8(cut)}});
   return TRUE;
 }
 
@@ -71,7 +80,9 @@ BOOL SetClipboardFiles(const std::vector<std::string>& paths) {
 }
 
 // An input context is the window itself: one per window, as the program uses them.
-HIMC ImmGetContext(HWND hwnd) { return Live(hwnd) ? reinterpret_cast<HIMC>(hwnd) : nullptr; }
+HIMC ImmGetContext(HWND hwnd) {
+  return Live(hwnd) ? reinterpret_cast<HIMC>(hwnd) : nullptr;
+}
 
 BOOL ImmReleaseContext(HWND hwnd, HIMC himc) {
   return Live(hwnd) && reinterpret_cast<HWND>(himc) == hwnd;
@@ -122,6 +133,8 @@ BOOL ImmGetCompositionFontW(HIMC himc, LOGFONTW* font) {
   return TRUE;
 }
 
-uintptr_t GetKeyboardLayout(DWORD) { return System::Get().backend().KeyboardLayout(); }
+uintptr_t GetKeyboardLayout(DWORD) {
+  return System::Get().backend().KeyboardLayout();
+}
 
 }  // namespace vt::win

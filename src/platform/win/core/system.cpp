@@ -31,7 +31,9 @@ System& System::Get() {
   return *Instance();
 }
 
-bool System::Exists() { return Instance() != nullptr; }
+bool System::Exists() {
+  return Instance() != nullptr;
+}
 
 void System::Install(std::unique_ptr<Backend> backend) {
   Shutdown();
@@ -75,7 +77,8 @@ void System::Retire(HWND hwnd) {
 }
 
 void System::ReleaseRetired() {
-  std::erase_if(retired_, [](const std::unique_ptr<Window>& w) { return w->calls_in_progress == 0; });
+  std::erase_if(retired_,
+                [](const std::unique_ptr<Window>& w) { return w->calls_in_progress == 0; });
 }
 
 std::vector<HWND> System::AllWindows() const {
@@ -138,6 +141,8 @@ Window* Live(HWND hwnd) {
   return w && !w->destroying ? w : nullptr;
 }
 
-uint64_t Now() { return System::Get().backend().NowMs(); }
+uint64_t Now() {
+  return System::Get().backend().NowMs();
+}
 
 }  // namespace vt::win::core

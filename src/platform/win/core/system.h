@@ -140,6 +140,9 @@ class System {
 
 // A private SetWindowPos flag: the native window is already where the bounds say.
 inline constexpr UINT kFromNative = 0x80000000;
+// Windows' own WINDOWPOS flags: the client area kept its size or its place.
+inline constexpr UINT kNoClientSize = 0x0800;
+inline constexpr UINT kNoClientMove = 0x1000;
 
 // Helpers shared by the core files.
 Window* Live(HWND hwnd);  // null for a stale handle or one being destroyed

@@ -12,7 +12,9 @@ using core::Window;
 
 namespace {
 
-RECT Bounds(int x, int y, int w, int h) { return RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)}; }
+RECT Bounds(int x, int y, int w, int h) {
+  return RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)};
+}
 
 NativeWindowInfo InfoFor(const Window& w) {
   NativeWindowInfo info;
@@ -133,7 +135,9 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return Live(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) {
+  return Live(hwnd) != nullptr;
+}
 
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
   Window* w = Live(hwnd);
@@ -367,7 +371,9 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) {
   return TRUE;
 }
 
-std::vector<HWND> EnumWindows() { return System::Get().z_order(); }
+std::vector<HWND> EnumWindows() {
+  return System::Get().z_order();
+}
 
 namespace core {
 
@@ -403,6 +409,7 @@ void ApplyBounds(HWND hwnd, const RECT& bounds, UINT swp_flags) {
   if (!(w = Live(hwnd))) return;
   RECT r = Bounds(pos.x, pos.y, pos.cx, pos.cy);
   RECT old = w->window_rect;
+  RECT old_client = w->client_rect;
   bool moved = r.left != old.left || r.top != old.top;
   bool sized = r.Width() != old.Width() || r.Height() != old.Height();
   if (!moved && !sized && !(swp_flags & SWP_FRAMECHANGED)) return;
@@ -422,7 +429,13 @@ void ApplyBounds(HWND hwnd, const RECT& bounds, UINT swp_flags) {
     w->needs_ncpaint = true;
     if (!w->IsLayered() || w->attributes_set) InvalidateRect(hwnd, nullptr, TRUE);
   }
-  pos.flags = (swp_flags & ~kFromNative) | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE);
+  // As on Windows, WM_MOVE and WM_SIZE follow the client area, which a frame change moves
+  // and sizes without the window moving or sizing.
+  const RECT& c = w->client_rect;
+  bool client_moved = c.left != old_client.left || c.top != old_client.top;
+  bool client_sized = c.Width() != old_client.Width() || c.Height() != old_client.Height();
+  pos.flags = (swp_flags & ~kFromNative) | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE) |
+              (client_moved ? 0 : kNoClientMove) | (client_sized ? 0 : kNoClientSize);
   s.Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 
+#include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "platform/gdi/surface.h"
 #include "platform/win/backend.h"
@@ -74,6 +75,19 @@ GdkWindowEdge EdgeFor(int wmsz) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+// Window procedures run inside GLib's callbacks, which an exception must not cross: it is
+// reported and the event is dropped, as the class library's application object would do.
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    base::DebugOutput(std::string("window procedure failed: ") + e.what());
+  } catch (...) {
+    base::DebugOutput(std::string_view("window procedure failed"));
+  }
+}
+
 int ButtonMask(guint state) {
   return ((state & GDK_BUTTON1_MASK) ? 1 : 0) | ((state & GDK_BUTTON3_MASK) ? 2 : 0) |
          ((state & GDK_BUTTON2_MASK) ? 4 : 0);
@@ -131,13 +145,14 @@ class GtkBackend : public Backend, public base::WakeUp {
     gtk_window_set_resizable(win, TRUE);
     gtk_widget_set_size_request(w, 1, 1);
     if (info.owner) {
-      if (Native* owner = Find(info.owner)) gtk_window_set_transient_for(win, GTK_WINDOW(owner->widget));
+      if (Native* owner = Find(info.owner))
+        gtk_window_set_transient_for(win, GTK_WINDOW(owner->widget));
       gtk_window_set_skip_taskbar_hint(win, TRUE);
       gtk_window_set_skip_pager_hint(win, TRUE);
     }
     if (info.popup && info.owner)
-      gtk_window_set_type_hint(win, info.no_activate ? GDK_WINDOW_TYPE_HINT_POPUP_MENU
-                                                     : GDK_WINDOW_TYPE_HINT_DIALOG);
+      gtk_window_set_type_hint(
+          win, info.no_activate ? GDK_WINDOW_TYPE_HINT_POPUP_MENU : GDK_WINDOW_TYPE_HINT_DIALOG);
     if (info.tool) gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_UTILITY);
     if (info.no_activate) gtk_window_set_accept_focus(win, FALSE);
     gtk_window_set_keep_above(win, info.topmost);
@@ -208,8 +223,10 @@ class GtkBackend : public Backend, public base::WakeUp {
   void MinimizeNative(HWND hwnd, bool minimized) override {
     Native* n = Find(hwnd);
     if (!n) return;
-    if (minimized) gtk_window_iconify(GTK_WINDOW(n->widget));
-    else gtk_window_deiconify(GTK_WINDOW(n->widget));
+    if (minimized)
+      gtk_window_iconify(GTK_WINDOW(n->widget));
+    else
+      gtk_window_deiconify(GTK_WINDOW(n->widget));
   }
 
   void FocusNative(HWND hwnd) override {
@@ -270,8 +287,8 @@ class GtkBackend : public Backend, public base::WakeUp {
     Native* n = Find(hwnd);
     if (!n) return;
     n->move_pending = false;
-    gtk_window_begin_resize_drag(GTK_WINDOW(n->widget), EdgeFor(wmsz_edge), 1, screen.x,
-                                 screen.y, gtk_get_current_event_time());
+    gtk_window_begin_resize_drag(GTK_WINDOW(n->widget), EdgeFor(wmsz_edge), 1, screen.x, screen.y,
+                                 gtk_get_current_event_time());
   }
 
   void Pump(bool wait, std::optional<uint64_t> next_timer_ms) override {
@@ -370,14 +387,16 @@ class GtkBackend : public Backend, public base::WakeUp {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     if (n->image.Empty() || n->alpha == 0) return TRUE;
-    cairo_surface_t* s = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(n->image.Data()),
-        n->per_pixel ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, n->image.Width(),
-        n->image.Height(), n->image.Stride());
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(n->image.Data()),
+                                            n->per_pixel ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                            n->image.Width(), n->image.Height(), n->image.Stride());
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_surface(cr, s, 0, 0);
-    if (n->alpha == 255) cairo_paint(cr);
-    else cairo_paint_with_alpha(cr, n->alpha / 255.0);
+    if (n->alpha == 255)
+      cairo_paint(cr);
+    else
+      cairo_paint_with_alpha(cr, n->alpha / 255.0);
     cairo_surface_destroy(s);
     return TRUE;
   }
@@ -388,8 +407,8 @@ class GtkBackend : public Backend, public base::WakeUp {
   }
 
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, Native* n) {
-    input::SyncButtons(ButtonMask(e->state));
-    input::MouseMove(n->hwnd, Root(e->x_root, e->y_root));
+    Guarded([&] { input::SyncButtons(ButtonMask(e->state)); });
+    Guarded([&] { input::MouseMove(n->hwnd, Root(e->x_root, e->y_root)); });
     return TRUE;
   }
 
@@ -399,29 +418,36 @@ class GtkBackend : public Backend, public base::WakeUp {
     int button = e->button == 1 ? 0 : e->button == 3 ? 1 : e->button == 2 ? 2 : -1;
     if (button < 0) return TRUE;
     n->move_pending = false;
-    input::MouseButton(n->hwnd, Root(e->x_root, e->y_root), button, e->type == GDK_BUTTON_PRESS);
+    Guarded([&] {
+      input::MouseButton(n->hwnd, Root(e->x_root, e->y_root), button, e->type == GDK_BUTTON_PRESS);
+    });
     return TRUE;
   }
 
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, Native* n) {
     int delta = 0;
-    if (e->direction == GDK_SCROLL_UP) delta = WHEEL_DELTA;
-    else if (e->direction == GDK_SCROLL_DOWN) delta = -WHEEL_DELTA;
-    else if (e->direction == GDK_SCROLL_SMOOTH) delta = static_cast<int>(-e->delta_y * WHEEL_DELTA);
-    if (delta) input::MouseWheel(n->hwnd, Root(e->x_root, e->y_root), delta);
+    if (e->direction == GDK_SCROLL_UP)
+      delta = WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_DOWN)
+      delta = -WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_SMOOTH)
+      delta = static_cast<int>(-e->delta_y * WHEEL_DELTA);
+    if (delta) Guarded([&] { input::MouseWheel(n->hwnd, Root(e->x_root, e->y_root), delta); });
     return TRUE;
   }
 
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, GtkBackend* self) {
     bool down = e->type == GDK_KEY_PRESS;
     UINT vk = VirtualKeyFor(e->keyval);
-    bool eaten = vk && input::Key(vk, down);
+    bool eaten = false;
+    if (vk) Guarded([&] { eaten = input::Key(vk, down); });
     if (!eaten) gtk_im_context_filter_keypress(self->im_, e);
     return TRUE;
   }
 
   static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, Native* n) {
-    if (e->mode == GDK_CROSSING_NORMAL && e->detail != GDK_NOTIFY_INFERIOR) input::PointerLeft(n->hwnd);
+    if (e->mode == GDK_CROSSING_NORMAL && e->detail != GDK_NOTIFY_INFERIOR)
+      Guarded([&] { input::PointerLeft(n->hwnd); });
     return FALSE;
   }
 
@@ -429,7 +455,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     // Within the application the layer decides which window is active; the window system's
     // focus only tells that the application came back.
     if (!IsWindow(n->hwnd)) return FALSE;
-    input::AppActivation(true, n->hwnd);
+    Guarded([&] { input::AppActivation(true, n->hwnd); });
     return FALSE;
   }
 
@@ -443,7 +469,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     self->activation_check_ = 0;
     for (auto& [h, n] : self->windows_)
       if (gtk_window_is_active(GTK_WINDOW(n->widget))) return G_SOURCE_REMOVE;
-    input::AppActivation(false, nullptr);
+    Guarded([&] { input::AppActivation(false, nullptr); });
     return G_SOURCE_REMOVE;
   }
 
@@ -453,18 +479,20 @@ class GtkBackend : public Backend, public base::WakeUp {
       if (r == n->requested) n->move_pending = false;
       return FALSE;
     }
-    input::NativeBounds(n->hwnd, r);
+    Guarded([&] { input::NativeBounds(n->hwnd, r); });
     return FALSE;
   }
 
   static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, Native* n) {
     if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED)
-      input::NativeMinimized(n->hwnd, e->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+      Guarded([&] {
+        input::NativeMinimized(n->hwnd, e->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+      });
     return FALSE;
   }
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, Native* n) {
-    input::NativeCloseRequest(n->hwnd);
+    Guarded([&] { input::NativeCloseRequest(n->hwnd); });
     return TRUE;
   }
 
@@ -483,10 +511,14 @@ class GtkBackend : public Backend, public base::WakeUp {
   }
 
   static void OnCommit(GtkIMContext*, const gchar* text, GtkBackend*) {
-    input::Text(base::FromUtf8(text));
+    Guarded([&] { input::Text(base::FromUtf8(text)); });
   }
-  static void OnPreeditStart(GtkIMContext*, GtkBackend*) { input::CompositionStarted(); }
-  static void OnPreeditEnd(GtkIMContext*, GtkBackend*) { input::CompositionEnded(); }
+  static void OnPreeditStart(GtkIMContext*, GtkBackend*) {
+    Guarded([] { input::CompositionStarted(); });
+  }
+  static void OnPreeditEnd(GtkIMContext*, GtkBackend*) {
+    Guarded([] { input::CompositionEnded(); });
+  }
 
   static void OnClipboardGet(GtkClipboard*, GtkSelectionData* sel, guint, gpointer data) {
     auto* items = static_cast<std::vector<ClipboardItem>*>(data);

@@ -50,17 +50,35 @@ void HeadlessBackend::Click(int x, int y, int button) {
   Release(button);
 }
 
-void HeadlessBackend::Wheel(int delta) { input::MouseWheel(nullptr, pointer_, delta); }
+void HeadlessBackend::Wheel(int delta) {
+  input::MouseWheel(nullptr, pointer_, delta);
+}
 
-void HeadlessBackend::KeyDown(UINT vk) { input::Key(vk, true); }
-void HeadlessBackend::KeyUp(UINT vk) { input::Key(vk, false); }
-void HeadlessBackend::Type(base::StringView text) { input::Text(text); }
+void HeadlessBackend::KeyDown(UINT vk) {
+  input::Key(vk, true);
+}
+void HeadlessBackend::KeyUp(UINT vk) {
+  input::Key(vk, false);
+}
+void HeadlessBackend::Type(base::StringView text) {
+  input::Text(text);
+}
 
-void HeadlessBackend::SwitchAway() { input::AppActivation(false, nullptr); }
-void HeadlessBackend::SwitchBack(HWND window) { input::AppActivation(true, window); }
-void HeadlessBackend::CloseFromWindowManager(HWND window) { input::NativeCloseRequest(window); }
-void HeadlessBackend::StartComposition() { input::CompositionStarted(); }
-void HeadlessBackend::EndComposition() { input::CompositionEnded(); }
+void HeadlessBackend::SwitchAway() {
+  input::AppActivation(false, nullptr);
+}
+void HeadlessBackend::SwitchBack(HWND window) {
+  input::AppActivation(true, window);
+}
+void HeadlessBackend::CloseFromWindowManager(HWND window) {
+  input::NativeCloseRequest(window);
+}
+void HeadlessBackend::StartComposition() {
+  input::CompositionStarted();
+}
+void HeadlessBackend::EndComposition() {
+  input::CompositionEnded();
+}
 
 void HeadlessBackend::AdvanceTime(uint64_t ms) {
   uint64_t target = now_ + ms;
@@ -134,8 +152,10 @@ void HeadlessBackend::Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, 
 void HeadlessBackend::SetShape(HWND hwnd, const std::vector<RECT>* rects) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
-  if (rects) it->second.shape = *rects;
-  else it->second.shape.reset();
+  if (rects)
+    it->second.shape = *rects;
+  else
+    it->second.shape.reset();
 }
 
 void HeadlessBackend::ShowCursor(HWND under_pointer, UINT cursor_id) {

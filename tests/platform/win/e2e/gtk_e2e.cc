@@ -30,12 +30,12 @@ using namespace vt::win;
 namespace {
 
 int failures = 0;
-#define CHECK(cond)                                                      \
-  do {                                                                   \
-    if (!(cond)) {                                                       \
+#define CHECK(cond)                                                                 \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                        \
-    }                                                                    \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
 using Clock = std::chrono::steady_clock;
@@ -236,7 +236,7 @@ void Run(const std::string& display) {
   // Without a compositor the screen holds the premultiplied colour values themselves.
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 110, 90) == 0xFF0000; }));
   CHECK(ScreenPixel(probe, 150, 100) == 0x008000);
-  CHECK(ScreenPixel(probe, 99, 90) == 0x000000);   // left of the window
+  CHECK(ScreenPixel(probe, 99, 90) == 0x000000);    // left of the window
   CHECK(ScreenPixel(probe, 164, 128) == 0x000000);  // past the bottom-right corner
 
   // A click and a key through XTest.
