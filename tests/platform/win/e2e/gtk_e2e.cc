@@ -209,6 +209,13 @@ void Run(const std::string& display) {
   HWND h = CreateWindowEx(WS_EX_LAYERED, u"e2e", WS_POPUP, 0, 0, 10, 10, nullptr,
                           [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
                             seen.push_back(Seen{m, wp, lp});
+                            // Dragging with the left button moves the window, as a
+                            // self-drawn caption does.
+                            if (m == WM_MOUSEMOVE && (wp & MK_LBUTTON)) {
+                              ReleaseCapture();
+                              SendMessage(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+                              return 0;
+                            }
                             return DefWindowProc(w, m, wp, lp);
                           });
   CHECK(h != nullptr);
@@ -269,6 +276,35 @@ void Run(const std::string& display) {
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 310, 210) == 0xFF0000; }));
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 110, 90) == 0x000000; }));
   CHECK(ScreenPixel(probe, 350, 220) == 0x008000);
+
+  // The wheel goes to the focus window, with the screen point.
+  XTestFakeMotionEvent(probe, -1, 320, 210, CurrentTime);
+  XTestFakeButtonEvent(probe, 4, True, CurrentTime);
+  XTestFakeButtonEvent(probe, 4, False, CurrentTime);
+  XFlush(probe);
+  CHECK(PumpUntil([&] { return count(WM_MOUSEWHEEL) > 0; }));
+  CHECK(GET_WHEEL_DELTA_WPARAM(last(WM_MOUSEWHEEL).wparam) == WHEEL_DELTA);
+  CHECK(last(WM_MOUSEWHEEL).lparam == MAKELPARAM(320, 210));
+
+  // A drag on the window moves it through the system's move.
+  XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+  XFlush(probe);
+  CHECK(PumpUntil([&] { return count(WM_LBUTTONDOWN) == 2; }));
+  for (int step = 1; step <= 4; ++step) {
+    XTestFakeMotionEvent(probe, -1, 320 + 10 * step, 210 + 5 * step, CurrentTime);
+    XFlush(probe);
+    PumpUntil([&] { return false; }, 30);
+  }
+  XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+  XFlush(probe);
+  // The move starts at the first step and follows the three after it.
+  RECT r{};
+  CHECK(PumpUntil([&] {
+    GetWindowRect(h, &r);
+    return r.left == 330 && r.top == 215;
+  }));
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x008000; }));
+  CHECK(count(WM_MOVE) > 0);
 
   // The clipboard, out and in.
   ClipboardPeer peer(display);
