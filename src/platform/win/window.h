@@ -165,6 +165,10 @@ BOOL ImmGetCompositionFontW(HIMC himc, LOGFONTW* font);
 // The keyboard layout; the low word is the language identifier.
 uintptr_t GetKeyboardLayout(DWORD thread_id);
 
+// Desktop composition: there is no system-drawn frame to compose here, so programs that ask
+// draw their frames themselves, as they do on Windows without composition.
+BOOL DwmIsCompositionEnabled();
+
 // Screen and work area as the backend sees them.
 RECT GetScreenRect();
 RECT GetWorkArea();

@@ -21,6 +21,10 @@ Backend& CurrentBackend() {
   return System::Get().backend();
 }
 
+BOOL DwmIsCompositionEnabled() {
+  return FALSE;
+}
+
 RECT GetScreenRect() {
   return System::Get().backend().ScreenRect();
 }

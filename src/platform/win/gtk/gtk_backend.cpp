@@ -350,7 +350,18 @@ class GtkBackend : public Backend, public base::WakeUp {
     gtk_im_context_set_cursor_location(im_, &r);
   }
 
-  uintptr_t KeyboardLayout() override { return 0x04090409; }
+  // The input language follows the user's locale, which is what the input method serves.
+  uintptr_t KeyboardLayout() override {
+    const gchar* const* names = g_get_language_names();
+    std::string lang = names && names[0] ? names[0] : "";
+    struct Lang {
+      const char* prefix;
+      uintptr_t id;
+    } const langs[] = {{"ko", 0x0412}, {"ja", 0x0411}, {"zh_TW", 0x0404}, {"zh", 0x0804}};
+    for (const Lang& l : langs)
+      if (lang.rfind(l.prefix, 0) == 0) return (l.id << 16) | l.id;
+    return 0x04090409;
+  }
 
  private:
   Native* Find(HWND hwnd) {

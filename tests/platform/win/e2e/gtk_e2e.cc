@@ -29,7 +29,7 @@ using namespace vt::win;
 
 namespace {
 
-int failures = 0;
+std::atomic<int> failures{0};
 #define CHECK(cond)                                                                 \
   do {                                                                              \
     if (!(cond)) {                                                                  \
@@ -306,6 +306,21 @@ void Run(const std::string& display) {
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x008000; }));
   CHECK(count(WM_MOVE) > 0);
 
+  // A worker's send wakes the GTK loop at once (the timer only bounds a lost wake-up).
+  SetTimer(h, 9, 3000);
+  std::atomic<bool> sent{false};
+  auto t0 = Clock::now();
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CHECK(SendMessage(h, WM_APP, 7, 0) == 0);
+    sent = true;
+  });
+  while (!sent) PumpMessages(true);
+  worker.join();
+  CHECK(Clock::now() - t0 < std::chrono::seconds(1));
+  CHECK(last(WM_APP).wparam == 7);
+  KillTimer(h, 9);
+
   // The clipboard, out and in.
   ClipboardPeer peer(display);
   const vt::base::String out_text = u"Vell Tarvik \u00e4\u20ac";
@@ -347,6 +362,6 @@ int main() {
   }
   Run(xvfb.display());
   ShutdownWindowSystem();
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
+  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures.load());
   return failures ? 1 : 0;
 }
