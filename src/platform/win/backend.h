@@ -54,7 +54,9 @@ class Backend {
   virtual void ShowCursor(HWND under_pointer, UINT cursor_id) = 0;
   // The window manager's move or size drag, started while the left button is down.
   virtual void BeginMoveDrag(HWND hwnd, POINT screen) = 0;
-  virtual void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen) = 0;
+  // A size drag keeps the window between the track sizes that WM_GETMINMAXINFO gave.
+  virtual void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
+                             SIZE max_track) = 0;
 
   // Handles native events; with `wait`, blocks until something happens (an event, a
   // dispatcher wake-up, or the next timer at `next_timer_ms` on NowMs()'s clock).

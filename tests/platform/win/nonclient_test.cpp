@@ -106,6 +106,35 @@ TEST_F(WinNonClient, EdgeDragResizesThroughSystemSize) {
   EXPECT_EQ(Got({WM_SIZE}).back().lparam, MAKELPARAM(250 - 16, 200 - 16));
 }
 
+TEST_F(WinNonClient, SizeDragKeepsTheTrackSizesTheWindowAsksFor) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 0, Rect(100, 100, 300, 300), nullptr,
+                [](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+                  if (m != WM_GETMINMAXINFO) return std::nullopt;
+                  auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+                  mmi->ptMinTrackSize = POINT{150, 120};
+                  mmi->ptMaxTrackSize = POINT{260, 400};
+                  return 0;
+                });
+  struct Case {
+    POINT grab, to;
+    RECT expected;
+  } cases[] = {
+      {{299, 200}, {400, 200}, Rect(100, 100, 360, 300)},  // right edge, held at the maximum
+      {{101, 200}, {250, 200}, Rect(150, 100, 300, 300)},  // left edge, held at the minimum
+      {{200, 101}, {200, 350}, Rect(100, 180, 300, 300)},  // top edge, held at the minimum
+  };
+  for (const Case& c : cases) {
+    MoveWindow(h, 100, 100, 200, 200, TRUE);
+    hb_->MoveMouse(c.grab.x, c.grab.y);
+    hb_->Press(0);
+    hb_->MoveMouse(c.to.x, c.to.y);
+    hb_->Release(0);
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r, c.expected) << c.grab.x << "," << c.grab.y;
+  }
+}
+
 TEST_F(WinNonClient, CaptionDoubleClickMaximisesAndRestores) {
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, Rect(100, 100, 400, 300));
   hb_->MoveMouse(200, 110);

@@ -270,10 +270,20 @@ void SystemCommand(HWND hwnd, WPARAM cmd, LPARAM lparam) {
       if (s.key_down[VK_LBUTTON] && !(w->style & WS_MAXIMIZE))
         s.backend().BeginMoveDrag(hwnd, s.cursor_pos);
       break;
-    case SC_SIZE:
-      if (s.key_down[VK_LBUTTON] && (cmd & 0xF) && !(w->style & WS_MAXIMIZE))
-        s.backend().BeginSizeDrag(hwnd, static_cast<int>(cmd & 0xF), s.cursor_pos);
+    case SC_SIZE: {
+      if (!s.key_down[VK_LBUTTON] || !(cmd & 0xF) || (w->style & WS_MAXIMIZE)) break;
+      RECT screen = s.backend().ScreenRect();
+      MINMAXINFO mmi;
+      mmi.ptMaxSize = POINT{screen.Width(), screen.Height()};
+      mmi.ptMinTrackSize = POINT{1, 1};
+      mmi.ptMaxTrackSize = POINT{screen.Width(), screen.Height()};
+      s.Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+      if (!Live(hwnd)) break;
+      SIZE min{std::max<LONG>(mmi.ptMinTrackSize.x, 1), std::max<LONG>(mmi.ptMinTrackSize.y, 1)};
+      SIZE max{std::max(mmi.ptMaxTrackSize.x, min.cx), std::max(mmi.ptMaxTrackSize.y, min.cy)};
+      s.backend().BeginSizeDrag(hwnd, static_cast<int>(cmd & 0xF), s.cursor_pos, min, max);
       break;
+    }
     case SC_MAXIMIZE:
       Maximize(hwnd, w);
       break;

@@ -207,6 +207,8 @@ class GtkBackend : public Backend, public base::WakeUp {
     n->requested = bounds;
     n->move_pending = true;
     GtkWindow* win = GTK_WINDOW(n->widget);
+    // The limits of a finished size drag must not hold back the program's own sizes.
+    gtk_window_set_geometry_hints(win, nullptr, nullptr, static_cast<GdkWindowHints>(0));
     gtk_window_move(win, bounds.left, bounds.top);
     gtk_window_resize(win, std::max<LONG>(bounds.Width(), 1), std::max<LONG>(bounds.Height(), 1));
   }
@@ -283,10 +285,19 @@ class GtkBackend : public Backend, public base::WakeUp {
                                gtk_get_current_event_time());
   }
 
-  void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen) override {
+  void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
+                     SIZE max_track) override {
     Native* n = Find(hwnd);
     if (!n) return;
     n->move_pending = false;
+    GdkGeometry limits{};
+    limits.min_width = min_track.cx;
+    limits.min_height = min_track.cy;
+    limits.max_width = max_track.cx;
+    limits.max_height = max_track.cy;
+    gtk_window_set_geometry_hints(
+        GTK_WINDOW(n->widget), nullptr, &limits,
+        static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_window_begin_resize_drag(GTK_WINDOW(n->widget), EdgeFor(wmsz_edge), 1, screen.x, screen.y,
                                  gtk_get_current_event_time());
   }

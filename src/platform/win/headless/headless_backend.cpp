@@ -169,10 +169,11 @@ void HeadlessBackend::BeginMoveDrag(HWND hwnd, POINT screen) {
   drag_ = Drag{hwnd, 0, screen, it->second.bounds};
 }
 
-void HeadlessBackend::BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen) {
+void HeadlessBackend::BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
+                                    SIZE max_track) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end() || !(buttons_ & 1)) return;
-  drag_ = Drag{hwnd, wmsz_edge, screen, it->second.bounds};
+  drag_ = Drag{hwnd, wmsz_edge, screen, it->second.bounds, min_track, max_track};
 }
 
 void HeadlessBackend::DragTo(POINT p) {
@@ -182,10 +183,12 @@ void HeadlessBackend::DragTo(POINT p) {
     r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
   } else {
     int e = drag_.edge;  // WMSZ_LEFT 1 ... WMSZ_BOTTOMRIGHT 8
-    if (e == 1 || e == 4 || e == 7) r.left = std::min(r.left + dx, r.right - 1);
-    if (e == 2 || e == 5 || e == 8) r.right = std::max(r.right + dx, r.left + 1);
-    if (e == 3 || e == 4 || e == 5) r.top = std::min(r.top + dy, r.bottom - 1);
-    if (e == 6 || e == 7 || e == 8) r.bottom = std::max(r.bottom + dy, r.top + 1);
+    auto w = [&](LONG v) { return std::clamp<LONG>(v, drag_.min.cx, drag_.max.cx); };
+    auto h = [&](LONG v) { return std::clamp<LONG>(v, drag_.min.cy, drag_.max.cy); };
+    if (e == 1 || e == 4 || e == 7) r.left = r.right - w(r.Width() - dx);
+    if (e == 2 || e == 5 || e == 8) r.right = r.left + w(r.Width() + dx);
+    if (e == 3 || e == 4 || e == 5) r.top = r.bottom - h(r.Height() - dy);
+    if (e == 6 || e == 7 || e == 8) r.bottom = r.top + h(r.Height() + dy);
   }
   HWND h = drag_.hwnd;
   if (auto it = windows_.find(h); it != windows_.end()) it->second.bounds = r;

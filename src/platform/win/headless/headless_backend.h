@@ -84,7 +84,8 @@ class HeadlessBackend : public Backend {
   void SetShape(HWND hwnd, const std::vector<RECT>* rects) override;
   void ShowCursor(HWND under_pointer, UINT cursor_id) override;
   void BeginMoveDrag(HWND hwnd, POINT screen) override;
-  void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen) override;
+  void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
+                     SIZE max_track) override;
   void Pump(bool wait, std::optional<uint64_t> next_timer_ms) override;
   void SetClipboard(const std::vector<ClipboardItem>& items) override { clipboard_ = items; }
   std::optional<std::string> ClipboardText() override;
@@ -97,6 +98,8 @@ class HeadlessBackend : public Backend {
     int edge = 0;  // 0 moves, else WMSZ_*
     POINT start;
     RECT bounds;
+    SIZE min{1, 1};
+    SIZE max{1 << 20, 1 << 20};
   };
   void DragTo(POINT p);
 
