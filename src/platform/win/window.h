@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/gdi/canvas.h"
+#include "platform/gdi/region.h"
+#include "platform/gdi/surface.h"
 #include "platform/win/win_constants.h"
 #include "platform/win/win_types.h"
 
 namespace vt::gdi {
+class Canvas;
+class Region;
 class Surface;
-}
+}  // namespace vt::gdi
 
 namespace vt::win {
 
@@ -113,6 +118,8 @@ HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 // Puts what was drawn through the context on the screen.
 int ReleaseDC(HWND hwnd, HDC dc);
+// A canvas that draws through a window's context: its origin and clip.
+std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc);
 // Asks for WM_NCPAINT on the next idle (what SWP_FRAMECHANGED and RedrawWindow do).
 void InvalidateNonClient(HWND hwnd);
 
@@ -121,10 +128,10 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
                          const POINT* src_point, COLORREF key, const BLENDFUNCTION* blend,
                          DWORD flags);
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
-// The region in window coordinates as a list of rectangles; null removes it. The window
-// shows and takes input only inside it.
-BOOL SetWindowRgn(HWND hwnd, const std::vector<RECT>* region, BOOL redraw);
-BOOL GetWindowRgn(HWND hwnd, std::vector<RECT>* region);
+// The region in window coordinates; null removes it. The window shows and takes input only
+// inside it.
+BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw);
+BOOL GetWindowRgn(HWND hwnd, gdi::Region* region);
 
 // Mouse and keyboard.
 HWND SetCapture(HWND hwnd);

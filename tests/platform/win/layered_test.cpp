@@ -1,5 +1,6 @@
 #include <cstddef>  // surface.h uses size_t without including it
 
+#include "platform/gdi/region.h"
 #include "platform/gdi/surface.h"
 #include "win_fixture.h"
 
@@ -93,7 +94,7 @@ TEST_F(WinLayered, TransparentPixelsAndRegionsLetThePointerThrough) {
   UpdateLayeredWindow(front, nullptr, &size, &img, nullptr, 0, &blend, ULW_ALPHA);
   EXPECT_EQ(WindowFromPoint(POINT{20, 10}), back);
   EXPECT_EQ(WindowFromPoint(POINT{20, 11}), front);
-  std::vector<RECT> region{Rect(0, 0, 50, 100)};
+  gdi::Region region(gdi::Rect{0, 0, 50, 100});
   SetWindowRgn(front, &region, TRUE);
   EXPECT_EQ(WindowFromPoint(POINT{70, 50}), back);
   EXPECT_EQ(WindowFromPoint(POINT{30, 50}), front);
@@ -130,6 +131,24 @@ TEST_F(WinLayered, InvalidatedWindowsPaintOnceThroughBeginPaint) {
   EXPECT_TRUE(Got({WM_ERASEBKGND}).empty());
   EXPECT_EQ(painted, Rect(1, 2, 20, 12));
   EXPECT_EQ(hb_->Native(h)->image.Pixel(5, 5), 0xFF0000FFu);
+}
+
+TEST_F(WinLayered, CanvasOfThePaintContextDrawsInClientCoordinatesInsideTheClip) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE | WS_BORDER, 0, Rect(0, 0, 12, 12), nullptr,
+                [](HWND self, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                  if (m != WM_PAINT) return std::nullopt;
+                  PAINTSTRUCT ps;
+                  auto canvas = CanvasFor(BeginPaint(self, &ps));
+                  canvas->FillRect(gdi::Rect{-5, -5, 50, 50}, 0x0000FF);  // red, as COLORREF
+                  EndPaint(self, &ps);
+                  return 0;
+                });
+  ProcessPendingMessages();
+  const gdi::Surface& shown = hb_->Native(h)->image;
+  EXPECT_EQ(shown.Pixel(1, 1), 0xFFFF0000u);    // client origin
+  EXPECT_EQ(shown.Pixel(10, 10), 0xFFFF0000u);  // client's last pixel
+  EXPECT_NE(shown.Pixel(0, 0), 0xFFFF0000u);    // the border is not the client's
+  EXPECT_NE(shown.Pixel(11, 5), 0xFFFF0000u);
 }
 
 }  // namespace

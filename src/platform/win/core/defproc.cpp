@@ -2,6 +2,7 @@
 // hit test, frame painting, activation look, non-client clicks) and the system commands.
 #include <algorithm>
 
+#include "platform/gdi/system.h"
 #include "platform/win/core/system.h"
 #include "platform/win/window.h"
 
@@ -13,12 +14,7 @@ using core::Window;
 
 namespace {
 
-// The frame metrics the layer draws with (Windows 10 values).
-constexpr int kCaptionHeight = 23;  // SM_CYCAPTION
-constexpr int kThickFrame = 8;      // SM_CXFRAME + SM_CXPADDEDBORDER
-constexpr int kDialogFrame = 3;     // SM_CXDLGFRAME
-constexpr int kBorder = 1;          // SM_CXBORDER
-constexpr int kCornerGrip = 16;     // how far a corner reaches along its edges
+constexpr int kCornerGrip = 16;  // how far a corner reaches along its edges
 
 constexpr uint32_t kFrameActive = 0xFF99B4D1;
 constexpr uint32_t kFrameInactive = 0xFFBFCDDB;
@@ -29,9 +25,11 @@ bool HasCaption(DWORD style) {
 }
 
 int FrameWidth(DWORD style) {
-  if (style & WS_THICKFRAME) return kThickFrame;
-  if (style & WS_DLGFRAME) return kDialogFrame;
-  if (style & WS_BORDER) return kBorder;
+  using gdi::GetSystemMetrics;
+  if (style & WS_THICKFRAME)
+    return GetSystemMetrics(gdi::SM_CXFRAME) + GetSystemMetrics(gdi::SM_CXPADDEDBORDER);
+  if (style & WS_DLGFRAME) return GetSystemMetrics(gdi::SM_CXDLGFRAME);
+  if (style & WS_BORDER) return GetSystemMetrics(gdi::SM_CXBORDER);
   return 0;
 }
 
@@ -40,7 +38,7 @@ void DefaultFrame(RECT& r, DWORD style) {
   int f = FrameWidth(style);
   r.left += f;
   r.right -= f;
-  r.top += f + (HasCaption(style) ? kCaptionHeight : 0);
+  r.top += f + (HasCaption(style) ? gdi::GetSystemMetrics(gdi::SM_CYCAPTION) : 0);
   r.bottom -= f;
 }
 

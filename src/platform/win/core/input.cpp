@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "base/dispatcher.h"
+#include "platform/gdi/system.h"
 #include "platform/win/core/system.h"
 #include "platform/win/input_sink.h"
 #include "platform/win/window.h"
@@ -15,7 +16,6 @@ using core::Window;
 namespace core {
 namespace {
 
-constexpr int kDoubleClickBox = 2;  // half of SM_CXDOUBLECLK on each side
 const UINT kButtonVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
 
 bool Enabled(const Window* w) {
@@ -26,10 +26,7 @@ bool Activatable(const Window* w) {
 }
 
 bool InRegion(const Window& w, POINT local) {
-  if (!w.region) return true;
-  for (const RECT& r : *w.region)
-    if (r.Contains(local)) return true;
-  return false;
+  return !w.region || w.region->Contains(gdi::Point{local.x, local.y});
 }
 
 // A layered window lets the pointer through where it pushed fully transparent pixels.
@@ -87,8 +84,8 @@ bool IsDoubleClick(System& s, HWND t, int button, POINT p, bool client) {
   uint64_t now = Now();
   bool dbl = s.last_click.hwnd == t && s.last_click.button == button &&
              now - s.last_click.time <= GetDoubleClickTime() &&
-             std::abs(p.x - s.last_click.pt.x) <= kDoubleClickBox &&
-             std::abs(p.y - s.last_click.pt.y) <= kDoubleClickBox &&
+             std::abs(p.x - s.last_click.pt.x) <= gdi::GetSystemMetrics(gdi::SM_CXDOUBLECLK) / 2 &&
+             std::abs(p.y - s.last_click.pt.y) <= gdi::GetSystemMetrics(gdi::SM_CYDOUBLECLK) / 2 &&
              (!client || (w->class_style & CS_DBLCLKS));
   if (dbl)
     s.last_click = System::LastClick{};

@@ -1,6 +1,7 @@
 // Painting, device contexts, layered push and window regions.
 #include <algorithm>
 
+#include "platform/gdi/canvas.h"
 #include "platform/win/core/system.h"
 #include "platform/win/window.h"
 
@@ -202,14 +203,19 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
   return TRUE;
 }
 
-BOOL SetWindowRgn(HWND hwnd, const std::vector<RECT>* region, BOOL redraw) {
+BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
-  if (region)
+  if (region) {
     w->region = *region;
-  else
+    std::vector<RECT> rects;
+    for (const gdi::Rect& r : region->Rects())
+      rects.push_back(RECT{r.left, r.top, r.right, r.bottom});
+    System::Get().backend().SetShape(hwnd, &rects);
+  } else {
     w->region.reset();
-  System::Get().backend().SetShape(hwnd, region);
+    System::Get().backend().SetShape(hwnd, nullptr);
+  }
   if (redraw) {
     w->needs_ncpaint = true;
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -217,11 +223,20 @@ BOOL SetWindowRgn(HWND hwnd, const std::vector<RECT>* region, BOOL redraw) {
   return TRUE;
 }
 
-BOOL GetWindowRgn(HWND hwnd, std::vector<RECT>* region) {
+BOOL GetWindowRgn(HWND hwnd, gdi::Region* region) {
   Window* w = Live(hwnd);
   if (!w || !w->region || !region) return FALSE;
   *region = *w->region;
   return TRUE;
+}
+
+std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc) {
+  if (!dc || !dc->surface) return nullptr;
+  auto canvas = std::make_unique<gdi::Canvas>(*dc->surface);
+  canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
+  gdi::Rect clip{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom};
+  canvas->IntersectClipRect(clip.Offset(-dc->origin.x, -dc->origin.y));
+  return canvas;
 }
 
 namespace core {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/gdi/region.h"
 #include "platform/gdi/surface.h"
 #include "platform/win/backend.h"
 #include "platform/win/win_constants.h"
@@ -49,7 +50,7 @@ struct Window {
   RECT invalid;  // client coordinates
   std::vector<std::unique_ptr<WindowDC>> dcs;
 
-  std::optional<std::vector<RECT>> region;  // window coordinates
+  std::optional<gdi::Region> region;  // window coordinates
   COMPOSITIONFORM composition_form;
   LOGFONTW composition_font;
   HCURSOR class_cursor = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/win/gtk/gtk_backend.h"
 
+#include <X11/XKBlib.h>
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/system.h"
 #include "platform/win/backend.h"
 #include "platform/win/gtk/gtk_keys.h"
 #include "platform/win/input_sink.h"
@@ -101,6 +104,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     g_signal_connect(im_, "preedit-start", G_CALLBACK(OnPreeditStart), this);
     g_signal_connect(im_, "preedit-end", G_CALLBACK(OnPreeditEnd), this);
     base::Dispatcher::Main().SetWakeUp(this);
+    PublishDisplay();
   }
 
   ~GtkBackend() override {
@@ -378,6 +382,18 @@ class GtkBackend : public Backend, public base::WakeUp {
   Native* Find(HWND hwnd) {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  // What drawing code reads through GetSystemMetrics and SystemParametersInfo.
+  void PublishDisplay() {
+    RECT s = ScreenRect(), w = WorkArea();
+    gdi::SetDisplayInfo(gdi::DisplayInfo{gdi::Rect{s.left, s.top, s.right, s.bottom},
+                                         gdi::Rect{w.left, w.top, w.right, w.bottom}});
+    unsigned delay = 0, interval = 0;
+    Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    if (XkbGetAutoRepeatRate(x, XkbUseCoreKbd, &delay, &interval) && interval > 0)
+      gdi::SetKeyboardRepeat(
+          gdi::KeyboardRepeatFromTiming(static_cast<int>(delay), 1000.0 / interval));
   }
 
   static GdkMonitor* PrimaryMonitor() {

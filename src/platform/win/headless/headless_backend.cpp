@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/dispatcher.h"
+#include "platform/gdi/system.h"
 #include "platform/win/core/system.h"
 #include "platform/win/input_sink.h"
 #include "platform/win/window.h"
@@ -14,6 +15,9 @@ HeadlessBackend::HeadlessBackend(RECT screen, RECT work_area) : screen_(screen),
 HeadlessBackend& HeadlessBackend::Install() {
   auto backend = std::make_unique<HeadlessBackend>();
   HeadlessBackend& ref = *backend;
+  gdi::SetDisplayInfo(gdi::DisplayInfo{
+      gdi::Rect{ref.screen_.left, ref.screen_.top, ref.screen_.right, ref.screen_.bottom},
+      gdi::Rect{ref.work_.left, ref.work_.top, ref.work_.right, ref.work_.bottom}});
   InstallBackend(std::move(backend));
   return ref;
 }
