@@ -308,16 +308,15 @@ void Run(const std::string& display) {
 
   // A worker's send wakes the GTK loop at once (the timer only bounds a lost wake-up).
   SetTimer(h, 9, 3000);
-  std::atomic<bool> sent{false};
   auto t0 = Clock::now();
   std::thread worker([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     CHECK(SendMessage(h, WM_APP, 7, 0) == 0);
-    sent = true;
   });
-  while (!sent) PumpMessages(true);
+  while (count(WM_APP) == 0) PumpMessages(true);
+  auto waited = Clock::now() - t0;
   worker.join();
-  CHECK(Clock::now() - t0 < std::chrono::seconds(1));
+  CHECK(waited < std::chrono::seconds(1));
   CHECK(last(WM_APP).wparam == 7);
   KillTimer(h, 9);
 
