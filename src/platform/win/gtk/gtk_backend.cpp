@@ -21,7 +21,10 @@
 namespace vt::win {
 namespace {
 
+class GtkBackend;
+
 struct Native {
+  GtkBackend* backend = nullptr;
   HWND hwnd = nullptr;
   GtkWidget* widget = nullptr;
   gdi::Surface image;
@@ -138,6 +141,7 @@ class GtkBackend : public Backend, public base::WakeUp {
 
   void CreateNative(HWND hwnd, const NativeWindowInfo& info) override {
     auto n = std::make_unique<Native>();
+    n->backend = this;
     n->hwnd = hwnd;
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     n->widget = w;
@@ -539,6 +543,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (n->focus_on_map) {
       n->focus_on_map = false;
       gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
+      n->backend->SetImClient(n);
     }
     return FALSE;
   }
