@@ -1,0 +1,74 @@
+// What a window-system backend provides to the shared window logic. The logic (styles,
+// messages, capture, focus, the non-client protocol, timers, modal loops) is the same on every
+// backend; a backend only shows windows, reports input and keeps the clock and the clipboard.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/win_types.h"
+
+namespace vt::gdi {
+class Surface;
+}
+
+namespace vt::win {
+
+// How a native window should behave, derived from the styles.
+struct NativeWindowInfo {
+  RECT bounds;  // screen coordinates
+  HWND owner = nullptr;
+  bool popup = false;        // WS_POPUP: no taskbar entry when owned
+  bool no_activate = false;  // WS_EX_NOACTIVATE: never takes the keyboard focus
+  bool topmost = false;
+  bool tool = false;  // WS_EX_TOOLWINDOW
+};
+
+struct ClipboardItem {
+  std::string mime;  // "text/plain;charset=utf-8", "text/uri-list", ...
+  std::string bytes;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Milliseconds of a monotonic clock.
+  virtual uint64_t NowMs() = 0;
+  virtual RECT ScreenRect() = 0;
+  virtual RECT WorkArea() = 0;
+
+  virtual void CreateNative(HWND hwnd, const NativeWindowInfo& info) = 0;
+  virtual void DestroyNative(HWND hwnd) = 0;
+  virtual void ShowNative(HWND hwnd, bool visible, bool activate) = 0;
+  virtual void MoveNative(HWND hwnd, const RECT& bounds) = 0;
+  virtual void SetTopmost(HWND hwnd, bool topmost) = 0;
+  virtual void RaiseNative(HWND hwnd) = 0;
+  virtual void MinimizeNative(HWND hwnd, bool minimized) = 0;
+  virtual void FocusNative(HWND hwnd) = 0;
+  // The window's whole image, window-sized, premultiplied; `per_pixel` false means opaque.
+  virtual void Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, bool per_pixel) = 0;
+  virtual void SetShape(HWND hwnd, const std::vector<RECT>* rects) = 0;
+  virtual void ShowCursor(HWND under_pointer, UINT cursor_id) = 0;
+  // The window manager's move or size drag, started while the left button is down.
+  virtual void BeginMoveDrag(HWND hwnd, POINT screen) = 0;
+  // A size drag keeps the window between the track sizes that WM_GETMINMAXINFO gave.
+  virtual void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
+                             SIZE max_track) = 0;
+
+  // Handles native events; with `wait`, blocks until something happens (an event, a
+  // dispatcher wake-up, or the next timer at `next_timer_ms` on NowMs()'s clock).
+  virtual void Pump(bool wait, std::optional<uint64_t> next_timer_ms) = 0;
+
+  virtual void SetClipboard(const std::vector<ClipboardItem>& items) = 0;
+  // UTF-8 text, or nothing when the clipboard holds none.
+  virtual std::optional<std::string> ClipboardText() = 0;
+
+  // Where the input method shows its composition, in screen coordinates.
+  virtual void SetImeArea(HWND hwnd, const RECT& screen_rect) = 0;
+  virtual uintptr_t KeyboardLayout() = 0;
+};
+
+}  // namespace vt::win

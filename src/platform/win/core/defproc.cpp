@@ -1,0 +1,301 @@
+// The default window procedure: the non-client protocol that Linux windows lack (frame size,
+// hit test, frame painting, activation look, non-client clicks) and the system commands.
+#include <algorithm>
+
+#include "platform/gdi/system.h"
+#include "platform/win/core/system.h"
+#include "platform/win/window.h"
+
+namespace vt::win {
+
+using core::Live;
+using core::System;
+using core::Window;
+
+namespace {
+
+constexpr int kCornerGrip = 16;  // how far a corner reaches along its edges
+
+constexpr uint32_t kFrameActive = 0xFF99B4D1;
+constexpr uint32_t kFrameInactive = 0xFFBFCDDB;
+constexpr uint32_t kWindowColour = 0xFFFFFFFF;
+
+bool HasCaption(DWORD style) {
+  return (style & WS_CAPTION) == WS_CAPTION;
+}
+
+int FrameWidth(DWORD style) {
+  using gdi::GetSystemMetrics;
+  if (style & WS_THICKFRAME)
+    return GetSystemMetrics(gdi::SM_CXFRAME) + GetSystemMetrics(gdi::SM_CXPADDEDBORDER);
+  if (style & WS_DLGFRAME) return GetSystemMetrics(gdi::SM_CXDLGFRAME);
+  if (style & WS_BORDER) return GetSystemMetrics(gdi::SM_CXBORDER);
+  return 0;
+}
+
+void DefaultFrame(RECT& r, DWORD style) {
+  if (style & WS_MINIMIZE) return;
+  int f = FrameWidth(style);
+  r.left += f;
+  r.right -= f;
+  r.top += f + (HasCaption(style) ? gdi::GetSystemMetrics(gdi::SM_CYCAPTION) : 0);
+  r.bottom -= f;
+}
+
+LRESULT HitTest(const Window& w, POINT p) {
+  if (!w.window_rect.Contains(p)) return HTNOWHERE;
+  if (w.client_rect.Contains(p)) return HTCLIENT;
+  const RECT& r = w.window_rect;
+  int f = FrameWidth(w.style);
+  if ((w.style & WS_THICKFRAME) && !(w.style & WS_MAXIMIZE)) {
+    bool left = p.x < r.left + f, right = p.x >= r.right - f;
+    bool top = p.y < r.top + f, bottom = p.y >= r.bottom - f;
+    bool near_left = p.x < r.left + kCornerGrip, near_right = p.x >= r.right - kCornerGrip;
+    bool near_top = p.y < r.top + kCornerGrip, near_bottom = p.y >= r.bottom - kCornerGrip;
+    if ((top && near_left) || (left && near_top)) return HTTOPLEFT;
+    if ((top && near_right) || (right && near_top)) return HTTOPRIGHT;
+    if ((bottom && near_left) || (left && near_bottom)) return HTBOTTOMLEFT;
+    if ((bottom && near_right) || (right && near_bottom)) return HTBOTTOMRIGHT;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    if (top) return HTTOP;
+    if (bottom) return HTBOTTOM;
+  }
+  if (HasCaption(w.style) && p.y < w.client_rect.top && p.y >= r.top + f) return HTCAPTION;
+  return HTBORDER;
+}
+
+UINT CursorForHit(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT:
+    case HTRIGHT:
+      return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM:
+      return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+      return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+      return IDC_SIZENESW;
+  }
+  return IDC_ARROW;
+}
+
+// A plain frame: the frame bands in the activation colour. The program draws its own frames;
+// this is what a window that leaves WM_NCPAINT alone shows.
+void PaintDefaultFrame(HWND hwnd, bool active) {
+  Window* w = Live(hwnd);
+  if (!w || w->client_rect == w->window_rect) return;
+  HDC dc = GetWindowDC(hwnd);
+  gdi::Surface& s = *dc->surface;
+  RECT c{w->client_rect.left - w->window_rect.left, w->client_rect.top - w->window_rect.top,
+         w->client_rect.right - w->window_rect.left, w->client_rect.bottom - w->window_rect.top};
+  uint32_t colour = active ? kFrameActive : kFrameInactive;
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x)
+      if (!c.Contains(POINT{x, y})) s.SetPixel(x, y, colour);
+  ReleaseDC(hwnd, dc);
+}
+
+void EraseBackground(HDC dc) {
+  if (!dc || !dc->surface) return;
+  for (int y = dc->clip.top; y < dc->clip.bottom; ++y)
+    for (int x = dc->clip.left; x < dc->clip.right; ++x) dc->surface->SetPixel(x, y, kWindowColour);
+}
+
+LPARAM ClientSize(const Window& w) {
+  return MAKELPARAM(w.client_rect.Width(), w.client_rect.Height());
+}
+
+WPARAM SizeKind(const Window& w) {
+  if (w.style & WS_MINIMIZE) return SIZE_MINIMIZED;
+  if (w.style & WS_MAXIMIZE) return SIZE_MAXIMIZED;
+  return SIZE_RESTORED;
+}
+
+}  // namespace
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  Window* w = Live(hwnd);
+  if (!w) return 0;
+  System& s = System::Get();
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_NCCALCSIZE:
+      if (wparam)
+        DefaultFrame(reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0], w->style);
+      else
+        DefaultFrame(*reinterpret_cast<RECT*>(lparam), w->style);
+      return 0;
+    case WM_NCHITTEST:
+      return HitTest(*w, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+    case WM_NCPAINT:
+      PaintDefaultFrame(hwnd, s.active == hwnd);
+      return 0;
+    case WM_NCACTIVATE:
+      if (!(w->IsLayered() && !w->attributes_set)) PaintDefaultFrame(hwnd, wparam != 0);
+      return TRUE;
+    case WM_ERASEBKGND:
+      EraseBackground(reinterpret_cast<HDC>(wparam));
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SETTEXT:
+      w->text = lparam ? base::String(reinterpret_cast<const char16_t*>(lparam)) : base::String();
+      return TRUE;
+    case WM_SETCURSOR: {
+      LRESULT hit = static_cast<int16_t>(LOWORD(lparam));
+      SetCursor(hit == HTCLIENT ? w->class_cursor : LoadCursor(nullptr, CursorForHit(hit)));
+      return TRUE;
+    }
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
+      if (!(pos->flags & core::kNoClientMove))
+        s.Send(hwnd, WM_MOVE, 0, MAKELPARAM(w->client_rect.left, w->client_rect.top));
+      if ((w = Live(hwnd)) && !(pos->flags & core::kNoClientSize))
+        s.Send(hwnd, WM_SIZE, SizeKind(*w), ClientSize(*w));
+      return 0;
+    }
+    case WM_NCLBUTTONDOWN:
+      if (wparam == HTCAPTION) {
+        s.Send(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lparam);
+      } else if (static_cast<LRESULT>(wparam) >= HTLEFT &&
+                 static_cast<LRESULT>(wparam) <= HTBOTTOMRIGHT) {
+        s.Send(hwnd, WM_SYSCOMMAND, SC_SIZE + (wparam - HTLEFT + WMSZ_LEFT), lparam);
+      }
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      if (wparam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        s.Send(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lparam);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wparam == VK_F4 && (HIWORD(lparam) & 0x2000)) s.Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      core::SystemCommand(hwnd, wparam, lparam);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+  }
+  return 0;
+}
+
+namespace core {
+
+namespace {
+void Maximize(HWND hwnd, Window* w) {
+  System& s = System::Get();
+  if (w->style & WS_MAXIMIZE) return;
+  RECT work = s.backend().WorkArea();
+  MINMAXINFO mmi;
+  mmi.ptMaxSize = POINT{work.Width(), work.Height()};
+  mmi.ptMaxPosition = POINT{0, 0};
+  mmi.ptMinTrackSize = POINT{0, 0};
+  mmi.ptMaxTrackSize = POINT{work.Width(), work.Height()};
+  s.Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  if (!(w = Live(hwnd))) return;
+  if (w->style & WS_MINIMIZE) {
+    w->style &= ~WS_MINIMIZE;
+    s.backend().MinimizeNative(hwnd, false);
+  } else {
+    w->normal_rect = w->window_rect;
+  }
+  w->style |= WS_MAXIMIZE;
+  RECT r{work.left + mmi.ptMaxPosition.x, work.top + mmi.ptMaxPosition.y, 0, 0};
+  r.right = r.left + mmi.ptMaxSize.x;
+  r.bottom = r.top + mmi.ptMaxSize.y;
+  if (r == w->window_rect) {
+    s.Send(hwnd, WM_SIZE, SIZE_MAXIMIZED, ClientSize(*w));
+    return;
+  }
+  ApplyBounds(hwnd, r, SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+void Minimize(HWND hwnd, Window* w, bool from_native) {
+  System& s = System::Get();
+  if (w->style & WS_MINIMIZE) return;
+  w->style |= WS_MINIMIZE;
+  if (!from_native) s.backend().MinimizeNative(hwnd, true);
+  CaptureLost(hwnd);
+  if (s.active == hwnd) ReactivateAfter(hwnd);
+  if ((w = Live(hwnd))) s.Send(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void Restore(HWND hwnd, Window* w, bool from_native) {
+  System& s = System::Get();
+  if (w->style & WS_MINIMIZE) {
+    w->style &= ~WS_MINIMIZE;
+    if (!from_native) s.backend().MinimizeNative(hwnd, false);
+    s.Send(hwnd, WM_SIZE, SizeKind(*w), ClientSize(*w));
+    if ((w = Live(hwnd))) {
+      w->needs_ncpaint = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      PresentWindow(*w);
+      Activate(hwnd, WA_ACTIVE);
+    }
+    return;
+  }
+  if (!(w->style & WS_MAXIMIZE)) return;
+  w->style &= ~WS_MAXIMIZE;
+  RECT r = w->normal_rect;
+  if (r == w->window_rect) {
+    s.Send(hwnd, WM_SIZE, SIZE_RESTORED, ClientSize(*w));
+    return;
+  }
+  ApplyBounds(hwnd, r, SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+}  // namespace
+
+// The low four bits of the command belong to the system: a move started from the caption
+// (0xF012) is SC_MOVE, and SC_SIZE carries the edge being dragged.
+void SystemCommand(HWND hwnd, WPARAM cmd, LPARAM lparam) {
+  System& s = System::Get();
+  Window* w = Live(hwnd);
+  if (!w) return;
+  bool from_native = lparam == -1;
+  switch (cmd & 0xFFF0) {
+    case SC_MOVE:
+      if (s.key_down[VK_LBUTTON] && !(w->style & WS_MAXIMIZE))
+        s.backend().BeginMoveDrag(hwnd, s.cursor_pos);
+      break;
+    case SC_SIZE: {
+      if (!s.key_down[VK_LBUTTON] || !(cmd & 0xF) || (w->style & WS_MAXIMIZE)) break;
+      RECT screen = s.backend().ScreenRect();
+      MINMAXINFO mmi;
+      mmi.ptMaxSize = POINT{screen.Width(), screen.Height()};
+      mmi.ptMinTrackSize = POINT{1, 1};
+      mmi.ptMaxTrackSize = POINT{screen.Width(), screen.Height()};
+      s.Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+      if (!Live(hwnd)) break;
+      SIZE min{std::max<LONG>(mmi.ptMinTrackSize.x, 1), std::max<LONG>(mmi.ptMinTrackSize.y, 1)};
+      SIZE max{std::max(mmi.ptMaxTrackSize.x, min.cx), std::max(mmi.ptMaxTrackSize.y, min.cy)};
+      s.backend().BeginSizeDrag(hwnd, static_cast<int>(cmd & 0xF), s.cursor_pos, min, max);
+      break;
+    }
+    case SC_MAXIMIZE:
+      Maximize(hwnd, w);
+      break;
+    case SC_MINIMIZE:
+      Minimize(hwnd, w, from_native);
+      break;
+    case SC_RESTORE:
+      Restore(hwnd, w, from_native);
+      break;
+    case SC_CLOSE:
+      s.Send(hwnd, WM_CLOSE, 0, 0);
+      break;
+  }
+}
+
+}  // namespace core
+}  // namespace vt::win

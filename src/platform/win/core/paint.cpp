@@ -1,0 +1,266 @@
+// Painting, device contexts, layered push and window regions.
+#include <algorithm>
+
+#include "platform/gdi/canvas.h"
+#include "platform/win/core/system.h"
+#include "platform/win/window.h"
+
+namespace vt::win {
+
+using core::Live;
+using core::System;
+using core::Window;
+
+namespace {
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  return r.IsEmpty() ? RECT{} : r;
+}
+
+// Windows that UpdateLayeredWindow feeds never paint.
+bool Paints(const Window& w) {
+  return !w.IsLayered() || w.attributes_set;
+}
+
+RECT ClientInWindow(const Window& w) {
+  return RECT{w.client_rect.left - w.window_rect.left, w.client_rect.top - w.window_rect.top,
+              w.client_rect.right - w.window_rect.left, w.client_rect.bottom - w.window_rect.top};
+}
+
+void EnsureSurface(Window& w) {
+  if (w.surface.Width() != w.window_rect.Width() || w.surface.Height() != w.window_rect.Height())
+    w.surface.Resize(w.window_rect.Width(), w.window_rect.Height());
+}
+
+HDC NewDC(Window& w, POINT origin, RECT clip) {
+  EnsureSurface(w);
+  auto dc = std::make_unique<WindowDC>();
+  dc->surface = &w.surface;
+  dc->origin = origin;
+  dc->clip = Intersect(clip, RECT{0, 0, w.surface.Width(), w.surface.Height()});
+  w.dcs.push_back(std::move(dc));
+  return w.dcs.back().get();
+}
+
+bool DropDC(Window& w, HDC dc) {
+  auto it = std::find_if(w.dcs.begin(), w.dcs.end(), [&](auto& p) { return p.get() == dc; });
+  if (it == w.dcs.end()) return false;
+  w.dcs.erase(it);
+  return true;
+}
+
+}  // namespace
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  Window* w = Live(hwnd);
+  if (!w) return FALSE;
+  if (!Paints(*w)) return TRUE;
+  RECT client{0, 0, w->client_rect.Width(), w->client_rect.Height()};
+  RECT r = rect ? Intersect(*rect, client) : client;
+  if (r.IsEmpty()) return TRUE;
+  w->invalid = Union(w->invalid, r);
+  w->needs_paint = true;
+  w->needs_erase = w->needs_erase || erase;
+  return TRUE;
+}
+
+void InvalidateNonClient(HWND hwnd) {
+  if (Window* w = Live(hwnd)) w->needs_ncpaint = true;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  Window* w = Live(hwnd);
+  if (!w || !w->Shown() || !Paints(*w)) return FALSE;
+  if (w->needs_ncpaint) {
+    w->needs_ncpaint = false;
+    System::Get().Send(hwnd, WM_NCPAINT, 1, 0);
+  }
+  if ((w = Live(hwnd)) && w->needs_paint) {
+    w->needs_paint = false;
+    System::Get().Send(hwnd, WM_PAINT, 0, 0);
+  }
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  Window* w = Live(hwnd);
+  if (!w || !ps) return nullptr;
+  RECT client = ClientInWindow(*w);
+  RECT paint = w->invalid;
+  w->invalid = RECT{};
+  w->needs_paint = false;
+  RECT clip{client.left + paint.left, client.top + paint.top, client.left + paint.right,
+            client.top + paint.bottom};
+  HDC dc = NewDC(*w, POINT{client.left, client.top}, Intersect(clip, client));
+  ps->hdc = dc;
+  ps->rcPaint = paint;
+  ps->fErase = FALSE;
+  if (w->needs_erase) {
+    w->needs_erase = false;
+    ps->fErase =
+        System::Get().Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  }
+  return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  Window* w = Live(hwnd);
+  if (!w || !ps) return FALSE;
+  if (DropDC(*w, ps->hdc)) core::PresentWindow(*w);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  Window* w = Live(hwnd);
+  if (!w) return nullptr;
+  RECT client = ClientInWindow(*w);
+  return NewDC(*w, POINT{client.left, client.top}, client);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  Window* w = Live(hwnd);
+  if (!w) return nullptr;
+  return NewDC(*w, POINT{0, 0}, RECT{0, 0, w->window_rect.Width(), w->window_rect.Height()});
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+  Window* w = Live(hwnd);
+  if (!w || !DropDC(*w, dc)) return 0;
+  core::PresentWindow(*w);
+  return 1;
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gdi::Surface* src,
+                         const POINT* src_point, COLORREF key, const BLENDFUNCTION* blend,
+                         DWORD flags) {
+  Window* w = Live(hwnd);
+  // Windows refuses a window that is not layered or that SetLayeredWindowAttributes owns.
+  if (!w || !w->IsLayered() || w->attributes_set) return FALSE;
+  RECT r = w->window_rect;
+  if (dst) r = RECT{dst->x, dst->y, dst->x + r.Width(), dst->y + r.Height()};
+  if (size) {
+    if (size->cx < 0 || size->cy < 0) return FALSE;
+    r.right = r.left + size->cx;
+    r.bottom = r.top + size->cy;
+  }
+  bool resized = r.Width() != w->window_rect.Width() || r.Height() != w->window_rect.Height();
+  if (!src && (resized || !w->pushed)) return FALSE;
+  if (src) {
+    POINT from = src_point ? *src_point : POINT{};
+    gdi::Surface image(r.Width(), r.Height());
+    for (int y = 0; y < image.Height(); ++y) {
+      int sy = y + from.y;
+      if (sy < 0 || sy >= src->Height()) continue;
+      for (int x = 0; x < image.Width(); ++x) {
+        int sx = x + from.x;
+        if (sx < 0 || sx >= src->Width()) continue;
+        uint32_t px = src->Pixel(sx, sy);
+        if (flags & ULW_COLORKEY) {
+          // COLORREF is 0x00BBGGRR, the pixel 0xAARRGGBB.
+          uint32_t rgb = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
+          if ((px & 0xFFFFFF) == rgb) px = 0;
+        }
+        image.SetPixel(x, y, px);
+      }
+    }
+    w->pushed_image = std::move(image);
+  }
+  bool opaque = flags & ULW_OPAQUE;
+  w->pushed_alpha = (!opaque && (flags & ULW_ALPHA) && blend) ? blend->SourceConstantAlpha : 255;
+  w->pushed_per_pixel =
+      !opaque && (flags & ULW_ALPHA) && blend && (blend->AlphaFormat & AC_SRC_ALPHA);
+  w->pushed = true;
+  if (r != w->window_rect) {
+    core::ApplyBounds(hwnd, r, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!(w = Live(hwnd))) return TRUE;
+  }
+  core::PresentWindow(*w);
+  return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
+  Window* w = Live(hwnd);
+  if (!w || !w->IsLayered()) return FALSE;
+  bool first = !w->attributes_set;
+  w->attributes_set = true;
+  w->pushed = false;
+  if (flags & LWA_ALPHA) w->attr_alpha = alpha;
+  if (first) {
+    w->pushed_image = gdi::Surface();
+    InvalidateRect(hwnd, nullptr, TRUE);
+    w->needs_ncpaint = true;
+  }
+  core::PresentWindow(*w);
+  return TRUE;
+}
+
+BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw) {
+  Window* w = Live(hwnd);
+  if (!w) return FALSE;
+  if (region) {
+    w->region = *region;
+    std::vector<RECT> rects;
+    for (const gdi::Rect& r : region->Rects())
+      rects.push_back(RECT{r.left, r.top, r.right, r.bottom});
+    System::Get().backend().SetShape(hwnd, &rects);
+  } else {
+    w->region.reset();
+    System::Get().backend().SetShape(hwnd, nullptr);
+  }
+  if (redraw) {
+    w->needs_ncpaint = true;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  return TRUE;
+}
+
+BOOL GetWindowRgn(HWND hwnd, gdi::Region* region) {
+  Window* w = Live(hwnd);
+  if (!w || !w->region || !region) return FALSE;
+  *region = *w->region;
+  return TRUE;
+}
+
+std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc) {
+  if (!dc || !dc->surface) return nullptr;
+  auto canvas = std::make_unique<gdi::Canvas>(*dc->surface);
+  canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
+  gdi::Rect clip{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom};
+  canvas->IntersectClipRect(clip.Offset(-dc->origin.x, -dc->origin.y));
+  return canvas;
+}
+
+namespace core {
+
+void PresentWindow(Window& w) {
+  Backend& b = System::Get().backend();
+  if (w.IsLayered() && !w.attributes_set) {
+    if (w.pushed)
+      b.Present(w.handle, w.pushed_image, w.pushed_alpha, w.pushed_per_pixel);
+    else
+      b.Present(w.handle, gdi::Surface(), 0, true);
+    return;
+  }
+  EnsureSurface(w);
+  b.Present(w.handle, w.surface, w.IsLayered() ? w.attr_alpha : 255, false);
+}
+
+void PaintPending() {
+  std::vector<HWND> order = System::Get().z_order();
+  for (HWND h : order) {
+    Window* w = Live(h);
+    if (w && w->Shown() && Paints(*w) && (w->needs_paint || w->needs_ncpaint)) UpdateWindow(h);
+  }
+}
+
+}  // namespace core
+}  // namespace vt::win

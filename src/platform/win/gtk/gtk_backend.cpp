@@ -1,0 +1,609 @@
+#include "platform/win/gtk/gtk_backend.h"
+
+#include <X11/XKBlib.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+
+#include "base/debug_output.h"
+#include "base/dispatcher.h"
+#include "platform/gdi/surface.h"
+#include "platform/gdi/system.h"
+#include "platform/win/backend.h"
+#include "platform/win/gtk/gtk_keys.h"
+#include "platform/win/input_sink.h"
+#include "platform/win/window.h"
+
+namespace vt::win {
+namespace {
+
+class GtkBackend;
+
+struct Native {
+  GtkBackend* backend = nullptr;
+  HWND hwnd = nullptr;
+  GtkWidget* widget = nullptr;
+  gdi::Surface image;
+  BYTE alpha = 255;
+  bool per_pixel = false;
+  bool focus_on_map = false;
+  // Bounds we asked for and the window system has not confirmed yet; configure events that
+  // differ meanwhile are echoes of older requests.
+  bool move_pending = false;
+  RECT requested;
+};
+
+const char* CursorName(UINT id) {
+  switch (id) {
+    case IDC_IBEAM:
+      return "text";
+    case IDC_WAIT:
+      return "wait";
+    case IDC_CROSS:
+      return "crosshair";
+    case IDC_SIZENWSE:
+      return "nwse-resize";
+    case IDC_SIZENESW:
+      return "nesw-resize";
+    case IDC_SIZEWE:
+      return "ew-resize";
+    case IDC_SIZENS:
+      return "ns-resize";
+    case IDC_SIZEALL:
+      return "move";
+    case IDC_HAND:
+      return "pointer";
+  }
+  return "default";
+}
+
+GdkWindowEdge EdgeFor(int wmsz) {
+  switch (wmsz) {
+    case 1:
+      return GDK_WINDOW_EDGE_WEST;
+    case 2:
+      return GDK_WINDOW_EDGE_EAST;
+    case 3:
+      return GDK_WINDOW_EDGE_NORTH;
+    case 4:
+      return GDK_WINDOW_EDGE_NORTH_WEST;
+    case 5:
+      return GDK_WINDOW_EDGE_NORTH_EAST;
+    case 6:
+      return GDK_WINDOW_EDGE_SOUTH;
+    case 7:
+      return GDK_WINDOW_EDGE_SOUTH_WEST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+// Window procedures run inside GLib's callbacks, which an exception must not cross: it is
+// reported and the event is dropped, as the class library's application object would do.
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    base::DebugOutput(std::string("window procedure failed: ") + e.what());
+  } catch (...) {
+    base::DebugOutput(std::string_view("window procedure failed"));
+  }
+}
+
+int ButtonMask(guint state) {
+  return ((state & GDK_BUTTON1_MASK) ? 1 : 0) | ((state & GDK_BUTTON3_MASK) ? 2 : 0) |
+         ((state & GDK_BUTTON2_MASK) ? 4 : 0);
+}
+
+class GtkBackend : public Backend, public base::WakeUp {
+ public:
+  GtkBackend() {
+    im_ = gtk_im_multicontext_new();
+    g_signal_connect(im_, "commit", G_CALLBACK(OnCommit), this);
+    g_signal_connect(im_, "preedit-start", G_CALLBACK(OnPreeditStart), this);
+    g_signal_connect(im_, "preedit-end", G_CALLBACK(OnPreeditEnd), this);
+    base::Dispatcher::Main().SetWakeUp(this);
+    PublishDisplay();
+  }
+
+  ~GtkBackend() override {
+    base::Dispatcher::Main().SetWakeUp(nullptr);
+    if (timer_source_) g_source_remove(timer_source_);
+    if (activation_check_) g_source_remove(activation_check_);
+    for (auto& [h, n] : windows_) DropWidget(*n);
+    windows_.clear();
+    for (auto& [id, c] : cursors_) g_object_unref(c);
+    g_object_unref(im_);
+    // Let GTK finish what the destroyed widgets left behind.
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  }
+
+  // WakeUp: any thread.
+  void Wake() override { g_main_context_wakeup(nullptr); }
+
+  uint64_t NowMs() override { return static_cast<uint64_t>(g_get_monotonic_time() / 1000); }
+
+  RECT ScreenRect() override {
+    GdkRectangle r{0, 0, 0, 0};
+    if (GdkMonitor* m = PrimaryMonitor()) gdk_monitor_get_geometry(m, &r);
+    return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  }
+
+  RECT WorkArea() override {
+    GdkRectangle r{0, 0, 0, 0};
+    if (GdkMonitor* m = PrimaryMonitor()) gdk_monitor_get_workarea(m, &r);
+    return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  }
+
+  void CreateNative(HWND hwnd, const NativeWindowInfo& info) override {
+    auto n = std::make_unique<Native>();
+    n->backend = this;
+    n->hwnd = hwnd;
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    n->widget = w;
+    GtkWindow* win = GTK_WINDOW(w);
+    gtk_window_set_decorated(win, FALSE);
+    gtk_widget_set_app_paintable(w, TRUE);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(w)))
+      gtk_widget_set_visual(w, rgba);
+    gtk_window_set_resizable(win, TRUE);
+    gtk_widget_set_size_request(w, 1, 1);
+    if (info.owner) {
+      if (Native* owner = Find(info.owner))
+        gtk_window_set_transient_for(win, GTK_WINDOW(owner->widget));
+      gtk_window_set_skip_taskbar_hint(win, TRUE);
+      gtk_window_set_skip_pager_hint(win, TRUE);
+    }
+    if (info.popup && info.owner)
+      gtk_window_set_type_hint(
+          win, info.no_activate ? GDK_WINDOW_TYPE_HINT_POPUP_MENU : GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (info.tool) gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_UTILITY);
+    if (info.no_activate) gtk_window_set_accept_focus(win, FALSE);
+    gtk_window_set_keep_above(win, info.topmost);
+    gtk_widget_add_events(w, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                                 GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                 GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                 GDK_KEY_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                 GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    Native* raw = n.get();
+    g_signal_connect(w, "draw", G_CALLBACK(OnDraw), raw);
+    g_signal_connect(w, "motion-notify-event", G_CALLBACK(OnMotion), raw);
+    g_signal_connect(w, "button-press-event", G_CALLBACK(OnButton), raw);
+    g_signal_connect(w, "button-release-event", G_CALLBACK(OnButton), raw);
+    g_signal_connect(w, "scroll-event", G_CALLBACK(OnScroll), raw);
+    g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(w, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(w, "leave-notify-event", G_CALLBACK(OnLeave), raw);
+    g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFocusIn), raw);
+    g_signal_connect(w, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigure), raw);
+    g_signal_connect(w, "window-state-event", G_CALLBACK(OnWindowState), raw);
+    g_signal_connect(w, "delete-event", G_CALLBACK(OnDelete), raw);
+    g_signal_connect(w, "map-event", G_CALLBACK(OnMap), raw);
+    windows_[hwnd] = std::move(n);
+    MoveNative(hwnd, info.bounds);
+  }
+
+  void DestroyNative(HWND hwnd) override {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    if (im_window_ == hwnd) SetImClient(nullptr);
+    DropWidget(*it->second);
+    windows_.erase(it);
+  }
+
+  void ShowNative(HWND hwnd, bool visible, bool activate) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    if (!visible) {
+      gtk_widget_hide(n->widget);
+      return;
+    }
+    n->focus_on_map = activate;
+    gtk_window_set_focus_on_map(GTK_WINDOW(n->widget), activate);
+    gtk_widget_show(n->widget);
+    gtk_window_move(GTK_WINDOW(n->widget), n->requested.left, n->requested.top);
+  }
+
+  void MoveNative(HWND hwnd, const RECT& bounds) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    n->requested = bounds;
+    n->move_pending = true;
+    GtkWindow* win = GTK_WINDOW(n->widget);
+    // The limits of a finished size drag must not hold back the program's own sizes.
+    gtk_window_set_geometry_hints(win, nullptr, nullptr, static_cast<GdkWindowHints>(0));
+    gtk_window_move(win, bounds.left, bounds.top);
+    gtk_window_resize(win, std::max<LONG>(bounds.Width(), 1), std::max<LONG>(bounds.Height(), 1));
+  }
+
+  void SetTopmost(HWND hwnd, bool topmost) override {
+    if (Native* n = Find(hwnd)) gtk_window_set_keep_above(GTK_WINDOW(n->widget), topmost);
+  }
+
+  void RaiseNative(HWND hwnd) override {
+    Native* n = Find(hwnd);
+    if (n && gtk_widget_get_realized(n->widget)) gdk_window_raise(gtk_widget_get_window(n->widget));
+  }
+
+  void MinimizeNative(HWND hwnd, bool minimized) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    if (minimized)
+      gtk_window_iconify(GTK_WINDOW(n->widget));
+    else
+      gtk_window_deiconify(GTK_WINDOW(n->widget));
+  }
+
+  void FocusNative(HWND hwnd) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    SetImClient(n);
+    if (gtk_widget_get_mapped(n->widget))
+      gdk_window_focus(gtk_widget_get_window(n->widget), gtk_get_current_event_time());
+    else
+      n->focus_on_map = true;
+  }
+
+  void Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, bool per_pixel) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    n->image = image;
+    n->alpha = alpha;
+    n->per_pixel = per_pixel;
+    gtk_widget_queue_draw(n->widget);
+  }
+
+  void SetShape(HWND hwnd, const std::vector<RECT>* rects) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    if (!rects) {
+      gtk_widget_shape_combine_region(n->widget, nullptr);
+      gtk_widget_input_shape_combine_region(n->widget, nullptr);
+      return;
+    }
+    cairo_region_t* region = cairo_region_create();
+    for (const RECT& r : *rects) {
+      if (r.IsEmpty()) continue;
+      cairo_rectangle_int_t cr{r.left, r.top, r.Width(), r.Height()};
+      cairo_region_union_rectangle(region, &cr);
+    }
+    gtk_widget_shape_combine_region(n->widget, region);
+    gtk_widget_input_shape_combine_region(n->widget, region);
+    cairo_region_destroy(region);
+  }
+
+  void ShowCursor(HWND under_pointer, UINT cursor_id) override {
+    Native* n = Find(under_pointer);
+    if (!n || !gtk_widget_get_realized(n->widget)) return;
+    GdkCursor*& c = cursors_[cursor_id];
+    if (!c) c = gdk_cursor_new_from_name(gtk_widget_get_display(n->widget), CursorName(cursor_id));
+    gdk_window_set_cursor(gtk_widget_get_window(n->widget), c);
+  }
+
+  void BeginMoveDrag(HWND hwnd, POINT screen) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    n->move_pending = false;
+    gtk_window_begin_move_drag(GTK_WINDOW(n->widget), 1, screen.x, screen.y,
+                               gtk_get_current_event_time());
+  }
+
+  void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
+                     SIZE max_track) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    n->move_pending = false;
+    GdkGeometry limits{};
+    limits.min_width = min_track.cx;
+    limits.min_height = min_track.cy;
+    limits.max_width = max_track.cx;
+    limits.max_height = max_track.cy;
+    gtk_window_set_geometry_hints(
+        GTK_WINDOW(n->widget), nullptr, &limits,
+        static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_window_begin_resize_drag(GTK_WINDOW(n->widget), EdgeFor(wmsz_edge), 1, screen.x, screen.y,
+                                 gtk_get_current_event_time());
+  }
+
+  void Pump(bool wait, std::optional<uint64_t> next_timer_ms) override {
+    if (timer_source_) {
+      g_source_remove(timer_source_);
+      timer_source_ = 0;
+    }
+    if (wait) {
+      if (next_timer_ms) {
+        uint64_t now = NowMs();
+        guint delay = *next_timer_ms > now ? static_cast<guint>(*next_timer_ms - now) : 0;
+        timer_source_ = g_timeout_add(delay, OnTimerDue, this);
+      }
+      gtk_main_iteration_do(TRUE);
+    }
+    // A bounded batch, so that posted work and timers are not starved by a flood of events.
+    for (int i = 0; i < 64 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  }
+
+  void SetClipboard(const std::vector<ClipboardItem>& items) override {
+    auto* data = new std::vector<ClipboardItem>(items);
+    std::vector<GtkTargetEntry> targets;
+    std::vector<std::string> names;
+    for (const ClipboardItem& item : items) {
+      if (item.mime == "text/plain;charset=utf-8") {
+        for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING",
+                              "text/plain", "COMPOUND_TEXT"})
+          names.push_back(t);
+      } else {
+        names.push_back(item.mime);
+      }
+    }
+    for (const std::string& name : names)
+      targets.push_back(GtkTargetEntry{const_cast<char*>(name.c_str()), 0, 0});
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (!gtk_clipboard_set_with_data(cb, targets.data(), static_cast<guint>(targets.size()),
+                                     OnClipboardGet, OnClipboardClear, data)) {
+      delete data;
+      return;
+    }
+    gtk_clipboard_set_can_store(cb, nullptr, 0);
+  }
+
+  std::optional<std::string> ClipboardText() override {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    if (!text) return std::nullopt;
+    std::string out(text);
+    g_free(text);
+    return out;
+  }
+
+  void SetImeArea(HWND hwnd, const RECT& screen_rect) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    GdkRectangle r{screen_rect.left - wr.left, screen_rect.top - wr.top, screen_rect.Width(),
+                   screen_rect.Height()};
+    gtk_im_context_set_cursor_location(im_, &r);
+  }
+
+  // The input language follows the user's locale, which is what the input method serves.
+  uintptr_t KeyboardLayout() override {
+    const gchar* const* names = g_get_language_names();
+    std::string lang = names && names[0] ? names[0] : "";
+    struct Lang {
+      const char* prefix;
+      uintptr_t id;
+    } const langs[] = {{"ko", 0x0412}, {"ja", 0x0411}, {"zh_TW", 0x0404}, {"zh", 0x0804}};
+    for (const Lang& l : langs)
+      if (lang.rfind(l.prefix, 0) == 0) return (l.id << 16) | l.id;
+    return 0x04090409;
+  }
+
+ private:
+  Native* Find(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  // What drawing code reads through GetSystemMetrics and SystemParametersInfo.
+  void PublishDisplay() {
+    RECT s = ScreenRect(), w = WorkArea();
+    gdi::SetDisplayInfo(gdi::DisplayInfo{gdi::Rect{s.left, s.top, s.right, s.bottom},
+                                         gdi::Rect{w.left, w.top, w.right, w.bottom}});
+    unsigned delay = 0, interval = 0;
+    Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    if (XkbGetAutoRepeatRate(x, XkbUseCoreKbd, &delay, &interval) && interval > 0)
+      gdi::SetKeyboardRepeat(
+          gdi::KeyboardRepeatFromTiming(static_cast<int>(delay), 1000.0 / interval));
+  }
+
+  static GdkMonitor* PrimaryMonitor() {
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return nullptr;
+    GdkMonitor* m = gdk_display_get_primary_monitor(d);
+    return m ? m : gdk_display_get_monitor(d, 0);
+  }
+
+  void DropWidget(Native& n) {
+    g_signal_handlers_disconnect_by_data(n.widget, &n);
+    g_signal_handlers_disconnect_by_data(n.widget, this);
+    gtk_widget_destroy(n.widget);
+  }
+
+  void SetImClient(Native* n) {
+    if (n && gtk_widget_get_realized(n->widget)) {
+      gtk_im_context_set_client_window(im_, gtk_widget_get_window(n->widget));
+      im_window_ = n->hwnd;
+      gtk_im_context_focus_in(im_);
+    } else if (!n) {
+      gtk_im_context_focus_out(im_);
+      gtk_im_context_set_client_window(im_, nullptr);
+      im_window_ = nullptr;
+    }
+  }
+
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, Native* n) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    if (n->image.Empty() || n->alpha == 0) return TRUE;
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(n->image.Data()),
+                                            n->per_pixel ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                            n->image.Width(), n->image.Height(), n->image.Stride());
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, s, 0, 0);
+    if (n->alpha == 255)
+      cairo_paint(cr);
+    else
+      cairo_paint_with_alpha(cr, n->alpha / 255.0);
+    cairo_surface_destroy(s);
+    return TRUE;
+  }
+
+  static POINT Root(double x, double y) {
+    return POINT{static_cast<LONG>(x >= 0 ? x + 0.5 : x - 0.5),
+                 static_cast<LONG>(y >= 0 ? y + 0.5 : y - 0.5)};
+  }
+
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, Native* n) {
+    Guarded([&] { input::SyncButtons(ButtonMask(e->state)); });
+    Guarded([&] { input::MouseMove(n->hwnd, Root(e->x_root, e->y_root)); });
+    return TRUE;
+  }
+
+  static gboolean OnButton(GtkWidget*, GdkEventButton* e, Native* n) {
+    // GTK adds its own double and triple presses; the layer counts clicks itself.
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+    int button = e->button == 1 ? 0 : e->button == 3 ? 1 : e->button == 2 ? 2 : -1;
+    if (button < 0) return TRUE;
+    n->move_pending = false;
+    Guarded([&] {
+      input::MouseButton(n->hwnd, Root(e->x_root, e->y_root), button, e->type == GDK_BUTTON_PRESS);
+    });
+    return TRUE;
+  }
+
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, Native* n) {
+    int delta = 0;
+    if (e->direction == GDK_SCROLL_UP)
+      delta = WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_DOWN)
+      delta = -WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_SMOOTH)
+      delta = static_cast<int>(-e->delta_y * WHEEL_DELTA);
+    if (delta) Guarded([&] { input::MouseWheel(n->hwnd, Root(e->x_root, e->y_root), delta); });
+    return TRUE;
+  }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, GtkBackend* self) {
+    bool down = e->type == GDK_KEY_PRESS;
+    UINT vk = VirtualKeyFor(e->keyval);
+    bool eaten = false;
+    if (vk) Guarded([&] { eaten = input::Key(vk, down); });
+    if (!eaten) gtk_im_context_filter_keypress(self->im_, e);
+    return TRUE;
+  }
+
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, Native* n) {
+    if (e->mode == GDK_CROSSING_NORMAL && e->detail != GDK_NOTIFY_INFERIOR)
+      Guarded([&] { input::PointerLeft(n->hwnd); });
+    return FALSE;
+  }
+
+  static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, Native* n) {
+    // Within the application the layer decides which window is active; the window system's
+    // focus only tells that the application came back.
+    if (!IsWindow(n->hwnd)) return FALSE;
+    Guarded([&] { input::AppActivation(true, n->hwnd); });
+    return FALSE;
+  }
+
+  static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkBackend* self) {
+    if (!self->activation_check_) self->activation_check_ = g_idle_add(CheckActivation, self);
+    return FALSE;
+  }
+
+  static gboolean CheckActivation(gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    self->activation_check_ = 0;
+    for (auto& [h, n] : self->windows_)
+      if (gtk_window_is_active(GTK_WINDOW(n->widget))) return G_SOURCE_REMOVE;
+    Guarded([&] { input::AppActivation(false, nullptr); });
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, Native* n) {
+    RECT r{e->x, e->y, e->x + e->width, e->y + e->height};
+    if (n->move_pending) {
+      if (r == n->requested) n->move_pending = false;
+      return FALSE;
+    }
+    Guarded([&] { input::NativeBounds(n->hwnd, r); });
+    return FALSE;
+  }
+
+  static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, Native* n) {
+    if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED)
+      Guarded([&] {
+        input::NativeMinimized(n->hwnd, e->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+      });
+    return FALSE;
+  }
+
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, Native* n) {
+    Guarded([&] { input::NativeCloseRequest(n->hwnd); });
+    return TRUE;
+  }
+
+  static gboolean OnMap(GtkWidget* w, GdkEvent*, Native* n) {
+    gtk_window_move(GTK_WINDOW(w), n->requested.left, n->requested.top);
+    if (n->focus_on_map) {
+      n->focus_on_map = false;
+      gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
+      n->backend->SetImClient(n);
+    }
+    return FALSE;
+  }
+
+  static gboolean OnTimerDue(gpointer data) {
+    static_cast<GtkBackend*>(data)->timer_source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+
+  static void OnCommit(GtkIMContext*, const gchar* text, GtkBackend*) {
+    Guarded([&] { input::Text(base::FromUtf8(text)); });
+  }
+  static void OnPreeditStart(GtkIMContext*, GtkBackend*) {
+    Guarded([] { input::CompositionStarted(); });
+  }
+  static void OnPreeditEnd(GtkIMContext*, GtkBackend*) {
+    Guarded([] { input::CompositionEnded(); });
+  }
+
+  static void OnClipboardGet(GtkClipboard*, GtkSelectionData* sel, guint, gpointer data) {
+    auto* items = static_cast<std::vector<ClipboardItem>*>(data);
+    gchar* target = gdk_atom_name(gtk_selection_data_get_target(sel));
+    std::string name = target ? target : "";
+    g_free(target);
+    for (const ClipboardItem& item : *items) {
+      if (item.mime == name) {
+        gtk_selection_data_set(sel, gtk_selection_data_get_target(sel), 8,
+                               reinterpret_cast<const guchar*>(item.bytes.data()),
+                               static_cast<gint>(item.bytes.size()));
+        return;
+      }
+    }
+    for (const ClipboardItem& item : *items) {
+      if (item.mime == "text/plain;charset=utf-8") {
+        gtk_selection_data_set_text(sel, item.bytes.data(), static_cast<gint>(item.bytes.size()));
+        return;
+      }
+    }
+  }
+
+  static void OnClipboardClear(GtkClipboard*, gpointer data) {
+    delete static_cast<std::vector<ClipboardItem>*>(data);
+  }
+
+  std::map<HWND, std::unique_ptr<Native>> windows_;
+  std::map<UINT, GdkCursor*> cursors_;
+  GtkIMContext* im_ = nullptr;
+  HWND im_window_ = nullptr;
+  guint timer_source_ = 0;
+  guint activation_check_ = 0;
+};
+
+}  // namespace
+
+bool InstallGtkBackend() {
+  // Only X11 carries what the layer needs (global coordinates, window placement, XTest).
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  InstallBackend(std::make_unique<GtkBackend>());
+  return true;
+}
+
+}  // namespace vt::win

@@ -1,0 +1,366 @@
+// End to end on the GTK backend: a private Xvfb, a borderless layered window with per-pixel
+// alpha, input through XTest, a timer, the clipboard both ways with a separate X client, and a
+// look at the screen's pixels. Exits non-zero on the first failed check.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi/surface.h"
+#include "platform/win/gtk/gtk_backend.h"
+#include "platform/win/window.h"
+
+using namespace vt::win;
+
+namespace {
+
+std::atomic<int> failures{0};
+#define CHECK(cond)                                                                 \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                                   \
+    }                                                                               \
+  } while (0)
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the loop until `done` holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000) {
+  auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < end) {
+    ProcessPendingMessages();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+// A private X server on a free display, so that parallel runs never meet.
+class Xvfb {
+ public:
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-br",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    return true;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+uint32_t ScreenPixel(Display* d, int x, int y) {
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return 0xFFFFFFFF;
+  uint32_t px = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(img);
+  return px;
+}
+
+// Another program on the same display reading and offering the clipboard.
+class ClipboardPeer {
+ public:
+  explicit ClipboardPeer(const std::string& display) {
+    d_ = XOpenDisplay(display.c_str());
+    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = XInternAtom(d_, "CLIPBOARD", False);
+    utf8_ = XInternAtom(d_, "UTF8_STRING", False);
+    targets_ = XInternAtom(d_, "TARGETS", False);
+    prop_ = XInternAtom(d_, "VT_PEER", False);
+  }
+  ~ClipboardPeer() {
+    XDestroyWindow(d_, w_);
+    XCloseDisplay(d_);
+  }
+
+  // Asks the owner for `target`; empty on failure.
+  std::string Read(const char* target) {
+    Atom t = XInternAtom(d_, target, False);
+    XConvertSelection(d_, clipboard_, t, prop_, w_, CurrentTime);
+    XFlush(d_);
+    auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end) {
+      while (XPending(d_)) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        if (e.type != SelectionNotify) continue;
+        if (e.xselection.property == None) return {};
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d_, w_, prop_, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n,
+                           &after, &data);
+        std::string out(reinterpret_cast<char*>(data), n);
+        XFree(data);
+        return out;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
+  }
+
+  // Owns the clipboard with `text` and answers requests until `stop`.
+  void Serve(const std::string& text, std::atomic<bool>& owned, std::atomic<bool>& stop) {
+    XSetSelectionOwner(d_, clipboard_, w_, CurrentTime);
+    XSync(d_, False);
+    owned = XGetSelectionOwner(d_, clipboard_) == w_;
+    while (!stop) {
+      while (XPending(d_)) {
+        XEvent e;
+        XNextEvent(d_, &e);
+        if (e.type == SelectionRequest) Answer(e.xselectionrequest, text);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+ private:
+  void Answer(const XSelectionRequestEvent& r, const std::string& text) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = r.display;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = r.property ? r.property : r.target;
+    if (r.target == targets_) {
+      Atom list[] = {targets_, utf8_};
+      XChangeProperty(d_, r.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(list), 2);
+    } else if (r.target == utf8_) {
+      XChangeProperty(d_, r.requestor, reply.property, utf8_, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
+    } else {
+      reply.property = None;
+    }
+    XSendEvent(d_, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    XFlush(d_);
+  }
+
+  Display* d_;
+  Window w_;
+  Atom clipboard_, utf8_, targets_, prop_;
+};
+
+struct Seen {
+  UINT msg;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+constexpr uint32_t kRed = 0xFFFF0000;        // opaque
+constexpr uint32_t kHalfGreen = 0x80008000;  // 50% green, premultiplied
+
+vt::gdi::Surface TestImage() {
+  vt::gdi::Surface s(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) s.SetPixel(x, y, x < 32 ? kRed : kHalfGreen);
+  return s;
+}
+
+void Run(const std::string& display) {
+  std::vector<Seen> seen;
+  HWND h = CreateWindowEx(WS_EX_LAYERED, u"e2e", WS_POPUP, 0, 0, 10, 10, nullptr,
+                          [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                            seen.push_back(Seen{m, wp, lp});
+                            // Dragging with the left button moves the window, as a
+                            // self-drawn caption does.
+                            if (m == WM_MOUSEMOVE && (wp & MK_LBUTTON)) {
+                              ReleaseCapture();
+                              SendMessage(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+                              return 0;
+                            }
+                            return DefWindowProc(w, m, wp, lp);
+                          });
+  CHECK(h != nullptr);
+  auto count = [&](UINT m) {
+    int n = 0;
+    for (const Seen& s : seen) n += s.msg == m;
+    return n;
+  };
+  auto last = [&](UINT m) {
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+      if (it->msg == m) return *it;
+    return Seen{0, 0, 0};
+  };
+
+  vt::gdi::Surface image = TestImage();
+  POINT dst{100, 80}, src{0, 0};
+  SIZE size{64, 48};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  CHECK(UpdateLayeredWindow(h, &dst, &size, &image, &src, 0, &blend, ULW_ALPHA));
+  ShowWindow(h, SW_SHOW);
+
+  Display* probe = XOpenDisplay(display.c_str());
+  CHECK(probe != nullptr);
+  if (!probe) return;
+  // Without a compositor the screen holds the premultiplied colour values themselves.
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 110, 90) == 0xFF0000; }));
+  CHECK(ScreenPixel(probe, 150, 100) == 0x008000);
+  CHECK(ScreenPixel(probe, 99, 90) == 0x000000);    // left of the window
+  CHECK(ScreenPixel(probe, 164, 128) == 0x000000);  // past the bottom-right corner
+
+  // A click and a key through XTest.
+  XTestFakeMotionEvent(probe, -1, 110, 90, CurrentTime);
+  XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+  XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+  XFlush(probe);
+  CHECK(PumpUntil([&] { return count(WM_LBUTTONUP) == 1; }));
+  CHECK(last(WM_LBUTTONDOWN).lparam == MAKELPARAM(10, 10));
+  CHECK(last(WM_LBUTTONDOWN).wparam == MK_LBUTTON);
+  CHECK(GetActiveWindow() == h);
+  CHECK(PumpUntil([&] {
+    XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, XK_a), True, CurrentTime);
+    XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, XK_a), False, CurrentTime);
+    XFlush(probe);
+    return PumpUntil([&] { return count(WM_KEYUP) > 0; }, 300);
+  }));
+  CHECK(last(WM_KEYDOWN).wparam == 'A');
+  CHECK(count(WM_CHAR) >= 1 && last(WM_CHAR).wparam == u'a');
+
+  // A timer.
+  SetTimer(h, 5, 20);
+  CHECK(PumpUntil([&] { return count(WM_TIMER) > 0; }));
+  CHECK(last(WM_TIMER).wparam == 5);
+  KillTimer(h, 5);
+
+  // A push to another place moves the pixels with it.
+  POINT moved{300, 200};
+  CHECK(UpdateLayeredWindow(h, &moved, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 310, 210) == 0xFF0000; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 110, 90) == 0x000000; }));
+  CHECK(ScreenPixel(probe, 350, 220) == 0x008000);
+
+  // The wheel goes to the focus window, with the screen point.
+  XTestFakeMotionEvent(probe, -1, 320, 210, CurrentTime);
+  XTestFakeButtonEvent(probe, 4, True, CurrentTime);
+  XTestFakeButtonEvent(probe, 4, False, CurrentTime);
+  XFlush(probe);
+  CHECK(PumpUntil([&] { return count(WM_MOUSEWHEEL) > 0; }));
+  CHECK(GET_WHEEL_DELTA_WPARAM(last(WM_MOUSEWHEEL).wparam) == WHEEL_DELTA);
+  CHECK(last(WM_MOUSEWHEEL).lparam == MAKELPARAM(320, 210));
+
+  // A drag on the window moves it through the system's move.
+  XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+  XFlush(probe);
+  CHECK(PumpUntil([&] { return count(WM_LBUTTONDOWN) == 2; }));
+  for (int step = 1; step <= 4; ++step) {
+    XTestFakeMotionEvent(probe, -1, 320 + 10 * step, 210 + 5 * step, CurrentTime);
+    XFlush(probe);
+    PumpUntil([&] { return false; }, 30);
+  }
+  XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+  XFlush(probe);
+  // The move starts at the first step and follows the three after it.
+  RECT r{};
+  CHECK(PumpUntil([&] {
+    GetWindowRect(h, &r);
+    return r.left == 330 && r.top == 215;
+  }));
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x008000; }));
+  CHECK(count(WM_MOVE) > 0);
+
+  // A worker's send wakes the GTK loop at once (the timer only bounds a lost wake-up).
+  SetTimer(h, 9, 3000);
+  auto t0 = Clock::now();
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CHECK(SendMessage(h, WM_APP, 7, 0) == 0);
+  });
+  while (count(WM_APP) == 0) PumpMessages(true);
+  auto waited = Clock::now() - t0;
+  worker.join();
+  CHECK(waited < std::chrono::seconds(1));
+  CHECK(last(WM_APP).wparam == 7);
+  KillTimer(h, 9);
+
+  // The clipboard, out and in.
+  ClipboardPeer peer(display);
+  const vt::base::String out_text = u"Vell Tarvik \u00e4\u20ac";
+  CHECK(SetClipboardText(out_text));
+  std::string read;
+  std::thread reader([&] { read = peer.Read("UTF8_STRING"); });
+  PumpUntil([&] { return !read.empty(); });
+  reader.join();
+  CHECK(read == vt::base::ToUtf8(out_text));
+  CHECK(SetClipboardFiles({"/tmp/a b.txt"}));
+  std::thread uri_reader([&] { read = peer.Read("text/uri-list"); });
+  PumpUntil([&] { return read == "file:///tmp/a%20b.txt\r\n"; });
+  uri_reader.join();
+  CHECK(read == "file:///tmp/a%20b.txt\r\n");
+
+  std::atomic<bool> owned{false}, stop{false};
+  std::thread server([&] { peer.Serve("from the peer \xc3\xb6", owned, stop); });
+  while (!owned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  CHECK(GetClipboardText() == u"from the peer \u00f6");
+  stop = true;
+  server.join();
+
+  DestroyWindow(h);
+  XCloseDisplay(probe);
+}
+
+}  // namespace
+
+int main() {
+  XInitThreads();
+  Xvfb xvfb;
+  if (!xvfb.Start()) {
+    std::fprintf(stderr, "could not start Xvfb\n");
+    return 1;
+  }
+  if (!InstallGtkBackend()) {
+    std::fprintf(stderr, "GTK could not open %s\n", xvfb.display().c_str());
+    return 1;
+  }
+  Run(xvfb.display());
+  ShutdownWindowSystem();
+  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures.load());
+  return failures ? 1 : 0;
+}
