@@ -2,6 +2,7 @@
 // (the layout cairo calls ARGB32 on a little-endian machine). Every window pushes one of these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
