@@ -152,9 +152,20 @@ void FanotifySource::Translate(uint64_t mask, const void* old_info, const void* 
     return;
   }
   if (!have_to) return;
-  if (mask & FAN_CREATE) queue_.Add(kAdded, base::FromUtf8(to));
-  else if (mask & FAN_DELETE) queue_.Add(kRemoved, base::FromUtf8(to));
-  else if (mask & FAN_MODIFY) queue_.Add(kModified, base::FromUtf8(to));
+  std::u16string name = base::FromUtf8(to);
+  if ((mask & FAN_CREATE) && (mask & FAN_DELETE)) {
+    // The kernel merged a creation and a removal of one name and kept no order: what is there
+    // now decides which came last.
+    struct stat st {};
+    bool exists = ::lstat((root_ + "/" + to).c_str(), &st) == 0;
+    queue_.Add(exists ? kRemoved : kAdded, name);
+    queue_.Add(exists ? kAdded : kRemoved, name);
+  } else if (mask & FAN_CREATE) {
+    queue_.Add(kAdded, name);
+  } else if (mask & FAN_DELETE) {
+    queue_.Add(kRemoved, name);
+  }
+  if (mask & FAN_MODIFY) queue_.Add(kModified, name);
 }
 
 void FanotifySource::ReadEvents() {
