@@ -9,6 +9,11 @@
 
 namespace vt::engine {
 
+namespace {
+constexpr size_t kRecordsAhead = 16;
+constexpr size_t kNamesAhead = 8;
+}  // namespace
+
 TFilterThread::TFilterThread(TDiskObject* volume, base::MessageReceiver* window,
                              base::Dispatcher& dispatcher)
     : TThread(dispatcher),
@@ -48,20 +53,28 @@ bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
 
 void TFilterThread::FilterItems() {
   if (!volume_ || !patterns_ || !result_) return;
-  std::vector<base::String> patterns(patterns_->Count());
-  for (int i = 0; i < patterns_->Count(); ++i) FoldInto((*patterns_)[i], patterns[i]);
+  std::vector<FoldedPattern> patterns;
+  patterns.reserve(patterns_->Count());
+  for (int i = 0; i < patterns_->Count(); ++i) patterns.emplace_back((*patterns_)[i]);
   // Records of a volume without a mount point carry its device name, not a host path: there is
   // no file to ask, so their sizes stay as the scan read them.
   bool can_look_up = !volume_->DrivePath.empty() && size_lookup_;
-  base::String name, path;
+  std::vector<char16_t> folded(256);  // grows to the longest name, once
+  base::String path;
   const TFileItems& items = volume_->Items;
   size_t count = items.size();
   for (size_t i = 0; i < count && !Terminated(); ++i) {
+    // The walk is bound by memory, not by matching: ask for the records and names ahead.
+    if (i + kRecordsAhead < count) __builtin_prefetch(items[i + kRecordsAhead]);
+    if (i + kNamesAhead < count) __builtin_prefetch(items[i + kNamesAhead]->Name.Data());
     TFileInfo* r = items[i];
-    FoldInto(r->Name.View(), name);
+    base::StringView raw = r->Name.View();
+    if (raw.size() > folded.size()) folded.resize(raw.size());
+    FoldChars(raw.data(), raw.size(), folded.data());
+    base::StringView name(folded.data(), raw.size());
     bool matched = false;
-    for (const base::String& p : patterns) {
-      if (MatchFolded(p, name)) {
+    for (const FoldedPattern& p : patterns) {
+      if (p.Match(name)) {
         matched = true;
         break;
       }

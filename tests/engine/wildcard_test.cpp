@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,22 @@ TEST(UpperCaseUmlaut, FoldsAsciiAndThreeDiaeresisLettersOnly) {
             u"AZ AZ 09 \u00c4\u00d6\u00dc \u00e9\u00e0\u00ff \u00c4");
 }
 
-// The textbook definition, for comparison.
+// The textbook definition, for comparison: m[i][j] says whether the first i pattern characters
+// match the first j name characters.
 bool Reference(std::u16string_view p, std::u16string_view n) {
-  if (p.empty()) return n.empty();
-  if (p[0] == u'*') return Reference(p.substr(1), n) || (!n.empty() && Reference(p, n.substr(1)));
-  if (n.empty()) return false;
-  return (p[0] == u'?' || p[0] == n[0]) && Reference(p.substr(1), n.substr(1));
+  const size_t w = n.size() + 1;
+  std::vector<char> m((p.size() + 1) * w, 0);
+  m[0] = 1;
+  for (size_t i = 1; i <= p.size(); ++i) {
+    for (size_t j = 0; j <= n.size(); ++j) {
+      char& here = m[i * w + j];
+      if (p[i - 1] == u'*')
+        here = m[(i - 1) * w + j] || (j > 0 && m[i * w + j - 1]);
+      else
+        here = j > 0 && m[(i - 1) * w + j - 1] && (p[i - 1] == u'?' || p[i - 1] == n[j - 1]);
+    }
+  }
+  return m[p.size() * w + n.size()];
 }
 
 void AllStrings(const std::u16string& alphabet, size_t max_len, std::vector<std::u16string>& out) {
@@ -80,8 +91,28 @@ TEST(MatchWildcard, AgreesWithTheReferenceOnAllShortPatternsAndNames) {
   int disagreements = 0;
   for (const auto& p : patterns) {
     for (const auto& n : names) {
-      if (MatchWildcard(p, n) != Reference(p, n) && ++disagreements <= 10)
+      bool want = Reference(p, n);
+      // Both the general matcher and the pattern's own shortcut.
+      if ((MatchFolded(p, n) != want || MatchWildcard(p, n) != want) && ++disagreements <= 10)
         ADD_FAILURE() << base::ToUtf8(p) << " vs " << base::ToUtf8(n);
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
+// Longer names, where the search for a part goes eight places at a time.
+TEST(MatchWildcard, AgreesWithTheReferenceOnLongNames) {
+  std::vector<std::u16string> patterns;
+  AllStrings(u"ab*", 5, patterns);
+  std::mt19937 rng(7);
+  int disagreements = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::u16string name(rng() % 41, u'a');
+    for (char16_t& c : name) c = u"aabB"[rng() % 4];
+    std::u16string folded = UpperCaseUmlaut(name);
+    for (const auto& p : patterns) {
+      if (MatchWildcard(p, name) != Reference(UpperCaseUmlaut(p), folded) && ++disagreements <= 10)
+        ADD_FAILURE() << base::ToUtf8(p) << " vs " << base::ToUtf8(name);
     }
   }
   EXPECT_EQ(disagreements, 0);
