@@ -52,12 +52,12 @@ class NameMaker {
 
  private:
   static constexpr const char16_t* kSyllables[] = {
-      u"ab", u"ca", u"de", u"fi", u"go", u"ha", u"in", u"jo", u"ka", u"le", u"mo", u"ne",
-      u"or", u"pa", u"qu", u"ra", u"se", u"ti", u"un", u"ve", u"wa", u"xe", u"yo", u"ze",
+      u"ab",  u"ca",  u"de",  u"fi",  u"go",  u"ha", u"in",  u"jo",  u"ka", u"le", u"mo", u"ne",
+      u"or",  u"pa",  u"qu",  u"ra",  u"se",  u"ti", u"un",  u"ve",  u"wa", u"xe", u"yo", u"ze",
       u"str", u"con", u"fig", u"lib", u"set", u"up", u"win", u"doc", u"bc", u"sys"};
   static constexpr const char16_t* kExtensions[] = {
-      u"txt", u"jpg", u"png", u"dll", u"exe", u"h", u"cpp", u"pdf", u"docx", u"xml", u"json",
-      u"mp3", u"mp4", u"zip", u"log", u"ini", u"dat", u"js", u"html", u"py", u"gif", u"mui"};
+      u"txt", u"jpg", u"png", u"dll", u"exe", u"h",   u"cpp", u"pdf",  u"docx", u"xml", u"json",
+      u"mp3", u"mp4", u"zip", u"log", u"ini", u"dat", u"js",  u"html", u"py",   u"gif", u"mui"};
   static constexpr char16_t kSeparators[] = {u'_', u' ', u'-'};
 
   int Pick(size_t n) { return static_cast<int>(rng_() % n); }
@@ -81,8 +81,9 @@ double BestMs(const std::function<size_t()>& pass, size_t* found) {
   for (int i = 0; i < kRuns; ++i) {
     auto start = std::chrono::steady_clock::now();
     *found = pass();
-    best = std::min(best, std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
   }
   return best;
 }
@@ -97,7 +98,9 @@ size_t FilterPass(TDiskObject& disk, const vt::base::StringList& patterns,
   return t.Result()->size();
 }
 
-inline char16_t Upper(char16_t c) { return unsigned(c) - u'a' < 26u ? char16_t(c - 32) : c; }
+inline char16_t Upper(char16_t c) {
+  return unsigned(c) - u'a' < 26u ? char16_t(c - 32) : c;
+}
 
 // The floor: every name in one buffer, searched for "abc" ignoring ASCII case.
 struct NameBuffer {

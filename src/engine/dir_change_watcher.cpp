@@ -57,8 +57,8 @@ void TDirChangeWatcher::TerminatedSet() {
 void TDirChangeWatcher::Execute() {
   std::string root = base::ToUtf8(root_);
   if (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::unique_ptr<watch::ChangeSource> source = factory_ ? factory_(root, subtree_, filter_)
-                                                         : nullptr;
+  std::unique_ptr<watch::ChangeSource> source =
+      factory_ ? factory_(root, subtree_, filter_) : nullptr;
   if (!source) {
     ready_.Set();
     return;

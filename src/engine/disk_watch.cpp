@@ -56,10 +56,9 @@ bool IsFolder(const base::String& path) {
 void TDiskObject::StartWatching(watch::SourceFactory factory) {
   if (DrivePath.empty() || watcher_) return;
   watcher_ = std::make_unique<TDirChangeWatcher>(std::move(factory));
-  watcher_->SetHandler([this](TDirChangeWatcher* sender, uint8_t action, const base::String& path,
-                              const base::String& new_path) {
-    OnDirChange(sender, action, path, new_path);
-  });
+  watcher_->SetHandler(
+      [this](TDirChangeWatcher* sender, uint8_t action, const base::String& path,
+             const base::String& new_path) { OnDirChange(sender, action, path, new_path); });
   watcher_->SetWatch(DrivePath + base::PathDelim, true, kDefaultNotifyFilter);
   watcher_->Start();
 }
@@ -102,9 +101,8 @@ void TDiskObject::RemoveChanged(const base::String& path) {
     Items.erase(Items.begin() + static_cast<ptrdiff_t>(i));
     return;
   }
-  std::erase_if(Items, [&](const TFileInfo* r) {
-    return r == found || InFolder(r->Path.View(), path);
-  });
+  std::erase_if(Items,
+                [&](const TFileInfo* r) { return r == found || InFolder(r->Path.View(), path); });
 }
 
 void TDiskObject::RenameChanged(const base::String& path, const base::String& new_path) {

@@ -25,7 +25,9 @@ TFilterThread::TFilterThread(TDiskObject* volume, base::MessageReceiver* window,
   SetFreeOnTerminate(true);
 }
 
-TFilterThread::~TFilterThread() { delete result_; }
+TFilterThread::~TFilterThread() {
+  delete result_;
+}
 
 void TFilterThread::Execute() {
   if (volume_) {

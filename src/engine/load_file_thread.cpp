@@ -17,8 +17,7 @@ void TLoadFileThread::Execute() {
     std::lock_guard guard(volume_->Mutex());
     volume_->RunScan();
   }
-  dispatcher_.PostMessage(window_, kWorkerMessage, kScanDone,
-                          reinterpret_cast<intptr_t>(volume_));
+  dispatcher_.PostMessage(window_, kWorkerMessage, kScanDone, reinterpret_cast<intptr_t>(volume_));
 }
 
 }  // namespace vt::engine

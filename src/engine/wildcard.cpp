@@ -16,8 +16,8 @@ void FoldChars(const char16_t* in, size_t count, char16_t* out) {
   for (; i + 8 <= count; i += 8) {
     Lanes x;
     std::memcpy(&x, in + i, sizeof x);
-    Lanes lower = (Lanes)((x - u'a') < 26) | (Lanes)(x == 0xE4) | (Lanes)(x == 0xF6) |
-                  (Lanes)(x == 0xFC);
+    Lanes lower =
+        (Lanes)((x - u'a') < 26) | (Lanes)(x == 0xE4) | (Lanes)(x == 0xF6) | (Lanes)(x == 0xFC);
     x -= lower & 32;
     std::memcpy(out + i, &x, sizeof x);
   }
@@ -83,9 +83,12 @@ FoldedPattern::FoldedPattern(base::StringView pattern) : text_(UpperCaseUmlaut(p
   base::StringView middle = p.substr(lead, end - lead);
   if (middle.find(u'*') != base::StringView::npos) return;
   literal_ = middle;
-  if (lead == 0) kind_ = kPrefix;  // "lit*"
-  else if (end == p.size()) kind_ = kSuffix;  // "*lit"
-  else kind_ = kContains;  // "*lit*"
+  if (lead == 0)
+    kind_ = kPrefix;  // "lit*"
+  else if (end == p.size())
+    kind_ = kSuffix;  // "*lit"
+  else
+    kind_ = kContains;  // "*lit*"
 }
 
 namespace {

@@ -43,7 +43,9 @@ std::vector<Call> Parse(const std::vector<uint8_t>& bytes) {
   return calls;
 }
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  std::memcpy(&b[at], &v, 4);
+}
 
 TEST(ParseChanges, TurnsEntriesIntoHandlerCalls) {
   struct Case {

@@ -33,15 +33,16 @@ std::set<std::u16string> Index(TDiskObject& disk) {
 
 class OnDirChangeTest : public ::testing::Test {
  protected:
-  OnDirChangeTest()
-      : root_(base::FromUtf8(dir_.Path().string())), disk_(FakeVolume(root_)) {}
+  OnDirChangeTest() : root_(base::FromUtf8(dir_.Path().string())), disk_(FakeVolume(root_)) {}
 
   std::u16string P(const std::u16string& rel) { return root_ + u"/" + rel; }
   void Change(uint8_t action, const std::u16string& rel, const std::u16string& new_rel = u"") {
     disk_->OnDirChange(nullptr, action, rel.empty() ? u"" : P(rel),
                        new_rel.empty() ? u"" : P(new_rel));
   }
-  TFileInfo* Folder(const std::u16string& rel) { return AddRecord(*disk_, P(rel), Name(rel), true); }
+  TFileInfo* Folder(const std::u16string& rel) {
+    return AddRecord(*disk_, P(rel), Name(rel), true);
+  }
   TFileInfo* File(const std::u16string& rel) {
     size_t slash = rel.find_last_of(u'/');
     std::u16string folder = slash == std::u16string::npos ? u"" : rel.substr(0, slash + 1);
@@ -101,9 +102,9 @@ TEST_F(OnDirChangeTest, RenameRewritesTheSubtreeOnce) {
   Folder(u"Photos2");
   File(u"Photos2/r.jpg");
   Change(kDirRenamed, u"Photos", u"Photos 2019");
-  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"Photos 2019/", u"Photos 2019/p.jpg",
-                                              u"Photos 2019/2019/", u"Photos 2019/2019/q.jpg",
-                                              u"Photos2/", u"Photos2/r.jpg"}));
+  EXPECT_EQ(Rel(),
+            (std::set<std::u16string>{u"Photos 2019/", u"Photos 2019/p.jpg", u"Photos 2019/2019/",
+                                      u"Photos 2019/2019/q.jpg", u"Photos2/", u"Photos2/r.jpg"}));
   EXPECT_EQ(disk_->Items[0]->Name, u"Photos 2019");
   Change(kDirRenamed, u"Photos 2019/p.jpg", u"Photos 2019/2019/p2.jpg");
   EXPECT_EQ(disk_->Items[1]->Name, u"p2.jpg");
@@ -143,7 +144,8 @@ TEST(DiskWatchThreaded, ChangesAndFilterPassesOnOneVolume) {
       // The handler asks the file system whether an added entry is a folder.
       std::filesystem::create_directories(dir.Path() / ("dir" + std::to_string(i)));
       std::ofstream(dir.Path() / ("dir" + std::to_string(i)) / "f.txt") << "x";
-      script->PushRead({{watch::kAdded, u"dir" + n}, {watch::kAdded, u"dir" + n + u"/f.txt"},
+      script->PushRead({{watch::kAdded, u"dir" + n},
+                        {watch::kAdded, u"dir" + n + u"/f.txt"},
                         {watch::kRenamedOldName, u"dir" + n},
                         {watch::kRenamedNewName, u"moved" + n}});
       if (i % 2) script->PushRead({{watch::kRemoved, u"moved" + n}});

@@ -59,8 +59,7 @@ TEST(FilterNtfsThreaded, MatchesTheScannedNamesOfARealVolume) {
   std::vector<std::u16string> want = {u"filter.img:/Photos/Beach.JPG",
                                       u"filter.img:/Photos/empty.jpg",
                                       u"filter.img:/Photos/old.jpg"};
-  for (int i = 10; i < 20; ++i)
-    want.push_back(u"filter.img:/Photos/pic00000" + base::IntToStr(i));
+  for (int i = 10; i < 20; ++i) want.push_back(u"filter.img:/Photos/pic00000" + base::IntToStr(i));
   std::sort(want.begin(), want.end());
   EXPECT_EQ(found, want);
   for (const TFileInfo* r : *window.lists[0]) {

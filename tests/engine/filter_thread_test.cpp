@@ -65,9 +65,9 @@ TEST(FilterItems, MatchesAnyPatternAndLooksUpZeroSizesOfFilesOnly) {
     throw std::runtime_error("lookup failed");
   });
   t.FilterItems();
-  EXPECT_EQ(Names(*t.Result()), (std::vector<std::u16string>{u"found.txt", u"gone.txt",
-                                                             u"sized.TXT", u"folder.txt",
-                                                             u"photo.JPG"}));
+  EXPECT_EQ(Names(*t.Result()),
+            (std::vector<std::u16string>{u"found.txt", u"gone.txt", u"sized.TXT", u"folder.txt",
+                                         u"photo.JPG"}));
   EXPECT_EQ(asked, (std::vector<std::u16string>{u"/mnt/v/found.txt", u"/mnt/v/gone.txt",
                                                 u"/mnt/v/failing.txt"}));
   EXPECT_EQ(disk->Items[0]->Size, 42);

@@ -53,9 +53,8 @@ class ChangeSource {
   virtual void Stop() = 0;
 };
 
-using SourceFactory =
-    std::function<std::unique_ptr<ChangeSource>(const std::string& root, bool subtree,
-                                                 uint32_t filter)>;
+using SourceFactory = std::function<std::unique_ptr<ChangeSource>(const std::string& root,
+                                                                  bool subtree, uint32_t filter)>;
 
 // The source for a host folder (UTF-8 path): fanotify with a file-system mark when the folder is
 // the root of its file system and the kernel reports names there, else inotify with a watch per

@@ -122,8 +122,8 @@ bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   alignas(file_handle) char copy[sizeof(file_handle) + MAX_HANDLE_SZ];
   if (fh->handle_bytes > MAX_HANDLE_SZ) return false;
   std::memcpy(copy, fh, handle_size);
-  int dir_fd = open_by_handle_at(mount_fd_, reinterpret_cast<file_handle*>(copy),
-                                 O_PATH | O_CLOEXEC);
+  int dir_fd =
+      open_by_handle_at(mount_fd_, reinterpret_cast<file_handle*>(copy), O_PATH | O_CLOEXEC);
   if (dir_fd < 0) return false;
   std::string dir = FdPath(dir_fd);
   ::close(dir_fd);
@@ -146,9 +146,12 @@ void FanotifySource::Translate(uint64_t mask, const void* old_info, const void* 
   bool have_from = old_info && Resolve(old_info, from);
   bool have_to = new_info && Resolve(new_info, to);
   if (mask & FAN_RENAME) {
-    if (have_from && have_to) queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
-    else if (have_from) queue_.Add(kRemoved, base::FromUtf8(from));
-    else if (have_to) queue_.Add(kAdded, base::FromUtf8(to));
+    if (have_from && have_to)
+      queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
+    else if (have_from)
+      queue_.Add(kRemoved, base::FromUtf8(from));
+    else if (have_to)
+      queue_.Add(kAdded, base::FromUtf8(to));
     return;
   }
   if (!have_to) return;

@@ -47,7 +47,9 @@ InotifySource::InotifySource(std::string root, bool subtree, uint32_t filter, in
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
-InotifySource::~InotifySource() { ::close(fd_); }
+InotifySource::~InotifySource() {
+  ::close(fd_);
+}
 
 uint32_t InotifySource::Mask() const {
   uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR |
@@ -145,8 +147,10 @@ bool InotifySource::ReadEvents(std::vector<Event>& events) {
 void InotifySource::Moved(const std::string& from, const std::string& to, bool dir) {
   if (dir) {
     for (auto& [wd, rel] : dirs_) {
-      if (rel == from) rel = to;
-      else if (StartsWithFolder(rel, from)) rel = to + rel.substr(from.size());
+      if (rel == from)
+        rel = to;
+      else if (StartsWithFolder(rel, from))
+        rel = to + rel.substr(from.size());
     }
   }
   listed_.erase(from);
@@ -209,8 +213,12 @@ ReadResult InotifySource::Read(std::span<uint8_t> buffer) {
   }
 }
 
-void InotifySource::Wake() { waker_.Wake(); }
+void InotifySource::Wake() {
+  waker_.Wake();
+}
 
-void InotifySource::Stop() { waker_.Stop(); }
+void InotifySource::Stop() {
+  waker_.Stop();
+}
 
 }  // namespace vt::watch

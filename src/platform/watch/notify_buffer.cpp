@@ -5,7 +5,9 @@
 namespace vt::watch {
 
 namespace {
-void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void Put32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 }  // namespace
 
 bool NotifyWriter::Add(uint32_t action, std::u16string_view name) {

@@ -76,9 +76,8 @@ void ChangeScript::Fail() {
 
 bool ChangeScript::WaitUntilDrained(int timeout_ms) {
   std::unique_lock g(m_);
-  return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] {
-    return reads_.empty() && (reader_waiting_ || open_now_ == 0);
-  });
+  return cv_.wait_for(g, std::chrono::milliseconds(timeout_ms),
+                      [&] { return reads_.empty() && (reader_waiting_ || open_now_ == 0); });
 }
 
 bool ChangeScript::WaitUntilClosed(int timeout_ms) {

@@ -21,7 +21,9 @@ struct ScriptEntry {
 
 class ChangeScript : public std::enable_shared_from_this<ChangeScript> {
  public:
-  static std::shared_ptr<ChangeScript> Make() { return std::shared_ptr<ChangeScript>(new ChangeScript); }
+  static std::shared_ptr<ChangeScript> Make() {
+    return std::shared_ptr<ChangeScript>(new ChangeScript);
+  }
 
   // One read holding these entries, in this order.
   void PushRead(const std::vector<ScriptEntry>& entries);

@@ -57,7 +57,8 @@ class TestWindow : public base::MessageReceiver {
   intptr_t HandleMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) override {
     std::lock_guard g(m_);
     if (msg != engine::kWorkerMessage) return 0;
-    if (wparam == engine::kScanDone) scanned.push_back(reinterpret_cast<engine::TDiskObject*>(lparam));
+    if (wparam == engine::kScanDone)
+      scanned.push_back(reinterpret_cast<engine::TDiskObject*>(lparam));
     if (wparam == engine::kFilterDone)
       lists.emplace_back(reinterpret_cast<engine::TFileItems*>(lparam));
     return 0;

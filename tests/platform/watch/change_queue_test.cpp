@@ -18,8 +18,8 @@ std::vector<ScriptEntry> Take(ChangeQueue& q, size_t buffer_size, ReadResult* re
 
 TEST(ChangeQueue, ARenameNeverSplitsAcrossReads) {
   ChangeQueue q;
-  q.Add(kAdded, u"aaaa");                    // 20 bytes
-  q.AddRename(u"old-name", u"new-name");     // 28 + 28 bytes
+  q.Add(kAdded, u"aaaa");                 // 20 bytes
+  q.AddRename(u"old-name", u"new-name");  // 28 + 28 bytes
   std::vector<ScriptEntry> first = Take(q, 60);
   EXPECT_EQ(first, (std::vector<ScriptEntry>{{kAdded, u"aaaa"}}));
   std::vector<ScriptEntry> second = Take(q, 60);

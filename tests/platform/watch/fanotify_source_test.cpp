@@ -1,8 +1,7 @@
 #include "platform/watch/fanotify_source.h"
 
-#include <sys/mount.h>
-
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +16,9 @@ namespace fs = std::filesystem;
 // A file system of its own, mounted for the test (needs root).
 class MountedFolder {
  public:
-  MountedFolder() { mounted_ = ::mount("vt-watch", folder_.Str().c_str(), "tmpfs", 0, "size=4m") == 0; }
+  MountedFolder() {
+    mounted_ = ::mount("vt-watch", folder_.Str().c_str(), "tmpfs", 0, "size=4m") == 0;
+  }
   ~MountedFolder() {
     if (mounted_) ::umount2(folder_.Str().c_str(), MNT_DETACH);
   }
@@ -66,10 +67,9 @@ TEST(FanotifySource, AMergedCreationAndRemovalEndAsTheFileSystemStands) {
   fs::remove(m.Path() / "gone");
   fs::remove(m.Path() / "again");
   std::ofstream(m.Path() / "again") << "y";
-  EXPECT_EQ(ReadEntries(*s, 4), (std::vector<ScriptEntry>{{kAdded, u"gone"},
-                                                          {kRemoved, u"gone"},
-                                                          {kRemoved, u"again"},
-                                                          {kAdded, u"again"}}));
+  EXPECT_EQ(ReadEntries(*s, 4),
+            (std::vector<ScriptEntry>{
+                {kAdded, u"gone"}, {kRemoved, u"gone"}, {kRemoved, u"again"}, {kAdded, u"again"}}));
 }
 
 TEST(OpenChangeSource, PicksASourceThatWorksForTheFolder) {

@@ -6,13 +6,13 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -48,8 +48,8 @@ inline std::vector<ScriptEntry> Decode(const uint8_t* p, size_t bytes) {
 
 // Reads until `count` entries have come, a read fails, or ten seconds pass (the source is then
 // stopped); each read's entries are appended to `reads` as one group.
-inline std::vector<ScriptEntry> ReadEntries(ChangeSource& s, size_t count,
-                                            std::vector<std::vector<ScriptEntry>>* reads = nullptr) {
+inline std::vector<ScriptEntry> ReadEntries(
+    ChangeSource& s, size_t count, std::vector<std::vector<ScriptEntry>>* reads = nullptr) {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
