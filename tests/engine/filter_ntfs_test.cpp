@@ -63,7 +63,9 @@ TEST(FilterNtfsThreaded, MatchesTheScannedNamesOfARealVolume) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(found, want);
   for (const TFileInfo* r : *window.lists[0]) {
-    if (r->Name == u"empty.jpg") EXPECT_EQ(r->Size, 0);
+    if (r->Name == u"empty.jpg") {
+      EXPECT_EQ(r->Size, 0);
+    }
   }
 }
 

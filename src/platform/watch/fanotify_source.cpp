@@ -110,18 +110,24 @@ FanotifySource::~FanotifySource() {
 }
 
 bool FanotifySource::Resolve(const void* info, std::string& rel) const {
-  const auto* fid = static_cast<const fanotify_event_info_fid*>(info);
-  const auto* fh = reinterpret_cast<const file_handle*>(fid->handle);
-  size_t handle_size = sizeof(file_handle) + fh->handle_bytes;
-  if (sizeof(fanotify_event_info_fid) + handle_size >= fid->hdr.len) return false;
-  const char* name = reinterpret_cast<const char*>(fid->handle) + handle_size;
-  size_t name_max = fid->hdr.len - sizeof(fanotify_event_info_fid) - handle_size;
+  // The record: header, file-system id, file handle (its own header, then its bytes), name.
+  const char* p = static_cast<const char*>(info);
+  fanotify_event_info_header hdr;
+  std::memcpy(&hdr, p, sizeof hdr);
+  const size_t handle_at = sizeof(fanotify_event_info_fid);
+  if (hdr.len < handle_at + sizeof(file_handle)) return false;
+  file_handle head;
+  std::memcpy(&head, p + handle_at, sizeof head);
+  if (head.handle_bytes > MAX_HANDLE_SZ) return false;
+  size_t handle_size = sizeof(file_handle) + head.handle_bytes;
+  if (handle_at + handle_size >= hdr.len) return false;
+  const char* name = p + handle_at + handle_size;
+  size_t name_max = hdr.len - handle_at - handle_size;
   size_t name_len = strnlen(name, name_max);
   if (name_len == 0 || name_len == name_max) return false;
-  // open_by_handle_at wants a writable handle.
+  // open_by_handle_at wants an aligned, writable handle.
   alignas(file_handle) char copy[sizeof(file_handle) + MAX_HANDLE_SZ];
-  if (fh->handle_bytes > MAX_HANDLE_SZ) return false;
-  std::memcpy(copy, fh, handle_size);
+  std::memcpy(copy, p + handle_at, handle_size);
   int dir_fd =
       open_by_handle_at(mount_fd_, reinterpret_cast<file_handle*>(copy), O_PATH | O_CLOEXEC);
   if (dir_fd < 0) return false;
@@ -172,33 +178,38 @@ void FanotifySource::Translate(uint64_t mask, const void* old_info, const void* 
 }
 
 void FanotifySource::ReadEvents() {
-  alignas(fanotify_event_metadata) char buf[64 * 1024];
+  alignas(8) char buf[64 * 1024];
   ssize_t n = ::read(fd_, buf, sizeof buf);
   if (n <= 0) return;
-  const auto* meta = reinterpret_cast<const fanotify_event_metadata*>(buf);
-  size_t left = size_t(n);
-  for (; FAN_EVENT_OK(meta, left); meta = FAN_EVENT_NEXT(meta, left)) {
-    if (meta->vers != FANOTIFY_METADATA_VERSION) continue;
-    if (meta->mask & FAN_Q_OVERFLOW) {
+  // Events are packed on 4-byte boundaries: the 8-byte mask is copied out, not read in place.
+  for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= size_t(n);) {
+    fanotify_event_metadata meta;
+    std::memcpy(&meta, buf + at, sizeof meta);
+    if (meta.event_len < sizeof meta || meta.event_len > size_t(n) - at) break;
+    const char* event = buf + at;
+    at += meta.event_len;
+    if (meta.fd >= 0) ::close(meta.fd);
+    if (meta.vers != FANOTIFY_METADATA_VERSION) continue;
+    if (meta.mask & FAN_Q_OVERFLOW) {
       queue_.AddOverflow();
       continue;
     }
     const void* old_info = nullptr;
     const void* new_info = nullptr;
-    const char* at = reinterpret_cast<const char*>(meta) + meta->metadata_len;
-    const char* end = reinterpret_cast<const char*>(meta) + meta->event_len;
-    while (at + sizeof(fanotify_event_info_header) <= end) {
-      const auto* hdr = reinterpret_cast<const fanotify_event_info_header*>(at);
-      if (hdr->len < sizeof(fanotify_event_info_fid) || at + hdr->len > end) break;
-      if (hdr->info_type == FAN_EVENT_INFO_TYPE_DFID_NAME ||
-          hdr->info_type == FAN_EVENT_INFO_TYPE_NEW_DFID_NAME)
-        new_info = at;
-      else if (hdr->info_type == FAN_EVENT_INFO_TYPE_OLD_DFID_NAME)
-        old_info = at;
-      at += hdr->len;
+    const char* info = event + meta.metadata_len;
+    const char* end = event + meta.event_len;
+    while (info + sizeof(fanotify_event_info_header) <= end) {
+      fanotify_event_info_header hdr;
+      std::memcpy(&hdr, info, sizeof hdr);
+      if (hdr.len < sizeof(fanotify_event_info_fid) || info + hdr.len > end) break;
+      if (hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME ||
+          hdr.info_type == FAN_EVENT_INFO_TYPE_NEW_DFID_NAME)
+        new_info = info;
+      else if (hdr.info_type == FAN_EVENT_INFO_TYPE_OLD_DFID_NAME)
+        old_info = info;
+      info += hdr.len;
     }
-    if (meta->fd >= 0) ::close(meta->fd);
-    Translate(meta->mask, old_info, new_info);
+    Translate(meta.mask, old_info, new_info);
   }
 }
 
