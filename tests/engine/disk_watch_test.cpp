@@ -1,5 +1,6 @@
 // The volume object's change handler and the watcher feeding it.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <atomic>
@@ -196,10 +197,10 @@ std::string Show(const std::set<std::u16string>& s) {
   return out;
 }
 
-TEST(DiskWatchThreaded, FollowsChangesInARealFolder) {
-  test::TempDir dir;
+// Creates, moves and deletes files and folders below `top` and checks Items after each step.
+// With `outside`, a folder there is moved in and out of the tree as well.
+void FollowChanges(const std::filesystem::path& top, const std::filesystem::path* outside) {
   namespace fs = std::filesystem;
-  const fs::path top = dir.Path();
   const std::u16string root = base::FromUtf8(top.string());
   auto disk = FakeVolume(root);
   disk->StartWatching();
@@ -237,18 +238,33 @@ TEST(DiskWatchThreaded, FollowsChangesInARealFolder) {
   // The record taken out is still there to read.
   EXPECT_EQ(deep->Name, u"deep.txt");
   EXPECT_EQ(deep->Path, root + u"/a/bc/c/");
+  if (!outside) return;
   // A folder moved in from outside the tree arrives with what is inside it.
-  test::TempDir outside;
-  fs::create_directories(outside.Path() / "in" / "sub");
-  std::ofstream(outside.Path() / "in" / "sub" / "w.txt") << "w";
-  fs::rename(outside.Path() / "in", top / "in");
+  fs::create_directories(*outside / "in" / "sub");
+  std::ofstream(*outside / "in" / "sub" / "w.txt") << "w";
+  fs::rename(*outside / "in", top / "in");
   expect({u"a/", u"a/b/", u"a/b/z.txt", u"in/", u"in/sub/", u"in/sub/w.txt"}, "moved in");
-  fs::rename(top / "in", outside.Path() / "in");
+  fs::rename(top / "in", *outside / "in");
   expect({u"a/", u"a/b/", u"a/b/z.txt"}, "moved out");
   // What went out is no longer watched.
-  std::ofstream(outside.Path() / "in" / "late.txt") << "late";
+  std::ofstream(*outside / "in" / "late.txt") << "late";
   fs::create_directory(top / "last");
   expect({u"a/", u"a/b/", u"a/b/z.txt", u"last/"}, "after moving out");
+}
+
+// A folder inside a file system: one inotify watch per folder.
+TEST(DiskWatchThreaded, FollowsChangesInARealFolder) {
+  test::TempDir dir, outside;
+  FollowChanges(dir.Path(), &outside.Path());
+}
+
+// A file system of its own, as a mounted volume is: watched whole where the kernel allows.
+TEST(DiskWatchThreaded, FollowsChangesOnAMountedFileSystem) {
+  test::TempDir dir;
+  if (::mount("vt-engine", dir.Path().c_str(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "cannot mount a file system here";
+  FollowChanges(dir.Path(), nullptr);
+  ::umount2(dir.Path().c_str(), MNT_DETACH);
 }
 
 }  // namespace
