@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kChunkSize = 0x40000;
 constexpr uint64_t kLastSystemRecord = 16;
+// The longest path NTFS lets Windows open, in UTF-16 units.
+constexpr size_t kMaxPath = 32767;
 
 bool IsDotName(base::StringView name) {
   return name == u"." || name == u"..";
@@ -23,6 +25,11 @@ bool TNTFSScanFile::Init() {
   SetClusterSize(reader_->ClusterSize());
   slots_.clear();
   return ready;
+}
+
+TFileInfo* TNTFSScanFile::Slot(uint64_t number) const {
+  if (number >= slots_.size() || slots_[number] == 0) return nullptr;
+  return Owner().RecordAt(slots_[number] - 1);
 }
 
 bool TNTFSScanFile::Listed(const TFileInfo& r) const {
@@ -39,7 +46,7 @@ void TNTFSScanFile::Scan() {
   if (count < 2) return;
   const size_t record_size = reader_->RecordSize();
   const size_t per_chunk = std::max<size_t>(1, kChunkSize / record_size);
-  slots_.assign(count, nullptr);
+  slots_.assign(count, 0);
   TFileItems& items = Owner().Items;
   items.reserve(items.size() + count);
   std::vector<uint8_t> chunk(per_chunk * record_size);
@@ -79,8 +86,11 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
     r->Size = inode_.UnnamedSize;
     r->AllocatedSize = inode_.UnnamedAllocated;
   } else if (stream) {
-    r->Name =
-        owner.MakeText(StreamDisplayName(inode_.LongName.View(), inode_.DosName.View(), stream));
+    // A folder is found by its own name, even when a non-resident attribute such as a large
+    // security descriptor would give it a stream name.
+    r->Name = inode_.Directory ? owner.MakeText(base_name)
+                               : owner.MakeText(StreamDisplayName(inode_.LongName.View(),
+                                                                  inode_.DosName.View(), stream));
     r->Size = stream->RealSize;
     r->AllocatedSize = stream->AllocatedSize;
   } else {
@@ -93,7 +103,7 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
   r->ParentRecord = inode_.ParentRecord();
   r->InUse = inode_.InUse;
   r->Directory = inode_.Directory || number == kRoot;
-  slots_[number] = r;
+  slots_[number] = static_cast<uint32_t>(owner.RecordCount());  // r's index + 1
   return r;
 }
 
@@ -101,7 +111,7 @@ void TNTFSScanFile::BuildPaths() {
   if (slots_.size() < 16) return;
   TDiskObject& owner = Owner();
   base::String drive = GetDriveName();
-  TFileInfo* root = slots_[kRoot];
+  TFileInfo* root = Slot(kRoot);
   if (root) {
     root->Name = root->Path = owner.MakeText(drive);
     SetRootName(&root->Name);
@@ -145,35 +155,46 @@ bool TNTFSScanFile::FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark) {
   uint64_t n = number;
   bool reached = false;
   for (;;) {
-    if (n == kRoot && slots_.size() > kRoot && slots_[kRoot]) {
+    if (n == kRoot && Slot(kRoot)) {
       prefix = root_prefix_;
       mark = 0;
       reached = true;
       break;
     }
-    if (n >= slots_.size() || !slots_[n] || !slots_[n]->Directory) break;
+    TFileInfo* folder = Slot(n);
+    if (!folder || !folder->Directory) break;
     if (state_[n] == kReady) {
-      prefix = slots_[n]->Path;
-      mark = slots_[n]->SystemMark;
+      prefix = folder->Path;
+      mark = folder->SystemMark;
       reached = true;
       break;
     }
     if (state_[n] != kUnseen) break;  // a loop, or a chain already found broken
     state_[n] = kVisiting;
     chain_.push_back(n);
-    n = slots_[n]->ParentRecord;
+    n = folder->ParentRecord;
   }
   if (!reached) {
     for (uint64_t c : chain_) {
       state_[c] = kBroken;
-      slots_[c]->Path = Text();
-      slots_[c]->InUse = false;
+      Slot(c)->Path = Text();
+      Slot(c)->InUse = false;
     }
     return false;
   }
   base::String path;
   for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
-    TFileInfo* folder = slots_[*it];
+    TFileInfo* folder = Slot(*it);
+    if (prefix.Size() + folder->Name.Size() + 1 > kMaxPath) {
+      // Deeper than any path the system can open: treat the rest of the chain as broken, so a
+      // crafted chain cannot make path storage grow with the square of its depth.
+      for (; it != chain_.rend(); ++it) {
+        state_[*it] = kBroken;
+        Slot(*it)->Path = Text();
+        Slot(*it)->InUse = false;
+      }
+      return false;
+    }
     folder->SystemMark =
         folder->ParentRecord == kRoot ? (folder->Record <= kLastSystemRecord) : mark;
     path.assign(prefix.View());

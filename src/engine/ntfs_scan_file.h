@@ -32,8 +32,9 @@ class TNTFSScanFile : public TDiskScaner {
   // non-folder parent, a loop) gets an empty path and its in-use flag cleared.
   void BuildItemPath(TFileInfo* record);
 
-  // Records by MFT record number (null where none was stored).
-  const std::vector<TFileInfo*>& Slots() const { return slots_; }
+  // The record stored for MFT record `number`, or null.
+  TFileInfo* Slot(uint64_t number) const;
+  uint64_t SlotCount() const { return slots_.size(); }
   const TMftReader* Reader() const { return reader_.get(); }
 
  private:
@@ -46,7 +47,9 @@ class TNTFSScanFile : public TDiskScaner {
   bool FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark);
 
   std::unique_ptr<TMftReader> reader_;
-  std::vector<TFileInfo*> slots_;
+  // Per MFT record number, the owner's index of its record plus one (0: none). Four bytes a
+  // record instead of a pointer's eight.
+  std::vector<uint32_t> slots_;
   TInodeData inode_;
   // While paths are built: per slot, where its folder prefix stands; a ready folder's Path holds
   // its prefix until the end of BuildPaths.
