@@ -24,6 +24,19 @@ using test::AddRecord;
 using test::FakeVolume;
 using test::FullPath;
 
+// A self-freeing thread that counts its deletion.
+template <class T>
+class Counted : public T {
+ public:
+  template <class... Args>
+  explicit Counted(std::atomic<int>& deleted, Args&&... args)
+      : T(std::forward<Args>(args)...), deleted_(deleted) {}
+  ~Counted() override { deleted_.fetch_add(1); }
+
+ private:
+  std::atomic<int>& deleted_;
+};
+
 // Every record of Items as "full path" with a trailing "/" for folders, sorted.
 std::set<std::u16string> Index(TDiskObject& disk) {
   base::LockGuard g(disk.Mutex());
@@ -154,13 +167,18 @@ TEST(DiskWatchThreaded, ChangesAndFilterPassesOnOneVolume) {
   });
   base::StringList patterns;
   patterns.Add(u"*.txt");
+  test::TestWindow window;
+  std::atomic<int> deleted{0};
   for (int pass = 0; pass < 20; ++pass) {
-    TFilterThread t(disk.get(), nullptr, d);
-    t.SetPatterns(&patterns);
-    t.SetSizeLookup([](base::StringView) -> int64_t { return 1; });
-    base::LockGuard g(disk->Mutex());
-    t.FilterItems();
-    for (const TFileInfo* r : *t.Result()) EXPECT_EQ(r->Name, u"f.txt");
+    auto* t = new Counted<TFilterThread>(deleted, disk.get(), &window, d);
+    t->SetPatterns(&patterns);
+    t->SetSizeLookup([](base::StringView) -> int64_t { return 1; });
+    t->Start();
+  }
+  ASSERT_TRUE(test::RunUntil(d, [&] { return deleted.load() == 20; }));
+  ASSERT_EQ(window.Lists(), 20u);
+  for (const auto& list : window.lists) {
+    for (const TFileInfo* r : *list) EXPECT_EQ(r->Name, u"f.txt");
   }
   changes.join();
   ASSERT_TRUE(script->WaitUntilDrained(10000));
