@@ -36,9 +36,13 @@ void TFilterThread::Execute() {
   }
   TFileItems* list = result_;
   if (!window_) return;  // nobody to take it; the destructor frees it
-  // From here on the list is the window's, even when the message is dropped on its way.
+  // From here on the list is the window's, even when the window forgets the message unread.
   result_ = nullptr;
-  dispatcher_.SendMessage(window_, kWorkerMessage, kFilterDone, reinterpret_cast<intptr_t>(list));
+  try {
+    dispatcher_.SendMessage(window_, kWorkerMessage, kFilterDone, reinterpret_cast<intptr_t>(list));
+  } catch (const base::DispatcherClosed&) {
+    delete list;  // never delivered: nobody else will free it
+  }
 }
 
 bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
