@@ -25,6 +25,8 @@ class Text {
   base::String Str() const { return base::String(View()); }
   bool Empty() const { return p_ == nullptr; }
   size_t Size() const { return View().size(); }
+  // Where the stored text begins (for prefetching).
+  const void* Data() const { return p_; }
   // True when both refer to the same stored text (shared paths).
   bool SameStorage(Text other) const { return p_ == other.p_; }
 

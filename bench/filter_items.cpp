@@ -1,0 +1,194 @@
+// One filter pass over a million records, beside the floor: a case-insensitive substring scan
+// of the same names laid out in one buffer.
+//   filter_items [IMAGE]
+// With an NTFS image, its records are filtered too. Prints milliseconds per pass (best of
+// several) and the ratio to the floor.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/dispatcher.h"
+#include "base/string_list.h"
+#include "base/text.h"
+#include "engine/disk_object.h"
+#include "engine/filter_thread.h"
+#include "engine/wildcard.h"
+
+namespace {
+
+using vt::base::String;
+using vt::engine::TDiskObject;
+using vt::engine::TFileInfo;
+
+constexpr size_t kRecords = 1000000;
+constexpr int kRuns = 7;
+
+// Names shaped like a real disk's: words, digits, separators, common extensions.
+class NameMaker {
+ public:
+  String Next(bool folder) {
+    String name;
+    int shape = Pick(6);
+    if (shape == 0) {
+      name = u"IMG_" + Digits(8) + u"_" + Digits(6);
+    } else if (shape == 1) {
+      name = Word(true) + u"-" + Word(false) + u"." + Digits(1) + u"." + Digits(2);
+    } else {
+      int words = 1 + Pick(3);
+      for (int i = 0; i < words; ++i) {
+        if (i) name += kSeparators[Pick(3)];
+        name += Word(Pick(3) == 0);
+      }
+      if (Pick(4) == 0) name += u" (" + Digits(1) + u")";
+    }
+    if (!folder) name += u"." + String(kExtensions[Pick(std::size(kExtensions))]);
+    return name;
+  }
+
+ private:
+  static constexpr const char16_t* kSyllables[] = {
+      u"ab",  u"ca",  u"de",  u"fi",  u"go",  u"ha", u"in",  u"jo",  u"ka", u"le", u"mo", u"ne",
+      u"or",  u"pa",  u"qu",  u"ra",  u"se",  u"ti", u"un",  u"ve",  u"wa", u"xe", u"yo", u"ze",
+      u"str", u"con", u"fig", u"lib", u"set", u"up", u"win", u"doc", u"bc", u"sys"};
+  static constexpr const char16_t* kExtensions[] = {
+      u"txt", u"jpg", u"png", u"dll", u"exe", u"h",   u"cpp", u"pdf",  u"docx", u"xml", u"json",
+      u"mp3", u"mp4", u"zip", u"log", u"ini", u"dat", u"js",  u"html", u"py",   u"gif", u"mui"};
+  static constexpr char16_t kSeparators[] = {u'_', u' ', u'-'};
+
+  int Pick(size_t n) { return static_cast<int>(rng_() % n); }
+  String Digits(int n) {
+    String s;
+    for (int i = 0; i < n; ++i) s += char16_t(u'0' + Pick(10));
+    return s;
+  }
+  String Word(bool capital) {
+    String w;
+    int parts = 1 + Pick(3);
+    for (int i = 0; i < parts; ++i) w += kSyllables[Pick(std::size(kSyllables))];
+    if (capital) w[0] = vt::base::AsciiUpper(w[0]);
+    return w;
+  }
+  std::mt19937 rng_{20240601};
+};
+
+double BestMs(const std::function<size_t()>& pass, size_t* found) {
+  double best = 1e9;
+  for (int i = 0; i < kRuns; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    *found = pass();
+    best = std::min(
+        best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
+  }
+  return best;
+}
+
+// The FilterItems of one thread object, without sending: the pass alone.
+size_t FilterPass(TDiskObject& disk, const vt::base::StringList& patterns,
+                  vt::base::Dispatcher& d) {
+  vt::engine::TFilterThread t(&disk, nullptr, d);
+  t.SetPatterns(&patterns);
+  vt::base::LockGuard g(disk.Mutex());
+  t.FilterItems();
+  return t.Result()->size();
+}
+
+inline char16_t Upper(char16_t c) {
+  return unsigned(c) - u'a' < 26u ? char16_t(c - 32) : c;
+}
+
+// The floor: every name in one buffer, searched for "abc" ignoring ASCII case.
+struct NameBuffer {
+  std::vector<char16_t> chars;
+  std::vector<uint32_t> starts;  // one more than names
+
+  explicit NameBuffer(const vt::engine::TFileItems& items) {
+    for (const TFileInfo* r : items) {
+      starts.push_back(static_cast<uint32_t>(chars.size()));
+      auto v = r->Name.View();
+      chars.insert(chars.end(), v.begin(), v.end());
+    }
+    starts.push_back(static_cast<uint32_t>(chars.size()));
+  }
+
+  size_t CountContaining(const char16_t* needle, size_t n) const {
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+      const char16_t* s = chars.data() + starts[i];
+      size_t len = starts[i + 1] - starts[i];
+      for (size_t at = 0; at + n <= len; ++at) {
+        size_t k = 0;
+        while (k < n && Upper(s[at + k]) == needle[k]) ++k;
+        if (k == n) {
+          ++count;
+          break;
+        }
+      }
+    }
+    return count;
+  }
+};
+
+void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
+  size_t n = disk.Items.size();
+  std::printf("%s: %zu records\n", what, n);
+  NameBuffer buffer(disk.Items);
+  size_t floor_found = 0;
+  double floor_ms = BestMs([&] { return buffer.CountContaining(u"ABC", 3); }, &floor_found);
+  std::printf("  %-34s %9.2f ms  %9.2f ms/M  matched %zu\n", "substring scan \"abc\" (floor)",
+              floor_ms, floor_ms * 1e6 / n, floor_found);
+  const std::vector<std::vector<const char16_t*>> sets = {
+      {u"*abc*"},
+      {u"*.txt"},
+      {u"a*b?c*"},
+      {u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}};
+  const char* names[] = {"*abc*", "*.txt", "a*b?c*", "preset of eight (images)"};
+  for (size_t i = 0; i < sets.size(); ++i) {
+    vt::base::StringList patterns;
+    for (const char16_t* p : sets[i]) patterns.Add(p);
+    size_t found = 0;
+    double ms = BestMs([&] { return FilterPass(disk, patterns, d); }, &found);
+    std::printf("  %-34s %9.2f ms  %9.2f ms/M  matched %zu  ratio to floor %.2f\n", names[i], ms,
+                ms * 1e6 / n, found, ms / floor_ms);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vt::base::Dispatcher d;
+  // Without a drive path no sizes are looked up: the pass is the match alone.
+  TDiskObject generated("/nonexistent/vt-no-device", u"");
+  {
+    NameMaker names;
+    vt::base::LockGuard g(generated.Mutex());
+    vt::engine::Text folder = generated.MakeText(u"sdb1:/Users/someone/Documents/");
+    for (size_t i = 0; i < kRecords; ++i) {
+      TFileInfo* r = generated.NewRecord();
+      bool is_folder = i % 10 == 0;
+      r->Name = generated.MakeText(names.Next(is_folder));
+      r->Path = folder;
+      r->Directory = is_folder;
+      r->Size = 1;
+      generated.Items.push_back(r);
+    }
+  }
+  Report("generated names", generated, d);
+  if (argc > 1) {
+    TDiskObject image(argv[1], u"");
+    if (!image.Scanner()) {
+      std::fprintf(stderr, "%s: %s\n", argv[1], vt::base::ToUtf8(image.Label).c_str());
+      return 1;
+    }
+    image.Lock();
+    image.RunScan();
+    image.Unlock();
+    Report(argv[1], image, d);
+  }
+  return 0;
+}

@@ -1,0 +1,152 @@
+#include "engine/wildcard.h"
+
+#include <cstring>
+
+namespace vt::engine {
+
+base::String UpperCaseUmlaut(base::StringView text) {
+  base::String out;
+  FoldInto(text, out);
+  return out;
+}
+
+void FoldChars(const char16_t* in, size_t count, char16_t* out) {
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Lanes x;
+    std::memcpy(&x, in + i, sizeof x);
+    Lanes lower =
+        (Lanes)((x - u'a') < 26) | (Lanes)(x == 0xE4) | (Lanes)(x == 0xF6) | (Lanes)(x == 0xFC);
+    x -= lower & 32;
+    std::memcpy(out + i, &x, sizeof x);
+  }
+  for (; i < count; ++i) out[i] = FoldChar(in[i]);
+}
+
+void FoldInto(base::StringView text, base::String& out) {
+  out.resize(text.size());
+  FoldChars(text.data(), text.size(), out.data());
+}
+
+// One resume point: on a mismatch after a star, the star's match grows by one character and the
+// rest of the pattern is tried again from there. A literal right after the star lets the retry
+// skip straight to that character's next occurrence.
+bool MatchFolded(base::StringView p, base::StringView n) {
+  constexpr size_t kNone = base::StringView::npos;
+  size_t pi = 0, ni = 0;
+  size_t star = kNone;  // pattern position just past the last star
+  size_t mark = 0;      // where the last star's match ends now
+  while (ni < n.size()) {
+    if (pi < p.size()) {
+      char16_t c = p[pi];
+      if (c == u'*') {
+        star = ++pi;
+        mark = ni;
+        continue;
+      }
+      if (c == u'?' || c == n[ni]) {
+        ++pi;
+        ++ni;
+        continue;
+      }
+    }
+    if (star == kNone) return false;
+    if (star == p.size()) return true;  // a trailing star takes the rest
+    ++mark;
+    if (p[star] != u'?') {
+      mark = n.find(p[star], mark);
+      if (mark == kNone) return false;
+    }
+    pi = star;
+    ni = mark;
+  }
+  while (pi < p.size() && p[pi] == u'*') ++pi;
+  return pi == p.size();
+}
+
+FoldedPattern::FoldedPattern(base::StringView pattern) : text_(UpperCaseUmlaut(pattern)) {
+  base::StringView p = text_;
+  if (p.find(u'?') != base::StringView::npos) return;
+  size_t first = p.find(u'*');
+  if (first == base::StringView::npos) {
+    kind_ = kExact;
+    literal_ = p;
+    return;
+  }
+  size_t lead = p.find_first_not_of(u'*');
+  if (lead == base::StringView::npos) {
+    kind_ = kAll;
+    return;
+  }
+  size_t end = p.find_last_not_of(u'*') + 1;
+  base::StringView middle = p.substr(lead, end - lead);
+  if (middle.find(u'*') != base::StringView::npos) return;
+  literal_ = middle;
+  if (lead == 0)
+    kind_ = kPrefix;  // "lit*"
+  else if (end == p.size())
+    kind_ = kSuffix;  // "*lit"
+  else
+    kind_ = kContains;  // "*lit*"
+}
+
+namespace {
+
+bool SameChars(const char16_t* a, const char16_t* b, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Whether `lit` (not empty) occurs in `n`: eight places at a time are tested for the literal's
+// first and last characters, and only where both agree are the characters between compared.
+bool Contains(base::StringView n, base::StringView lit) {
+  if (n.size() < lit.size()) return false;
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  const size_t last_at = lit.size() - 1;
+  const size_t places = n.size() - lit.size() + 1;
+  const char16_t* s = n.data();
+  size_t i = 0;
+  for (; i + 8 <= places; i += 8) {
+    Lanes a, b;
+    std::memcpy(&a, s + i, sizeof a);
+    std::memcpy(&b, s + i + last_at, sizeof b);
+    Lanes hit = (Lanes)(a == lit[0]) & (Lanes)(b == lit[last_at]);
+    uint64_t bits[2];
+    std::memcpy(bits, &hit, sizeof bits);
+    if (!(bits[0] | bits[1])) continue;
+    for (size_t k = 0; k < 8; ++k)
+      if (hit[k] && SameChars(s + i + k + 1, lit.data() + 1, last_at)) return true;
+  }
+  for (; i < places; ++i)
+    if (s[i] == lit[0] && SameChars(s + i + 1, lit.data() + 1, last_at)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool FoldedPattern::Match(base::StringView n) const {
+  switch (kind_) {
+    case kExact:
+      return n.size() == literal_.size() && SameChars(n.data(), literal_.data(), n.size());
+    case kPrefix:
+      return n.size() >= literal_.size() && SameChars(n.data(), literal_.data(), literal_.size());
+    case kSuffix:
+      return n.size() >= literal_.size() &&
+             SameChars(n.data() + n.size() - literal_.size(), literal_.data(), literal_.size());
+    case kContains:
+      return Contains(n, literal_);
+    case kAll:
+      return true;
+    case kGeneral:
+      break;
+  }
+  return MatchFolded(text_, n);
+}
+
+bool MatchWildcard(base::StringView pattern, base::StringView name) {
+  return FoldedPattern(pattern).Match(UpperCaseUmlaut(name));
+}
+
+}  // namespace vt::engine

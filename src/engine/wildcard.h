@@ -1,0 +1,49 @@
+// Wildcard matching of names: '*' matches any run of characters, '?' exactly one; the match is
+// anchored at both ends. Letters compare without regard to case for ASCII and for the three
+// lower-case letters with diaeresis (a, o, u), which fold to their capitals; every other
+// character compares exactly.
+#pragma once
+
+#include <cstdint>
+
+#include "base/text.h"
+
+namespace vt::engine {
+
+// The ASCII letters and U+00E4, U+00F6, U+00FC mapped to their capitals.
+base::String UpperCaseUmlaut(base::StringView text);
+
+// Folds one character as UpperCaseUmlaut does. Branch-free, so that a loop of it vectorises.
+inline char16_t FoldChar(char16_t c) {
+  unsigned lower = (unsigned(c) - u'a' < 26u) | (c == 0xE4) | (c == 0xF6) | (c == 0xFC);
+  return char16_t(c - (lower << 5));
+}
+
+// Folds `count` characters from `in` to `out`, eight at a time where it can.
+void FoldChars(const char16_t* in, size_t count, char16_t* out);
+
+// Folds `text` into `out` (reusing its storage).
+void FoldInto(base::StringView text, base::String& out);
+
+// Matches an already folded pattern against an already folded name, in place.
+bool MatchFolded(base::StringView pattern, base::StringView name);
+
+// A pattern folded once for many names. Patterns of the common shapes (a literal name, a
+// prefix, a suffix, a part anywhere) are matched by a plain comparison or search, which gives
+// the same answer as the general match.
+class FoldedPattern {
+ public:
+  explicit FoldedPattern(base::StringView pattern);
+  bool Match(base::StringView folded_name) const;
+
+ private:
+  enum Kind : uint8_t { kExact, kPrefix, kSuffix, kContains, kAll, kGeneral };
+  base::String text_;
+  base::StringView literal_;  // into text_
+  Kind kind_ = kGeneral;
+};
+
+// Folds both and matches.
+bool MatchWildcard(base::StringView pattern, base::StringView name);
+
+}  // namespace vt::engine
