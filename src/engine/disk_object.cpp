@@ -1,0 +1,69 @@
+#include "engine/disk_object.h"
+
+#include <array>
+
+#include "engine/boot_sector.h"
+#include "engine/volume_read.h"
+#include "platform/volume/volume.h"
+
+namespace vt::engine {
+
+TDiskObject::TDiskObject(const std::string& device, base::String drive_path, uint64_t offset,
+                         std::optional<uint64_t> length)
+    : VolumeName(base::FromUtf8(device)), DrivePath(std::move(drive_path)) {
+  handle_ = volume::Volume::Open(device, offset, length);
+  if (!handle_) {
+    Label = kAccessDenied;
+    return;
+  }
+  DetectFileSystem();
+  scanner_ = CreateScanerFor(*this, FileSystem);
+  if (!scanner_) Label = kAccessDenied;
+}
+
+TDiskObject::~TDiskObject() {
+  if (scanner_) scanner_->Stop();
+  scanner_.reset();
+  ClearItems();
+}
+
+void TDiskObject::DetectFileSystem() {
+  std::optional<volume::FileSystemInfo> fs = volume::ProbeFileSystem(*handle_);
+  if (!fs) return;
+  Label = base::FromUtf8(fs->label);
+  if (fs->name.find("NTFS") != std::string::npos || fs->name.find("FAT") != std::string::npos)
+    FileSystem = ClassifyBootSector(*this);
+}
+
+void TDiskObject::RunScan() {
+  if (scanner_) scanner_->Scan();
+}
+
+void TDiskObject::ClearItems() {
+  Items.clear();
+  Items.shrink_to_fit();
+  records_.Clear();
+  texts_.Clear();
+}
+
+size_t TDiskObject::StorageBytes() const {
+  return records_.Count() * sizeof(TFileInfo) + texts_.BytesReserved() +
+         Items.capacity() * sizeof(TFileInfo*);
+}
+
+uint8_t ClassifyBootSector(const TDiskObject& disk) {
+  std::array<uint8_t, kBootSectorSize> sector{};
+  if (ReadVolumeBytes(disk.Handle(), sector.data(), sector.size(), 0) != sector.size())
+    return kKindNone;
+  return ClassifyBootSector(sector);
+}
+
+base::String GetDriveName(const TDiskObject& disk) {
+  if (!disk.DrivePath.empty()) return disk.DrivePath;
+  base::StringView device = disk.VolumeName;
+  size_t slash = device.find_last_of(base::PathDelim);
+  if (slash != base::StringView::npos) device.remove_prefix(slash + 1);
+  return base::String(device) + u':';
+}
+
+}  // namespace vt::engine

@@ -1,0 +1,90 @@
+// One volume: its lock, its raw byte window, its index and the scanner that fills it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/sync.h"
+#include "engine/disk_scaner.h"
+#include "engine/file_info.h"
+#include "engine/text.h"
+
+namespace vt::volume {
+class Volume;
+}
+
+namespace vt::engine {
+
+// Media types of the disk a volume lies on.
+enum : uint8_t { kMediaRemovable = 11, kMediaFixed = 12 };
+
+// The label of a volume that cannot be read.
+inline constexpr char16_t kAccessDenied[] = u"Access is denied";
+
+class TDiskObject {
+ public:
+  // Opens `device` (a block device or an image file) as the byte window at `offset` of `length`
+  // bytes (to its end without one), detects its file system and makes the scanner for it.
+  // `drive_path` is the volume's mount point without a trailing '/', empty when it has none.
+  // A volume that cannot be opened, or that no scanner reads, gets the label "Access is denied".
+  TDiskObject(const std::string& device, base::String drive_path, uint64_t offset = 0,
+              std::optional<uint64_t> length = std::nullopt);
+  virtual ~TDiskObject();
+  TDiskObject(const TDiskObject&) = delete;
+  TDiskObject& operator=(const TDiskObject&) = delete;
+
+  void Lock() { lock_.Enter(); }
+  void Unlock() { lock_.Leave(); }
+  base::Lock& Mutex() { return lock_; }
+
+  // Runs the scanner, when there is one. The caller holds the lock.
+  void RunScan();
+  // Frees every record of the volume (those in Items and those taken out of it) and empties Items.
+  virtual void ClearItems();
+
+  // A zero-filled record that lives as long as this volume (or until ClearItems). Under the lock.
+  TFileInfo* NewRecord() { return records_.New(); }
+  // Stores a text for this volume's records. Under the lock.
+  Text MakeText(base::StringView s) { return texts_.Make(s); }
+
+  // The raw volume; null when it could not be opened.
+  const volume::Volume* Handle() const { return handle_.get(); }
+  TDiskScaner* Scanner() const { return scanner_.get(); }
+  // Bytes held by records and texts (for measurements).
+  size_t StorageBytes() const;
+
+  TFileItems Items;
+  // The device or image file path.
+  base::String VolumeName;
+  uint8_t FileSystem = 0;
+  base::String DrivePath;
+  uint8_t MediaType = 0;
+  base::String Label;
+
+ private:
+  void DetectFileSystem();
+
+  base::Lock lock_;
+  std::unique_ptr<volume::Volume> handle_;
+  std::unique_ptr<TDiskScaner> scanner_;
+  RecordPool records_;
+  TextPool texts_;
+};
+
+// The kind of the volume's boot sector (see ClassifyBootSector); 0 when sector 0 cannot be read.
+uint8_t ClassifyBootSector(const TDiskObject& disk);
+
+// The drive path as it is, or the device's file name with ':' appended when there is none.
+base::String GetDriveName(const TDiskObject& disk);
+
+// The scanner for a file-system kind, or null when the kind has none.
+std::unique_ptr<TDiskScaner> CreateScanerFor(TDiskObject& disk, uint8_t kind);
+
+// The FAT scanners' slot: returns the scanner for kinds 1 and 2 (fixed root area, 12- or 16-bit
+// entries) and kind 3 (FAT32). Defined in fat_scaner_hook.cpp, which returns null until the FAT
+// scanners exist; replace its body to plug them in.
+std::unique_ptr<TDiskScaner> CreateFatScaner(TDiskObject& disk, uint8_t kind);
+
+}  // namespace vt::engine

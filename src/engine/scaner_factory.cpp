@@ -1,0 +1,21 @@
+#include "engine/boot_sector.h"
+#include "engine/disk_object.h"
+
+namespace vt::engine {
+
+std::unique_ptr<TDiskScaner> CreateScanerFor(TDiskObject& disk, uint8_t kind) {
+  switch (kind) {
+    case kKindFat12:
+    case kKindFat16:
+    case kKindFat32:
+      return CreateFatScaner(disk, kind);
+
+    case kKindNtfs:
+      return nullptr;
+
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace vt::engine

@@ -1,0 +1,43 @@
+#include "engine/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vt::engine {
+
+namespace {
+constexpr size_t kBlockUnits = 32 * 1024;
+}
+
+Text TextPool::Make(base::StringView s) {
+  if (s.empty()) return Text();
+  size_t prefix = s.size() < 0x8000 ? 1 : 2;
+  size_t need = prefix + s.size();
+  if (need > left_) {
+    size_t units = std::max(need, kBlockUnits);
+    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
+    reserved_ += units;
+    next_ = blocks_.back().get();
+    left_ = units;
+  }
+  char16_t* p = next_;
+  if (prefix == 1) {
+    p[0] = static_cast<char16_t>(s.size());
+  } else {
+    p[0] = static_cast<char16_t>(0x8000 | (s.size() >> 16));
+    p[1] = static_cast<char16_t>(s.size() & 0xFFFF);
+  }
+  std::memcpy(p + prefix, s.data(), s.size() * sizeof(char16_t));
+  next_ += need;
+  left_ -= need;
+  return Text(p);
+}
+
+void TextPool::Clear() {
+  blocks_.clear();
+  next_ = nullptr;
+  left_ = 0;
+  reserved_ = 0;
+}
+
+}  // namespace vt::engine

@@ -1,0 +1,81 @@
+#include "platform/volume/volume.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/debug_output.h"
+
+namespace vt::volume {
+
+namespace {
+
+void ReportError(const std::string& what, int err) {
+  base::DebugOutput(what + ": " + std::strerror(err));
+}
+
+// The size of a regular file, or of a block device (whose st_size reads 0).
+std::optional<uint64_t> SizeOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return std::nullopt;
+  if (S_ISBLK(st.st_mode)) {
+    uint64_t bytes = 0;
+    if (ioctl(fd, BLKGETSIZE64, &bytes) != 0) return std::nullopt;
+    return bytes;
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
+                                     std::optional<uint64_t> length) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ReportError(path, errno);
+    return nullptr;
+  }
+  std::optional<uint64_t> size = SizeOf(fd);
+  if (!size) {
+    ReportError(path, errno ? errno : ENODEV);
+    ::close(fd);
+    return nullptr;
+  }
+  if (offset > *size) {
+    ReportError(path, EINVAL);
+    ::close(fd);
+    return nullptr;
+  }
+  uint64_t available = *size - offset;
+  uint64_t window = length ? std::min(*length, available) : available;
+  return std::unique_ptr<Volume>(new Volume(fd, path, offset, window));
+}
+
+Volume::~Volume() { ::close(fd_); }
+
+size_t Volume::Read(void* buffer, size_t count, uint64_t offset) const {
+  if (offset >= length_) return 0;
+  uint64_t left = length_ - offset;
+  if (count > left) count = static_cast<size_t>(left);
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset_ + offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ReportError(path_, errno);
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace vt::volume

@@ -1,0 +1,61 @@
+// A volume as a byte window: a block device or an image file, an offset into it and a length.
+// Every raw read of a volume goes through here, with pread, so that one open volume can be read
+// from several threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vt::volume {
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Volume {
+ public:
+  // Opens `path` read-only as the window [offset, offset + length). Without a length the window
+  // runs to the end of the file or device, and a length past that end is cut to it. Returns null
+  // when the path cannot be opened or the offset lies past its end; the system's error text goes
+  // to the debug-output sink.
+  static std::unique_ptr<Volume> Open(const std::string& path, uint64_t offset = 0,
+                                      std::optional<uint64_t> length = std::nullopt);
+  ~Volume();
+  Volume(const Volume&) = delete;
+  Volume& operator=(const Volume&) = delete;
+
+  // Reads up to `count` bytes at `offset` within the window. Returns the bytes read: fewer than
+  // asked at the end of the window, at a short read of the device, or on a failed read (whose
+  // error text goes to the debug-output sink).
+  size_t Read(void* buffer, size_t count, uint64_t offset) const;
+
+  const std::string& Path() const { return path_; }
+  uint64_t Offset() const { return offset_; }
+  uint64_t Length() const { return length_; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  Volume(int fd, std::string path, uint64_t offset, uint64_t length)
+      : fd_(fd), path_(std::move(path)), offset_(offset), length_(length) {}
+
+  int fd_;
+  std::string path_;
+  uint64_t offset_;
+  uint64_t length_;
+};
+
+// What libblkid finds in the window: the file-system name in the spelling Windows gives it
+// ("NTFS", "FAT12", "FAT16", "FAT32", "exFAT"; other types as libblkid names them) and the label
+// in UTF-8. Empty when no file system is recognised.
+struct FileSystemInfo {
+  std::string name;
+  std::string label;
+};
+std::optional<FileSystemInfo> ProbeFileSystem(const Volume& volume);
+
+}  // namespace vt::volume
