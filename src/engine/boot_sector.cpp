@@ -76,6 +76,7 @@ std::optional<NtfsGeometry> ReadNtfsGeometry(std::span<const uint8_t> s) {
   if (cluster > kMaxClusterSize) return std::nullopt;
   g.cluster_size = static_cast<uint32_t>(cluster);
   g.total_sectors = Le64(s, 0x28);
+  if (g.total_sectors >= (uint64_t(1) << 48)) return std::nullopt;
   g.mft_lcn = Le64(s, 0x30);
   g.mft_mirror_lcn = Le64(s, 0x38);
   g.record_size = DecodeRecordSize(Le32(s, 0x40), g.cluster_size);

@@ -46,6 +46,9 @@ class TDiskObject {
 
   // A zero-filled record that lives as long as this volume (or until ClearItems). Under the lock.
   TFileInfo* NewRecord() { return records_.New(); }
+  // Records in the order they were made, those taken out of Items included.
+  size_t RecordCount() const { return records_.Count(); }
+  TFileInfo* RecordAt(size_t index) const { return records_.At(index); }
   // Stores a text for this volume's records. Under the lock.
   Text MakeText(base::StringView s) { return texts_.Make(s); }
 

@@ -4,13 +4,17 @@
 
 namespace vt::engine {
 
-void TDiskScaner::AddItem(TFileInfo* record) { owner_->Items.push_back(record); }
+void TDiskScaner::AddItem(TFileInfo* record) {
+  owner_->Items.push_back(record);
+}
 
 bool TDiskScaner::Init() {
   stopped_.store(false, std::memory_order_relaxed);
   return true;
 }
 
-base::String TDiskScaner::GetDriveName() const { return engine::GetDriveName(*owner_); }
+base::String TDiskScaner::GetDriveName() const {
+  return engine::GetDriveName(*owner_);
+}
 
 }  // namespace vt::engine

@@ -4,7 +4,8 @@
 
 namespace vt::engine {
 
-static_assert(std::is_trivially_copyable_v<TFileInfo>, "records are zero-filled and copied as bytes");
+static_assert(std::is_trivially_copyable_v<TFileInfo>,
+              "records are zero-filled and copied as bytes");
 
 TFileInfo* RecordPool::New() {
   size_t slot = count_ % kBlockRecords;

@@ -25,7 +25,8 @@ struct TFatData {
 
 // One indexed file, folder or NTFS stream. Records are made zero-filled by their volume object
 // (TDiskObject::NewRecord) and live as long as it does; everything else holds plain pointers to
-// them. The fields are ordered for size, not as a file would list them.
+// them. The fields are ordered and packed for size (an index holds millions of records), so the
+// small ones are bit-fields: assign and read them as usual, but take no address of them.
 struct TFileInfo {
   // File or folder name. NTFS: the long name, else the DOS name, or name:stream:type; the NTFS
   // root record holds the drive name.
@@ -41,18 +42,19 @@ struct TFileInfo {
   // When the file's data last changed: shown as the date modified.
   FileTime Changed;
   FileTime Accessed;
-  // NTFS record numbers (sequence numbers dropped); 0 on FAT.
-  uint64_t ParentRecord;
-  uint64_t Record;
-  // The FAT directory entry's attribute byte; 0 on NTFS.
-  uint32_t FatAttributes;
+  // NTFS: the parent folder's record number (48 bits, the sequence number dropped); 0 on FAT.
+  uint64_t ParentRecord : 48;
   // 1 for NTFS metadata and everything below it.
-  uint8_t SystemMark;
-  bool Directory;
+  uint8_t SystemMark : 8;
+  bool Directory : 1;
   // NTFS: the record's in-use flag, cleared for an orphan. FAT: set once the entry is complete.
-  bool InUse;
+  bool InUse : 1;
   // FAT: added to its parent's children.
-  bool Linked;
+  bool Linked : 1;
+  // NTFS: this record's number (48 bits); 0 on FAT.
+  uint64_t Record : 48;
+  // The FAT directory entry's attribute byte; 0 on NTFS.
+  uint32_t FatAttributes : 16;
   // FAT only: the entry data, the containing folder's record, and a folder's files (created on
   // the first one). Null on NTFS.
   TFatData* FatEntry;
@@ -71,6 +73,10 @@ class RecordPool {
 
   // A zero-filled record.
   TFileInfo* New();
+  // The record made `index`-th (0 first).
+  TFileInfo* At(size_t index) const {
+    return &blocks_[index / kBlockRecords][index % kBlockRecords];
+  }
   // Frees every record made here, with the FAT data and children lists they own.
   void Clear();
   size_t Count() const { return count_; }

@@ -1,5 +1,6 @@
 #include "engine/boot_sector.h"
 #include "engine/disk_object.h"
+#include "engine/ntfs_scan_file.h"
 
 namespace vt::engine {
 
@@ -11,7 +12,7 @@ std::unique_ptr<TDiskScaner> CreateScanerFor(TDiskObject& disk, uint8_t kind) {
       return CreateFatScaner(disk, kind);
 
     case kKindNtfs:
-      return nullptr;
+      return CreateScaner<TNTFSScanFile>(disk);
 
     default:
       return nullptr;

@@ -10,9 +10,15 @@ namespace {
 
 using Sector = std::array<uint8_t, 512>;
 
-void Put16(Sector& s, size_t at, uint16_t v) { std::memcpy(&s[at], &v, 2); }
-void Put32(Sector& s, size_t at, uint32_t v) { std::memcpy(&s[at], &v, 4); }
-void Put64(Sector& s, size_t at, uint64_t v) { std::memcpy(&s[at], &v, 8); }
+void Put16(Sector& s, size_t at, uint16_t v) {
+  std::memcpy(&s[at], &v, 2);
+}
+void Put32(Sector& s, size_t at, uint32_t v) {
+  std::memcpy(&s[at], &v, 4);
+}
+void Put64(Sector& s, size_t at, uint64_t v) {
+  std::memcpy(&s[at], &v, 8);
+}
 
 struct Fat {
   uint16_t bps = 512;
@@ -34,8 +40,10 @@ Sector FatSector(const Fat& f) {
   Put16(s, 0x0E, f.reserved);
   s[0x10] = f.fats;
   Put16(s, 0x11, f.root_entries);
-  if (f.total < 0x10000) Put16(s, 0x13, uint16_t(f.total));
-  else Put32(s, 0x20, f.total);
+  if (f.total < 0x10000)
+    Put16(s, 0x13, uint16_t(f.total));
+  else
+    Put32(s, 0x20, f.total);
   Put16(s, 0x16, f.fat16);
   Put32(s, 0x24, f.fat32);
   return s;
@@ -71,8 +79,8 @@ Sector NtfsSector(const Ntfs& n) {
 
 TEST(ClassifyBootSectorTest, FatKindFollowsTheClusterCount) {
   const std::pair<uint32_t, uint8_t> cases[] = {
-      {1, kKindFat12},       {4084, kKindFat12},     {4085, kKindFat16},
-      {65524, kKindFat16},   {65525, kKindFat32},    {1000000, kKindFat32},
+      {1, kKindFat12},     {4084, kKindFat12},  {4085, kKindFat16},
+      {65524, kKindFat16}, {65525, kKindFat32}, {1000000, kKindFat32},
   };
   for (auto [clusters, kind] : cases)
     EXPECT_EQ(ClassifyBootSector(FatSector(WithClusters(clusters))), kind) << clusters;

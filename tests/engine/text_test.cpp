@@ -8,8 +8,13 @@ namespace {
 TEST(TextPoolTest, KeepsEveryLengthAndUnpairedSurrogates) {
   TextPool pool;
   const base::String cases[] = {
-      u"a", u"Zone.Identifier", base::String(u"x\xD800y"), base::String(0x7FFF, u'q'),
-      base::String(0x8000, u'r'), base::String(70000, u's'), base::String(40000, u't'),
+      u"a",
+      u"Zone.Identifier",
+      base::String(u"x\xD800y"),
+      base::String(0x7FFF, u'q'),
+      base::String(0x8000, u'r'),
+      base::String(70000, u's'),
+      base::String(40000, u't'),
   };
   std::vector<Text> made;
   for (const auto& s : cases) made.push_back(pool.Make(s));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/temp_dir.h"
 #include "base/debug_output.h"
+#include "engine/support/temp_dir.h"
 
 namespace vt::volume {
 namespace {
@@ -33,9 +33,8 @@ TEST_F(VolumeTest, WindowReadsAreRelativeToItsOffsetAndStopAtItsEnd) {
     size_t expected;
   };
   const Case cases[] = {
-      {0, std::nullopt, 0, 100, 100},     {0, std::nullopt, 990, 100, 10},
-      {100, 200, 0, 50, 50},              {100, 200, 150, 100, 50},
-      {100, 200, 200, 10, 0},             {100, 5000, 800, 200, 100},
+      {0, std::nullopt, 0, 100, 100}, {0, std::nullopt, 990, 100, 10}, {100, 200, 0, 50, 50},
+      {100, 200, 150, 100, 50},       {100, 200, 200, 10, 0},          {100, 5000, 800, 200, 100},
       {1000, std::nullopt, 0, 10, 0},
   };
   for (const Case& c : cases) {

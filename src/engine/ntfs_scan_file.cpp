@@ -1,0 +1,195 @@
+#include "engine/ntfs_scan_file.h"
+
+#include <algorithm>
+
+#include "engine/disk_object.h"
+
+namespace vt::engine {
+
+namespace {
+
+constexpr size_t kChunkSize = 0x40000;
+constexpr uint64_t kLastSystemRecord = 16;
+
+bool IsDotName(base::StringView name) {
+  return name == u"." || name == u"..";
+}
+
+}  // namespace
+
+bool TNTFSScanFile::Init() {
+  bool ready = TDiskScaner::Init();
+  if (!reader_) reader_ = std::make_unique<TMftReader>(Owner().Handle());
+  SetClusterSize(reader_->ClusterSize());
+  slots_.clear();
+  return ready;
+}
+
+TFileInfo* TNTFSScanFile::Slot(uint64_t number) const {
+  if (number >= slots_.size() || slots_[number] == 0) return nullptr;
+  return Owner().RecordAt(slots_[number] - 1);
+}
+
+bool TNTFSScanFile::Listed(const TFileInfo& r) const {
+  if (!r.InUse) return false;
+  if (r.Record == kRoot) return true;
+  return r.Record > kLastSystemRecord && !r.Name.Empty() && !IsDotName(r.Name.View());
+}
+
+void TNTFSScanFile::Scan() {
+  if (RootName() || !reader_ || Stopped()) return;
+  if (!reader_->Load()) return;
+  SetClusterSize(reader_->ClusterSize());
+  const uint64_t count = reader_->RecordCount();
+  if (count < 2) return;
+  const size_t record_size = reader_->RecordSize();
+  const size_t per_chunk = std::max<size_t>(1, kChunkSize / record_size);
+  slots_.assign(count, 0);
+  TFileItems& items = Owner().Items;
+  items.reserve(items.size() + count);
+  std::vector<uint8_t> chunk(per_chunk * record_size);
+  for (uint64_t first = 0; first < count; first += per_chunk) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(per_chunk, count - first));
+    std::span<uint8_t> bytes(chunk.data(), n * record_size);
+    reader_->ReadMft(first * record_size, bytes);
+    for (size_t j = 0; j < n; ++j) {
+      uint64_t number = first + j;
+      if (number == 0) continue;  // the $MFT itself
+      std::span<uint8_t> record = bytes.subspan(j * record_size, record_size);
+      if (!ApplyFixup(record)) continue;
+      TFileInfo* r = AddRecord(record, number);
+      if (r && Listed(*r)) AddItem(r);
+    }
+    SetProgress(static_cast<uint32_t>((first + n) * 100 / count));
+    if (Stopped()) return;
+  }
+  BuildPaths();
+}
+
+TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t number) {
+  RecordHeader h;
+  if (number >= slots_.size() || slots_[number]) return nullptr;
+  if (!ReadRecordHeader(record, h) || h.base_record != 0 || !(h.flags & 1)) return nullptr;
+  inode_.Reset(number, h.flags);
+  ParseMftAttributes(inode_, nullptr,
+                     record.subspan(h.first_attribute, h.bytes_in_use - h.first_attribute));
+  TDiskObject& owner = Owner();
+  TFileInfo* r = owner.NewRecord();
+  base::StringView base_name =
+      inode_.LongName.present ? inode_.LongName.View() : inode_.DosName.View();
+  const TNtfsStream* stream = inode_.FirstStream();
+  if (inode_.HasUnnamedData) {
+    // The unnamed data names and sizes a file, whatever named streams it has beside it.
+    r->Name = owner.MakeText(base_name);
+    r->Size = inode_.UnnamedSize;
+    r->AllocatedSize = inode_.UnnamedAllocated;
+  } else if (stream) {
+    r->Name =
+        owner.MakeText(StreamDisplayName(inode_.LongName.View(), inode_.DosName.View(), stream));
+    r->Size = stream->RealSize;
+    r->AllocatedSize = stream->AllocatedSize;
+  } else {
+    r->Name = owner.MakeText(base_name);
+  }
+  r->Created = inode_.Created;
+  r->Changed = inode_.Changed;
+  r->Accessed = inode_.Accessed;
+  r->Record = number;
+  r->ParentRecord = inode_.ParentRecord();
+  r->InUse = inode_.InUse;
+  r->Directory = inode_.Directory || number == kRoot;
+  slots_[number] = static_cast<uint32_t>(owner.RecordCount());  // r's index + 1
+  return r;
+}
+
+void TNTFSScanFile::BuildPaths() {
+  if (slots_.size() < 16) return;
+  TDiskObject& owner = Owner();
+  base::String drive = GetDriveName();
+  TFileInfo* root = Slot(kRoot);
+  if (root) {
+    root->Name = root->Path = owner.MakeText(drive);
+    SetRootName(&root->Name);
+  }
+  root_prefix_ = owner.MakeText(drive + base::PathDelim);
+  state_.assign(slots_.size(), kUnseen);
+  for (TFileInfo* r : owner.Items)
+    if (r->Record != kRoot) BuildItemPath(r);
+  // Ready folders hold their prefix ("a/b/"); their own path is the same without the '/'.
+  for (TFileInfo* r : owner.Items) {
+    if (r->Record == kRoot || !r->Directory || r->Record >= state_.size()) continue;
+    if (state_[r->Record] == kReady) {
+      base::StringView prefix = r->Path.View();
+      r->Path = owner.MakeText(prefix.substr(0, prefix.size() - 1));
+    }
+  }
+  state_.clear();
+  state_.shrink_to_fit();
+}
+
+void TNTFSScanFile::BuildItemPath(TFileInfo* r) {
+  Text prefix;
+  uint8_t mark = 0;
+  if (!FolderPrefix(r->ParentRecord, prefix, mark)) {
+    r->Path = Text();
+    r->InUse = false;
+    return;
+  }
+  r->SystemMark = r->ParentRecord == kRoot ? (r->Record <= kLastSystemRecord) : mark;
+  if (!r->Directory) {
+    r->Path = prefix;
+  } else if (r->Record >= state_.size() || state_[r->Record] != kReady) {
+    // Computing the prefix makes the folder ready; BuildPaths then trims it to its own path.
+    FolderPrefix(r->Record, prefix, mark);
+  }
+}
+
+bool TNTFSScanFile::FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark) {
+  TDiskObject& owner = Owner();
+  chain_.clear();
+  uint64_t n = number;
+  bool reached = false;
+  for (;;) {
+    if (n == kRoot && Slot(kRoot)) {
+      prefix = root_prefix_;
+      mark = 0;
+      reached = true;
+      break;
+    }
+    TFileInfo* folder = Slot(n);
+    if (!folder || !folder->Directory) break;
+    if (state_[n] == kReady) {
+      prefix = folder->Path;
+      mark = folder->SystemMark;
+      reached = true;
+      break;
+    }
+    if (state_[n] != kUnseen) break;  // a loop, or a chain already found broken
+    state_[n] = kVisiting;
+    chain_.push_back(n);
+    n = folder->ParentRecord;
+  }
+  if (!reached) {
+    for (uint64_t c : chain_) {
+      state_[c] = kBroken;
+      Slot(c)->Path = Text();
+      Slot(c)->InUse = false;
+    }
+    return false;
+  }
+  base::String path;
+  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+    TFileInfo* folder = Slot(*it);
+    folder->SystemMark =
+        folder->ParentRecord == kRoot ? (folder->Record <= kLastSystemRecord) : mark;
+    path.assign(prefix.View());
+    path += folder->Name.View();
+    path += base::PathDelim;
+    folder->Path = prefix = owner.MakeText(path);
+    mark = folder->SystemMark;
+    state_[*it] = kReady;
+  }
+  return true;
+}
+
+}  // namespace vt::engine
