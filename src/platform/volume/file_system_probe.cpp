@@ -33,13 +33,13 @@ std::optional<FileSystemInfo> ProbeFileSystem(const Volume& volume) {
   if (blkid_probe_set_device(probe, volume.Descriptor(), static_cast<blkid_loff_t>(volume.Offset()),
                              static_cast<blkid_loff_t>(volume.Length())) == 0) {
     blkid_probe_enable_superblocks(probe, 1);
-    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL |
-                                                 BLKID_SUBLKS_VERSION);
+    blkid_probe_set_superblocks_flags(
+        probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_VERSION);
     if (blkid_do_safeprobe(probe) == 0) {
       std::string type = Lookup(probe, "TYPE");
       if (!type.empty()) {
-        result = FileSystemInfo{WindowsName(type, Lookup(probe, "VERSION")),
-                                Lookup(probe, "LABEL")};
+        result =
+            FileSystemInfo{WindowsName(type, Lookup(probe, "VERSION")), Lookup(probe, "LABEL")};
       }
     }
   }

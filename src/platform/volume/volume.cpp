@@ -57,7 +57,9 @@ std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
   return std::unique_ptr<Volume>(new Volume(fd, path, offset, window));
 }
 
-Volume::~Volume() { ::close(fd_); }
+Volume::~Volume() {
+  ::close(fd_);
+}
 
 size_t Volume::Read(void* buffer, size_t count, uint64_t offset) const {
   if (offset >= length_) return 0;
