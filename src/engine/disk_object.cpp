@@ -22,6 +22,7 @@ TDiskObject::TDiskObject(const std::string& device, base::String drive_path, uin
 }
 
 TDiskObject::~TDiskObject() {
+  watcher_.reset();
   if (scanner_) scanner_->Stop();
   scanner_.reset();
   ClearItems();

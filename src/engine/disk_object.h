@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/sync.h"
+#include "engine/dir_change_watcher.h"
 #include "engine/disk_scaner.h"
 #include "engine/file_info.h"
 #include "engine/text.h"
@@ -52,6 +53,15 @@ class TDiskObject {
   // Stores a text for this volume's records. Under the lock.
   Text MakeText(base::StringView s) { return texts_.Make(s); }
 
+  // Starts the watcher that keeps Items current, unless the volume has no drive path or is
+  // watched already. The watcher is stopped and joined before the volume object goes.
+  void StartWatching(watch::SourceFactory factory = watch::OpenChangeSource);
+  // Applies one change (see DirChangeAction) to Items; runs on the watcher thread. Records taken
+  // out of Items stay allocated, as result lists may still point at them.
+  void OnDirChange(TDirChangeWatcher* sender, uint8_t action, const base::String& path,
+                   const base::String& new_path);
+  TDirChangeWatcher* Watcher() const { return watcher_.get(); }
+
   // The raw volume; null when it could not be opened.
   const volume::Volume* Handle() const { return handle_.get(); }
   TDiskScaner* Scanner() const { return scanner_.get(); }
@@ -68,12 +78,17 @@ class TDiskObject {
 
  private:
   void DetectFileSystem();
+  void AddChanged(const base::String& path);
+  void RemoveChanged(const base::String& path);
+  void RenameChanged(const base::String& path, const base::String& new_path);
 
   base::Lock lock_;
   std::unique_ptr<volume::Volume> handle_;
   std::unique_ptr<TDiskScaner> scanner_;
   RecordPool records_;
   TextPool texts_;
+  // Declared last: destroyed (stopped and joined) first, while everything it uses still exists.
+  std::unique_ptr<TDirChangeWatcher> watcher_;
 };
 
 // The kind of the volume's boot sector (see ClassifyBootSector); 0 when sector 0 cannot be read.

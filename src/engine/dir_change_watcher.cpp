@@ -1,0 +1,125 @@
+#include "engine/dir_change_watcher.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/file_routines.h"
+#include "platform/watch/notify_buffer.h"
+
+namespace vt::engine {
+
+namespace {
+
+constexpr size_t kBufferSize = 2048;
+
+uint32_t Get32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool StartsWith(base::StringView s, base::StringView prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Trash folders: what is moved there is deleted, not added.
+bool IsTrash(base::StringView name) {
+  return StartsWith(name, u"$RECYCLE.BIN") || StartsWith(name, u".Trash-");
+}
+
+}  // namespace
+
+TDirChangeWatcher::TDirChangeWatcher(watch::SourceFactory factory, base::Dispatcher& dispatcher)
+    : TThread(dispatcher), factory_(std::move(factory)) {}
+
+TDirChangeWatcher::~TDirChangeWatcher() {
+  if (Started() && !FreeOnTerminate()) {
+    Terminate();
+    WaitFor();
+  }
+}
+
+void TDirChangeWatcher::SetWatch(base::StringView root, bool subtree, uint32_t filter) {
+  root_ = IncludeTrailingBackslash(root);
+  subtree_ = subtree;
+  filter_ = filter;
+}
+
+bool TDirChangeWatcher::WaitUntilWatching(uint32_t timeout_ms) {
+  return ready_.WaitFor(timeout_ms) == base::WaitResult::Signaled && watching_;
+}
+
+void TDirChangeWatcher::TerminatedSet() {
+  std::lock_guard g(source_m_);
+  if (source_) source_->Wake();
+}
+
+void TDirChangeWatcher::Execute() {
+  std::string root = base::ToUtf8(root_);
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::unique_ptr<watch::ChangeSource> source = factory_ ? factory_(root, subtree_, filter_)
+                                                         : nullptr;
+  if (!source) {
+    ready_.Set();
+    return;
+  }
+  {
+    std::lock_guard g(source_m_);
+    source_ = std::move(source);
+  }
+  watching_ = true;
+  ready_.Set();
+  std::array<uint8_t, kBufferSize> buffer;
+  while (!Terminated()) {
+    buffer.fill(0);
+    watch::ReadResult r = source_->Read(buffer);
+    if (r.status == watch::ReadResult::kFailed) break;
+    if (r.status == watch::ReadResult::kData)
+      ParseChanges(std::span<const uint8_t>(buffer.data(), r.bytes));
+  }
+  std::lock_guard g(source_m_);
+  source_.reset();
+}
+
+void TDirChangeWatcher::Call(uint8_t action, const base::String& path,
+                             const base::String& new_path) {
+  if (handler_) handler_(this, action, path, new_path);
+}
+
+void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
+  base::String old_path;
+  const base::String none;
+  size_t at = 0;
+  while (at + watch::kEntryHeaderSize <= buffer.size()) {
+    const uint8_t* entry = buffer.data() + at;
+    uint32_t next = Get32(entry);
+    uint32_t action = Get32(entry + 4);
+    uint32_t length = Get32(entry + 8);
+    if (length % 2 || length > buffer.size() - at - watch::kEntryHeaderSize) break;
+    base::String name(length / 2, u'\0');
+    if (length) std::memcpy(name.data(), entry + watch::kEntryHeaderSize, length);
+    base::String trimmed = base::Trim(name);
+    base::String path = trimmed.empty() ? base::String() : root_ + trimmed;
+    switch (action) {
+      case watch::kAdded:
+        if (!IsTrash(name)) Call(kDirAdded, path, none);
+        break;
+      case watch::kRemoved:
+      case watch::kModified:
+        Call(static_cast<uint8_t>(action - 1), path, none);
+        break;
+      case watch::kRenamedOldName:
+        old_path = path;
+        break;
+      case watch::kRenamedNewName:
+        Call(kDirRenamed, old_path, path);
+        break;
+      default:
+        break;
+    }
+    if (next == 0 || next < watch::kEntryHeaderSize + length || next > buffer.size() - at) break;
+    at += next;
+  }
+}
+
+}  // namespace vt::engine

@@ -1,0 +1,45 @@
+#include "engine/file_routines.h"
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+namespace vt::engine {
+
+namespace {
+
+// The effective capability set from /proc/self/status.
+bool HasCapability(int cap) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("CapEff:", 0) != 0) continue;
+    uint64_t bits = std::stoull(line.substr(7), nullptr, 16);
+    return (bits >> cap) & 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+int64_t GetFileSizeByFindFirst(base::StringView path) {
+  struct stat st {};
+  if (path.empty() || ::lstat(base::ToUtf8(path).c_str(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool EnablePrivilege(base::StringView name) {
+  if (name == u"SeBackupPrivilege") return HasCapability(CAP_DAC_READ_SEARCH);
+  if (name == u"SeDebugPrivilege") return HasCapability(CAP_SYS_PTRACE);
+  return false;
+}
+
+base::String IncludeTrailingBackslash(base::StringView path) {
+  base::String out(path);
+  if (out.empty() || out.back() != base::PathDelim) out += base::PathDelim;
+  return out;
+}
+
+}  // namespace vt::engine

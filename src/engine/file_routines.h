@@ -1,0 +1,24 @@
+// Small routines the scanning code shares: the size of a file by its path, privileges, and the
+// trailing path delimiter.
+#pragma once
+
+#include <cstdint>
+
+#include "base/text.h"
+
+namespace vt::engine {
+
+// The size of the entry at `path` (a symbolic link's own size, not its target's), or -1 when
+// there is none. A relative path is taken from the working folder.
+int64_t GetFileSizeByFindFirst(base::StringView path);
+
+// True when the process holds the right the privilege stands for: "SeBackupPrivilege" (reading
+// any file) and "SeDebugPrivilege" (reaching other processes). Linux grants these through
+// capabilities, which a process cannot take for itself, so this only reports. False for an
+// empty or unknown name.
+bool EnablePrivilege(base::StringView name);
+
+// `path` with the path delimiter appended unless it ends with one.
+base::String IncludeTrailingBackslash(base::StringView path);
+
+}  // namespace vt::engine

@@ -1,0 +1,53 @@
+// The filter thread: walks one volume's Items under its lock and collects the records whose
+// name matches one of the search patterns, then hands the list to the window and waits until
+// the window has taken it.
+#pragma once
+
+#include <functional>
+
+#include "base/dispatcher.h"
+#include "base/string_list.h"
+#include "base/thread.h"
+#include "engine/disk_object.h"
+#include "engine/file_info.h"
+
+namespace vt::engine {
+
+class TFilterThread : public base::TThread {
+ public:
+  // The size of the file at a host path, -1 when there is none; may throw.
+  using SizeLookup = std::function<int64_t(base::StringView path)>;
+
+  // Created suspended and freeing itself when done, with an empty result list. `volume` may be
+  // null: the window then gets an empty list.
+  TFilterThread(TDiskObject* volume, base::MessageReceiver* window,
+                base::Dispatcher& dispatcher = base::Dispatcher::Main());
+  ~TFilterThread() override;
+
+  // Not owned: the caller keeps the list alive until the result has arrived. Set before start.
+  void SetPatterns(const base::StringList* patterns) { patterns_ = patterns; }
+  // Replaces GetFileSizeByFindFirst (set before start).
+  void SetSizeLookup(SizeLookup lookup) { size_lookup_ = std::move(lookup); }
+
+  // One pass over the volume's Items into the result list; stops early once Terminated. The
+  // caller holds the volume lock.
+  void FilterItems();
+  // The list collected so far (until it is handed to the window).
+  const TFileItems* Result() const { return result_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Fills in a zero size from the file system; false when the lookup failed.
+  bool LookUpSize(TFileInfo& record, base::String& path);
+
+  base::Dispatcher& dispatcher_;
+  TDiskObject* volume_;
+  base::MessageReceiver* window_;
+  const base::StringList* patterns_ = nullptr;
+  SizeLookup size_lookup_;
+  TFileItems* result_;
+};
+
+}  // namespace vt::engine

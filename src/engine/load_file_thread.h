@@ -1,0 +1,26 @@
+// The index-building thread: scans one volume under its lock, then tells the window.
+#pragma once
+
+#include "base/dispatcher.h"
+#include "base/thread.h"
+#include "engine/disk_object.h"
+
+namespace vt::engine {
+
+class TLoadFileThread : public base::TThread {
+ public:
+  // Created suspended and freeing itself when done; the caller starts it. When the scan has
+  // returned normally, posts kWorkerMessage with kScanDone and the volume to `window`.
+  TLoadFileThread(TDiskObject* volume, base::MessageReceiver* window,
+                  base::Dispatcher& dispatcher = base::Dispatcher::Main());
+
+ protected:
+  void Execute() override;
+
+ private:
+  base::Dispatcher& dispatcher_;
+  TDiskObject* volume_;
+  base::MessageReceiver* window_;
+};
+
+}  // namespace vt::engine

@@ -1,0 +1,34 @@
+// Changes a source has seen but not yet handed out, packed into reads in order. A rename's two
+// halves stay together: a read holds both or neither.
+#pragma once
+
+#include <deque>
+#include <span>
+#include <string>
+
+#include "platform/watch/change_source.h"
+
+namespace vt::watch {
+
+class ChangeQueue {
+ public:
+  void Add(uint32_t action, std::u16string name);
+  void AddRename(std::u16string old_name, std::u16string new_name);
+  // Changes were lost here: the read that reaches this point comes back empty.
+  void AddOverflow();
+  bool Empty() const { return units_.empty(); }
+
+  // Packs whole changes into `buffer`, up to the next overflow. A change too large for an empty
+  // buffer is dropped and reported as lost (an empty read).
+  ReadResult Fill(std::span<uint8_t> buffer);
+
+ private:
+  struct Unit {
+    uint32_t action;  // 0 for an overflow
+    std::u16string name;
+    std::u16string new_name;  // renames only
+  };
+  std::deque<Unit> units_;
+};
+
+}  // namespace vt::watch

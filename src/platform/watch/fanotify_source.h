@@ -1,0 +1,45 @@
+// The change source on fanotify with a file-system mark: one mark sees every change of the whole
+// file system, with the folder's file handle and the entry's name, and a rename arrives as one
+// event with both names. Used where the watched folder is the root of its file system (a mounted
+// volume) and the kernel can turn the handles back into paths; it needs CAP_SYS_ADMIN.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/watch/change_queue.h"
+#include "platform/watch/change_source.h"
+#include "platform/watch/waker.h"
+
+namespace vt::watch {
+
+class FanotifySource : public ChangeSource {
+ public:
+  // Null when `root` is not the root of a mounted file system, or fanotify cannot watch it.
+  static std::unique_ptr<FanotifySource> Open(const std::string& root, uint32_t filter);
+  ~FanotifySource() override;
+
+  ReadResult Read(std::span<uint8_t> buffer) override;
+  void Wake() override { waker_.Wake(); }
+  void Stop() override { waker_.Stop(); }
+
+ private:
+  FanotifySource(std::string root, uint32_t filter, int fd, int mount_fd);
+  void ReadEvents();
+  void Translate(uint64_t mask, const void* old_info, const void* new_info);
+  // The entry's path relative to the root; false when its folder is gone or lies outside.
+  bool Resolve(const void* info, std::string& rel) const;
+
+  const std::string root_;
+  const uint32_t filter_;
+  const int fd_;
+  const int mount_fd_;
+  Waker waker_;
+  ChangeQueue queue_;
+};
+
+// True when `root` is where a file system's own root is mounted (not a folder inside one, nor a
+// bind mount of a subfolder).
+bool IsFileSystemRoot(const std::string& root);
+
+}  // namespace vt::watch

@@ -1,0 +1,216 @@
+#include "platform/watch/inotify_source.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/text.h"
+
+namespace vt::watch {
+
+namespace {
+
+// How long the second half of a rename may lag behind the first within one read.
+constexpr int kPairWaitMs = 5;
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+}  // namespace
+
+std::unique_ptr<InotifySource> InotifySource::Open(const std::string& root, bool subtree,
+                                                   uint32_t filter) {
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<InotifySource> s(new InotifySource(root, subtree, filter, fd));
+  if (!s->waker_.Valid()) return nullptr;
+  s->device_ = st.st_dev;
+  s->WatchTree("", false);
+  if (s->dirs_.empty()) return nullptr;
+  s->root_wd_ = s->dirs_.begin()->first;
+  for (auto& [wd, rel] : s->dirs_)
+    if (rel.empty()) s->root_wd_ = wd;
+  return s;
+}
+
+InotifySource::InotifySource(std::string root, bool subtree, uint32_t filter, int fd)
+    : root_(std::move(root)), subtree_(subtree), filter_(filter), fd_(fd) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+InotifySource::~InotifySource() { ::close(fd_); }
+
+uint32_t InotifySource::Mask() const {
+  uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR |
+                  IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+  if (filter_ & kLastWrite) mask |= IN_MODIFY;
+  return mask;
+}
+
+std::string InotifySource::Abs(const std::string& rel) const {
+  return rel.empty() ? root_ : root_ + "/" + rel;
+}
+
+std::string InotifySource::Rel(int wd, const std::string& name) const {
+  auto it = dirs_.find(wd);
+  if (it == dirs_.end()) return {};
+  return it->second.empty() ? name : it->second + "/" + name;
+}
+
+void InotifySource::WatchTree(const std::string& top, bool report) {
+  std::vector<std::string> pending{top};
+  while (!pending.empty()) {
+    std::string rel = std::move(pending.back());
+    pending.pop_back();
+    int wd = inotify_add_watch(fd_, Abs(rel).c_str(), Mask());
+    if (wd < 0) continue;
+    dirs_[wd] = rel;
+    if (!subtree_ && !report) continue;
+    DIR* dir = ::opendir(Abs(rel).c_str());
+    if (!dir) continue;
+    while (dirent* e = ::readdir(dir)) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      std::string child = rel.empty() ? e->d_name : rel + "/" + e->d_name;
+      bool is_dir = e->d_type == DT_DIR;
+      struct stat st {};
+      if (e->d_type == DT_UNKNOWN || is_dir) {
+        is_dir = ::lstat(Abs(child).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                 st.st_dev == device_;  // another file system mounted here is not ours
+      }
+      if (report) {
+        Report(kAdded, child, is_dir);
+        listed_.insert(child);
+      }
+      if (is_dir && subtree_) pending.push_back(child);
+    }
+    ::closedir(dir);
+  }
+}
+
+void InotifySource::Unwatch(const std::string& rel) {
+  for (auto it = dirs_.begin(); it != dirs_.end();) {
+    if (it->second == rel || StartsWithFolder(it->second, rel)) {
+      inotify_rm_watch(fd_, it->first);
+      it = dirs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = listed_.begin(); it != listed_.end();)
+    it = StartsWithFolder(*it, rel) ? listed_.erase(it) : std::next(it);
+}
+
+void InotifySource::Report(uint32_t action, const std::string& rel, bool dir) {
+  if (!(filter_ & (dir ? kDirName : kFileName)) && action != kModified) return;
+  queue_.Add(action, base::FromUtf8(rel));
+}
+
+bool InotifySource::ReadOnce(std::vector<Event>& events, int timeout_ms) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return false;
+  alignas(inotify_event) char buf[64 * 1024];
+  ssize_t n = ::read(fd_, buf, sizeof buf);
+  if (n <= 0) return false;
+  for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+    size_t size = sizeof(inotify_event) + e->len;
+    if (at + ssize_t(size) > n) break;
+    events.push_back({e->wd, e->mask, e->cookie, e->len ? std::string(e->name) : std::string()});
+    at += ssize_t(size);
+  }
+  return true;
+}
+
+bool InotifySource::ReadEvents(std::vector<Event>& events) {
+  if (!ReadOnce(events, 0)) return false;
+  for (;;) {
+    std::unordered_set<uint32_t> open_pairs;
+    for (const Event& e : events) {
+      if (e.mask & IN_MOVED_FROM) open_pairs.insert(e.cookie);
+      if (e.mask & IN_MOVED_TO) open_pairs.erase(e.cookie);
+    }
+    if (open_pairs.empty() || !ReadOnce(events, kPairWaitMs)) return true;
+  }
+}
+
+void InotifySource::Moved(const std::string& from, const std::string& to, bool dir) {
+  if (dir) {
+    for (auto& [wd, rel] : dirs_) {
+      if (rel == from) rel = to;
+      else if (StartsWithFolder(rel, from)) rel = to + rel.substr(from.size());
+    }
+  }
+  listed_.erase(from);
+  if (!(filter_ & (dir ? kDirName : kFileName))) return;
+  queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
+}
+
+void InotifySource::Translate(std::vector<Event>& events) {
+  std::vector<bool> used(events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (used[i]) continue;
+    const Event& e = events[i];
+    if (e.mask & IN_Q_OVERFLOW) {
+      queue_.AddOverflow();
+      continue;
+    }
+    if (e.mask & IN_IGNORED) {
+      if (e.wd == root_wd_) broken_ = true;
+      dirs_.erase(e.wd);
+      continue;
+    }
+    if (!dirs_.count(e.wd) || e.name.empty()) continue;
+    bool dir = e.mask & IN_ISDIR;
+    std::string rel = Rel(e.wd, e.name);
+    if (e.mask & IN_MOVED_FROM) {
+      size_t j = i + 1;
+      while (j < events.size() && !((events[j].mask & IN_MOVED_TO) && events[j].cookie == e.cookie))
+        ++j;
+      if (j < events.size() && dirs_.count(events[j].wd)) {
+        used[j] = true;
+        Moved(rel, Rel(events[j].wd, events[j].name), dir);
+      } else {
+        if (dir) Unwatch(rel);
+        listed_.erase(rel);
+        Report(kRemoved, rel, dir);
+      }
+    } else if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
+      if (listed_.erase(rel)) continue;
+      Report(kAdded, rel, dir);
+      if (dir && subtree_) WatchTree(rel, true);
+    } else if (e.mask & IN_DELETE) {
+      if (dir) Unwatch(rel);
+      listed_.erase(rel);
+      Report(kRemoved, rel, dir);
+    } else if (e.mask & IN_MODIFY) {
+      Report(kModified, rel, dir);
+    }
+  }
+}
+
+ReadResult InotifySource::Read(std::span<uint8_t> buffer) {
+  for (;;) {
+    if (waker_.Stopped()) return {ReadResult::kFailed, 0};
+    if (!queue_.Empty()) return queue_.Fill(buffer);
+    if (broken_) return {ReadResult::kFailed, 0};
+    ReadResult::Status status = waker_.Wait(fd_);
+    if (status != ReadResult::kData) return {status, 0};
+    std::vector<Event> events;
+    if (ReadEvents(events)) Translate(events);
+  }
+}
+
+void InotifySource::Wake() { waker_.Wake(); }
+
+void InotifySource::Stop() { waker_.Stop(); }
+
+}  // namespace vt::watch

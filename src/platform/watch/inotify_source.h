@@ -1,0 +1,71 @@
+// The change source on inotify: one watch per folder of the tree, added as folders appear.
+// inotify reports a rename as two events tied by a cookie; they become one rename here, and a
+// move into or out of the tree becomes an addition or a removal, as on Windows. A folder that
+// appears gets its watch, and what is already inside it is reported as added.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/watch/change_queue.h"
+#include "platform/watch/change_source.h"
+#include "platform/watch/waker.h"
+
+namespace vt::watch {
+
+class InotifySource : public ChangeSource {
+ public:
+  // Null when inotify or the root's watch cannot be had.
+  static std::unique_ptr<InotifySource> Open(const std::string& root, bool subtree,
+                                             uint32_t filter);
+  ~InotifySource() override;
+
+  ReadResult Read(std::span<uint8_t> buffer) override;
+  void Wake() override;
+  void Stop() override;
+
+ private:
+  struct Event {
+    int wd;
+    uint32_t mask;
+    uint32_t cookie;
+    std::string name;
+  };
+
+  InotifySource(std::string root, bool subtree, uint32_t filter, int fd);
+  // Watches `rel` (and, with the subtree, every folder below it). With `report`, what is found
+  // inside is queued as added.
+  void WatchTree(const std::string& rel, bool report);
+  void Unwatch(const std::string& rel);
+  // Reads what the kernel has queued; waits a moment more when a rename's second half is
+  // missing. False when nothing could be read.
+  bool ReadEvents(std::vector<Event>& events);
+  bool ReadOnce(std::vector<Event>& events, int timeout_ms);
+  void Translate(std::vector<Event>& events);
+  void Moved(const std::string& from, const std::string& to, bool dir);
+  void Report(uint32_t action, const std::string& rel, bool dir);
+  std::string Rel(int wd, const std::string& name) const;
+  std::string Abs(const std::string& rel) const;
+  uint32_t Mask() const;
+
+  std::string root_;
+  const bool subtree_;
+  const uint32_t filter_;
+  const int fd_;
+  Waker waker_;
+  dev_t device_ = 0;
+  int root_wd_ = -1;
+  bool broken_ = false;
+  std::unordered_map<int, std::string> dirs_;  // watch -> folder relative to the root
+  // Entries reported as added while a new folder was listed: a creation event that follows for
+  // the same name is the same entry.
+  std::unordered_set<std::string> listed_;
+  ChangeQueue queue_;
+};
+
+}  // namespace vt::watch

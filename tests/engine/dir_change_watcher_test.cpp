@@ -1,0 +1,147 @@
+#include "engine/dir_change_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/watch/notify_buffer.h"
+#include "platform/watch/scripted_source.h"
+
+namespace vt::engine {
+namespace {
+
+struct Call {
+  uint8_t action;
+  std::u16string path;
+  std::u16string new_path;
+  bool operator==(const Call&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << int(c.action) << " '" << base::ToUtf8(c.path) << "' '" << base::ToUtf8(c.new_path)
+            << "'";
+}
+
+std::vector<uint8_t> Entries(const std::vector<watch::ScriptEntry>& entries) {
+  std::vector<uint8_t> bytes(4096);
+  watch::NotifyWriter writer(bytes);
+  for (const auto& e : entries) writer.Add(e.action, e.name);
+  bytes.resize(writer.Bytes());
+  return bytes;
+}
+
+std::vector<Call> Parse(const std::vector<uint8_t>& bytes) {
+  std::vector<Call> calls;
+  TDirChangeWatcher w(nullptr);
+  w.SetWatch(u"/mnt/v", true, kDefaultNotifyFilter);
+  w.SetHandler([&](TDirChangeWatcher*, uint8_t a, const base::String& p, const base::String& n) {
+    calls.push_back({a, p, n});
+  });
+  w.ParseChanges(bytes);
+  return calls;
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+
+TEST(ParseChanges, TurnsEntriesIntoHandlerCalls) {
+  struct Case {
+    const char* what;
+    std::vector<watch::ScriptEntry> entries;
+    std::vector<Call> calls;
+  };
+  const Case cases[] = {
+      {"each action",
+       {{1, u"a/new.txt"}, {2, u"old.txt"}, {3, u"b"}, {4, u"x"}, {5, u"y"}, {9, u"odd"}},
+       {{0, u"/mnt/v/a/new.txt", u""},
+        {1, u"/mnt/v/old.txt", u""},
+        {2, u"/mnt/v/b", u""},
+        {3, u"/mnt/v/x", u"/mnt/v/y"}}},
+      {"a new name without its old one", {{5, u"y"}}, {{3, u"", u"/mnt/v/y"}}},
+      {"blanks trimmed, a blank name is no path",
+       {{1, u" a.txt "}, {2, u"  "}},
+       {{0, u"/mnt/v/a.txt", u""}, {1, u"", u""}}},
+      {"trash additions skipped alone",
+       {{1, u"$RECYCLE.BIN/S-1/x"}, {1, u"kept"}, {1, u".Trash-0/files/y"}, {2, u".Trash-0/z"}},
+       {{0, u"/mnt/v/kept", u""}, {1, u"/mnt/v/.Trash-0/z", u""}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(Entries(c.entries)), c.calls) << c.what;
+}
+
+TEST(ParseChanges, ALostReadReportsNothing) {
+  EXPECT_TRUE(Parse({}).empty());
+  EXPECT_TRUE(Parse(std::vector<uint8_t>(2048, 0)).empty());
+}
+
+// Offsets and lengths come from outside: none may lead the walk out of the buffer.
+TEST(ParseChanges, EntriesThatLeaveTheBufferEndTheWalk) {
+  std::vector<uint8_t> two = Entries({{1, u"a"}, {1, u"b"}});
+  const Call first{0, u"/mnt/v/a", u""};
+
+  std::vector<uint8_t> long_name = two;
+  Put32(long_name, 8, 4096);
+  EXPECT_TRUE(Parse(long_name).empty());
+
+  std::vector<uint8_t> odd_length = two;
+  Put32(odd_length, 8, 1);
+  EXPECT_TRUE(Parse(odd_length).empty());
+
+  std::vector<uint8_t> far_next = two;
+  Put32(far_next, 0, 4096);
+  EXPECT_EQ(Parse(far_next), std::vector<Call>{first});
+
+  std::vector<uint8_t> short_next = two;
+  Put32(short_next, 0, 4);  // would land inside the first entry
+  EXPECT_EQ(Parse(short_next), std::vector<Call>{first});
+
+  std::vector<uint8_t> truncated(two.begin(), two.begin() + 13);
+  EXPECT_TRUE(Parse(truncated).empty());
+}
+
+TEST(TDirChangeWatcher, SetWatchAddsTheTrailingDelimiter) {
+  TDirChangeWatcher w(nullptr);
+  w.SetWatch(u"/mnt/v", true, 0x43);
+  EXPECT_EQ(w.Root(), u"/mnt/v/");
+  w.SetWatch(u"/mnt/v/", true, 0x43);
+  EXPECT_EQ(w.Root(), u"/mnt/v/");
+}
+
+TEST(TDirChangeWatcherThreaded, ARootThatCannotBeWatchedEndsTheThread) {
+  base::Dispatcher d;
+  auto script = watch::ChangeScript::Make();
+  TDirChangeWatcher w(script->Factory(true), d);
+  w.SetWatch(u"/mnt/v", true, 0x43);
+  w.Start();
+  EXPECT_FALSE(w.WaitUntilWatching(10000));
+  w.WaitFor();
+  EXPECT_EQ(script->Root(), "/mnt/v");
+}
+
+TEST(TDirChangeWatcherThreaded, AFailingReadEndsTheLoop) {
+  base::Dispatcher d;
+  auto script = watch::ChangeScript::Make();
+  TDirChangeWatcher w(script->Factory(), d);
+  w.SetWatch(u"/mnt/v", true, 0x43);
+  w.Start();
+  ASSERT_TRUE(w.WaitUntilWatching(10000));
+  script->Fail();
+  w.WaitFor();
+  EXPECT_TRUE(script->WaitUntilClosed(10000));
+}
+
+// Terminate wakes the blocked read; destroying the watcher stops and joins it.
+TEST(TDirChangeWatcherThreaded, DestroyingARunningWatcherStopsIt) {
+  base::Dispatcher d;
+  auto script = watch::ChangeScript::Make();
+  {
+    TDirChangeWatcher w(script->Factory(), d);
+    w.SetWatch(u"/mnt/v", true, 0x43);
+    w.Start();
+    ASSERT_TRUE(w.WaitUntilWatching(10000));
+  }
+  EXPECT_TRUE(script->WaitUntilClosed(0));
+}
+
+}  // namespace
+}  // namespace vt::engine

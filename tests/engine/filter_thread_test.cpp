@@ -1,0 +1,221 @@
+#include "engine/filter_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/load_file_thread.h"
+#include "engine/support/fake_volume.h"
+#include "engine/support/temp_dir.h"
+
+namespace vt::engine {
+namespace {
+
+using test::AddRecord;
+using test::FakeVolume;
+using test::RunUntil;
+using test::TestWindow;
+
+base::StringList Patterns(std::initializer_list<const char16_t*> items) {
+  base::StringList list;
+  for (const char16_t* p : items) list.Add(p);
+  return list;
+}
+
+std::vector<std::u16string> Names(const TFileItems& items) {
+  std::vector<std::u16string> out;
+  for (const TFileInfo* r : items) out.emplace_back(r->Name.View());
+  return out;
+}
+
+// A filter thread that counts its own deletion.
+class CountedFilter : public TFilterThread {
+ public:
+  CountedFilter(TDiskObject* v, base::MessageReceiver* w, base::Dispatcher& d,
+                std::atomic<int>& deleted)
+      : TFilterThread(v, w, d), deleted_(deleted) {}
+  ~CountedFilter() override { deleted_.fetch_add(1); }
+
+ private:
+  std::atomic<int>& deleted_;
+};
+
+TEST(FilterItems, MatchesAnyPatternAndLooksUpZeroSizesOfFilesOnly) {
+  auto disk = FakeVolume();
+  AddRecord(*disk, u"/mnt/v/", u"found.txt", false, 0);
+  AddRecord(*disk, u"/mnt/v/", u"gone.txt", false, 0);
+  AddRecord(*disk, u"/mnt/v/", u"failing.txt", false, 0);
+  AddRecord(*disk, u"/mnt/v/", u"sized.TXT", false, 7);
+  AddRecord(*disk, u"/mnt/v/folder.txt", u"folder.txt", true, 0);
+  AddRecord(*disk, u"/mnt/v/", u"photo.JPG", false, 3);
+  AddRecord(*disk, u"/mnt/v/", u"notes.doc", false, 0);
+  std::vector<std::u16string> asked;
+  base::Dispatcher d;
+  TFilterThread t(disk.get(), nullptr, d);
+  base::StringList patterns = Patterns({u"*.txt", u"*.jpg"});
+  t.SetPatterns(&patterns);
+  t.SetSizeLookup([&](base::StringView path) -> int64_t {
+    asked.emplace_back(path);
+    if (path.ends_with(u"found.txt")) return 42;
+    if (path.ends_with(u"gone.txt")) return -1;
+    throw std::runtime_error("lookup failed");
+  });
+  t.FilterItems();
+  EXPECT_EQ(Names(*t.Result()), (std::vector<std::u16string>{u"found.txt", u"gone.txt",
+                                                             u"sized.TXT", u"folder.txt",
+                                                             u"photo.JPG"}));
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"/mnt/v/found.txt", u"/mnt/v/gone.txt",
+                                                u"/mnt/v/failing.txt"}));
+  EXPECT_EQ(disk->Items[0]->Size, 42);
+  EXPECT_EQ(disk->Items[1]->Size, -1);
+  EXPECT_EQ(disk->Items[3]->Size, 7);
+  // The found size stays with the record: a second search does not ask again.
+  asked.clear();
+  TFilterThread again(disk.get(), nullptr, d);
+  again.SetPatterns(&patterns);
+  again.SetSizeLookup([&](base::StringView path) -> int64_t {
+    asked.emplace_back(path);
+    return 1;
+  });
+  again.FilterItems();
+  EXPECT_EQ(asked, std::vector<std::u16string>{u"/mnt/v/failing.txt"});
+}
+
+TEST(FilterItems, AVolumeWithoutDrivePathKeepsTheScannedSizes) {
+  auto disk = FakeVolume(u"");
+  AddRecord(*disk, u"sdb1:/", u"empty.txt", false, 0);
+  base::Dispatcher d;
+  TFilterThread t(disk.get(), nullptr, d);
+  base::StringList patterns = Patterns({u"*"});
+  t.SetPatterns(&patterns);
+  int asked = 0;
+  t.SetSizeLookup([&](base::StringView) -> int64_t { return ++asked; });
+  t.FilterItems();
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(t.Result()->size(), 1u);
+  EXPECT_EQ(disk->Items[0]->Size, 0);
+}
+
+TEST(FilterItems, AGenuineSizeLookupOnTheHost) {
+  test::TempDir dir;
+  std::ofstream(dir.File("a.txt")) << "abc";
+  std::u16string root = base::FromUtf8(dir.Path().string());
+  auto disk = FakeVolume(root);
+  AddRecord(*disk, root + u"/", u"a.txt", false, 0);
+  AddRecord(*disk, root + u"/", u"b.txt", false, 0);
+  base::Dispatcher d;
+  TFilterThread t(disk.get(), nullptr, d);
+  base::StringList patterns = Patterns({u"?.TXT"});
+  t.SetPatterns(&patterns);
+  t.FilterItems();
+  EXPECT_EQ(t.Result()->size(), 2u);
+  EXPECT_EQ(disk->Items[0]->Size, 3);
+  EXPECT_EQ(disk->Items[1]->Size, -1);
+}
+
+// The window receives one list per thread, owns it, and the thread is gone afterwards.
+TEST(TFilterThreadThreaded, SendsItsListOnceAndTheWindowOwnsIt) {
+  auto disk = FakeVolume();
+  for (int i = 0; i < 100; ++i)
+    AddRecord(*disk, u"/mnt/v/", i % 2 ? u"odd.bin" : u"even.txt", false, 1);
+  base::Dispatcher d;
+  TestWindow window;
+  std::atomic<int> deleted{0};
+  base::StringList patterns = Patterns({u"*.TXT"});
+  auto* t = new CountedFilter(disk.get(), &window, d, deleted);
+  t->SetPatterns(&patterns);
+  t->Start();
+  ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
+  ASSERT_EQ(window.Lists(), 1u);
+  EXPECT_EQ(window.lists[0]->size(), 50u);
+}
+
+TEST(TFilterThreadThreaded, WithoutAVolumeSendsAnEmptyList) {
+  base::Dispatcher d;
+  TestWindow window;
+  std::atomic<int> deleted{0};
+  base::StringList patterns = Patterns({u"*"});
+  auto* t = new CountedFilter(nullptr, &window, d, deleted);
+  t->SetPatterns(&patterns);
+  t->Start();
+  ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
+  ASSERT_EQ(window.Lists(), 1u);
+  EXPECT_TRUE(window.lists[0]->empty());
+}
+
+// Terminated ends the pass at the next record, and what was found still goes to the window.
+TEST(TFilterThreadThreaded, TerminatedEndsThePassAndSendsWhatWasFound) {
+  auto disk = FakeVolume();
+  for (int i = 0; i < 10; ++i) AddRecord(*disk, u"/mnt/v/", u"f.txt", false, 0);
+  base::Dispatcher d;
+  TestWindow window;
+  std::atomic<int> deleted{0};
+  base::StringList patterns = Patterns({u"*"});
+  auto* t = new CountedFilter(disk.get(), &window, d, deleted);
+  t->SetPatterns(&patterns);
+  int looked_up = 0;
+  t->SetSizeLookup([&, t](base::StringView) -> int64_t {
+    if (++looked_up == 3) t->Terminate();
+    return 5;
+  });
+  t->Start();
+  ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
+  ASSERT_EQ(window.Lists(), 1u);
+  EXPECT_EQ(window.lists[0]->size(), 3u);
+}
+
+// The pass holds the volume lock: a change waits until the result has been built.
+TEST(TFilterThreadThreaded, HoldsTheVolumeLockForTheWholePass) {
+  auto disk = FakeVolume();
+  AddRecord(*disk, u"/mnt/v/", u"a.txt", false, 0);
+  AddRecord(*disk, u"/mnt/v/", u"b.txt", false, 0);
+  base::Dispatcher d;
+  TestWindow window;
+  std::atomic<int> deleted{0};
+  base::StringList patterns = Patterns({u"*"});
+  auto* t = new CountedFilter(disk.get(), &window, d, deleted);
+  t->SetPatterns(&patterns);
+  base::Event in_pass, release;
+  t->SetSizeLookup([&](base::StringView) -> int64_t {
+    in_pass.Set();
+    release.WaitFor(10000);
+    return 1;
+  });
+  t->Start();
+  ASSERT_EQ(in_pass.WaitFor(10000), base::WaitResult::Signaled);
+  EXPECT_FALSE(disk->Mutex().TryEnter());
+  release.Set();
+  ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
+  ASSERT_TRUE(disk->Mutex().TryEnter());
+  disk->Mutex().Leave();
+  EXPECT_EQ(window.lists[0]->size(), 2u);
+}
+
+class CountedLoad : public TLoadFileThread {
+ public:
+  CountedLoad(TDiskObject* v, base::MessageReceiver* w, base::Dispatcher& d,
+              std::atomic<int>& deleted)
+      : TLoadFileThread(v, w, d), deleted_(deleted) {}
+  ~CountedLoad() override { deleted_.fetch_add(1); }
+
+ private:
+  std::atomic<int>& deleted_;
+};
+
+TEST(TLoadFileThreadThreaded, PostsScanDoneWithTheVolume) {
+  auto disk = FakeVolume();
+  base::Dispatcher d;
+  TestWindow window;
+  std::atomic<int> deleted{0};
+  auto* t = new CountedLoad(disk.get(), &window, d, deleted);
+  t->Start();
+  ASSERT_TRUE(RunUntil(d, [&] { return window.Scans() == 1 && deleted.load() == 1; }));
+  EXPECT_EQ(window.scanned[0], disk.get());
+}
+
+}  // namespace
+}  // namespace vt::engine

@@ -1,0 +1,91 @@
+#include "engine/wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vt::engine {
+namespace {
+
+struct Case {
+  std::u16string pattern;
+  std::u16string name;
+  bool match;
+};
+
+TEST(MatchWildcard, Table) {
+  const Case cases[] = {
+      {u"*", u"", true},
+      {u"*", u"anything.txt", true},
+      {u"", u"", true},
+      {u"", u"a", false},
+      {u"a*b*c", u"aXbYc", true},
+      {u"a*b*c", u"abc", true},
+      {u"a*b*c", u"acb", false},
+      {u"*abc", u"ababc", true},
+      {u"*.txt", u"A.TXT", true},
+      {u"*.txt", u"a.txt.txt", true},
+      {u"*.txt", u"a.txt.bak", false},
+      {u"a?", u"a", false},
+      {u"*?", u"", false},
+      {u"?*", u"x", true},
+      {u"**a**", u"bab", true},
+      {u"\u00e4*", u"\u00c4pfel", true},
+      {u"\u00c4*", u"\u00e4pfel", true},
+      {u"\u00e9*", u"\u00c9t\u00e9", false},
+      {u"\u00f6\u00fc", u"\u00d6\u00dc", true},
+      // A star followed by '?': the resume point must step one character at a time.
+      {u"*?b", u"abb", true},
+      {u"a*?b", u"aabb", true},
+      {u"*?c", u"abc", true},
+      {u"*a?c", u"aabc", true},
+      {u"*abc*", u"xxABCxx", true},
+      {u"*abc*", u"xxABxCx", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match)
+        << base::ToUtf8(c.pattern) << " vs " << base::ToUtf8(c.name);
+  }
+}
+
+TEST(UpperCaseUmlaut, FoldsAsciiAndThreeDiaeresisLettersOnly) {
+  EXPECT_EQ(UpperCaseUmlaut(u"az AZ 09 \u00e4\u00f6\u00fc \u00e9\u00e0\u00ff \u00c4"),
+            u"AZ AZ 09 \u00c4\u00d6\u00dc \u00e9\u00e0\u00ff \u00c4");
+}
+
+// The textbook definition, for comparison.
+bool Reference(std::u16string_view p, std::u16string_view n) {
+  if (p.empty()) return n.empty();
+  if (p[0] == u'*') return Reference(p.substr(1), n) || (!n.empty() && Reference(p, n.substr(1)));
+  if (n.empty()) return false;
+  return (p[0] == u'?' || p[0] == n[0]) && Reference(p.substr(1), n.substr(1));
+}
+
+void AllStrings(const std::u16string& alphabet, size_t max_len, std::vector<std::u16string>& out) {
+  out.push_back(u"");
+  for (size_t start = 0, len = 1; len <= max_len; ++len) {
+    size_t end = out.size();
+    for (size_t i = start; i < end; ++i)
+      if (out[i].size() == len - 1)
+        for (char16_t c : alphabet) out.push_back(out[i] + c);
+    start = end;
+  }
+}
+
+TEST(MatchWildcard, AgreesWithTheReferenceOnAllShortPatternsAndNames) {
+  std::vector<std::u16string> patterns, names;
+  AllStrings(u"ab*?", 5, patterns);
+  AllStrings(u"ab", 6, names);
+  int disagreements = 0;
+  for (const auto& p : patterns) {
+    for (const auto& n : names) {
+      if (MatchWildcard(p, n) != Reference(p, n) && ++disagreements <= 10)
+        ADD_FAILURE() << base::ToUtf8(p) << " vs " << base::ToUtf8(n);
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
+}  // namespace
+}  // namespace vt::engine
