@@ -4,71 +4,13 @@
 #include <fstream>
 
 #include "platform/volume/disk_image.h"
+#include "platform/volume/fake_sysfs.h"
 #include "platform/volume/mount_points.h"
 #include "platform/volume/physical_drive.h"
 #include "platform/volume/volume_list.h"
 
 namespace vt::volume {
 namespace {
-
-namespace fs = std::filesystem;
-
-}  // namespace
-
-void PrintTo(const DiskExtent& e, std::ostream* os) {
-  *os << "{disk " << e.disk << ", " << e.offset << ", " << e.length << "}";
-}
-
-namespace {
-
-// A /sys/block tree of our own making, with its mountinfo file.
-class FakeSysfs {
- public:
-  explicit FakeSysfs(const vt::test::TempDir& dir) : root_(dir.Path() / "sys" / "block") {
-    sources_.sys_block = root_.string();
-    sources_.dev = "/dev";
-    sources_.mountinfo = (dir.Path() / "mountinfo").string();
-  }
-
-  // A disk; `sectors` in 512-byte units.
-  void Disk(const std::string& name, const std::string& dev, uint64_t sectors, bool removable,
-            bool physical = true) {
-    Write(name + "/dev", dev);
-    Write(name + "/size", std::to_string(sectors));
-    Write(name + "/removable", removable ? "1" : "0");
-    Write(name + "/queue/logical_block_size", "512");
-    fs::create_directories(root_ / name / "holders");
-    fs::create_directories(root_ / name / "slaves");
-    if (physical) fs::create_directories(root_ / name / "device");
-  }
-  void Partition(const std::string& disk, const std::string& name, int number, uint64_t start,
-                 uint64_t sectors, const std::string& dev) {
-    std::string dir = disk + "/" + name;
-    Write(dir + "/partition", std::to_string(number));
-    Write(dir + "/start", std::to_string(start));
-    Write(dir + "/size", std::to_string(sectors));
-    Write(dir + "/dev", dev);
-    fs::create_directories(root_ / dir / "holders");
-  }
-  // `holder` is built on `member` (a disk, or "disk/partition").
-  void Stack(const std::string& holder, const std::string& member) {
-    std::string leaf = fs::path(member).filename().string();
-    fs::create_directories(root_ / member / "holders" / holder);
-    fs::create_directories(root_ / holder / "slaves" / leaf);
-  }
-  void Write(const std::string& file, const std::string& text) {
-    fs::path path = root_ / file;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text << "\n";
-  }
-  void MountInfo(const std::string& text) { std::ofstream(sources_.mountinfo) << text; }
-
-  DriveSources& Sources() { return sources_; }
-
- private:
-  fs::path root_;
-  DriveSources sources_;
-};
 
 class DriveListTest : public ::testing::Test {
  protected:
@@ -105,7 +47,7 @@ class DriveListTest : public ::testing::Test {
   }
 
   vt::test::TempDir dir_;
-  FakeSysfs sys_;
+  vt::test::FakeSysfs sys_;
 };
 
 TEST_F(DriveListTest, DrivesAreTheRealDisksInNameOrderThenTheImages) {
