@@ -77,6 +77,26 @@ TEST_F(PartitionTableTest, DiskWithoutTableHoldingFatIsOnePartition) {
   EXPECT_EQ(layout.partitions[0].length, 4096u * 1024);
 }
 
+TEST_F(PartitionTableTest, BootSectorAtTheStartWinsOverTableBytesAndATableOverOtherSignatures) {
+  // A FAT boot sector given a plausible partition entry is still a whole-disk FAT volume.
+  std::string fat = Image("fat.img");
+  ASSERT_TRUE(vt::test::Run("rm -f '" + fat + "' && mkfs.fat -C '" + fat + "' 4096"));
+  vt::test::Patch(fat, 0x1BE, {0x00, 0, 0, 0, 0x07});
+  vt::test::Patch(fat, 0x1BE + 8, vt::test::Le32Bytes(2048));
+  vt::test::Patch(fat, 0x1BE + 12, vt::test::Le32Bytes(2048));
+  EXPECT_EQ(LayoutOf(fat).style, TableStyle::kWholeDisk);
+
+  // An ext2 superblock beside a real MBR (put back after mke2fs wiped it) leaves the table.
+  std::string both = Image("both.img");
+  ASSERT_TRUE(vt::test::MakePartitionedImage(both, 8, "label: dos\\nstart=2048, size=4096\\n"));
+  std::vector<uint8_t> mbr = vt::test::ReadBytes(both, 0, 512);
+  ASSERT_TRUE(vt::test::Run("mke2fs -q -F -t ext2 '" + both + "'"));
+  vt::test::Patch(both, 0, mbr);
+  DriveLayout layout = LayoutOf(both);
+  EXPECT_EQ(layout.style, TableStyle::kMbr);
+  EXPECT_EQ(InSectors(layout), (Parts{{1, {2048, 4096}}}));
+}
+
 TEST_F(PartitionTableTest, EmptyDiskHasNoPartitions) {
   std::string file = Image("zero.img");
   ASSERT_TRUE(vt::test::Run("truncate -s 1M '" + file + "'"));
