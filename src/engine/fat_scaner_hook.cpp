@@ -1,11 +1,18 @@
+#include "engine/boot_sector.h"
 #include "engine/disk_object.h"
+#include "engine/fat12_scaner.h"
+#include "engine/fat32_scaner.h"
 
 namespace vt::engine {
 
-// The FAT scanners plug in here (TFat12Scaner for kinds 1 and 2, TFat32Scaner for kind 3).
-// Until they do, FAT volumes are classified but have no scanner.
-std::unique_ptr<TDiskScaner> CreateFatScaner(TDiskObject&, uint8_t) {
-  return nullptr;
+std::unique_ptr<TDiskScaner> CreateFatScaner(TDiskObject& disk, uint8_t kind) {
+  std::unique_ptr<TDiskScaner> scaner;
+  if (kind == kKindFat12 || kind == kKindFat16)
+    scaner = std::make_unique<TFat12Scaner>(disk, kind == kKindFat12 ? 12 : 16);
+  else if (kind == kKindFat32)
+    scaner = std::make_unique<TFat32Scaner>(disk);
+  if (scaner) scaner->Init();
+  return scaner;
 }
 
 }  // namespace vt::engine
