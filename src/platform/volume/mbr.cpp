@@ -48,14 +48,16 @@ bool HasSaneBootFlags(const std::vector<uint8_t>& sector) {
 // Follows the extended boot records from the container at `base`: in each, every data entry is a
 // logical partition relative to that record, and the first extended entry links to the next
 // record relative to the container. A record seen before, or one that cannot be read, ends the
-// chain, so a looping or broken chain yields the partitions met until then.
+// chain, so a looping or broken chain yields the partitions met until then; so does a chain of
+// more records than there may be partitions, which bounds the reads of a crafted chain of empty
+// records.
 void ParseLogicals(const Disk& disk, uint64_t base, uint64_t size, uint32_t& next_number,
                    std::vector<PartitionEntry>& out) {
   std::set<uint64_t> seen;
   std::vector<uint8_t> sector;
   uint64_t ebr = base;
-  while (out.size() < kMaxPartitions && seen.insert(ebr).second && disk.Read(ebr, 1, sector) &&
-         HasBootSignature(sector)) {
+  while (out.size() < kMaxPartitions && seen.size() < kMaxPartitions && seen.insert(ebr).second &&
+         disk.Read(ebr, 1, sector) && HasBootSignature(sector)) {
     std::optional<uint64_t> link;
     for (int slot = 0; slot < 4; ++slot) {
       MbrEntry e = EntryAt(sector, slot);

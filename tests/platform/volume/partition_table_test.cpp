@@ -144,6 +144,27 @@ TEST_F(PartitionTableTest, LoopingExtendedChainEndsWithWhatWasRead) {
   }
 }
 
+// 400 extended boot records in a row, each linking to the next and holding nothing but the last,
+// which holds a logical partition: the walk gives up long before it.
+TEST_F(PartitionTableTest, LongChainOfEmptyRecordsIsWalkedOnlySoFar) {
+  std::string file = Image("chain.img");
+  ASSERT_TRUE(
+      vt::test::MakePartitionedImage(file, 4, "label: dos\\nstart=2048, size=4096, type=5\\n"));
+  const uint32_t records = 400;
+  for (uint32_t i = 0; i < records; ++i) {
+    std::vector<uint8_t> ebr(512, 0);
+    ebr[510] = 0x55;
+    ebr[511] = 0xAA;
+    uint8_t* entry = &ebr[0x1BE + (i + 1 < records ? 16 : 0)];
+    entry[4] = i + 1 < records ? 0x05 : 0x83;
+    std::vector<uint8_t> start = vt::test::Le32Bytes(i + 1 < records ? i + 1 : 1);
+    std::copy(start.begin(), start.end(), entry + 8);
+    entry[12] = 1;
+    vt::test::Patch(file, (2048 + i) * 512, ebr);
+  }
+  EXPECT_EQ(InSectors(LayoutOf(file)), (Parts{{0, {2048, 4096}}}));
+}
+
 TEST_F(PartitionTableTest, PartitionsOutsideTheDiskAreDroppedOrCutAtItsEnd) {
   std::string file = Image("past.img");
   ASSERT_TRUE(
