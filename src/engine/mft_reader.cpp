@@ -164,8 +164,8 @@ uint64_t TMftReader::MappedBytes() const {
 
 uint64_t TMftReader::RecordCount() const {
   if (!geometry_.record_size) return 0;
-  uint64_t count = std::min(bitmap_size_ * 8, mft_size_ / geometry_.record_size);
-  count = std::min(count, MappedBytes() / geometry_.record_size);
+  uint64_t count = std::min(mft_size_, MappedBytes()) / geometry_.record_size;
+  if (bitmap_size_ < count / 8 + 1) count = std::min(count, bitmap_size_ * 8);
   return count < kMaxRecords ? count : 0;
 }
 
@@ -179,25 +179,25 @@ bool TMftReader::ReadMft(uint64_t offset, std::span<uint8_t> out) const {
   if (run != runs_.begin()) --run;
   while (done < out.size()) {
     uint64_t at = offset + done;
-    size_t piece = out.size() - done;
+    size_t step = out.size() - done;
     while (run != runs_.end() && at >= (run->Vcn + run->Length) * cluster) ++run;
     if (run == runs_.end() || at < run->Vcn * cluster) {
-      std::memset(out.data() + done, 0, piece);
+      std::memset(out.data() + done, 0, step);
       break;
     }
     uint64_t run_end = (run->Vcn + run->Length) * cluster;
-    piece = static_cast<size_t>(std::min<uint64_t>(piece, run_end - at));
+    step = static_cast<size_t>(std::min<uint64_t>(step, run_end - at));
     if (run->Lcn < 0) {
-      std::memset(out.data() + done, 0, piece);
+      std::memset(out.data() + done, 0, step);
     } else {
       uint64_t disk = uint64_t(run->Lcn) * cluster + (at - run->Vcn * cluster);
-      size_t got = ReadVolumeBytes(handle_, out.data() + done, piece, disk);
-      if (got < piece) {
-        std::memset(out.data() + done + got, 0, piece - got);
+      size_t got = ReadVolumeBytes(handle_, out.data() + done, step, disk);
+      if (got < step) {
+        std::memset(out.data() + done + got, 0, step - got);
         complete = false;
       }
     }
-    done += piece;
+    done += step;
   }
   return complete;
 }

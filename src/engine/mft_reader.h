@@ -43,9 +43,9 @@ class TMftReader {
   // Records the scan may read: the bitmap's bits, lowered to what the $MFT's size and runs hold.
   uint64_t RecordCount() const;
 
-  // Reads bytes of the $MFT stream at `offset` through its runs, one read per run piece.
+  // Reads bytes of the $MFT stream at `offset` through its runs, one read for each run it crosses.
   // Sparse and unmapped parts, and parts the volume cannot deliver, read as zeros (no record
-  // passes the fixup there). Returns false when any piece was short.
+  // passes the fixup there). Returns false when any read was short.
   bool ReadMft(uint64_t offset, std::span<uint8_t> out) const;
 
  private:

@@ -10,6 +10,8 @@ namespace {
 
 constexpr size_t kChunkSize = 0x40000;
 constexpr uint64_t kLastSystemRecord = 16;
+// The longest path NTFS lets Windows open, in UTF-16 units.
+constexpr size_t kMaxPath = 32767;
 
 bool IsDotName(base::StringView name) {
   return name == u"." || name == u"..";
@@ -84,8 +86,11 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
     r->Size = inode_.UnnamedSize;
     r->AllocatedSize = inode_.UnnamedAllocated;
   } else if (stream) {
-    r->Name =
-        owner.MakeText(StreamDisplayName(inode_.LongName.View(), inode_.DosName.View(), stream));
+    // A folder is found by its own name, even when a non-resident attribute such as a large
+    // security descriptor would give it a stream name.
+    r->Name = inode_.Directory ? owner.MakeText(base_name)
+                               : owner.MakeText(StreamDisplayName(inode_.LongName.View(),
+                                                                  inode_.DosName.View(), stream));
     r->Size = stream->RealSize;
     r->AllocatedSize = stream->AllocatedSize;
   } else {
@@ -180,6 +185,16 @@ bool TNTFSScanFile::FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark) {
   base::String path;
   for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
     TFileInfo* folder = Slot(*it);
+    if (prefix.Size() + folder->Name.Size() + 1 > kMaxPath) {
+      // Deeper than any path the system can open: treat the rest of the chain as broken, so a
+      // crafted chain cannot make path storage grow with the square of its depth.
+      for (; it != chain_.rend(); ++it) {
+        state_[*it] = kBroken;
+        Slot(*it)->Path = Text();
+        Slot(*it)->InUse = false;
+      }
+      return false;
+    }
     folder->SystemMark =
         folder->ParentRecord == kRoot ? (folder->Record <= kLastSystemRecord) : mark;
     path.assign(prefix.View());

@@ -11,6 +11,8 @@ constexpr size_t kBlockUnits = 32 * 1024;
 
 Text TextPool::Make(base::StringView s) {
   if (s.empty()) return Text();
+  // The length prefix holds 31 bits; no name or path comes near that.
+  if (s.size() > 0x7FFFFFFF) s = s.substr(0, 0x7FFFFFFF);
   size_t prefix = s.size() < 0x8000 ? 1 : 2;
   size_t need = prefix + s.size();
   if (need > left_) {

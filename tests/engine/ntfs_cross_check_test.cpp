@@ -20,6 +20,7 @@
 namespace vt::engine {
 namespace {
 
+#ifdef VT_INDEX_VOLUME
 std::string Capture(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -45,6 +46,7 @@ std::string CrossCheckScript() {
   s << "file\t/Top3/Long Name.txt\t5\ndosname\t/Top3/Long Name.txt\tLONGNA~1.TXT\n";
   return s.str();
 }
+#endif
 
 TEST(NtfsCrossCheckTest, ListingMatchesSleuthkitFls) {
 #ifndef VT_INDEX_VOLUME

@@ -1,4 +1,4 @@
-// Volumes whose geometry differs from mkntfs's defaults, and a $MFT in more than one piece.
+// Volumes whose geometry differs from mkntfs's defaults, and a $MFT in more than one run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,7 +105,7 @@ void SetMftRuns(std::vector<uint8_t>& record, const std::vector<uint8_t>& runs) 
   std::memcpy(&record[0x18], &in_use, 4);
 }
 
-TEST(NtfsGeometryTest, MftInTwoPiecesWithARecordAcrossTheSeam) {
+TEST(NtfsGeometryTest, MftInTwoRunsWithARecordAcrossTheSeam) {
   vt::test::TempDir dir;
   std::string image = dir.File("whole.img");
   ASSERT_TRUE(vt::test::MakeNtfsImage(image, 8, "-c 512"));
@@ -121,7 +121,7 @@ TEST(NtfsGeometryTest, MftInTwoPiecesWithARecordAcrossTheSeam) {
   const uint64_t cluster = reader.ClusterSize();
   const int64_t lcn = reader.Runs()[0].Lcn;
   const uint64_t length = reader.Runs()[0].Length;
-  // Cluster 141 starts the second half of record 70: that record lies across the two pieces.
+  // Cluster 141 starts the second half of record 70: that record lies across the two runs.
   const uint64_t seam = 141;
   ASSERT_GT(length, seam + 20);
   volume.reset();
@@ -139,14 +139,14 @@ TEST(NtfsGeometryTest, MftInTwoPiecesWithARecordAcrossTheSeam) {
   vt::test::ProtectRecord(zero);
   vt::test::WriteFileBytes(split, lcn * cluster, zero);
 
-  ScannedImage pieces(split);
-  auto* scanner = static_cast<TNTFSScanFile*>(pieces.Disk().Scanner());
+  ScannedImage fragmented(split);
+  auto* scanner = static_cast<TNTFSScanFile*>(fragmented.Disk().Scanner());
   ASSERT_EQ(scanner->Reader()->Runs().size(), 2u);
   std::vector<std::u16string> a, b;
   for (const auto& [path, r] : whole.All()) a.push_back(path);
-  for (const auto& [path, r] : pieces.All()) b.push_back(path);
+  for (const auto& [path, r] : fragmented.All()) b.push_back(path);
   EXPECT_EQ(a, b);
-  EXPECT_TRUE(pieces.ByRecord(70));
+  EXPECT_TRUE(fragmented.ByRecord(70));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "engine/boot_sector.h"
 #include "engine/ntfs_scan_file.h"
@@ -222,6 +223,29 @@ TEST_F(NtfsScanTest, ASecondScanChangesNothing) {
   EXPECT_EQ(again.Disk().Items.size(), count);
 }
 
+TEST_F(NtfsScanTest, ThreadedStopEndsTheScanCleanly) {
+  for (int round = 0; round < 3; ++round) {
+    TDiskObject disk(image_, u"/mnt/fx");
+    ASSERT_TRUE(disk.Scanner());
+    std::thread scan([&] {
+      disk.Lock();
+      disk.RunScan();
+      disk.Unlock();
+    });
+    if (round > 0) disk.Scanner()->Stop();
+    scan.join();
+    disk.Lock();
+    bool finished = disk.Scanner()->RootName() != nullptr;
+    if (finished) {
+      EXPECT_EQ(disk.Items.size(), scan_->Count());
+      EXPECT_EQ(disk.Scanner()->Progress(), 100u);
+    } else {
+      EXPECT_LE(disk.Items.size(), scan_->Count());
+    }
+    disk.Unlock();
+  }
+}
+
 TEST_F(NtfsScanTest, WithoutAMountPointRecordsReadUnderTheDeviceName) {
   ScannedImage plain(image_, u"");
   EXPECT_TRUE(plain.Find(u"main.img:/Docs/small.txt"));
@@ -312,6 +336,29 @@ TEST_F(NtfsScanTest, OrphansAndLoopsGetNoPathAndAreNotInUse) {
   EXPECT_TRUE(deep->Path.Empty());
   EXPECT_FALSE(deep->InUse);
   EXPECT_TRUE(scan.Find(u"/mnt/fx/Docs/small.txt"));
+}
+
+TEST(NtfsDeepTest, PathsLongerThanNtfsAllowsAreLeftEmpty) {
+  vt::test::TempDir dir;
+  std::string image = dir.File("deep.img");
+  ASSERT_TRUE(vt::test::MakeNtfsImage(image, 8));
+  // 140 levels of 250 characters: the 131st folder's path passes 32767 characters.
+  ASSERT_TRUE(vt::test::FillImage(image, "mkdir\t/D\nnest\t/D\t140\t250\n"));
+  ScannedImage scan(image);
+  size_t with_path = 0, without = 0;
+  for (TFileInfo* r : scan.Disk().Items) {
+    if (r->Name.Size() != 250) continue;
+    if (r->Path.Empty()) {
+      ++without;
+      EXPECT_FALSE(r->InUse);
+    } else {
+      ++with_path;
+      EXPECT_LE(r->Path.Size(), 32767u);
+      EXPECT_TRUE(r->Path.View().ends_with(r->Name.View()));
+    }
+  }
+  EXPECT_EQ(with_path + without, 140u);
+  EXPECT_EQ(with_path, 130u);
 }
 
 TEST_F(NtfsScanTest, AbsurdBootValuesGiveNoScanner) {

@@ -12,6 +12,8 @@
 //   swapnames PATH                  swaps PATH's first two $FILE_NAME attributes in the record
 //   many DIR COUNT PREFIX SIZE      COUNT files DIR/PREFIXnnnnnnn of SIZE bytes
 //   links PATH DIR COUNT PREFIX     COUNT hard links DIR/PREFIXnnnnnnn to PATH
+//   nest DIR DEPTH LENGTH           DEPTH folders each inside the last, named by LENGTH
+//                                   characters (a digit repeated), below DIR
 // Exits non-zero with a message at the first command that fails.
 // libntfs-3g's headers expect these and config.h-style definitions to come first.
 #include <stdarg.h>
@@ -205,6 +207,14 @@ void Run(const std::string& line) {
     SwapNames(path);
   } else if (command == "many" && field(a) && field(b) && field(c)) {
     MakeFiles(path, b, std::stol(a), std::stoll(c), S_IFREG);
+  } else if (command == "nest" && field(a) && field(b)) {
+    ntfs_inode* parent = Open(path);
+    for (long i = 0, n = std::stol(a); i < n; ++i) {
+      ntfs_inode* child = Create(parent, std::string(std::stoul(b), char('0' + i % 10)), S_IFDIR);
+      ntfs_inode_close(parent);
+      parent = child;
+    }
+    ntfs_inode_close(parent);
   } else if (command == "links" && field(a) && field(b) && field(c)) {
     for (long i = 0, n = std::stol(b); i < n; ++i) {
       char number[24];
