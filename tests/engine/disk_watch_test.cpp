@@ -1,0 +1,253 @@
+// The volume object's change handler and the watcher feeding it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "engine/disk_object.h"
+#include "engine/filter_thread.h"
+#include "engine/support/fake_volume.h"
+#include "engine/support/temp_dir.h"
+#include "platform/watch/scripted_source.h"
+
+namespace vt::engine {
+namespace {
+
+using test::AddRecord;
+using test::FakeVolume;
+using test::FullPath;
+
+// Every record of Items as "full path" with a trailing "/" for folders, sorted.
+std::set<std::u16string> Index(TDiskObject& disk) {
+  base::LockGuard g(disk.Mutex());
+  std::set<std::u16string> out;
+  for (const TFileInfo* r : disk.Items) out.insert(FullPath(*r) + (r->Directory ? u"/" : u""));
+  return out;
+}
+
+class OnDirChangeTest : public ::testing::Test {
+ protected:
+  OnDirChangeTest()
+      : root_(base::FromUtf8(dir_.Path().string())), disk_(FakeVolume(root_)) {}
+
+  std::u16string P(const std::u16string& rel) { return root_ + u"/" + rel; }
+  void Change(uint8_t action, const std::u16string& rel, const std::u16string& new_rel = u"") {
+    disk_->OnDirChange(nullptr, action, rel.empty() ? u"" : P(rel),
+                       new_rel.empty() ? u"" : P(new_rel));
+  }
+  TFileInfo* Folder(const std::u16string& rel) { return AddRecord(*disk_, P(rel), Name(rel), true); }
+  TFileInfo* File(const std::u16string& rel) {
+    size_t slash = rel.find_last_of(u'/');
+    std::u16string folder = slash == std::u16string::npos ? u"" : rel.substr(0, slash + 1);
+    return AddRecord(*disk_, P(folder), Name(rel), false);
+  }
+  static std::u16string Name(const std::u16string& rel) {
+    return rel.substr(rel.find_last_of(u'/') + 1);
+  }
+  std::set<std::u16string> Rel() {
+    std::set<std::u16string> out;
+    for (const auto& p : Index(*disk_)) out.insert(p.substr(root_.size() + 1));
+    return out;
+  }
+
+  test::TempDir dir_;
+  std::u16string root_;
+  std::unique_ptr<TDiskObject> disk_;
+};
+
+TEST_F(OnDirChangeTest, AddedFileAndFolderTakeTheirKindFromTheFileSystem) {
+  std::filesystem::create_directories(dir_.Path() / "a" / "b");
+  std::ofstream(dir_.Path() / "a" / "new.txt") << "x";
+  Change(kDirAdded, u"a/new.txt");
+  Change(kDirAdded, u"a/b");
+  ASSERT_EQ(disk_->Items.size(), 2u);
+  EXPECT_EQ(disk_->Items[0]->Name, u"new.txt");
+  EXPECT_EQ(disk_->Items[0]->Path, P(u"a/"));
+  EXPECT_FALSE(disk_->Items[0]->Directory);
+  EXPECT_EQ(disk_->Items[1]->Name, u"b");
+  EXPECT_EQ(disk_->Items[1]->Path, P(u"a/b"));
+  EXPECT_TRUE(disk_->Items[1]->Directory);
+  Change(kDirRemoved, u"a/new.txt");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"a/b/"}));
+}
+
+TEST_F(OnDirChangeTest, RemovalTakesTheSubtreeButNotSiblingsSharingThePrefix) {
+  Folder(u"a");
+  Folder(u"a/b");
+  File(u"a/b/x.txt");
+  Folder(u"a/b/c");
+  File(u"a/b/c/y.txt");
+  Folder(u"a/bc");
+  File(u"a/bc/z.txt");
+  File(u"a/b.txt");
+  TFileInfo* x = disk_->Items[2];
+  Change(kDirRemoved, u"a/b");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"a/", u"a/bc/", u"a/bc/z.txt", u"a/b.txt"}));
+  // Taken out, not freed: a result list may still show it.
+  EXPECT_EQ(x->Name, u"x.txt");
+}
+
+TEST_F(OnDirChangeTest, RenameRewritesTheSubtreeOnce) {
+  Folder(u"Photos");
+  File(u"Photos/p.jpg");
+  Folder(u"Photos/2019");
+  File(u"Photos/2019/q.jpg");
+  Folder(u"Photos2");
+  File(u"Photos2/r.jpg");
+  Change(kDirRenamed, u"Photos", u"Photos 2019");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"Photos 2019/", u"Photos 2019/p.jpg",
+                                              u"Photos 2019/2019/", u"Photos 2019/2019/q.jpg",
+                                              u"Photos2/", u"Photos2/r.jpg"}));
+  EXPECT_EQ(disk_->Items[0]->Name, u"Photos 2019");
+  Change(kDirRenamed, u"Photos 2019/p.jpg", u"Photos 2019/2019/p2.jpg");
+  EXPECT_EQ(disk_->Items[1]->Name, u"p2.jpg");
+  EXPECT_EQ(disk_->Items[1]->Path, P(u"Photos 2019/2019/"));
+}
+
+TEST_F(OnDirChangeTest, ChangesThatFindNothingChangeNothing) {
+  Folder(u"a");
+  File(u"a/x.txt");
+  const std::set<std::u16string> before = Rel();
+  Change(kDirModified, u"a/x.txt");
+  Change(kDirRemoved, u"A/X.TXT");  // names compare exactly
+  Change(kDirRemoved, u"a/missing");
+  Change(kDirRenamed, u"a/missing", u"a/found");
+  Change(kDirRenamed, u"", u"a/y.txt");  // a rename whose old half was lost
+  Change(kDirRemoved, u"");
+  EXPECT_EQ(Rel(), before);
+}
+
+// The watcher thread applies a stream of scripted reads while filter passes run on the same
+// volume; each pass sees a consistent Items.
+TEST(DiskWatchThreaded, ChangesAndFilterPassesOnOneVolume) {
+  base::Dispatcher d;
+  test::TempDir dir;
+  const std::u16string root = base::FromUtf8(dir.Path().string());
+  auto disk = FakeVolume(root);
+  auto script = watch::ChangeScript::Make();
+  disk->StartWatching(script->Factory());
+  ASSERT_TRUE(disk->Watcher()->WaitUntilWatching(10000));
+  EXPECT_EQ(script->Root(), dir.Path().string());
+  EXPECT_TRUE(script->Subtree());
+  EXPECT_EQ(script->Filter(), 0x43u);
+  constexpr int kRounds = 50;
+  std::thread changes([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      std::u16string n = base::IntToStr(i);
+      // The handler asks the file system whether an added entry is a folder.
+      std::filesystem::create_directories(dir.Path() / ("dir" + std::to_string(i)));
+      std::ofstream(dir.Path() / ("dir" + std::to_string(i)) / "f.txt") << "x";
+      script->PushRead({{watch::kAdded, u"dir" + n}, {watch::kAdded, u"dir" + n + u"/f.txt"},
+                        {watch::kRenamedOldName, u"dir" + n},
+                        {watch::kRenamedNewName, u"moved" + n}});
+      if (i % 2) script->PushRead({{watch::kRemoved, u"moved" + n}});
+    }
+  });
+  base::StringList patterns;
+  patterns.Add(u"*.txt");
+  for (int pass = 0; pass < 20; ++pass) {
+    TFilterThread t(disk.get(), nullptr, d);
+    t.SetPatterns(&patterns);
+    t.SetSizeLookup([](base::StringView) -> int64_t { return 1; });
+    base::LockGuard g(disk->Mutex());
+    t.FilterItems();
+    for (const TFileInfo* r : *t.Result()) EXPECT_EQ(r->Name, u"f.txt");
+  }
+  changes.join();
+  ASSERT_TRUE(script->WaitUntilDrained(10000));
+  std::set<std::u16string> index = Index(*disk);
+  EXPECT_EQ(index.size(), size_t(kRounds));  // the even rounds, two records each
+  EXPECT_TRUE(index.count(root + u"/moved0/f.txt"));
+  EXPECT_FALSE(index.count(root + u"/moved1/"));
+  disk.reset();  // stops and joins the watcher first
+  EXPECT_TRUE(script->WaitUntilClosed(0));
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// Waits until the index, relative to `root`, reads `expected`.
+bool IndexBecomes(TDiskObject& disk, const std::u16string& root,
+                  const std::set<std::u16string>& expected, std::set<std::u16string>* last) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    last->clear();
+    for (const auto& p : Index(disk)) last->insert(p.substr(root.size() + 1));
+    if (*last == expected) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::string Show(const std::set<std::u16string>& s) {
+  std::string out;
+  for (const auto& p : s) out += base::ToUtf8(p) + " ";
+  return out;
+}
+
+TEST(DiskWatchThreaded, FollowsChangesInARealFolder) {
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  const fs::path top = dir.Path();
+  const std::u16string root = base::FromUtf8(top.string());
+  auto disk = FakeVolume(root);
+  disk->StartWatching();
+  ASSERT_TRUE(disk->Watcher()->WaitUntilWatching(10000));
+  std::set<std::u16string> last;
+  auto expect = [&](std::set<std::u16string> want, const char* step) {
+    EXPECT_TRUE(IndexBecomes(*disk, root, want, &last)) << step << ": " << Show(last);
+  };
+
+  fs::create_directory(top / "a");
+  expect({u"a/"}, "folder created");
+  std::ofstream(top / "a" / "x.txt") << "x";
+  expect({u"a/", u"a/x.txt"}, "file created");
+  fs::create_directories(top / "a" / "b" / "c");
+  std::ofstream(top / "a" / "b" / "c" / "deep.txt") << "deep";
+  expect({u"a/", u"a/x.txt", u"a/b/", u"a/b/c/", u"a/b/c/deep.txt"}, "nested at once");
+  fs::rename(top / "a" / "x.txt", top / "a" / "b" / "y.txt");
+  expect({u"a/", u"a/b/", u"a/b/y.txt", u"a/b/c/", u"a/b/c/deep.txt"}, "file moved");
+  TFileInfo* deep = nullptr;
+  {
+    base::LockGuard g(disk->Mutex());
+    for (TFileInfo* r : disk->Items)
+      if (r->Name == u"deep.txt") deep = r;
+  }
+  ASSERT_NE(deep, nullptr);
+  fs::rename(top / "a" / "b", top / "a" / "bc");
+  expect({u"a/", u"a/bc/", u"a/bc/y.txt", u"a/bc/c/", u"a/bc/c/deep.txt"}, "folder renamed");
+  fs::create_directory(top / "a" / "b");
+  std::ofstream(top / "a" / "b" / "z.txt") << "z";
+  expect({u"a/", u"a/b/", u"a/b/z.txt", u"a/bc/", u"a/bc/y.txt", u"a/bc/c/", u"a/bc/c/deep.txt"},
+         "name reused");
+  fs::remove(top / "a" / "bc" / "y.txt");
+  fs::remove_all(top / "a" / "bc");
+  expect({u"a/", u"a/b/", u"a/b/z.txt"}, "folder deleted");
+  // The record taken out is still there to read.
+  EXPECT_EQ(deep->Name, u"deep.txt");
+  EXPECT_EQ(deep->Path, root + u"/a/bc/c/");
+  // A folder moved in from outside the tree arrives with what is inside it.
+  test::TempDir outside;
+  fs::create_directories(outside.Path() / "in" / "sub");
+  std::ofstream(outside.Path() / "in" / "sub" / "w.txt") << "w";
+  fs::rename(outside.Path() / "in", top / "in");
+  expect({u"a/", u"a/b/", u"a/b/z.txt", u"in/", u"in/sub/", u"in/sub/w.txt"}, "moved in");
+  fs::rename(top / "in", outside.Path() / "in");
+  expect({u"a/", u"a/b/", u"a/b/z.txt"}, "moved out");
+  // What went out is no longer watched.
+  std::ofstream(outside.Path() / "in" / "late.txt") << "late";
+  fs::create_directory(top / "last");
+  expect({u"a/", u"a/b/", u"a/b/z.txt", u"last/"}, "after moving out");
+}
+
+}  // namespace
+}  // namespace vt::engine
