@@ -26,6 +26,8 @@ constexpr char16_t kHigh[128] = {
 
 }  // namespace
 
-char16_t Cp437ToUnicode(uint8_t b) { return b < 0x80 ? char16_t(b) : kHigh[b - 0x80]; }
+char16_t Cp437ToUnicode(uint8_t b) {
+  return b < 0x80 ? char16_t(b) : kHigh[b - 0x80];
+}
 
 }  // namespace vt::engine

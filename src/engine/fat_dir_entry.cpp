@@ -1,5 +1,7 @@
 #include "engine/fat_dir_entry.h"
 
+#include <array>
+
 #include "engine/cp437.h"
 #include "engine/le.h"
 
@@ -11,16 +13,18 @@ namespace {
 constexpr uint8_t kLowerBase = 0x08;
 constexpr uint8_t kLowerExtension = 0x10;
 
+// Control characters below 0x1A and " * + , . / : ; < = > ? [ \ ] |
+constexpr auto kInvalidNameBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 0x1A; ++b) t[b] = true;
+  for (uint8_t b : {0x22, 0x2A, 0x2B, 0x2C, 0x2E, 0x2F, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x5B,
+                    0x5C, 0x5D, 0x7C})
+    t[b] = true;
+  return t;
+}();
+
 bool InvalidNameByte(uint8_t b) {
-  if (b < 0x1A) return true;
-  switch (b) {
-    case 0x22: case 0x2A: case 0x2B: case 0x2C: case 0x2E: case 0x2F:
-    case 0x3A: case 0x3B: case 0x3C: case 0x3D: case 0x3E: case 0x3F:
-    case 0x5B: case 0x5C: case 0x5D: case 0x7C:
-      return true;
-    default:
-      return false;
-  }
+  return kInvalidNameBytes[b];
 }
 
 uint8_t NameByte(const uint8_t* e, int i) {

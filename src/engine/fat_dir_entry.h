@@ -19,8 +19,12 @@ enum : uint8_t {
   kFatEntryDeleted = 0xE5,  // first byte
 };
 
-inline bool IsLongNameEntry(const uint8_t* e) { return (e[0x0B] & 0x0F) == kFatAttrLongName; }
-inline bool IsDeletedEntry(const uint8_t* e) { return e[0] == kFatEntryDeleted; }
+inline bool IsLongNameEntry(const uint8_t* e) {
+  return (e[0x0B] & 0x0F) == kFatAttrLongName;
+}
+inline bool IsDeletedEntry(const uint8_t* e) {
+  return e[0] == kFatEntryDeleted;
+}
 
 // The entry's first cluster: the high half at 0x14 counts only on FAT32, where other FAT kinds
 // keep unrelated data there.

@@ -17,6 +17,8 @@ namespace {
 
 // Directory clusters that follow one another on the volume are read in one go, up to this much.
 constexpr size_t kReadAhead = 64 * 1024;
+// A FAT folder holds at most 65,536 entries; a longer chain is damage, not more entries.
+constexpr uint64_t kMaxFolderBytes = 65536 * kDirEntrySize;
 
 }  // namespace
 
@@ -128,8 +130,9 @@ void TFatScaner::BuildChain(TFileInfo* folder) {
   if (!dir) return;
   dir->Chain.Clear();
   try {
+    uint64_t most = std::max<uint64_t>(1, kMaxFolderBytes / ClusterSize());
     for (uint32_t n = dir->StartCluster; ValidCluster(n) && !Stopped();) {
-      if (!walked_.insert(n).second) break;
+      if (dir->Chain.Count() >= most || !walked_.insert(n).second) break;
       dir->Chain.Append(ClusterOffset(n));
       uint32_t next = GetFatEntry(n);
       if (next >= bad_cluster_) break;

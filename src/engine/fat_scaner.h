@@ -46,8 +46,8 @@ class TFatScaner : public TDiskScaner {
   // Cluster n's FAT entry; the bad-cluster marker when n is out of range or unreadable.
   uint32_t GetFatEntry(uint32_t cluster);
   // Fills the folder's chain from its start cluster. A chain ends at an end or bad marker, at a
-  // value outside 2..ClusterCount()+1, or at a cluster any folder has already used, which bounds
-  // it and keeps a damaged tree from being walked twice.
+  // value outside 2..ClusterCount()+1, at a cluster any folder has already used (which keeps a
+  // damaged tree from being walked twice), or when it would hold more than a folder can.
   void BuildChain(TFileInfo* folder);
   // Whether a 32-byte entry may be read (see the .cpp); sets the status as it goes.
   bool CheckEntry(const uint8_t* e);

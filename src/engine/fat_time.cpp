@@ -12,6 +12,16 @@ int64_t OffsetAt(base::FileTime local) {
 }  // namespace
 
 base::FileTime FatTimeConverter::ToUtc(uint16_t dos_date, uint16_t dos_time) {
+  uint32_t key = ((uint32_t(dos_date) << 16) | dos_time) + 1;
+  Stamp& stamp = stamps_[(key ^ (key >> 13)) % kSlots];
+  if (stamp.key != key) {
+    stamp.key = key;
+    stamp.utc = Convert(dos_date, dos_time);
+  }
+  return stamp.utc;
+}
+
+base::FileTime FatTimeConverter::Convert(uint16_t dos_date, uint16_t dos_time) {
   base::FileTime local = base::DosDateTimeToFileTime(dos_date, dos_time);
   if (local == 0) return 0;
   uint32_t hour = dos_time >> 11;

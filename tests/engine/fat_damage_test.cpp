@@ -8,6 +8,7 @@
 #include "engine/boot_sector.h"
 #include "engine/fat12_scaner.h"
 #include "engine/fat32_scaner.h"
+#include "engine/fat_entry_info.h"
 #include "engine/support/fat_images.h"
 #include "engine/support/fat_scan.h"
 #include "engine/support/temp_dir.h"
@@ -60,10 +61,10 @@ TEST_F(FatDamageTest, ChainsEndAtLoopsAndOutOfRangeValues) {
     bool fifth_found;
   };
   const Case cases[] = {
-      {"tree12.img", 12, 1, -1, true},   {"tree32.img", 32, 1, -1, true},
-      {"tree12.img", 12, 0, -1, false},  {"tree32.img", 32, 0, -1, false},
-      {"tree12.img", 12, 0, 1, false},   {"tree12.img", 12, 0, 0xFF0, false},
-      {"tree32.img", 32, 0, 1, false},   {"tree32.img", 32, 0, 0x0FFFFF00, false},
+      {"tree12.img", 12, 1, -1, true},  {"tree32.img", 32, 1, -1, true},
+      {"tree12.img", 12, 0, -1, false}, {"tree32.img", 32, 0, -1, false},
+      {"tree12.img", 12, 0, 1, false},  {"tree12.img", 12, 0, 0xFF0, false},
+      {"tree32.img", 32, 0, 1, false},  {"tree32.img", 32, 0, 0x0FFFFF00, false},
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> cross = FatFolderClusters(c.image, "Cross");
@@ -73,6 +74,23 @@ TEST_F(FatDamageTest, ChainsEndAtLoopsAndOutOfRangeValues) {
     auto want = c.fifth_found ? TreeWithout({}) : TreeWithout({"Cross/cross name number 5.txt"});
     EXPECT_EQ(ScanContents(*image), want) << c.image << " " << c.next_of << " " << c.next;
   }
+}
+
+// A chain runs on through free clusters: the folder gets no more clusters than 65,536 entries
+// fill (1,024 of 2 KiB), and the zeroed ones add nothing.
+TEST_F(FatDamageTest, FolderChainsStopAtTheLargestFolderSize) {
+  std::vector<uint32_t> cross = FatFolderClusters("tree16.img", "Cross");
+  ASSERT_EQ(cross.size(), 1u);
+  auto image = Copy("tree16.img");
+  ASSERT_EQ(image->ClusterSize(), 2048u);
+  image->SetFat(16, cross[0], 1000);
+  for (uint32_t n = 1000; n < 6000; ++n) image->SetFat(16, n, n + 1);
+  image->SetFat(16, 6000, 0xFFFF);
+  auto disk = vt::test::ScanImage(image->Path(), kDrive);
+  EXPECT_EQ(Contents(*disk, kDrive), TreeWithout({}));
+  const TFileInfo* folder = vt::test::FindRecord(*disk, kDrive, "Cross/");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(DirInfo(folder)->Chain.Count(), 1024u);
 }
 
 // A folder whose entry points at an ancestor is listed, but not walked again.
@@ -89,8 +107,8 @@ TEST_F(FatDamageTest, FolderPointingAtAnAncestorIsNotWalkedAgain) {
     auto image = Copy(c.image);
     uint32_t saves = FatFolderClusters(c.image, "Games/Saves").at(0);
     uint32_t target = *c.target ? FatFolderClusters(c.image, c.target).at(0) : 2;
-    uint64_t slot = image->FindEntry(image->ClusterOffset(saves), image->ClusterSize(),
-                                     "SLOT1      ");
+    uint64_t slot =
+        image->FindEntry(image->ClusterOffset(saves), image->ClusterSize(), "SLOT1      ");
     ASSERT_NE(slot, 0u);
     image->Set(slot + 0x14, 2, target >> 16);
     image->Set(slot + 0x1A, 2, target & 0xFFFF);
@@ -113,13 +131,17 @@ TEST_F(FatDamageTest, StaleLongNamesFallBackToTheShortName) {
       {"THIRTE~1CHR", 1, "deleted", "Thirteen.chrs", "THIRTE~1.CHR"},
       {"THIRTE~1CHR", 1, "checksum", "Thirteen.chrs", "THIRTE~1.CHR"},
       {"THIRTE~1CHR", 1, "renamed", "Thirteen.chrs", "THIRTE~2.CHR"},
-      {"GR\x9a\xe1" "E_~1TXT", 2, "deleted", "Grüße Ωmega.txt", "GRÜßE_~1.TXT"},
-      {"GR\x9a\xe1" "E_~1TXT", 2, "sequence", "Grüße Ωmega.txt", "GRÜßE_~1.TXT"},
+      {"GR\x9a\xe1"
+       "E_~1TXT",
+       2, "deleted", "Grüße Ωmega.txt", "GRÜßE_~1.TXT"},
+      {"GR\x9a\xe1"
+       "E_~1TXT",
+       2, "sequence", "Grüße Ωmega.txt", "GRÜßE_~1.TXT"},
   };
   for (const Case& c : cases) {
     auto image = Copy("tree12.img");
-    uint64_t entry = image->FindEntry(image->RootAreaOffset(), image->RootAreaLength(),
-                                      c.short_entry);
+    uint64_t entry =
+        image->FindEntry(image->RootAreaOffset(), image->RootAreaLength(), c.short_entry);
     ASSERT_NE(entry, 0u);
     std::string patch = c.patch;
     uint64_t last_lfn = entry - 32;  // sequence 1, right before the short entry
@@ -136,18 +158,38 @@ TEST_F(FatDamageTest, InvalidDatesGiveZeroTimes) {
   setenv("TZ", vt::test::kFatFixtureZone, 1);
   tzset();
   auto image = Copy("tree16.img");
-  uint64_t readme = image->FindEntry(image->RootAreaOffset(), image->RootAreaLength(),
-                                     "README  TXT");
+  uint64_t readme =
+      image->FindEntry(image->RootAreaOffset(), image->RootAreaLength(), "README  TXT");
   ASSERT_NE(readme, 0u);
-  image->Set(readme + 0x10, 2, 0);                            // created: no date
-  image->Set(readme + 0x18, 2, (41 << 9) | (13 << 5) | 4);    // written: month 13
-  image->Set(readme + 0x12, 2, (41 << 9) | (2 << 5) | 30);    // accessed: 30 February
+  image->Set(readme + 0x10, 2, 0);                          // created: no date
+  image->Set(readme + 0x18, 2, (41 << 9) | (13 << 5) | 4);  // written: month 13
+  image->Set(readme + 0x12, 2, (41 << 9) | (2 << 5) | 30);  // accessed: 30 February
   auto disk = vt::test::ScanImage(image->Path(), kDrive);
   const TFileInfo* r = vt::test::FindRecord(*disk, kDrive, "README.TXT");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Created, 0u);
   EXPECT_EQ(r->Changed, 0u);
   EXPECT_EQ(r->Accessed, 0u);
+}
+
+// What only looks odd is still read: a FAT16 entry's high cluster half holds other data there;
+// an entry marked with the volume-label bit is no file, whatever else it is marked with.
+TEST_F(FatDamageTest, EntryFieldsAreReadAsTheirFatKindMeansThem) {
+  struct Case {
+    const char* name83;
+    int at;
+    uint32_t value;
+    std::vector<std::string> gone;
+  };
+  const Case cases[] = {{"README  TXT", 0x14, 0xFFFF, {}},
+                        {"MAKEFILE   ", 0x0B, 0x28, {"MAKEFILE"}}};
+  for (const Case& c : cases) {
+    auto image = Copy("tree16.img");
+    uint64_t entry = image->FindEntry(image->RootAreaOffset(), image->RootAreaLength(), c.name83);
+    ASSERT_NE(entry, 0u);
+    image->Set(entry + c.at, c.at == 0x0B ? 1 : 2, c.value);
+    EXPECT_EQ(ScanContents(*image), TreeWithout(c.gone)) << c.name83;
+  }
 }
 
 // FAT12 packs entries in 12 bits: the entry of odd cluster 341 starts in the last byte of the
@@ -172,17 +214,17 @@ TEST_F(FatDamageTest, AbsurdBootValuesAreSurvived) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"tree12.img", 0x0B, 2, 0},      {"tree12.img", 0x0B, 2, 100},
-      {"tree12.img", 0x0B, 2, 8192},   {"tree12.img", 0x0D, 1, 0},
-      {"tree12.img", 0x0D, 1, 3},      {"tree12.img", 0x0D, 1, 128},
-      {"tree12.img", 0x0E, 2, 0},      {"tree12.img", 0x0E, 2, 0xFFFF},
-      {"tree12.img", 0x10, 1, 0},      {"tree12.img", 0x10, 1, 255},
-      {"tree12.img", 0x11, 2, 0xFFFF}, {"tree12.img", 0x11, 2, 1},
-      {"tree12.img", 0x13, 2, 1},      {"tree12.img", 0x16, 2, 0},
-      {"tree12.img", 0x16, 2, 0xFFFF}, {"tree32.img", 0x2C, 4, 0},
-      {"tree32.img", 0x2C, 4, 1},      {"tree32.img", 0x2C, 4, 0xFFFFFFFF},
+      {"tree12.img", 0x0B, 2, 0},          {"tree12.img", 0x0B, 2, 100},
+      {"tree12.img", 0x0B, 2, 8192},       {"tree12.img", 0x0D, 1, 0},
+      {"tree12.img", 0x0D, 1, 3},          {"tree12.img", 0x0D, 1, 128},
+      {"tree12.img", 0x0E, 2, 0},          {"tree12.img", 0x0E, 2, 0xFFFF},
+      {"tree12.img", 0x10, 1, 0},          {"tree12.img", 0x10, 1, 255},
+      {"tree12.img", 0x11, 2, 0xFFFF},     {"tree12.img", 0x11, 2, 1},
+      {"tree12.img", 0x13, 2, 1},          {"tree12.img", 0x16, 2, 0},
+      {"tree12.img", 0x16, 2, 0xFFFF},     {"tree32.img", 0x2C, 4, 0},
+      {"tree32.img", 0x2C, 4, 1},          {"tree32.img", 0x2C, 4, 0xFFFFFFFF},
       {"tree32.img", 0x24, 4, 0xFFFFFFFF}, {"tree32.img", 0x20, 4, 0xFFFFFFFF},
-      {"tree32.img", 0x0E, 2, 0xFFFF}, {"tree32.img", 0x0D, 1, 64},
+      {"tree32.img", 0x0E, 2, 0xFFFF},     {"tree32.img", 0x0D, 1, 64},
   };
   for (const Case& c : cases) {
     auto image = Copy(c.image);
@@ -214,8 +256,8 @@ TEST_F(FatDamageTest, TruncatedImagesYieldWhatIsLeft) {
     const uint64_t sizes[] = {100, 600, probe->FatOffset() + 100, data + 512, data + 8192};
     for (uint64_t size : sizes) {
       auto image = Copy(name);
-      ASSERT_TRUE(vt::test::Run("truncate -s " + std::to_string(size) + " '" + image->Path() +
-                                "'"));
+      ASSERT_TRUE(
+          vt::test::Run("truncate -s " + std::to_string(size) + " '" + image->Path() + "'"));
       auto found = ScanContents(*image);
       auto tree = CountEach(FatTreeContents());
       for (const auto& [path, count] : found) {

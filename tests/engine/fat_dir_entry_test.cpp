@@ -68,9 +68,15 @@ TEST(FatShortNameTest, DecodesBaseExtensionCaseFlagsAndCodePage437) {
       {"LOWER   TXT", 0x10, u"LOWER.txt"},
       {"A       B  ", 0x00, u"A.B"},
       {"\x82T      TXT", 0x00, u"\u00e9T.TXT"},
-      {"GR\x9a\xe1" "E_~1TXT", 0x00, u"GR\u00dc\u00dfE_~1.TXT"},
-      {"\x05" "ABC    TXT", 0x00, u"\u03c3ABC.TXT"},  // 0x05 stands for 0xE5, sigma in 437
-      {"\x05" "ABC    TXT", 0x08, u"\u03c3abc.TXT"},
+      {"GR\x9a\xe1"
+       "E_~1TXT",
+       0x00, u"GR\u00dc\u00dfE_~1.TXT"},
+      {"\x05"
+       "ABC    TXT",
+       0x00, u"\u03c3ABC.TXT"},  // 0x05 stands for 0xE5, sigma in 437
+      {"\x05"
+       "ABC    TXT",
+       0x08, u"\u03c3abc.TXT"},
   };
   for (const Case& c : cases) {
     Raw e = ShortEntry(c.name, c.flags);
@@ -80,10 +86,22 @@ TEST(FatShortNameTest, DecodesBaseExtensionCaseFlagsAndCodePage437) {
 
 TEST(FatShortNameTest, NameBytesOutsideTheShortNameSetAreRefused) {
   const std::pair<const char*, bool> cases[] = {
-      {"README  TXT", true},  {"lower   txt", true},  {"\x05" "ABC    TXT", true},
-      {"\xe5" "ABC    TXT", true}, {".          ", false}, {"..         ", false},
-      {"A*      TXT", false}, {"A       T?T", false}, {"A\x01      TXT", false},
-      {"A|B     TXT", false}, {"A\"B     TXT", false}, {"A[B     TXT", false},
+      {"README  TXT", true},
+      {"lower   txt", true},
+      {"\x05"
+       "ABC    TXT",
+       true},
+      {"\xe5"
+       "ABC    TXT",
+       true},
+      {".          ", false},
+      {"..         ", false},
+      {"A*      TXT", false},
+      {"A       T?T", false},
+      {"A\x01      TXT", false},
+      {"A|B     TXT", false},
+      {"A\"B     TXT", false},
+      {"A[B     TXT", false},
   };
   for (auto [name, valid] : cases) {
     Raw e{};

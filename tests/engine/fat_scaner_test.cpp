@@ -22,7 +22,9 @@ using vt::test::FindRecord;
 
 const base::String kDrive = u"/media/usb";
 
-std::string Image(const std::string& name) { return FatFixtureDir() + "/" + name; }
+std::string Image(const std::string& name) {
+  return FatFixtureDir() + "/" + name;
+}
 
 class FatTreeTest : public ::testing::TestWithParam<std::pair<const char*, uint8_t>> {
  protected:
@@ -74,7 +76,7 @@ TEST_P(FatTreeTest, RecordsCarryTheirFolderLinks) {
   }
   ASSERT_TRUE(saves->Children);
   EXPECT_EQ(*saves->Children, TFileItems{const_cast<TFileInfo*>(top)});  // files only
-  EXPECT_FALSE(Find("Blocker/")->Children);       // created on the first file
+  EXPECT_FALSE(Find("Blocker/")->Children);  // created on the first file
 }
 
 // The times were written as Berlin local time; records hold UTC.
@@ -87,7 +89,7 @@ TEST_P(FatTreeTest, LocalTimesBecomeUtc) {
   ASSERT_TRUE(readme && makefile);
   EXPECT_EQ(readme->Changed, utc(2021, 7, 4, 11, 45, 10));  // summer: UTC+2
   EXPECT_EQ(readme->Created, utc(2021, 7, 4, 11, 45, 10));
-  EXPECT_EQ(readme->Accessed, utc(2021, 7, 3, 22, 0, 0));   // the day's local midnight
+  EXPECT_EQ(readme->Accessed, utc(2021, 7, 3, 22, 0, 0));     // the day's local midnight
   EXPECT_EQ(makefile->Changed, utc(2020, 1, 15, 7, 30, 20));  // winter: UTC+1
 }
 

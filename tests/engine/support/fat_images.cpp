@@ -117,7 +117,9 @@ const std::string& FatFixtureDir() {
   return dir;
 }
 
-std::string FatLongestName() { return std::string(251, 'L') + ".txt"; }
+std::string FatLongestName() {
+  return std::string(251, 'L') + ".txt";
+}
 
 std::vector<std::string> FatTreeContents() {
   return {"README.TXT",

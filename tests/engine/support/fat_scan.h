@@ -13,7 +13,7 @@ namespace vt::test {
 
 // Opens and scans `image` under the drive path `drive`.
 inline std::unique_ptr<engine::TDiskObject> ScanImage(const std::string& image,
-                                                       const base::String& drive) {
+                                                      const base::String& drive) {
   auto disk = std::make_unique<engine::TDiskObject>(image, drive);
   disk->Lock();
   disk->RunScan();
@@ -26,7 +26,8 @@ inline std::unique_ptr<engine::TDiskObject> ScanImage(const std::string& image,
 inline std::string RelativePath(const engine::TFileInfo& r, const base::String& drive) {
   base::String path(r.Path.View());
   base::String prefix = drive + u'/';
-  if (path.compare(0, prefix.size(), prefix) != 0) return "?" + base::ToUtf8(path);
+  if (path.compare(0, prefix.size(), prefix) != 0)
+    return std::string(1, '?').append(base::ToUtf8(path));
   path.erase(0, prefix.size());
   if (r.Directory) return base::ToUtf8(path) + "/";
   return base::ToUtf8(path) + base::ToUtf8(r.Name.View());
