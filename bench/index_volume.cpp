@@ -3,15 +3,24 @@
 // With --list it prints one line per record of Items: the full path, the size, 'd' or '-' for a
 // folder, the system mark and the record number, tab-separated. Without it, the record count.
 // Either way the wall time of the scan and the peak memory go to standard error.
+// IMAGE may also be a whole disk with an MBR or GPT: each partition is then indexed in turn, its
+// records named IMAGE#N:/..., and without --list each count is printed after the partition's
+// name ("IMAGE#N<TAB>COUNT"); a partition no scanner reads is reported and skipped.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "engine/disk_object.h"
+#include "platform/volume/partition_table.h"
+#include "platform/volume/volume.h"
+#include "platform/volume/volume_list.h"
 
 namespace {
 
@@ -36,19 +45,34 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
-}  // namespace
+// One byte window of the image: the whole file, or one partition of a partitioned disk.
+struct Window {
+  std::string name;  // empty for the whole file
+  uint64_t offset = 0;
+  std::optional<uint64_t> length;
+};
 
-int main(int argc, char** argv) {
-  if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--list") != 0) || argc > 3) {
-    std::fprintf(stderr, "usage: index_volume IMAGE [--list]\n");
-    return 2;
-  }
-  bool list = argc == 3;
+std::vector<Window> WindowsOf(const std::string& image) {
+  std::unique_ptr<vt::volume::Volume> disk = vt::volume::Volume::Open(image);
+  if (!disk) return {Window{}};
+  vt::volume::DriveLayout layout = vt::volume::ReadDriveLayout(*disk);
+  if (layout.style != vt::volume::TableStyle::kMbr && layout.style != vt::volume::TableStyle::kGpt)
+    return {Window{}};
+  std::vector<Window> windows;
+  for (const vt::volume::PartitionEntry& p : layout.partitions)
+    if (p.number != 0)
+      windows.push_back({vt::volume::ImageVolumeName(image, p, layout.style), p.offset, p.length});
+  return windows;
+}
+
+int IndexWindow(const char* image, const Window& window, bool list) {
   long before_kib = PeakKiB();
   auto start = std::chrono::steady_clock::now();
-  TDiskObject disk(argv[1], u"");
+  TDiskObject disk(image, u"", window.offset, window.length);
+  if (!window.name.empty()) disk.VolumeName = vt::base::FromUtf8(window.name);
   if (!disk.Scanner()) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], vt::base::ToUtf8(disk.Label).c_str());
+    std::fprintf(stderr, "%s: %s\n", window.name.empty() ? image : window.name.c_str(),
+                 vt::base::ToUtf8(disk.Label).c_str());
     return 1;
   }
   disk.Lock();
@@ -68,10 +92,13 @@ int main(int argc, char** argv) {
       }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
-  } else {
+  } else if (window.name.empty()) {
     std::printf("%zu\n", disk.Items.size());
+  } else {
+    std::printf("%s\t%zu\n", window.name.c_str(), disk.Items.size());
   }
   size_t n = disk.Items.size();
+  if (!window.name.empty()) std::fprintf(stderr, "%s\n", window.name.c_str());
   std::fprintf(stderr,
                "records %zu\nscan seconds %.3f\nrecords per second %.0f\npeak memory KiB %ld "
                "(%ld before the scan)\nbytes per record %.1f (index storage %.1f)\n",
@@ -79,4 +106,20 @@ int main(int argc, char** argv) {
                n ? (peak_kib - before_kib) * 1024.0 / n : 0.0,
                n ? double(disk.StorageBytes()) / n : 0.0);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--list") != 0) || argc > 3) {
+    std::fprintf(stderr, "usage: index_volume IMAGE [--list]\n");
+    return 2;
+  }
+  bool list = argc == 3;
+  std::vector<Window> windows = WindowsOf(argv[1]);
+  if (windows.size() == 1 && windows[0].name.empty()) return IndexWindow(argv[1], windows[0], list);
+  if (windows.empty()) std::fprintf(stderr, "%s: no partitions\n", argv[1]);
+  int indexed = 0;
+  for (const Window& window : windows) indexed += IndexWindow(argv[1], window, list) == 0;
+  return indexed > 0 ? 0 : 1;
 }

@@ -1,0 +1,62 @@
+#include "engine/disk_objects.h"
+
+#include <exception>
+#include <memory>
+#include <set>
+
+#include "engine/hard_disk.h"
+
+namespace vt::engine {
+
+namespace {
+
+// The volume object of one partition; a partition without a volume gets one that cannot be
+// opened, labelled "Access is denied".
+std::unique_ptr<TDiskObject> MakeVolumeObject(const TDiskList& disks,
+                                              const TDiskPartition& partition) {
+  const volume::VolumeInfo* v = disks.FindVolume(partition.VolumeName);
+  if (!v) return std::make_unique<TDiskObject>(std::string(), base::String());
+  auto disk =
+      std::make_unique<TDiskObject>(v->path, DrivePathOf(v->mount_point), v->offset, v->length);
+  disk->VolumeName = partition.VolumeName;
+  return disk;
+}
+
+bool IsKeptMedia(uint8_t media) {
+  return media == kMediaRemovable || media == kMediaFixed;
+}
+
+}  // namespace
+
+base::String DrivePathOf(const std::string& mount_point) {
+  std::string path = mount_point;
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return base::FromUtf8(path);
+}
+
+void CreateDiskObjects(base::StringList& list) {
+  std::unique_ptr<TDiskList> disks = BuildDiskList();
+  std::set<base::String> listed;
+  for (int d = 0; d < disks->Count(); ++d) {
+    const THardDisk& disk = *(*disks)[d];
+    if (!IsKeptMedia(disk.MediaType)) continue;
+    for (int p = 0; p < disk.Partitions.Count(); ++p) {
+      const TDiskPartition& partition = *disk.Partitions[p];
+      // Each of a spanned volume's partitions matches it; a second object would scan and watch
+      // the same volume again and show every result twice.
+      if (!partition.VolumeName.empty() && !listed.insert(partition.VolumeName).second) continue;
+      std::unique_ptr<TDiskObject> object;
+      try {
+        object = MakeVolumeObject(*disks, partition);
+      } catch (const std::exception&) {
+        continue;
+      }
+      object->MediaType = disk.MediaType;
+      if (object->FileSystem != 0) object->StartWatching();
+      list.Add(object->DrivePath, object.get());
+      object.release();
+    }
+  }
+}
+
+}  // namespace vt::engine

@@ -1,0 +1,93 @@
+#include "platform/volume/mount_points.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace vt::volume {
+
+namespace {
+
+// mountinfo writes space, tab, newline and backslash as three octal digits after a backslash.
+std::string Unescape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size()) {
+      int value = 0;
+      bool octal = true;
+      for (size_t k = 1; k <= 3; ++k) {
+        char c = s[i + k];
+        octal = octal && c >= '0' && c <= '7';
+        value = value * 8 + (c - '0');
+      }
+      if (octal && value < 256) {
+        out += static_cast<char>(value);
+        i += 3;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    size_t j = line.find(' ', i);
+    if (j == std::string_view::npos) j = line.size();
+    if (j > i) fields.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return fields;
+}
+
+bool ParseDeviceNumber(std::string_view s, uint32_t& major, uint32_t& minor) {
+  size_t colon = s.find(':');
+  if (colon == std::string_view::npos) return false;
+  auto a = std::from_chars(s.data(), s.data() + colon, major);
+  auto b = std::from_chars(s.data() + colon + 1, s.data() + s.size(), minor);
+  return a.ec == std::errc() && a.ptr == s.data() + colon && b.ec == std::errc() &&
+         b.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+std::vector<MountEntry> ParseMountInfo(std::string_view text) {
+  std::vector<MountEntry> mounts;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::vector<std::string_view> f = Fields(text.substr(start, end - start));
+    start = end + 1;
+    MountEntry entry;
+    if (f.size() < 5 || !ParseDeviceNumber(f[2], entry.major, entry.minor)) continue;
+    entry.root = Unescape(f[3]);
+    entry.mount_point = Unescape(f[4]);
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+std::vector<MountEntry> ReadMountInfo(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseMountInfo(text.str());
+}
+
+std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor) {
+  const MountEntry* bind = nullptr;
+  for (const MountEntry& m : mounts) {
+    if (m.major != major || m.minor != minor) continue;
+    if (m.root == "/") return m.mount_point;
+    if (!bind) bind = &m;
+  }
+  return bind ? bind->mount_point : std::string();
+}
+
+}  // namespace vt::volume

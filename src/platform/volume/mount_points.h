@@ -1,0 +1,26 @@
+// Mount points from /proc/self/mountinfo, found by the mounted device's number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt::volume {
+
+struct MountEntry {
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  std::string root;         // the folder of the file system mounted there; "/" for all of it
+  std::string mount_point;  // unescaped
+};
+
+// Parses mountinfo text; malformed lines are skipped.
+std::vector<MountEntry> ParseMountInfo(std::string_view text);
+std::vector<MountEntry> ReadMountInfo(const std::string& file);
+
+// The first mount of the whole file system on device major:minor, else the first bind mount of a
+// part of it; empty when it is not mounted.
+std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
+
+}  // namespace vt::volume

@@ -1,0 +1,150 @@
+#include "platform/volume/physical_drive.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/volume/sysfs.h"
+
+namespace vt::volume {
+
+namespace {
+
+std::mutex sources_mutex;
+std::optional<DriveSources> override_sources;
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// Optical drives (SCSI type 5) and floppies hold no disk of their own; devices without a
+// "device" link are virtual (loop, RAM, zram, device-mapper, md) and are volumes, not drives.
+bool IsPhysicalDisk(const std::string& sys_block, const std::string& name) {
+  std::string dir = sys_block + "/" + name;
+  for (std::string_view prefix : {"loop", "ram", "zram", "sr", "fd", "dm-", "md"})
+    if (StartsWith(name, prefix)) return false;
+  if (!sysfs::Exists(dir + "/device")) return false;
+  return sysfs::ReadLine(dir + "/device/type").value_or("") != "5";
+}
+
+DriveInfo DiskInfo(const DriveSources& sources, const std::string& name) {
+  std::string dir = sources.sys_block + "/" + name;
+  DriveInfo info;
+  info.name = name;
+  info.path = sysfs::DevicePath(sources.dev, name);
+  info.removable = sysfs::ReadNumber(dir + "/removable").value_or(0) != 0;
+  uint64_t sector = sysfs::ReadNumber(dir + "/queue/logical_block_size").value_or(512);
+  info.sector_size = sector >= 512 && sector <= 65536 ? static_cast<uint32_t>(sector) : 512;
+  uint64_t units = sysfs::ReadNumber(dir + "/size").value_or(0);
+  info.size = units <= UINT64_MAX / 512 ? units * 512 : 0;
+  return info;
+}
+
+// Splits `s` into runs of digits and of other characters.
+std::vector<std::string_view> Runs(std::string_view s) {
+  std::vector<std::string_view> runs;
+  size_t i = 0;
+  while (i < s.size()) {
+    bool digit = std::isdigit(static_cast<unsigned char>(s[i]));
+    size_t j = i;
+    while (j < s.size() && bool(std::isdigit(static_cast<unsigned char>(s[j]))) == digit) ++j;
+    runs.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return runs;
+}
+
+std::string_view StripZeros(std::string_view s) {
+  while (s.size() > 1 && s[0] == '0') s.remove_prefix(1);
+  return s;
+}
+
+}  // namespace
+
+DriveSources SystemDriveSources() {
+  DriveSources sources;
+  if (const char* images = std::getenv(kDiskImagesVariable))
+    sources.images = SplitImageList(images);
+  return sources;
+}
+
+DriveSources CurrentDriveSources() {
+  std::lock_guard<std::mutex> hold(sources_mutex);
+  return override_sources ? *override_sources : SystemDriveSources();
+}
+
+void OverrideDriveSources(const DriveSources* sources) {
+  std::lock_guard<std::mutex> hold(sources_mutex);
+  if (sources)
+    override_sources = *sources;
+  else
+    override_sources.reset();
+}
+
+std::vector<std::string> SplitImageList(std::string_view text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(":\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view item = text.substr(start, end - start);
+    if (!item.empty() && item.back() == '\r') item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+    start = end + 1;
+  }
+  return items;
+}
+
+bool DeviceNameLess(std::string_view a, std::string_view b) {
+  std::vector<std::string_view> ra = Runs(a), rb = Runs(b);
+  for (size_t i = 0; i < ra.size() && i < rb.size(); ++i) {
+    std::string_view x = ra[i], y = rb[i];
+    bool x_digit = std::isdigit(static_cast<unsigned char>(x[0]));
+    bool y_digit = std::isdigit(static_cast<unsigned char>(y[0]));
+    if (x_digit != y_digit) return x_digit;
+    if (x_digit) {
+      x = StripZeros(x);
+      y = StripZeros(y);
+    }
+    if (x.size() != y.size()) return x.size() < y.size();
+    if (x != y) return x < y;
+  }
+  if (ra.size() != rb.size()) return ra.size() < rb.size();
+  return a < b;
+}
+
+std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources) {
+  std::vector<std::string> names;
+  for (const std::string& name : sysfs::List(sources.sys_block))
+    if (IsPhysicalDisk(sources.sys_block, name)) names.push_back(name);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
+  std::vector<DriveInfo> drives;
+  for (const std::string& name : names) drives.push_back(DiskInfo(sources, name));
+  for (const std::string& image : sources.images) {
+    DriveInfo info;
+    info.name = info.path = image;
+    info.image = true;
+    drives.push_back(std::move(info));
+  }
+  for (size_t i = 0; i < drives.size(); ++i) drives[i].number = static_cast<int>(i);
+  return drives;
+}
+
+PhysicalDrive::PhysicalDrive(DriveInfo info) : info_(std::move(info)) {
+  disk_ = Volume::Open(info_.path);
+  if (disk_ && info_.image) info_.size = disk_->Length();
+}
+
+uint8_t PhysicalDrive::MediaType() const {
+  if (!disk_) return 0;
+  return info_.removable ? kRemovableMedia : kFixedMedia;
+}
+
+DriveLayout PhysicalDrive::Layout() const {
+  if (!disk_) return {};
+  return ReadDriveLayout(*disk_, info_.sector_size);
+}
+
+}  // namespace vt::volume

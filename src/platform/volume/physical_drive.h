@@ -1,0 +1,76 @@
+// "Physical drive N": the disks of /sys/block in a stable order (virtual, loop, RAM, optical and
+// floppy devices left out), followed by the disk image files registered in the environment
+// variable VT_DISK_IMAGES, numbered after the real disks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/volume/partition_table.h"
+#include "platform/volume/volume.h"
+
+namespace vt::volume {
+
+// Media types of a drive.
+enum : uint8_t { kRemovableMedia = 11, kFixedMedia = 12 };
+
+// Image files to be treated as further disks, separated by ':' or newlines.
+inline constexpr char kDiskImagesVariable[] = "VT_DISK_IMAGES";
+
+// Where drives, volumes and mounts are looked up. Tests point these at a tree of their own.
+struct DriveSources {
+  std::string sys_block = "/sys/block";
+  std::string dev = "/dev";
+  std::string mountinfo = "/proc/self/mountinfo";
+  std::vector<std::string> images;
+};
+
+// This machine's sources, with the images named in VT_DISK_IMAGES.
+DriveSources SystemDriveSources();
+// The sources in use: the machine's, unless a test has put its own in place.
+DriveSources CurrentDriveSources();
+// Puts `sources` in place for the whole process; null restores the machine's.
+void OverrideDriveSources(const DriveSources* sources);
+
+// Splits a list of image files at ':' and newlines, dropping empty items.
+std::vector<std::string> SplitImageList(std::string_view text);
+
+struct DriveInfo {
+  int number = 0;
+  std::string name;  // the block device's name in /sys/block, or the image path
+  std::string path;  // the device node or the image file
+  bool image = false;
+  bool removable = false;
+  uint32_t sector_size = 512;
+  uint64_t size = 0;  // bytes, as sysfs gives it; 0 for images until opened
+};
+
+// Every physical drive, numbered from 0 without gaps.
+std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources);
+
+// An open physical drive. The drive may be unreadable (no rights, no medium): it then has no
+// disk window, media type 0 and no layout.
+class PhysicalDrive {
+ public:
+  explicit PhysicalDrive(DriveInfo info);
+
+  const DriveInfo& Info() const { return info_; }
+  const Volume* Disk() const { return disk_.get(); }
+  // kRemovableMedia or kFixedMedia; 0 when the drive cannot be read.
+  uint8_t MediaType() const;
+  DriveLayout Layout() const;
+
+ private:
+  DriveInfo info_;
+  std::unique_ptr<Volume> disk_;
+};
+
+// Natural order of block device names: digit runs by value, letter runs by length first, so that
+// sdz comes before sdaa and nvme2n1 before nvme10n1.
+bool DeviceNameLess(std::string_view a, std::string_view b);
+
+}  // namespace vt::volume

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/volume/disk_image.h"
+#include "platform/volume/fake_sysfs.h"
+#include "platform/volume/mount_points.h"
+#include "platform/volume/physical_drive.h"
+#include "platform/volume/volume_list.h"
+
+namespace vt::volume {
+namespace {
+
+class DriveListTest : public ::testing::Test {
+ protected:
+  DriveListTest() : sys_(dir_) {
+    sys_.Disk("sda", "8:0", 40960, false);
+    sys_.Partition("sda", "sda1", 1, 2048, 4096, "8:1");
+    sys_.Partition("sda", "sda2", 2, 6144, 8192, "8:2");
+    sys_.Partition("sda", "sda3", 3, 14336, 8192, "8:3");
+    sys_.Disk("sdb", "8:16", 8192, true);
+    sys_.Disk("nvme0n1", "259:0", 20480, false);
+    sys_.Partition("nvme0n1", "nvme0n1p1", 1, 2048, 8192, "259:1");
+    sys_.Partition("nvme0n1", "nvme0n1p2", 2, 10240, 8192, "259:2");
+    sys_.Disk("sdaa", "65:160", 16384, false);
+    sys_.Disk("sr0", "11:0", 1000, true);
+    sys_.Write("sr0/device/type", "5");
+    sys_.Disk("loop0", "7:0", 1000, false, false);
+    sys_.Disk("zram0", "253:0", 1000, false, false);
+    // An LVM volume on sda2; md0 mirrored on nvme0n1p2 and all of sdaa; dm-1 on dm-2 on sda3.
+    sys_.Disk("dm-0", "254:0", 8192, false, false);
+    sys_.Stack("dm-0", "sda/sda2");
+    sys_.Disk("md0", "9:0", 8192, false, false);
+    sys_.Stack("md0", "nvme0n1/nvme0n1p2");
+    sys_.Stack("md0", "sdaa");
+    sys_.Disk("dm-2", "254:2", 8192, false, false);
+    sys_.Stack("dm-2", "sda/sda3");
+    sys_.Disk("dm-1", "254:1", 8192, false, false);
+    sys_.Stack("dm-1", "dm-2");
+    sys_.MountInfo(
+        "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+        "30 28 8:1 / /media/my\\040disk rw - vfat /dev/sda1 rw\n"
+        "31 28 254:1 /sub /srv/bind rw - ext4 /dev/dm-1 rw\n"
+        "32 28 254:1 / /mnt/lv rw - ext4 /dev/dm-1 rw\n"
+        "garbage line\n");
+  }
+
+  vt::test::TempDir dir_;
+  vt::test::FakeSysfs sys_;
+};
+
+TEST_F(DriveListTest, DrivesAreTheRealDisksInNameOrderThenTheImages) {
+  sys_.Sources().images = {dir_.File("a.img"), dir_.File("missing.img")};
+  ASSERT_TRUE(vt::test::Run("truncate -s 1M '" + dir_.File("a.img") + "'"));
+  std::vector<DriveInfo> drives = ListPhysicalDrives(sys_.Sources());
+  std::vector<std::string> names;
+  for (const DriveInfo& d : drives) {
+    EXPECT_EQ(d.number, static_cast<int>(names.size()));
+    names.push_back(d.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"sda", "sdb", "nvme0n1", "sdaa", dir_.File("a.img"),
+                                             dir_.File("missing.img")}));
+  EXPECT_EQ(drives[0].path, "/dev/sda");
+  EXPECT_EQ(drives[0].size, 40960u * 512);
+  EXPECT_TRUE(drives[1].removable);
+  EXPECT_FALSE(drives[0].removable);
+  EXPECT_TRUE(drives[4].image);
+
+  // The image opens and is a fixed disk; a missing image keeps its number but cannot be read.
+  PhysicalDrive image(drives[4]);
+  EXPECT_EQ(image.MediaType(), kFixedMedia);
+  EXPECT_EQ(image.Info().size, 1u << 20);
+  PhysicalDrive missing(drives[5]);
+  EXPECT_EQ(missing.MediaType(), 0);
+  EXPECT_TRUE(missing.Layout().partitions.empty());
+}
+
+TEST_F(DriveListTest, VolumesCarryTheirExtentsAndMountPoints) {
+  std::vector<VolumeInfo> volumes = ListVolumes(ListPhysicalDrives(sys_.Sources()), sys_.Sources());
+  struct Expected {
+    std::string name;
+    std::string mount;
+    std::vector<DiskExtent> extents;
+  };
+  const uint64_t k = 512;
+  const std::vector<Expected> expected = {
+      {"/dev/sda1", "/media/my disk", {{0, 2048 * k, 4096 * k}}},
+      {"/dev/sdb", "", {{1, 0, 8192 * k}}},
+      {"/dev/nvme0n1p1", "", {{2, 2048 * k, 8192 * k}}},
+      {"/dev/md0", "", {{2, 10240 * k, 8192 * k}, {3, 0, 16384 * k}}},
+      {"/dev/dm-0", "", {{0, 6144 * k, 8192 * k}}},
+      {"/dev/dm-1", "/mnt/lv", {{0, 14336 * k, 8192 * k}}},
+  };
+  ASSERT_EQ(volumes.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(volumes[i].name, expected[i].name);
+    EXPECT_EQ(volumes[i].path, expected[i].name);
+    EXPECT_EQ(volumes[i].mount_point, expected[i].mount);
+    EXPECT_EQ(volumes[i].extents, expected[i].extents);
+  }
+}
+
+TEST_F(DriveListTest, ImagePartitionsAreVolumesNamedByPathAndNumber) {
+  std::string parted = dir_.File("parted.img");
+  std::string whole = dir_.File("whole.img");
+  ASSERT_TRUE(vt::test::MakePartitionedImage(
+      parted, 8, "label: dos\\nsize=1MiB\\nsize=4MiB, type=5\\nDISK5: size=2MiB\\n"));
+  ASSERT_TRUE(vt::test::Run("rm -f '" + whole + "' && mkfs.fat -C '" + whole + "' 1024"));
+  DriveSources sources;
+  sources.sys_block = dir_.File("nothing");
+  sources.mountinfo = dir_.File("nothing");
+  sources.images = {parted, whole};
+  std::vector<VolumeInfo> volumes = ListVolumes(ListPhysicalDrives(sources), sources);
+  ASSERT_EQ(volumes.size(), 3u);
+  EXPECT_EQ(volumes[0].name, parted + "#1");
+  EXPECT_EQ(volumes[1].name, parted + "#5");
+  EXPECT_EQ(volumes[2].name, whole);
+  EXPECT_EQ(volumes[1].path, parted);
+  EXPECT_EQ(volumes[1].offset, 6144u * 512);
+  EXPECT_EQ(volumes[1].length, 4096u * 512);
+  EXPECT_EQ(volumes[1].extents, (std::vector<DiskExtent>{{0, 6144 * 512, 4096 * 512}}));
+  EXPECT_EQ(volumes[2].extents, (std::vector<DiskExtent>{{1, 0, 1 << 20}}));
+}
+
+TEST(DeviceNameOrder, DigitsByValueLettersByLength) {
+  // Letter runs compare by length first, so sdz < sdaa, and so also nvme0n1 < sdaa.
+  const std::vector<std::string> sorted = {"hda",     "sda",     "sdb",      "sdz",
+                                           "nvme0n1", "nvme2n1", "nvme10n1", "sdaa",
+                                           "sdab",    "mmcblk0", "mmcblk1",  "mmcblk1p1"};
+  for (size_t i = 0; i < sorted.size(); ++i)
+    for (size_t j = 0; j < sorted.size(); ++j)
+      EXPECT_EQ(DeviceNameLess(sorted[i], sorted[j]), i < j) << sorted[i] << " " << sorted[j];
+}
+
+TEST(ImageList, SplitsAtColonsAndNewlines) {
+  EXPECT_EQ(SplitImageList("/a.img:/b c.img\n/d.img\r\n::\n"),
+            (std::vector<std::string>{"/a.img", "/b c.img", "/d.img"}));
+  EXPECT_TRUE(SplitImageList("").empty());
+}
+
+TEST(MountInfo, FirstWholeMountWinsOverBindMountsAndEscapesAreDecoded) {
+  std::vector<MountEntry> mounts = ParseMountInfo(
+      "40 1 8:17 /data /srv/a rw - ext4 /dev/sdb1 rw\n"
+      "41 1 8:17 / /media/tab\\011and\\134back rw - ext4 /dev/sdb1 rw\n"
+      "42 1 8:17 / /second rw - ext4 /dev/sdb1 rw\n"
+      "43 1 8:33 /x /only/bind rw - ext4 /dev/sdc1 rw\n"
+      "44 1 bad / /bad rw - ext4 /dev/sdd rw\n"
+      "45 1 8:49\n");
+  EXPECT_EQ(mounts.size(), 4u);
+  EXPECT_EQ(MountPointOf(mounts, 8, 17), "/media/tab\tand\\back");
+  EXPECT_EQ(MountPointOf(mounts, 8, 33), "/only/bind");
+  EXPECT_EQ(MountPointOf(mounts, 8, 49), "");
+}
+
+}  // namespace
+}  // namespace vt::volume
