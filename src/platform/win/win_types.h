@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/gdi/geometry.h"
+
 namespace vt::gdi {
 class Surface;
 }
@@ -42,30 +44,11 @@ inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 #endif
 
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-  friend bool operator==(const POINT&, const POINT&) = default;
-};
-
-struct SIZE {
-  LONG cx = 0;
-  LONG cy = 0;
-  friend bool operator==(const SIZE&, const SIZE&) = default;
-};
-
-// Right and bottom are exclusive.
-struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
-  LONG Width() const { return right - left; }
-  LONG Height() const { return bottom - top; }
-  bool Contains(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  bool IsEmpty() const { return right <= left || bottom <= top; }
-  friend bool operator==(const RECT&, const RECT&) = default;
-};
+// The window system and the drawing layer share one set of geometry types. Right and bottom
+// are exclusive.
+using POINT = gdi::Point;
+using SIZE = gdi::Size;
+using RECT = gdi::Rect;
 
 struct MSG {
   HWND hwnd = nullptr;

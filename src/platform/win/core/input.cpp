@@ -26,7 +26,7 @@ bool Activatable(const Window* w) {
 }
 
 bool InRegion(const Window& w, POINT local) {
-  return !w.region || w.region->Contains(gdi::Point{local.x, local.y});
+  return !w.region || w.region->Contains(local);
 }
 
 // A layered window lets the pointer through where it pushed fully transparent pixels.

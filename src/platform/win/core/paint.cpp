@@ -10,21 +10,10 @@ namespace vt::win {
 using core::Live;
 using core::System;
 using core::Window;
+using gdi::Intersect;
+using gdi::Union;
 
 namespace {
-
-RECT Union(const RECT& a, const RECT& b) {
-  if (a.IsEmpty()) return b;
-  if (b.IsEmpty()) return a;
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  return r.IsEmpty() ? RECT{} : r;
-}
 
 // Windows that UpdateLayeredWindow feeds never paint.
 bool Paints(const Window& w) {
@@ -234,7 +223,7 @@ std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc) {
   if (!dc || !dc->surface) return nullptr;
   auto canvas = std::make_unique<gdi::Canvas>(*dc->surface);
   canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
-  gdi::Rect clip{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom};
+  gdi::Rect clip = dc->clip;
   canvas->IntersectClipRect(clip.Offset(-dc->origin.x, -dc->origin.y));
   return canvas;
 }

@@ -391,8 +391,7 @@ class GtkBackend : public Backend, public base::WakeUp {
   // What drawing code reads through GetSystemMetrics and SystemParametersInfo.
   void PublishDisplay() {
     RECT s = ScreenRect(), w = WorkArea();
-    gdi::SetDisplayInfo(gdi::DisplayInfo{gdi::Rect{s.left, s.top, s.right, s.bottom},
-                                         gdi::Rect{w.left, w.top, w.right, w.bottom}});
+    gdi::SetDisplayInfo(gdi::DisplayInfo{s, w});
     unsigned delay = 0, interval = 0;
     Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     if (XkbGetAutoRepeatRate(x, XkbUseCoreKbd, &delay, &interval) && interval > 0)

@@ -16,8 +16,8 @@ HeadlessBackend& HeadlessBackend::Install() {
   auto backend = std::make_unique<HeadlessBackend>();
   HeadlessBackend& ref = *backend;
   gdi::SetDisplayInfo(gdi::DisplayInfo{
-      gdi::Rect{ref.screen_.left, ref.screen_.top, ref.screen_.right, ref.screen_.bottom},
-      gdi::Rect{ref.work_.left, ref.work_.top, ref.work_.right, ref.work_.bottom}});
+      ref.screen_,
+      ref.work_});
   InstallBackend(std::move(backend));
   return ref;
 }
