@@ -82,7 +82,8 @@ class RecordPool {
   size_t Count() const { return count_; }
 
  private:
-  static constexpr size_t kBlockRecords = 4096;
+  // 96 KiB a block: small enough that the last block's unused part costs little per record.
+  static constexpr size_t kBlockRecords = 1024;
   std::vector<std::unique_ptr<TFileInfo[]>> blocks_;
   size_t count_ = 0;
 };
