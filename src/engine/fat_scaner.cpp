@@ -231,12 +231,8 @@ TFileInfo* TFatScaner::MakeRecord(TFileInfo* parent, const Entry& e) {
   record->Changed = times_->ToUtc(Le16(r + 0x18), Le16(r + 0x16));
   record->Accessed = times_->ToUtc(Le16(r + 0x12), 0);
   record->Parent = parent;
-  uint32_t start = EntryStartCluster(r, fat32_);
-  bool deleted = IsDeletedEntry(r);
   if (record->Directory)
-    record->FatEntry = new TFatDirInfo(start, true, deleted);
-  else
-    record->FatEntry = new TFatEntryInfo(start, false, deleted);
+    record->FatEntry = new TFatDirInfo(EntryStartCluster(r, fat32_), true, IsDeletedEntry(r));
   return record;
 }
 

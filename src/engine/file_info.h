@@ -56,7 +56,9 @@ struct TFileInfo {
   // The FAT directory entry's attribute byte; 0 on NTFS.
   uint32_t FatAttributes : 16;
   // FAT only: the entry data, the containing folder's record, and a folder's files (created on
-  // the first one). Null on NTFS.
+  // the first one). Null on NTFS. Only folders have entry data (their TFatDirInfo, with the
+  // clusters the scan walked); a file's is null, as nothing reads a file's start cluster and it
+  // would cost 16 bytes for each of millions of files.
   TFatData* FatEntry;
   TFileInfo* Parent;
   TFileItems* Children;
