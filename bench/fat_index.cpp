@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
   }
   std::printf("image %s (made or found in %.1f s)\n", image.c_str(), Since(start));
 
-  // The first scan warms the page cache, as fls's first read would, and is the one whose memory
-  // counts: later ones reuse the entry slots that it gave back.
+  // The first scan warms the page cache, as fls's first read would; its memory is the one shown.
   ScanResult first = Scan(image);
   ScanResult best{1e9, 0, 0, 0};
   for (int i = 0; i < 5; ++i) {

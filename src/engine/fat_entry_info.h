@@ -1,7 +1,6 @@
-// What a FAT record keeps of its directory entry.
+// What a FAT folder record keeps of its directory entry.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "engine/clus_chain.h"
@@ -9,14 +8,10 @@
 
 namespace vt::engine {
 
-// A file's entry: its first cluster and flags. A volume holds one per file, so these come from a
-// shared pool of small slots rather than one heap block each.
+// An entry's first cluster and flags.
 struct TFatEntryInfo : TFatData {
   TFatEntryInfo(uint32_t start_cluster, bool folder, bool deleted)
       : StartCluster(start_cluster), Folder(folder), Deleted(deleted) {}
-
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size) noexcept;
 
   uint32_t StartCluster;
   bool Folder;
@@ -24,13 +19,15 @@ struct TFatEntryInfo : TFatData {
 };
 
 // A folder's entry with the clusters that hold its entries (empty until the chain is built, and
-// for a folder whose clusters are out of range or already walked).
+// for a folder whose clusters are out of range or already walked). Only folders carry entry data:
+// the scan follows a folder's clusters, while nothing reads a file's start cluster, and a volume
+// holds about a hundred files per folder.
 struct TFatDirInfo : TFatEntryInfo {
   using TFatEntryInfo::TFatEntryInfo;
   TClusChain Chain;
 };
 
-// The record's entry data, when it has any.
+// The record's entry data: a folder's TFatDirInfo, null for a file.
 inline TFatEntryInfo* EntryInfo(const TFileInfo* record) {
   return static_cast<TFatEntryInfo*>(record->FatEntry);
 }

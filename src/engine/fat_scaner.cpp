@@ -105,8 +105,7 @@ bool TFatScaner::ComputeLayout(uint32_t entry_bits) {
   cluster_count_ = uint32_t(clusters);
   fat_sector_.assign(bytes_per_sector_, 0);
   cached_sector_ = kNoSector;
-  size_t block = std::max<size_t>(ClusterSize(), kReadAhead / ClusterSize() * ClusterSize());
-  block_.assign(block, 0);
+  block_size_ = std::max<size_t>(ClusterSize(), kReadAhead / ClusterSize() * ClusterSize());
   block_length_ = 0;
   ready_ = true;
   return true;
@@ -228,21 +227,19 @@ TFileInfo* TFatScaner::MakeRecord(TFileInfo* parent, const Entry& e) {
   record->Size = Le32(r + 0x1C);
   record->FatAttributes = e.Attributes();
   record->Directory = e.Folder();
-  record->Created = times_.ToUtc(Le16(r + 0x10), Le16(r + 0x0E));
-  record->Changed = times_.ToUtc(Le16(r + 0x18), Le16(r + 0x16));
-  record->Accessed = times_.ToUtc(Le16(r + 0x12), 0);
+  record->Created = times_->ToUtc(Le16(r + 0x10), Le16(r + 0x0E));
+  record->Changed = times_->ToUtc(Le16(r + 0x18), Le16(r + 0x16));
+  record->Accessed = times_->ToUtc(Le16(r + 0x12), 0);
   record->Parent = parent;
-  uint32_t start = EntryStartCluster(r, fat32_);
-  bool deleted = IsDeletedEntry(r);
   if (record->Directory)
-    record->FatEntry = new TFatDirInfo(start, true, deleted);
-  else
-    record->FatEntry = new TFatEntryInfo(start, false, deleted);
+    record->FatEntry = new TFatDirInfo(EntryStartCluster(r, fat32_), true, IsDeletedEntry(r));
   return record;
 }
 
+// The parent's path with '/' is not stored: only the parent's files need it as a text.
 void TFatScaner::SetFolderPath(TFileInfo* folder) {
-  base::String path(FilePath(folder->Parent).View());
+  base::String path(folder->Parent->Path.View());
+  if (path.empty() || path.back() != base::PathDelim) path += base::PathDelim;
   path += folder->Name.View();
   folder->Path = Owner().MakeText(path);
 }
@@ -330,18 +327,37 @@ void TFatScaner::WalkDeeper(TFileItems folders) {
   }
 }
 
+bool TFatScaner::TakeScanBuffers() {
+  try {
+    block_.assign(block_size_, 0);
+    block_length_ = 0;
+    times_ = std::make_unique<FatTimeConverter>();
+    return true;
+  } catch (const std::bad_alloc&) {
+    ReleaseScanBuffers();
+    status_ = kStatusNoMemory;
+    return false;
+  }
+}
+
+void TFatScaner::ReleaseScanBuffers() {
+  // Swapped with empty ones: assigning {} would keep the room they hold.
+  std::vector<uint8_t>().swap(block_);
+  block_length_ = 0;
+  times_.reset();
+  TFileItems().swap(folders_);
+  std::unordered_set<uint32_t>().swap(walked_);
+}
+
 void TFatScaner::Scan() {
   if (RootName()) return;
-  if (!Init()) return;
-  walked_.clear();
-  folders_.clear();
-  TFileInfo* root = ReadRootDir();
-  if (!root) return;
-  SetRootName(&root->Name);
-  WalkFolder(root, true, folders_);
-  WalkDeeper(std::move(folders_));
-  folders_ = {};
-  walked_ = {};
+  if (!Init() || !TakeScanBuffers()) return;
+  if (TFileInfo* root = ReadRootDir()) {
+    SetRootName(&root->Name);
+    WalkFolder(root, true, folders_);
+    WalkDeeper(std::move(folders_));
+  }
+  ReleaseScanBuffers();
   Owner().Items.shrink_to_fit();
 }
 

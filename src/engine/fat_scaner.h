@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -108,11 +109,15 @@ class TFatScaner : public TDiskScaner {
   void AddFile(TFileInfo* parent, const Entry& e, Text path);
   void SetFolderPath(TFileInfo* folder);
   Text FilePath(TFileInfo* folder);
+  bool TakeScanBuffers();
+  void ReleaseScanBuffers();
 
   bool fat32_;
   bool ready_ = false;
   uint8_t status_ = kStatusOk;
-  // The directory block cache: one or more whole clusters and where they lie.
+  // The directory block cache: one or more whole clusters and where they lie. It, the time cache
+  // and the walk's lists exist only while Scan runs: the scanner lives as long as its volume.
+  size_t block_size_ = 0;
   std::vector<uint8_t> block_;
   uint64_t block_offset_ = 0;
   size_t block_length_ = 0;
@@ -120,7 +125,7 @@ class TFatScaner : public TDiskScaner {
   TFileItems folders_;
   std::unordered_set<uint32_t> walked_;
   LongNameSet long_name_;
-  FatTimeConverter times_;
+  std::unique_ptr<FatTimeConverter> times_;
 };
 
 }  // namespace vt::engine

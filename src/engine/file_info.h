@@ -56,7 +56,9 @@ struct TFileInfo {
   // The FAT directory entry's attribute byte; 0 on NTFS.
   uint32_t FatAttributes : 16;
   // FAT only: the entry data, the containing folder's record, and a folder's files (created on
-  // the first one). Null on NTFS.
+  // the first one). Null on NTFS. Only folders have entry data (their TFatDirInfo, with the
+  // clusters the scan walked); a file's is null, as nothing reads a file's start cluster and it
+  // would cost 16 bytes for each of millions of files.
   TFatData* FatEntry;
   TFileInfo* Parent;
   TFileItems* Children;
@@ -82,7 +84,8 @@ class RecordPool {
   size_t Count() const { return count_; }
 
  private:
-  static constexpr size_t kBlockRecords = 4096;
+  // 96 KiB a block: small enough that the last block's unused part costs little per record.
+  static constexpr size_t kBlockRecords = 1024;
   std::vector<std::unique_ptr<TFileInfo[]>> blocks_;
   size_t count_ = 0;
 };

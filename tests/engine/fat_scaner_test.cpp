@@ -71,8 +71,23 @@ TEST_P(FatTreeTest, RecordsCarryTheirFolderLinks) {
     EXPECT_FALSE(file->Directory);
     ASSERT_TRUE(file->Parent->Children);
     EXPECT_EQ(std::count(file->Parent->Children->begin(), file->Parent->Children->end(), file), 1);
-    ASSERT_TRUE(EntryInfo(file));
-    EXPECT_GE(EntryInfo(file)->StartCluster, 2u);
+    EXPECT_EQ(file->FatEntry, nullptr);  // only folders keep entry data
+  }
+  // A folder's entry data: its first cluster and the clusters the scan walked, as mtools sees them.
+  auto* scaner = dynamic_cast<TFatScaner*>(disk_->Scanner());
+  ASSERT_TRUE(scaner);
+  for (auto [folder, path] : {std::pair{saves, "Games/Saves"}, {slot, "Games/Saves/Slot1"}}) {
+    std::vector<uint32_t> clusters = vt::test::FatFolderClusters(GetParam().first, path);
+    ASSERT_FALSE(clusters.empty()) << path;
+    const TFatDirInfo* dir = DirInfo(folder);
+    ASSERT_TRUE(dir) << path;
+    EXPECT_EQ(EntryInfo(folder), dir);
+    EXPECT_EQ(dir->StartCluster, clusters[0]) << path;
+    EXPECT_TRUE(dir->Folder);
+    EXPECT_FALSE(dir->Deleted);
+    ASSERT_EQ(dir->Chain.Count(), clusters.size()) << path;
+    for (size_t i = 0; i < clusters.size(); ++i)
+      EXPECT_EQ(dir->Chain[i], scaner->ClusterOffset(clusters[i])) << path << " " << i;
   }
   ASSERT_TRUE(saves->Children);
   EXPECT_EQ(*saves->Children, TFileItems{const_cast<TFileInfo*>(top)});  // files only
