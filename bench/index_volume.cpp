@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "record_listing.h"
 #include "engine/disk_object.h"
 #include "platform/volume/partition_table.h"
 #include "platform/volume/volume.h"
@@ -26,18 +27,6 @@ namespace {
 
 using vt::engine::TDiskObject;
 using vt::engine::TFileInfo;
-
-void AppendRecord(const TFileInfo& r, std::string& out) {
-  out += vt::base::ToUtf8(r.Path.View());
-  if (!r.Directory) out += vt::base::ToUtf8(r.Name.View());
-  out += '\t';
-  out += std::to_string(r.Size);
-  out += r.Directory ? "\td\t" : "\t-\t";
-  out += std::to_string(r.SystemMark);
-  out += '\t';
-  out += std::to_string(r.Record);
-  out += '\n';
-}
 
 long PeakKiB() {
   rusage usage{};

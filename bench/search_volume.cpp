@@ -11,6 +11,7 @@
 #include "base/dispatcher.h"
 #include "base/string_list.h"
 #include "base/text.h"
+#include "record_listing.h"
 #include "engine/disk_object.h"
 #include "engine/filter_thread.h"
 #include "engine/messages.h"
@@ -19,18 +20,6 @@ namespace {
 
 using vt::engine::TFileInfo;
 using vt::engine::TFileItems;
-
-void AppendRecord(const TFileInfo& r, std::string& out) {
-  out += vt::base::ToUtf8(r.Path.View());
-  if (!r.Directory) out += vt::base::ToUtf8(r.Name.View());
-  out += '\t';
-  out += std::to_string(r.Size);
-  out += r.Directory ? "\td\t" : "\t-\t";
-  out += std::to_string(r.SystemMark);
-  out += '\t';
-  out += std::to_string(r.Record);
-  out += '\n';
-}
 
 // Takes the result list as the main window would.
 class Receiver : public vt::base::MessageReceiver {
