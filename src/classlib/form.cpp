@@ -3,6 +3,7 @@
 #include "base/dispatcher.h"
 #include "classlib/application.h"
 #include "classlib/error.h"
+#include "classlib/form_loader.h"
 #include "classlib/graphic_control.h"
 #include "platform/win/window.h"
 
@@ -31,8 +32,17 @@ void TCustomForm::BeforeDestruction() {
   if (OnDestroy) OnDestroy(this);
 }
 
+void TCustomForm::InitFromResource(const std::string& path, const TResourceSource& source) {
+  ReadComponentResource(*this, path, source);
+  DoCreate();
+}
+
 void TCustomForm::DoCreate() {
   if (OnCreate) OnCreate(this);
+  if (show_pending_) {
+    show_pending_ = false;
+    if (Visible()) VisibleChanged();
+  }
 }
 
 void TCustomForm::CreateParams(TCreateParams& p) {
@@ -333,7 +343,11 @@ void TCustomForm::Paint() {
 void TCustomForm::WndProc(TMessage& m) {
   switch (m.Msg) {
     case CM_VISIBLECHANGED:
-      VisibleChanged();
+      // A form loading from its resource shows once it has been created.
+      if (Loading())
+        show_pending_ = Visible();
+      else
+        VisibleChanged();
       return;
     case CM_CLOSEMODAL:
       CloseModal();

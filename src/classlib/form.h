@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "classlib/canvas.h"
+#include "classlib/resources.h"
 #include "classlib/win_control.h"
 
 namespace vt::classlib {
@@ -70,7 +71,10 @@ class TCustomForm : public TWinControl {
 
   TCanvas& Canvas() { return *canvas_; }
 
-  // Fires OnCreate; a form built from a resource calls it once loading has ended.
+  // Builds the form's components from a form resource (form_loader.h), then DoCreate.
+  void InitFromResource(const std::string& path,
+                        const TResourceSource& source = EmbeddedResources());
+  // Fires OnCreate, then shows the form when its resource made it visible.
   void DoCreate();
   void ControlRemoved(TControl* control);
   void SetClientWidth(int v) override;
@@ -116,6 +120,7 @@ class TCustomForm : public TWinControl {
   TWinControl* active_control_ = nullptr;
   bool was_minimized_ = false;
   bool destroy_fired_ = false;
+  bool show_pending_ = false;
   std::optional<int> pending_client_width_;
   std::optional<int> pending_client_height_;
   std::unique_ptr<TCanvas> canvas_;
