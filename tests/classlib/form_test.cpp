@@ -1,0 +1,265 @@
+#include "classlib_fixture.h"
+
+#include "classlib/error.h"
+#include "classlib/timer.h"
+#include "platform/win/window.h"
+
+namespace vt::classlib::testing {
+namespace {
+
+using namespace win;
+
+class Forms : public ClasslibTest {
+ protected:
+  // Runs `step` once the clock has moved `ms` on, from inside whatever loop is running then.
+  void After(unsigned ms, std::function<void()> step) {
+    auto id = std::make_shared<UINT_PTR>(0);
+    *id = SetTimer(nullptr, 0, ms, [id, step](HWND, UINT, UINT_PTR, DWORD) {
+      KillTimer(nullptr, *id);
+      step();
+    });
+  }
+};
+
+TEST_F(Forms, ShowModalReturnsTheModalResultAButtonSets) {
+  TForm* main = ShownForm(0, 0, 400, 300);
+  auto* dialog = new TForm(app_);
+  dialog->SetBorderStyle(TFormBorderStyle::bsNone);
+  dialog->SetBounds(100, 100, 200, 100);
+  auto* ok = new TRecorder(dialog, &events_);
+  ok->SetParent(dialog);
+  ok->SetBounds(10, 10, 50, 20);
+  ok->OnClick = [&](TObject*) { dialog->SetModalResult(mrOk); };
+  int queries = 0;
+  dialog->OnCloseQuery = [&](TObject*, bool& can_close) { can_close = ++queries > 1; };
+
+  After(10, [&] {
+    EXPECT_FALSE(IsWindowEnabled(main->Handle()));
+    hb_->Click(120, 120);  // the first close query says no: the dialog stays
+  });
+  After(20, [&] {
+    EXPECT_TRUE(dialog->Visible());
+    EXPECT_EQ(dialog->ModalResult(), mrNone);
+    hb_->Click(120, 120);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(queries, 2);
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_FALSE(IsWindowVisible(dialog->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_THROW(
+      {
+        dialog->Show();
+        dialog->ShowModal();
+      },
+      classlib::Error);
+}
+
+TEST_F(Forms, ClosingAModalFormCancelsIt) {
+  auto* dialog = new TForm(app_);
+  dialog->SetBorderStyle(TFormBorderStyle::bsNone);
+  dialog->SetBounds(0, 0, 100, 100);
+  TCloseAction seen = TCloseAction::caNone;
+  dialog->OnClose = [&](TObject*, TCloseAction& action) { seen = action; };
+  After(10, [&] { hb_->CloseFromWindowManager(dialog->Handle()); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(seen, TCloseAction::caHide);
+}
+
+TEST_F(Forms, CloseAsksAndThenHidesOrFreesAsOnCloseSays) {
+  TForm* main = ShownForm(0, 0, 100, 100);
+  app_->SetMainForm(main);
+  auto* other = new TForm(app_);
+  other->Show();
+  bool allow = false;
+  other->OnCloseQuery = [&](TObject*, bool& can_close) { can_close = allow; };
+  other->Close();
+  EXPECT_TRUE(other->Visible());
+  allow = true;
+  other->Close();
+  EXPECT_FALSE(other->Visible());
+
+  bool destroyed = false;
+  other->OnDestroy = [&](TObject*) { destroyed = true; };
+  other->OnClose = [](TObject*, TCloseAction& action) { action = TCloseAction::caFree; };
+  other->Show();
+  other->Close();
+  EXPECT_FALSE(destroyed);  // freed once the current message has been handled
+  app_->ProcessMessages();
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(app_->Terminated());
+}
+
+TEST_F(Forms, ClosingTheMainFormEndsRun) {
+  auto* main = app_->CreateForm<TForm>();
+  main->SetBorderStyle(TFormBorderStyle::bsNone);
+  std::vector<std::string> order;
+  main->OnShow = [&](TObject*) { order.push_back("show"); };
+  main->OnActivate = [&](TObject*) { order.push_back("activate"); };
+  auto* timer = new TTimer(main);
+  timer->SetInterval(50);
+  timer->SetOnTimer([&](TObject*) {
+    order.push_back("tick");
+    main->Close();
+  });
+  app_->Run();
+  EXPECT_TRUE(app_->Terminated());
+  EXPECT_EQ(order, (std::vector<std::string>{"show", "activate", "tick"}));
+}
+
+TEST_F(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
+  TForm* form = ShownForm(0, 0, 200, 200);
+  auto* edit = new TCustomControl(form);
+  edit->SetParent(form);
+  edit->SetBounds(0, 0, 50, 20);
+  edit->SetFocus();
+  std::vector<std::string> order;
+  form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+    order.push_back("form");
+    if (key == VK_ESCAPE) key = 0;
+  };
+  edit->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) { order.push_back("edit"); };
+  edit->OnKeyPress = [&](TObject*, char16_t& key) { order.push_back(std::string(1, char(key))); };
+  hb_->KeyDown('A');
+  hb_->KeyUp('A');
+  EXPECT_EQ(order, (std::vector<std::string>{"edit"}));
+  form->SetKeyPreview(true);
+  order.clear();
+  hb_->KeyDown(VK_ESCAPE);  // taken by the form
+  hb_->KeyUp(VK_ESCAPE);
+  hb_->KeyDown('B');
+  hb_->Type(u"b");
+  hb_->KeyUp('B');
+  // As on Windows, taking a key down does not stop the character it was translated to.
+  EXPECT_EQ(order, (std::vector<std::string>{"form", "\x1B", "form", "edit", "b"}));
+}
+
+TEST_F(Forms, AReplacedWindowProcedureSeesTheFormsMessagesAndChainsOn) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  TWndMethod kept = form->WindowProc;
+  std::vector<std::string> seen;
+  form->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_SIZE) seen.push_back("size " + std::to_string(LOWORD(m.LParam)));
+    if (m.Msg == WM_NCCALCSIZE) {
+      m.Result = 0;
+      return;
+    }
+    kept(m);
+  };
+  form->SetBounds(0, 0, 300, 100);
+  EXPECT_EQ(seen, (std::vector<std::string>{"size 300"}));
+  EXPECT_EQ(form->Width(), 300);
+}
+
+TEST_F(Forms, StylesFollowTheBorderAndFormStyle) {
+  auto* form = new TForm(app_);
+  form->SetFormStyle(TFormStyle::fsStayOnTop);
+  form->Show();
+  EXPECT_TRUE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(GetWindowLong(form->Handle(), GWL_STYLE) & WS_CAPTION);
+  int recreated = 0;
+  TWndMethod kept = form->WindowProc;
+  form->WindowProc = [&](TMessage& m) {
+    if (m.Msg == CM_RECREATEWND) ++recreated;
+    kept(m);
+  };
+  form->SetBorderStyle(TFormBorderStyle::bsNone);
+  EXPECT_FALSE(GetWindowLong(form->Handle(), GWL_STYLE) & WS_CAPTION);
+  EXPECT_EQ(recreated, 1);
+  form->SetFormStyle(TFormStyle::fsNormal);
+  EXPECT_FALSE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(Forms, TheWheelGoesToTheFocusedControlThenUpToTheForm) {
+  TForm* form = ShownForm(0, 0, 200, 200);
+  auto* list = new TCustomControl(form);
+  list->SetParent(form);
+  list->SetBounds(0, 0, 50, 50);
+  std::vector<std::string> order;
+  list->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool&) {
+    order.push_back("list " + std::to_string(delta));
+  };
+  form->OnMouseWheel = [&](TObject*, TShiftState, int, TPoint pos, bool& handled) {
+    order.push_back("form at " + std::to_string(pos.x));
+    handled = true;
+  };
+  list->SetFocus();
+  hb_->MoveMouse(30, 30);
+  hb_->Wheel(-WHEEL_DELTA);
+  EXPECT_EQ(order, (std::vector<std::string>{"list -120", "form at 30"}));
+}
+
+TEST_F(Forms, ActivationEventsOfTheFormAndTheApplication) {
+  TForm* a = ShownForm(0, 0, 100, 100);
+  TForm* b = ShownForm(200, 0, 100, 100);
+  std::vector<std::string> order;
+  a->OnActivate = [&](TObject*) { order.push_back("a on"); };
+  a->OnDeactivate = [&](TObject*) { order.push_back("a off"); };
+  b->OnDeactivate = [&](TObject*) { order.push_back("b off"); };
+  app_->OnDeactivate = [&](TObject*) { order.push_back("app off"); };
+  hb_->Click(10, 10);
+  hb_->SwitchAway();
+  EXPECT_EQ(order, (std::vector<std::string>{"b off", "a on", "a off", "app off"}));
+}
+
+TEST_F(Forms, RestoringAMinimisedFormFiresTheApplicationsRestore) {
+  TForm* form = ShownForm(0, 0, 100, 100);
+  int restored = 0;
+  app_->OnRestore = [&](TObject*) { ++restored; };
+  form->SetWindowState(TWindowState::wsMinimized);
+  EXPECT_EQ(form->WindowState(), TWindowState::wsMinimized);
+  form->SetWindowState(TWindowState::wsNormal);
+  EXPECT_EQ(restored, 1);
+}
+
+TEST_F(Forms, AlignedChildrenFillTheClientAreaInOrder) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  auto make = [&](TAlign align, int size) {
+    auto* c = new TCustomControl(form);
+    c->SetBounds(0, 0, size, size);
+    c->SetAlign(align);
+    c->SetParent(form);
+    return c;
+  };
+  auto* top = make(TAlign::alTop, 10);
+  auto* left = make(TAlign::alLeft, 30);
+  auto* client = make(TAlign::alClient, 5);
+  auto* bottom = make(TAlign::alBottom, 20);
+  EXPECT_EQ(top->BoundsRect(), (TRect{0, 0, 200, 10}));
+  EXPECT_EQ(bottom->BoundsRect(), (TRect{0, 80, 200, 100}));
+  EXPECT_EQ(left->BoundsRect(), (TRect{0, 10, 30, 80}));
+  EXPECT_EQ(client->BoundsRect(), (TRect{30, 10, 200, 80}));
+  top->SetVisible(false);
+  EXPECT_EQ(client->BoundsRect(), (TRect{30, 0, 200, 80}));
+  form->SetBounds(0, 0, 300, 200);
+  EXPECT_EQ(client->BoundsRect(), (TRect{30, 0, 300, 180}));
+}
+
+TEST_F(Forms, VisibleEnabledCaptionAndFontChangesReachTheControl) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  struct Watch : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    void WndProc(TMessage& m) override {
+      if (m.Msg >= CM_BASE && m.Msg < CM_BASE + 0x40) got.push_back(m.Msg);
+      TGraphicControl::WndProc(m);
+    }
+    std::vector<UINT> got;
+  };
+  auto* w = new Watch(form);
+  w->SetParent(form);
+  form->Font()->SetName(u"Verdana");  // children with ParentFont follow
+  w->SetVisible(false);
+  w->SetVisible(false);
+  w->SetEnabled(false);
+  w->SetCaption(u"x");
+  w->Font()->SetSize(12);
+  // Taking the parent's font on parenting is a font change too.
+  EXPECT_EQ(w->got, (std::vector<UINT>{CM_FONTCHANGED, CM_PARENTFONTCHANGED, CM_FONTCHANGED,
+                                       CM_VISIBLECHANGED, CM_ENABLEDCHANGED, CM_TEXTCHANGED,
+                                       CM_FONTCHANGED}));
+  EXPECT_EQ(w->Font()->Name(), u"Verdana");
+  EXPECT_FALSE(w->ParentFont());
+}
+
+}  // namespace
+}  // namespace vt::classlib::testing
