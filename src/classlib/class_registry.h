@@ -22,8 +22,8 @@ class TComponent;
 struct TPropValue {
   enum class Kind { kString, kInteger, kIdent, kSet };
   Kind kind = Kind::kInteger;
-  base::String text;               // a string's text or an identifier
-  int64_t number = 0;              // an integer
+  base::String text;                // a string's text or an identifier
+  int64_t number = 0;               // an integer
   std::vector<base::String> items;  // a set's members
 };
 

@@ -121,8 +121,7 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
   // Siblings hear of it too, so a reference between two components of one form is cleared.
   std::vector<TComponent*> owned = components_;
   for (TComponent* c : owned)
-    if (c != component &&
-        std::find(components_.begin(), components_.end(), c) != components_.end())
+    if (c != component && std::find(components_.begin(), components_.end(), c) != components_.end())
       c->Notification(component, operation);
 }
 

@@ -257,8 +257,7 @@ void TControl::WndProc(TMessage& m) {
       return;
     case CM_MOUSEWHEEL: {
       TPoint pos{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-      bool handled =
-          DoMouseWheel(MouseShiftState(m.WParam), GET_WHEEL_DELTA_WPARAM(m.WParam), pos);
+      bool handled = DoMouseWheel(MouseShiftState(m.WParam), GET_WHEEL_DELTA_WPARAM(m.WParam), pos);
       // Not taken here: the parent has its turn, up to the form.
       if (!handled && parent_) {
         m.Result = parent_->Perform(m.Msg, m.WParam, m.LParam);
@@ -321,8 +320,7 @@ void TControl::HandleMouse(TMessage& m) {
   if (!any_held && MouseCapture()) SetMouseCapture(false);
   bool click = false;
   if (button == TMouseButton::mbLeft) {
-    click = control_state_.Contains(TControlStateItem::csClicked) &&
-            ClientRect().Contains({x, y});
+    click = control_state_.Contains(TControlStateItem::csClicked) && ClientRect().Contains({x, y});
     control_state_.Exclude(TControlStateItem::csClicked);
     control_state_.Exclude(TControlStateItem::csLButtonDown);
   }

@@ -28,7 +28,14 @@ enum class TPosition {
   poOwnerFormCenter,
 };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum class TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+enum class TFormStateItem {
+  fsCreating,
+  fsVisible,
+  fsShowing,
+  fsModal,
+  fsCreatedMDIChild,
+  fsActivated
+};
 using TFormState = TSet<TFormStateItem>;
 
 class TCustomForm : public TWinControl {

@@ -35,8 +35,7 @@ class Loader : public TLoadContext {
 
   void Load(const TFormObject& top) {
     if (!base::SameText(base::FromLatin1(top.class_name), base::FromLatin1(root_.ClassName())))
-      Fail(top.line, "the resource describes a " + top.class_name + ", not a " +
-                         root_.ClassName());
+      Fail(top.line, "the resource describes a " + top.class_name + ", not a " + root_.ClassName());
     Begin(root_);
     SetName(root_, top);
     SetProperties(root_, top);

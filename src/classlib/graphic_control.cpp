@@ -36,8 +36,7 @@ std::unique_ptr<TCanvas> DetachedCanvas() {
   return std::make_unique<TCanvas>(EmptySurface());
 }
 
-TGraphicControl::TGraphicControl(TComponent* owner)
-    : TControl(owner), canvas_(DetachedCanvas()) {}
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(DetachedCanvas()) {}
 
 TGraphicControl::~TGraphicControl() = default;
 
@@ -49,8 +48,7 @@ void TGraphicControl::WndProc(TMessage& m) {
   TControl::WndProc(m);
 }
 
-TCustomControl::TCustomControl(TComponent* owner)
-    : TWinControl(owner), canvas_(DetachedCanvas()) {}
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(DetachedCanvas()) {}
 
 TCustomControl::~TCustomControl() = default;
 

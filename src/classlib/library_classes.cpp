@@ -15,8 +15,8 @@ void SetComponentTag(TComponent& c, intptr_t tag) {
 }
 
 void RegisterComponent() {
-  RegisterClass("TComponent", "").Property(
-      "Tag", [](TPersistent& o, const TPropValue& v, TLoadContext&) {
+  RegisterClass("TComponent", "")
+      .Property("Tag", [](TPersistent& o, const TPropValue& v, TLoadContext&) {
         SetComponentTag(PropertyTarget<TComponent>(o), static_cast<intptr_t>(ToInteger(v)));
       });
 }
@@ -41,7 +41,7 @@ void RegisterControls() {
       .Property("ClientWidth", prop::Int(&TControl::SetClientWidth))
       .Property("ClientHeight", prop::Int(&TControl::SetClientHeight))
       .Property("Align", prop::Enum(&TControl::SetAlign, {"alNone", "alTop", "alBottom", "alLeft",
-                                                         "alRight", "alClient", "alCustom"}))
+                                                          "alRight", "alClient", "alCustom"}))
       .Property("Anchors",
                 prop::Set(&TControl::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"}))
       .Property("Visible", prop::Bool(&TControl::SetVisible))
@@ -79,17 +79,15 @@ void RegisterControls() {
 
 void RegisterForms() {
   RegisterClass("TCustomForm", "TWinControl")
-      .Property("BorderStyle",
-                prop::Enum(&TCustomForm::SetBorderStyle, {"bsNone", "bsSingle", "bsSizeable",
-                                                          "bsDialog", "bsToolWindow",
-                                                          "bsSizeToolWin"}))
+      .Property("BorderStyle", prop::Enum(&TCustomForm::SetBorderStyle,
+                                          {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
+                                           "bsToolWindow", "bsSizeToolWin"}))
       .Property("FormStyle", prop::Enum(&TCustomForm::SetFormStyle,
                                         {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}))
-      .Property("Position",
-                prop::Enum(&TCustomForm::SetPosition,
-                           {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                            "poScreenCenter", "poDesktopCenter", "poMainFormCenter",
-                            "poOwnerFormCenter"}))
+      .Property("Position", prop::Enum(&TCustomForm::SetPosition,
+                                       {"poDesigned", "poDefault", "poDefaultPosOnly",
+                                        "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
+                                        "poMainFormCenter", "poOwnerFormCenter"}))
       .Property("WindowState", prop::Enum(&TCustomForm::SetWindowState,
                                           {"wsNormal", "wsMinimized", "wsMaximized"}))
       .Property("KeyPreview", prop::Bool(&TCustomForm::SetKeyPreview))

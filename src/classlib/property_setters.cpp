@@ -13,13 +13,13 @@ struct NamedColor {
 };
 
 constexpr NamedColor kColors[] = {
-    {"clNone", clNone},       {"clDefault", clDefault},     {"clBlack", clBlack},
-    {"clMaroon", clMaroon},   {"clGreen", clGreen},         {"clOlive", clOlive},
-    {"clNavy", clNavy},       {"clPurple", clPurple},       {"clTeal", clTeal},
-    {"clGray", clGray},       {"clSilver", clSilver},       {"clRed", clRed},
-    {"clLime", clLime},       {"clYellow", clYellow},       {"clBlue", clBlue},
-    {"clFuchsia", clFuchsia}, {"clAqua", clAqua},           {"clWhite", clWhite},
-    {"clBtnFace", clBtnFace}, {"clWindow", clWindow},       {"clWindowText", clWindowText},
+    {"clNone", clNone},       {"clDefault", clDefault},   {"clBlack", clBlack},
+    {"clMaroon", clMaroon},   {"clGreen", clGreen},       {"clOlive", clOlive},
+    {"clNavy", clNavy},       {"clPurple", clPurple},     {"clTeal", clTeal},
+    {"clGray", clGray},       {"clSilver", clSilver},     {"clRed", clRed},
+    {"clLime", clLime},       {"clYellow", clYellow},     {"clBlue", clBlue},
+    {"clFuchsia", clFuchsia}, {"clAqua", clAqua},         {"clWhite", clWhite},
+    {"clBtnFace", clBtnFace}, {"clWindow", clWindow},     {"clWindowText", clWindowText},
     {"clInfoBk", clInfoBk},   {"clInfoText", clInfoText},
 };
 
@@ -29,18 +29,22 @@ struct NamedCursor {
 };
 
 constexpr NamedCursor kCursors[] = {
-    {"crDefault", crDefault}, {"crNone", crNone},         {"crArrow", crArrow},
-    {"crCross", crCross},     {"crIBeam", crIBeam},       {"crSizeNESW", crSizeNESW},
-    {"crSizeNS", crSizeNS},   {"crSizeNWSE", crSizeNWSE}, {"crSizeWE", crSizeWE},
+    {"crDefault", crDefault},     {"crNone", crNone},           {"crArrow", crArrow},
+    {"crCross", crCross},         {"crIBeam", crIBeam},         {"crSizeNESW", crSizeNESW},
+    {"crSizeNS", crSizeNS},       {"crSizeNWSE", crSizeNWSE},   {"crSizeWE", crSizeWE},
     {"crHourGlass", crHourGlass}, {"crHandPoint", crHandPoint}, {"crSizeAll", crSizeAll},
 };
 
 const char* KindName(TPropValue::Kind k) {
   switch (k) {
-    case TPropValue::Kind::kString: return "a string";
-    case TPropValue::Kind::kInteger: return "a number";
-    case TPropValue::Kind::kIdent: return "an identifier";
-    case TPropValue::Kind::kSet: return "a set";
+    case TPropValue::Kind::kString:
+      return "a string";
+    case TPropValue::Kind::kInteger:
+      return "a number";
+    case TPropValue::Kind::kIdent:
+      return "an identifier";
+    case TPropValue::Kind::kSet:
+      return "a set";
   }
   return "a value";
 }

@@ -92,15 +92,15 @@ template <class T, class C>
 TPropSetter Ref(void (T::*set)(C*)) {
   return [set](TPersistent& o, const TPropValue& v, TLoadContext& context) {
     T& target = PropertyTarget<T>(o);
-    if (v.kind != TPropValue::Kind::kIdent)
-      throw PropertyError("expects the name of a component");
+    if (v.kind != TPropValue::Kind::kIdent) throw PropertyError("expects the name of a component");
     TComponent* root = &context.Root();
     base::String name = v.text;
     context.AddFixup([&target, set, root, name] {
       TComponent* found = base::SameText(root->Name(), name) ? root : root->FindComponent(name);
       C* c = dynamic_cast<C*>(found);
       if (!found) throw PropertyError("no component is named " + UTF8(name));
-      if (!c) throw PropertyError(UTF8(name) + " is a " + found->ClassName() + ", which does not fit");
+      if (!c)
+        throw PropertyError(UTF8(name) + " is a " + found->ClassName() + ", which does not fit");
       (target.*set)(c);
     });
   };

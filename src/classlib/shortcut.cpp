@@ -6,7 +6,7 @@ namespace {
 
 base::String KeyName(uint8_t key) {
   static const char* const kFromBackspace[] = {"BkSp", "Tab"};
-  static const char* const kFromSpace[] = {"Space", "PgUp", "PgDn", "End", "Home",
+  static const char* const kFromSpace[] = {"Space", "PgUp", "PgDn",  "End", "Home",
                                            "Left",  "Up",   "Right", "Down"};
   if (key == 0x08 || key == 0x09) return base::FromLatin1(kFromBackspace[key - 0x08]);
   if (key == 0x0D) return u"Enter";
@@ -19,22 +19,38 @@ base::String KeyName(uint8_t key) {
   if (key >= 0x60 && key <= 0x69) return u"Num " + base::String(1, u'0' + (key - 0x60));
   if (key >= 0x70 && key <= 0x87) return u"F" + base::IntToStr(key - 0x6F);
   switch (key) {
-    case 0x6A: return u"Num *";
-    case 0x6B: return u"Num +";
-    case 0x6D: return u"Num -";
-    case 0x6E: return u"Num Del";
-    case 0x6F: return u"Num /";
-    case 0xBA: return u";";
-    case 0xBB: return u"=";
-    case 0xBC: return u",";
-    case 0xBD: return u"-";
-    case 0xBE: return u".";
-    case 0xBF: return u"/";
-    case 0xC0: return u"`";
-    case 0xDB: return u"[";
-    case 0xDC: return u"\\";
-    case 0xDD: return u"]";
-    case 0xDE: return u"'";
+    case 0x6A:
+      return u"Num *";
+    case 0x6B:
+      return u"Num +";
+    case 0x6D:
+      return u"Num -";
+    case 0x6E:
+      return u"Num Del";
+    case 0x6F:
+      return u"Num /";
+    case 0xBA:
+      return u";";
+    case 0xBB:
+      return u"=";
+    case 0xBC:
+      return u",";
+    case 0xBD:
+      return u"-";
+    case 0xBE:
+      return u".";
+    case 0xBF:
+      return u"/";
+    case 0xC0:
+      return u"`";
+    case 0xDB:
+      return u"[";
+    case 0xDC:
+      return u"\\";
+    case 0xDD:
+      return u"]";
+    case 0xDE:
+      return u"'";
   }
   return {};
 }

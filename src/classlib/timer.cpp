@@ -34,11 +34,12 @@ void TTimer::UpdateTimer() {
     id_ = 0;
   }
   if (!enabled_ || interval_ == 0 || !on_timer_) return;
-  id_ = win::SetTimer(nullptr, 0, interval_, [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-    // The handler may disable or free the timer; it runs on a copy.
-    TNotifyEvent handler = on_timer_;
-    if (handler) handler(this);
-  });
+  id_ =
+      win::SetTimer(nullptr, 0, interval_, [this](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        // The handler may disable or free the timer; it runs on a copy.
+        TNotifyEvent handler = on_timer_;
+        if (handler) handler(this);
+      });
 }
 
 }  // namespace vt::classlib

@@ -31,16 +31,26 @@ TPoint OffsetWithin(const TControl* control, const TControl* ancestor) {
 
 UINT CursorId(TCursor cursor) {
   switch (cursor) {
-    case crIBeam: return IDC_IBEAM;
-    case crCross: return IDC_CROSS;
-    case crSizeNESW: return IDC_SIZENESW;
-    case crSizeNS: return IDC_SIZENS;
-    case crSizeNWSE: return IDC_SIZENWSE;
-    case crSizeWE: return IDC_SIZEWE;
-    case crHourGlass: return IDC_WAIT;
-    case crHandPoint: return IDC_HAND;
-    case crSizeAll: return IDC_SIZEALL;
-    default: return IDC_ARROW;
+    case crIBeam:
+      return IDC_IBEAM;
+    case crCross:
+      return IDC_CROSS;
+    case crSizeNESW:
+      return IDC_SIZENESW;
+    case crSizeNS:
+      return IDC_SIZENS;
+    case crSizeNWSE:
+      return IDC_SIZENWSE;
+    case crSizeWE:
+      return IDC_SIZEWE;
+    case crHourGlass:
+      return IDC_WAIT;
+    case crHandPoint:
+      return IDC_HAND;
+    case crSizeAll:
+      return IDC_SIZEALL;
+    default:
+      return IDC_ARROW;
   }
 }
 
@@ -49,18 +59,18 @@ UINT CursorId(TCursor cursor) {
 std::unique_ptr<TCanvas> CanvasOnDC(HDC dc) {
   auto canvas = std::make_unique<TCanvas>(*dc->surface);
   canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
-  canvas->IntersectClipRect(TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom}
-                                .Offset(-dc->origin.x, -dc->origin.y));
+  canvas->IntersectClipRect(
+      TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom}.Offset(-dc->origin.x,
+                                                                                 -dc->origin.y));
   return canvas;
 }
 
 WindowDC ChildDC(HDC dc, const TRect& b) {
   WindowDC child = *dc;
   child.origin = POINT{dc->origin.x + b.left, dc->origin.y + b.top};
-  TRect clip = gdi::Intersect(
-      TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom},
-      TRect{child.origin.x, child.origin.y, child.origin.x + b.Width(),
-            child.origin.y + b.Height()});
+  TRect clip = gdi::Intersect(TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom},
+                              TRect{child.origin.x, child.origin.y, child.origin.x + b.Width(),
+                                    child.origin.y + b.Height()});
   child.clip = RECT{clip.left, clip.top, clip.right, clip.bottom};
   return child;
 }
@@ -164,11 +174,16 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
     // Among controls of one alignment, the one nearer the edge keeps its place nearer it.
     std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
       switch (align) {
-        case TAlign::alTop: return a->Top() < b->Top();
-        case TAlign::alBottom: return a->Top() + a->Height() > b->Top() + b->Height();
-        case TAlign::alLeft: return a->Left() < b->Left();
-        case TAlign::alRight: return a->Left() + a->Width() > b->Left() + b->Width();
-        default: return false;
+        case TAlign::alTop:
+          return a->Top() < b->Top();
+        case TAlign::alBottom:
+          return a->Top() + a->Height() > b->Top() + b->Height();
+        case TAlign::alLeft:
+          return a->Left() < b->Left();
+        case TAlign::alRight:
+          return a->Left() + a->Width() > b->Left() + b->Width();
+        default:
+          return false;
       }
     });
     for (TControl* c : list) {
@@ -438,7 +453,8 @@ bool TWinControl::CanFocus() const {
 bool TWinControl::Focused() const {
   if (handle_) {
     TCustomForm* form = dynamic_cast<TCustomForm*>(const_cast<TWinControl*>(this));
-    return GetFocus() == handle_ && (!form || !form->ActiveControl() || form->ActiveControl() == this);
+    return GetFocus() == handle_ &&
+           (!form || !form->ActiveControl() || form->ActiveControl() == this);
   }
   TCustomForm* form = GetParentForm(this);
   return form && form->ActiveControl() == this && form->HandleAllocated() &&

@@ -36,7 +36,7 @@ class TRecorder : public TGraphicControl {
     bool mouse = m.Msg >= win::WM_MOUSEMOVE && m.Msg <= win::WM_MBUTTONDBLCLK;
     if (mouse || m.Msg == CM_MOUSEENTER || m.Msg == CM_MOUSELEAVE)
       log_->push_back(Heard{base::ToUtf8(Name()), m.Msg, mouse ? win::GET_X_LPARAM(m.LParam) : 0,
-                          mouse ? win::GET_Y_LPARAM(m.LParam) : 0});
+                            mouse ? win::GET_Y_LPARAM(m.LParam) : 0});
   }
 
  private:
@@ -51,14 +51,14 @@ class TRecordingPanel : public TCustomControl {
   void WndProc(TMessage& m) override {
     bool mouse = m.Msg >= win::WM_MOUSEMOVE && m.Msg <= win::WM_MBUTTONDBLCLK;
     // A panel logs only what is its own, not what it passes on to its children.
-    if (mouse && !GetCaptureControl() && ControlAtPos({win::GET_X_LPARAM(m.LParam),
-                                                        win::GET_Y_LPARAM(m.LParam)}, false)) {
+    if (mouse && !GetCaptureControl() &&
+        ControlAtPos({win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)}, false)) {
       TCustomControl::WndProc(m);
       return;
     }
     if (mouse || m.Msg == CM_MOUSEENTER || m.Msg == CM_MOUSELEAVE)
       log_->push_back(Heard{base::ToUtf8(Name()), m.Msg, mouse ? win::GET_X_LPARAM(m.LParam) : 0,
-                          mouse ? win::GET_Y_LPARAM(m.LParam) : 0});
+                            mouse ? win::GET_Y_LPARAM(m.LParam) : 0});
     TCustomControl::WndProc(m);
   }
 
@@ -103,12 +103,18 @@ class ClasslibTest : public win::testing::WinTest {
   }
   static std::string Name(win::UINT m) {
     switch (m) {
-      case win::WM_MOUSEMOVE: return "move";
-      case win::WM_LBUTTONDOWN: return "down";
-      case win::WM_LBUTTONUP: return "up";
-      case win::WM_RBUTTONDOWN: return "rdown";
-      case win::WM_RBUTTONUP: return "rup";
-      default: return std::to_string(m);
+      case win::WM_MOUSEMOVE:
+        return "move";
+      case win::WM_LBUTTONDOWN:
+        return "down";
+      case win::WM_LBUTTONUP:
+        return "up";
+      case win::WM_RBUTTONDOWN:
+        return "rdown";
+      case win::WM_RBUTTONUP:
+        return "rup";
+      default:
+        return std::to_string(m);
     }
   }
 

@@ -86,8 +86,8 @@ std::string PngBytes(int width, int height) {
 class TestResources : public TResourceSource {
  public:
   TestResources()
-      : folder_(base::FromUtf8(std::string(getenv("VT_SOURCE_DIR")) +
-                               "/tests/classlib/resources")) {
+      : folder_(
+            base::FromUtf8(std::string(getenv("VT_SOURCE_DIR")) + "/tests/classlib/resources")) {
     files["skins/test/dot.png"] = PngBytes(3, 2);
     files["skins/test/bad.png"] = "\x89PNG\r\n\x1a\n not really";
   }
@@ -179,8 +179,9 @@ TEST_F(FormResources, ABadResourceNamesTheFileTheComponentAndTheProperty) {
       {"  OnClose = FormShow\n", "property OnClose: method FormShow does not fit the event"},
       {"  Visible = yes\n", "property Visible: expects True or False"},
       {"  Color = clMauve\n", "property Color: unknown colour clMauve"},
-      {"  object x: TNoSuch\n  end\n", "forms/bad.form:2: component x (TNoSuch): class TNoSuch"
-                                       " is not registered"},
+      {"  object x: TNoSuch\n  end\n",
+       "forms/bad.form:2: component x (TNoSuch): class TNoSuch"
+       " is not registered"},
       {"  object p: TTestPanel\n    Img = 'test/none.png'\n  end\n",
        "forms/bad.form:3: component p (TTestPanel), property Img: no skin file "
        "resources/skins/test/none.png"},
@@ -225,7 +226,8 @@ TEST_F(FormResources, BrokenStructureIsReportedWithItsLine) {
       {"object F: TFrmTest\n  Left = 1\n", "forms/bad.form:1: object F has no 'end'"},
       {"object F: TFrmTest\nend\nend\n", "forms/bad.form:3: text after the root object's end"},
       {"object F TFrmTest\nend\n", "forms/bad.form:1: expected ':'"},
-      {"object F: TForm\nend\n", "forms/bad.form:1: the resource describes a TForm, not a TFrmTest"},
+      {"object F: TForm\nend\n",
+       "forms/bad.form:1: the resource describes a TForm, not a TFrmTest"},
       {"thing F: TFrmTest\nend\n", "forms/bad.form:1: expected 'object'"},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,6 @@
-#include "classlib_fixture.h"
-
 #include "classlib/error.h"
 #include "classlib/timer.h"
+#include "classlib_fixture.h"
 #include "platform/win/window.h"
 
 namespace vt::classlib::testing {

@@ -19,9 +19,7 @@ class Hints : public ClasslibTest {
     button_->SetHint(u"Search now");
     button_->SetShowHint(true);
   }
-  bool HintShown() const {
-    return app_->HintWindow() && app_->HintWindow()->IsShowing();
-  }
+  bool HintShown() const { return app_->HintWindow() && app_->HintWindow()->IsShowing(); }
 
   TForm* form_ = nullptr;
   TRecorder* button_ = nullptr;

@@ -39,9 +39,9 @@ TEST_F(MouseRouting, MessagesGoToTheControlUnderThePointerInItsOwnCoordinates) {
   hb_->MoveMouse(120, 120);
   hb_->MoveMouse(215, 165);
   hb_->MoveMouse(250, 200);
-  EXPECT_EQ(Mouse(), (std::vector<std::string>{"A:enter", "A:move@10,10", "A:leave", "B:enter",
-                                               "B:move@5,5", "B:leave", "P:enter",
-                                               "P:move@50,50"}));
+  EXPECT_EQ(Mouse(),
+            (std::vector<std::string>{"A:enter", "A:move@10,10", "A:leave", "B:enter", "B:move@5,5",
+                                      "B:leave", "P:enter", "P:move@50,50"}));
   EXPECT_EQ(app_->MouseControl(), p_);
 }
 
@@ -53,9 +53,9 @@ TEST_F(MouseRouting, APressedControlKeepsTheMouseWhileEnterAndLeaveFollowThePoin
   hb_->MoveMouse(215, 165);  // over B, with the button held on A
   hb_->Release(0);
   hb_->MoveMouse(216, 165);
-  EXPECT_EQ(Mouse(), (std::vector<std::string>{"A:enter", "A:move@10,10", "A:down@10,10",
-                                               "A:leave", "B:enter", "A:move@105,55",
-                                               "A:up@105,55", "B:move@6,5"}));
+  EXPECT_EQ(Mouse(),
+            (std::vector<std::string>{"A:enter", "A:move@10,10", "A:down@10,10", "A:leave",
+                                      "B:enter", "A:move@105,55", "A:up@105,55", "B:move@6,5"}));
   EXPECT_EQ(clicks, 0);  // released outside A
   EXPECT_EQ(GetCaptureControl(), nullptr);
 }
