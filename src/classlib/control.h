@@ -96,6 +96,10 @@ class TControl : public TComponent {
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
+  // Stored for controls that size themselves to their content; the control decides what it
+  // means.
+  bool AutoSize() const { return auto_size_; }
+  void SetAutoSize(bool value) { auto_size_ = value; }
   TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors anchors) { anchors_ = anchors; }
 
@@ -185,6 +189,7 @@ class TControl : public TComponent {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = TAlign::alNone;
   TAnchors anchors_{TAnchorKind::akLeft, TAnchorKind::akTop};
+  bool auto_size_ = false;
   bool visible_ = true;
   bool enabled_ = true;
   base::String caption_;

@@ -3,6 +3,7 @@
 #include "classlib/class_registry.h"
 #include "classlib/form.h"
 #include "classlib/graphic_control.h"
+#include "classlib/image_list.h"
 #include "classlib/property_setters.h"
 #include "classlib/timer.h"
 
@@ -44,6 +45,7 @@ void RegisterControls() {
                                                           "alRight", "alClient", "alCustom"}))
       .Property("Anchors",
                 prop::Set(&TControl::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"}))
+      .Property("AutoSize", prop::Bool(&TControl::SetAutoSize))
       .Property("Visible", prop::Bool(&TControl::SetVisible))
       .Property("Enabled", prop::Bool(&TControl::SetEnabled))
       .Property("Caption", prop::Text(&TControl::SetCaption))
@@ -91,6 +93,7 @@ void RegisterForms() {
       .Property("WindowState", prop::Enum(&TCustomForm::SetWindowState,
                                           {"wsNormal", "wsMinimized", "wsMaximized"}))
       .Property("KeyPreview", prop::Bool(&TCustomForm::SetKeyPreview))
+      .Property("ActiveControl", prop::Ref(&TCustomForm::SetActiveControl))
       .Property("OnCreate", prop::Event(&TCustomForm::OnCreate))
       .Property("OnShow", prop::Event(&TCustomForm::OnShow))
       .Property("OnHide", prop::Event(&TCustomForm::OnHide))
@@ -101,6 +104,14 @@ void RegisterForms() {
       .Property("OnClose", prop::Event(&TCustomForm::OnClose))
       .Property("OnCloseQuery", prop::Event(&TCustomForm::OnCloseQuery));
   RegisterClass("TForm", "TCustomForm", FactoryOf<TForm>());
+}
+
+void RegisterImageList() {
+  RegisterClass("TImageList", "TComponent",
+                [](TComponent* owner) -> TComponent* { return new TImageList(owner); })
+      .Property("Width", prop::Int(&TImageList::SetWidth))
+      .Property("Height", prop::Int(&TImageList::SetHeight))
+      .Property("Images", prop::PngAssign(&TImageList::AddImages));
 }
 
 void RegisterTimer() {
@@ -118,6 +129,7 @@ void RegisterClassLibraryClasses() {
   RegisterControls();
   RegisterForms();
   RegisterTimer();
+  RegisterImageList();
 }
 
 }  // namespace vt::classlib

@@ -9,11 +9,10 @@
 
 #include "classlib/class_registry.h"
 #include "classlib/component.h"
+#include "classlib/png_image.h"
 #include "classlib/types.h"
 
 namespace vt::classlib {
-
-class TPngImage;
 
 template <class T>
 T& PropertyTarget(TPersistent& object) {

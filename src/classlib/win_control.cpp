@@ -65,6 +65,16 @@ std::unique_ptr<TCanvas> CanvasOnDC(HDC dc) {
   return canvas;
 }
 
+WindowDC DCOfCanvas(TCanvas& canvas) {
+  WindowDC dc;
+  dc.surface = &canvas.Target();
+  gdi::Point o = canvas.ViewportOrg();
+  dc.origin = POINT{o.x, o.y};
+  TRect clip = canvas.ClipBox().Offset(o.x, o.y);
+  dc.clip = RECT{clip.left, clip.top, clip.right, clip.bottom};
+  return dc;
+}
+
 WindowDC ChildDC(HDC dc, const TRect& b) {
   WindowDC child = *dc;
   child.origin = POINT{dc->origin.x + b.left, dc->origin.y + b.top};

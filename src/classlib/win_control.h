@@ -116,6 +116,9 @@ class TWinControl : public TControl {
 // A canvas drawing through a device context of a window (origin and clip as the context has
 // them).
 std::unique_ptr<TCanvas> CanvasOnDC(win::HDC dc);
+// A device context that draws where `canvas` draws: its surface, viewport origin and clip box,
+// so that a control can have its parent paint into a bitmap (WM_ERASEBKGND, PaintWindow).
+win::WindowDC DCOfCanvas(TCanvas& canvas);
 // A context for the child at (dx, dy) of the context's origin, clipped to the child.
 win::WindowDC ChildDC(win::HDC dc, const TRect& child_bounds);
 

@@ -3,6 +3,7 @@
 #include "base/stream.h"
 #include "classlib/class_registry.h"
 #include "classlib/form_loader.h"
+#include "classlib/image_list.h"
 #include "classlib/png_image.h"
 #include "classlib/property_setters.h"
 #include "classlib/timer.h"
@@ -89,6 +90,7 @@ class TestResources : public TResourceSource {
       : folder_(
             base::FromUtf8(std::string(getenv("VT_SOURCE_DIR")) + "/tests/classlib/resources")) {
     files["skins/test/dot.png"] = PngBytes(3, 2);
+    files["skins/test/strip.png"] = PngBytes(6, 2);
     files["skins/test/bad.png"] = "\x89PNG\r\n\x1a\n not really";
   }
   std::optional<std::string> Read(const std::string& path) const override {
@@ -134,6 +136,10 @@ TEST_F(FormResources, AFormIsBuiltWithItsNestedComponentsAndEvents) {
   EXPECT_EQ(button->Parent(), panel);
   EXPECT_EQ(button->Owner(), form);
   EXPECT_EQ(panel->PopupMenu(), menu);
+  EXPECT_EQ(form->ActiveControl(), panel);
+  auto* images = form->Find<TImageList>(u"il1");
+  ASSERT_TRUE(images);
+  EXPECT_EQ(images->Count(), 3);
   EXPECT_EQ(panel->Cursor(), crHandPoint);
   EXPECT_TRUE(panel->ShowHint());
   EXPECT_EQ(panel->Split()->left, 352);

@@ -260,5 +260,68 @@ TEST_F(Forms, VisibleEnabledCaptionAndFontChangesReachTheControl) {
   EXPECT_FALSE(w->ParentFont());
 }
 
+TEST_F(Forms, TheMessageHookSeesQueuedMessagesFirstAndMayTakeThem) {
+  TForm* form = ShownForm(0, 0, 100, 100);
+  std::vector<std::string> order;
+  form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+    order.push_back("form " + std::to_string(key));
+  };
+  app_->OnMessage = [&](MSG& msg, bool& handled) {
+    if (msg.message != WM_KEYDOWN) return;
+    order.push_back("hook " + std::to_string(msg.wParam));
+    handled = msg.wParam == VK_F1;
+  };
+  hb_->KeyDown(VK_F1);
+  hb_->KeyUp(VK_F1);
+  hb_->KeyDown('A');
+  hb_->KeyUp('A');
+  EXPECT_EQ(order, (std::vector<std::string>{"hook 112", "hook 65", "form 65"}));
+}
+
+TEST_F(Forms, TabOrderAndFocusFollowTheFormsControls) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  auto make = [&](bool tab_stop) {
+    auto* c = new TCustomControl(form);
+    c->SetParent(form);
+    c->SetTabStop(tab_stop);
+    return c;
+  };
+  auto* a = make(true);
+  auto* b = make(false);
+  auto* c = make(true);
+  c->SetTabOrder(0);
+  EXPECT_EQ(c->TabOrder(), 0);
+  EXPECT_EQ(a->TabOrder(), 1);
+  EXPECT_EQ(b->TabOrder(), 2);
+  form->SelectNext(c, true, true);
+  EXPECT_EQ(form->ActiveControl(), a);
+  EXPECT_TRUE(a->Focused());
+  form->SelectNext(a, true, true);  // b does not stop tabs: round to c
+  EXPECT_EQ(form->ActiveControl(), c);
+  c->SetEnabled(false);
+  form->SelectNext(a, true, false);
+  EXPECT_EQ(form->ActiveControl(), b);
+  b->Free();
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
+TEST_F(Forms, TheCursorIsTheControlsOwnOrItsParents) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  auto* panel = new TCustomControl(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 100, 100);
+  panel->SetCursor(crHandPoint);
+  auto* inner = new TRecorder(form, &events_);
+  inner->SetParent(panel);
+  inner->SetBounds(0, 0, 10, 10);
+  hb_->MoveMouse(5, 5);
+  EXPECT_EQ(hb_->CursorShown(), IDC_HAND);
+  inner->SetCursor(crIBeam);
+  hb_->MoveMouse(6, 5);
+  EXPECT_EQ(hb_->CursorShown(), IDC_IBEAM);
+  hb_->MoveMouse(150, 5);
+  EXPECT_EQ(hb_->CursorShown(), IDC_ARROW);
+}
+
 }  // namespace
 }  // namespace vt::classlib::testing
