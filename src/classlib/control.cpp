@@ -304,14 +304,15 @@ void TControl::HandleMouse(TMessage& m) {
   if (kind == 0 || kind == 2) {
     if (Application) Application->CancelHint();
     if (control_style_.Contains(TControlStyleItem::csCaptureMouse)) SetMouseCapture(true);
+    bool click_events = control_style_.Contains(TControlStyleItem::csClickEvents);
     if (button == TMouseButton::mbLeft) {
       control_state_.Include(TControlStateItem::csLButtonDown);
-      if (control_style_.Contains(TControlStyleItem::csClickEvents))
-        control_state_.Include(TControlStateItem::csClicked);
+      // The release after a double click is no second click: the double click stands for it.
+      if (click_events && kind == 0) control_state_.Include(TControlStateItem::csClicked);
     }
     if (kind == 2) {
       shift.Include(TShiftStateItem::ssDouble);
-      if (button == TMouseButton::mbLeft) DblClick();
+      if (button == TMouseButton::mbLeft && click_events) DblClick();
     }
     MouseDown(button, shift, x, y);
     return;

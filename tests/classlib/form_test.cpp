@@ -36,7 +36,7 @@ TEST_F(Forms, ShowModalReturnsTheModalResultAButtonSets) {
     EXPECT_FALSE(IsWindowEnabled(main->Handle()));
     hb_->Click(120, 120);  // the first close query says no: the dialog stays
   });
-  After(20, [&] {
+  After(10 + GetDoubleClickTime() + 1, [&] {  // a second click, not a double click
     EXPECT_TRUE(dialog->Visible());
     EXPECT_EQ(dialog->ModalResult(), mrNone);
     hb_->Click(120, 120);

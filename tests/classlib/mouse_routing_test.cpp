@@ -70,6 +70,23 @@ TEST_F(MouseRouting, AClickIsAPressAndReleaseInsideTheControl) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(MouseRouting, ADoubleClickIsOneClickAndOneDoubleClick) {
+  std::vector<std::string> got;
+  a_->OnClick = [&](TObject*) { got.push_back("click"); };
+  a_->OnDblClick = [&](TObject*) { got.push_back("double"); };
+  hb_->Click(130, 130);
+  hb_->Click(130, 130);
+  EXPECT_EQ(got, (std::vector<std::string>{"click", "double"}));
+  TControlStyle style = a_->ControlStyle();
+  style.Exclude(TControlStyleItem::csDoubleClicks);
+  a_->SetControlStyle(style);
+  got.clear();
+  hb_->AdvanceTime(1000);
+  hb_->Click(130, 130);
+  hb_->Click(130, 130);  // without csDoubleClicks a second press is a press
+  EXPECT_EQ(got, (std::vector<std::string>{"click", "click"}));
+}
+
 TEST_F(MouseRouting, ADisabledControlLetsMessagesThroughToItsParentButStillGetsEnter) {
   b_->SetEnabled(false);
   hb_->MoveMouse(215, 165);
