@@ -148,6 +148,7 @@ TEST_F(Forms, AReplacedWindowProcedureSeesTheFormsMessagesAndChainsOn) {
   form->SetBounds(0, 0, 300, 100);
   EXPECT_EQ(seen, (std::vector<std::string>{"size 300"}));
   EXPECT_EQ(form->Width(), 300);
+  form->Free();  // while what the hook uses still exists
 }
 
 TEST_F(Forms, StylesFollowTheBorderAndFormStyle) {
@@ -167,6 +168,7 @@ TEST_F(Forms, StylesFollowTheBorderAndFormStyle) {
   EXPECT_EQ(recreated, 1);
   form->SetFormStyle(TFormStyle::fsNormal);
   EXPECT_FALSE(GetWindowLong(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  form->Free();
 }
 
 TEST_F(Forms, TheWheelGoesToTheFocusedControlThenUpToTheForm) {
@@ -199,6 +201,9 @@ TEST_F(Forms, ActivationEventsOfTheFormAndTheApplication) {
   hb_->Click(10, 10);
   hb_->SwitchAway();
   EXPECT_EQ(order, (std::vector<std::string>{"b off", "a on", "a off", "app off"}));
+  app_->OnDeactivate = nullptr;
+  a->Free();
+  b->Free();
 }
 
 TEST_F(Forms, RestoringAMinimisedFormFiresTheApplicationsRestore) {
