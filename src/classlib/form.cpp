@@ -74,11 +74,19 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 }
 
 void TCustomForm::CreateHandle() {
-  TWinControl::CreateHandle();
-  if (pending_client_width_) SetClientWidth(*pending_client_width_);
-  if (pending_client_height_) SetClientHeight(*pending_client_height_);
+  ++anchors_suspended_;
+  try {
+    TWinControl::CreateHandle();
+    if (pending_client_width_) SetClientWidth(*pending_client_width_);
+    if (pending_client_height_) SetClientHeight(*pending_client_height_);
+  } catch (...) {
+    --anchors_suspended_;
+    throw;
+  }
   pending_client_width_.reset();
   pending_client_height_.reset();
+  Realign();
+  --anchors_suspended_;
 }
 
 void TCustomForm::SetClientWidth(int v) {

@@ -98,6 +98,7 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::InsertControl(TControl* control) {
+  if (!anchor_base_ && !Loading()) anchor_base_ = gdi::Size{ClientWidth(), ClientHeight()};
   controls_.push_back(control);
   control->parent_ = this;
   if (auto* w = dynamic_cast<TWinControl*>(control)) tab_list_.push_back(w);
@@ -159,7 +160,33 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::Realign() {
   if (align_disabled_ > 0 || aligning_ || Loading()) return;
+  AnchorChildren();
   AlignChildren();
+}
+
+void TWinControl::AnchorChildren() {
+  TRect r = ClientRect();
+  gdi::Size now{r.Width(), r.Height()};
+  if (anchors_suspended_ == 0 && anchor_base_) {
+    int dx = now.cx - anchor_base_->cx, dy = now.cy - anchor_base_->cy;
+    anchor_base_ = now;
+    if (dx == 0 && dy == 0) return;
+    std::vector<TControl*> list = controls_;
+    for (TControl* c : list) {
+      if (c->Align() != TAlign::alNone) continue;
+      TAnchors a = c->Anchors();
+      int left = c->Left(), top = c->Top(), width = c->Width(), height = c->Height();
+      auto follow = [](bool near, bool far, int delta, int& pos, int& size) {
+        if (far && near) size += delta;
+        if (far && !near) pos += delta;
+        if (!far && !near) pos += delta / 2;
+      };
+      follow(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), dx, left, width);
+      follow(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), dy, top, height);
+      c->SetBounds(left, top, std::max(width, 0), std::max(height, 0));
+    }
+  }
+  anchor_base_ = now;
 }
 
 void TWinControl::AlignChildren() {
@@ -251,12 +278,15 @@ void TWinControl::CreateHandle() {
       p.ex_style, p.caption, p.style & ~WS_VISIBLE, p.x, p.y, p.width, p.height, p.owner,
       [this](HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return MainWndProc(hwnd, msg, w, l); });
   if (!h) throw Error("Error creating window");
+  // The window's frame takes its share of the size: that is no resize to follow.
+  ++anchors_suspended_;
   handle_ = h;
   if (!Enabled()) EnableWindow(h, FALSE);
   RECT r;
   GetWindowRect(h, &r);
   UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
   Realign();
+  --anchors_suspended_;
 }
 
 void TWinControl::DestroyHandle() {
@@ -569,6 +599,8 @@ void TWinControl::Update() {
 }
 
 void TWinControl::Loaded() {
+  // The loaded layout is where anchors start from.
+  anchor_base_.reset();
   TControl::Loaded();
   Realign();
 }

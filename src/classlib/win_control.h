@@ -4,6 +4,7 @@
 // control inside another has none of its own and shares its form's window.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "classlib/control.h"
@@ -91,6 +92,10 @@ class TWinControl : public TControl {
   virtual void CreateHandle();
   void DestroyHandle();
   virtual void AlignControls(TControl* control, TRect& rect);
+  // Children that are not aligned keep their distances to the edges their anchors name when
+  // this control's client area changes size; while suspended only the size is noted.
+  void AnchorChildren();
+  int anchors_suspended_ = 0;
   virtual void KeyDown(uint16_t& key, TShiftState shift);
   virtual void KeyUp(uint16_t& key, TShiftState shift);
   virtual void KeyPress(char16_t& key);
@@ -109,6 +114,7 @@ class TWinControl : public TControl {
   win::HWND handle_ = nullptr;
   int align_disabled_ = 0;
   bool aligning_ = false;
+  std::optional<gdi::Size> anchor_base_;
   bool tab_stop_ = false;
   std::vector<TWinControl*> tab_list_;
 };

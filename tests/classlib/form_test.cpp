@@ -328,5 +328,44 @@ TEST_F(Forms, TheCursorIsTheControlsOwnOrItsParents) {
   EXPECT_EQ(hb_->CursorShown(), IDC_ARROW);
 }
 
+TEST_F(Forms, UnalignedChildrenKeepTheDistancesTheirAnchorsName) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  auto make = [&](TAnchors anchors) {
+    auto* c = new TCustomControl(form);
+    c->SetParent(form);
+    c->SetBounds(10, 10, 40, 20);
+    c->SetAnchors(anchors);
+    return c;
+  };
+  using enum TAnchorKind;
+  auto* fixed = make({akLeft, akTop});
+  auto* right = make({akRight, akTop});
+  auto* stretch = make({akLeft, akTop, akRight, akBottom});
+  auto* centred = make({});
+  form->SetBounds(0, 0, 300, 150);  // 100 wider, 50 higher
+  EXPECT_EQ(fixed->BoundsRect(), (TRect{10, 10, 50, 30}));
+  EXPECT_EQ(right->BoundsRect(), (TRect{110, 10, 150, 30}));
+  EXPECT_EQ(stretch->BoundsRect(), (TRect{10, 10, 150, 80}));
+  EXPECT_EQ(centred->BoundsRect(), (TRect{60, 35, 100, 55}));
+  form->SetWindowState(TWindowState::wsMaximized);
+  RECT work = GetWorkArea();
+  EXPECT_EQ(stretch->Width(), work.Width() - 300 + 140);
+}
+
+TEST_F(Forms, AFramedFormKeepsItsDesignedClientSizeAndLayout) {
+  auto* form = new TForm(app_);
+  form->SetClientWidth(300);
+  form->SetClientHeight(200);
+  auto* right = new TCustomControl(form);
+  right->SetParent(form);
+  right->SetBounds(250, 10, 40, 20);
+  right->SetAnchors({TAnchorKind::akRight, TAnchorKind::akTop});
+  form->Show();  // the window and its frame are made now
+  EXPECT_EQ(form->ClientWidth(), 300);
+  EXPECT_EQ(form->ClientHeight(), 200);
+  EXPECT_GT(form->Width(), 300);
+  EXPECT_EQ(right->Left(), 250);
+}
+
 }  // namespace
 }  // namespace vt::classlib::testing
