@@ -347,20 +347,11 @@ void TWinControl::WndProc(TMessage& m) {
   if (IsMouseMessage(m.Msg) && RouteMouse(m)) return;
   switch (m.Msg) {
     case WM_PAINT:
-      if (m.WParam) {
-        PaintHandler(reinterpret_cast<HDC>(m.WParam));
-      } else if (handle_) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        if (dc) PaintHandler(dc);
-        EndPaint(handle_, &ps);
-      }
+      PaintMessage(m);
       return;
     case WM_ERASEBKGND:
-      if (m.WParam && Color() != clNone) {
-        auto canvas = CanvasOnDC(reinterpret_cast<HDC>(m.WParam));
-        canvas->FillRect(ClientRect(), Color());
-      }
+      if (m.WParam && Color() != clNone)
+        CanvasOnDC(reinterpret_cast<HDC>(m.WParam))->FillRect(ClientRect(), Color());
       m.Result = 1;
       return;
     case WM_KEYDOWN:
@@ -372,31 +363,10 @@ void TWinControl::WndProc(TMessage& m) {
       break;
     case WM_SIZE:
     case WM_MOVE:
-      if (handle_) {
-        RECT r;
-        GetWindowRect(handle_, &r);
-        bool resized = r.Width() != Width() || r.Height() != Height() || m.Msg == WM_SIZE;
-        UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
-        if (m.Msg == WM_SIZE && resized && m.WParam != SIZE_MINIMIZED) {
-          Realign();
-          if (!Loading()) Resize();
-        }
-      }
+      WindowMoved(m);
       break;
     case WM_SETCURSOR:
-      if (handle_ && static_cast<int16_t>(LOWORD(m.LParam)) == HTCLIENT) {
-        POINT pos;
-        GetCursorPos(&pos);
-        TPoint local = ScreenToClient({pos.x, pos.y});
-        TCursor cursor = crDefault;
-        for (TControl* c = FindControlAt(local, true); c && cursor == crDefault; c = c->Parent())
-          cursor = c->Cursor();
-        if (cursor != crDefault) {
-          win::SetCursor(LoadCursor(nullptr, CursorId(cursor)));
-          m.Result = TRUE;
-          return;
-        }
-      }
+      if (SetControlCursor(m)) return;
       break;
     case WM_CAPTURECHANGED:
       if (TControl* cap = GetCaptureControl(); cap && (cap == this || cap->HasAncestor(this)))
@@ -422,6 +392,42 @@ void TWinControl::WndProc(TMessage& m) {
       return;
   }
   TControl::WndProc(m);
+}
+
+void TWinControl::PaintMessage(TMessage& m) {
+  if (m.WParam) {
+    PaintHandler(reinterpret_cast<HDC>(m.WParam));
+  } else if (handle_) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(handle_, &ps);
+    if (dc) PaintHandler(dc);
+    EndPaint(handle_, &ps);
+  }
+}
+
+void TWinControl::WindowMoved(const TMessage& m) {
+  if (!handle_) return;
+  RECT r;
+  GetWindowRect(handle_, &r);
+  UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
+  if (m.Msg == WM_SIZE && m.WParam != SIZE_MINIMIZED) {
+    Realign();
+    if (!Loading()) Resize();
+  }
+}
+
+bool TWinControl::SetControlCursor(TMessage& m) {
+  if (!handle_ || static_cast<int16_t>(LOWORD(m.LParam)) != HTCLIENT) return false;
+  POINT pos;
+  GetCursorPos(&pos);
+  TCursor cursor = crDefault;
+  for (TControl* c = FindControlAt(ScreenToClient({pos.x, pos.y}), true); c && cursor == crDefault;
+       c = c->Parent())
+    cursor = c->Cursor();
+  if (cursor == crDefault) return false;
+  win::SetCursor(LoadCursor(nullptr, CursorId(cursor)));
+  m.Result = TRUE;
+  return true;
 }
 
 bool TWinControl::DoKeyDown(TMessage& m) {

@@ -107,6 +107,9 @@ class TWinControl : public TControl {
   // Routes a mouse message to the child it belongs to; false when it is this control's own.
   bool RouteMouse(TMessage& message);
   bool DoKeyDown(TMessage& message);
+  void PaintMessage(TMessage& message);
+  void WindowMoved(const TMessage& message);
+  bool SetControlCursor(TMessage& message);
   void AlignChildren();
   void NotifyControls(win::UINT msg);
 
