@@ -56,10 +56,16 @@ void SetCaptureControl(TControl* control) {
     if (GetCapture()) ReleaseCapture();
     return;
   }
-  TCustomForm* form = GetParentForm(control);
-  if (!form || !form->HandleAllocated()) return;
-  SetCapture(form->Handle());
+  TWinControl* top = TopLevelControl(control);
+  if (!top || !top->HandleAllocated()) return;
+  SetCapture(top->Handle());
   g_capture_control = control;
+}
+
+TWinControl* TopLevelControl(const TControl* control) {
+  const TControl* c = control;
+  while (c && c->Parent()) c = c->Parent();
+  return dynamic_cast<TWinControl*>(const_cast<TControl*>(c));
 }
 
 TCustomForm* GetParentForm(const TControl* control) {
@@ -370,11 +376,11 @@ void TControl::Resize() {
 
 void TControl::Invalidate() {
   if (!visible_) return;
-  TCustomForm* form = GetParentForm(this);
-  if (!form || !form->HandleAllocated()) return;
+  TWinControl* top = TopLevelControl(this);
+  if (!top || !top->HandleAllocated()) return;
   TRect r = WindowRect();
   RECT wr{r.left, r.top, r.right, r.bottom};
-  InvalidateRect(form->Handle(), &wr, FALSE);
+  InvalidateRect(top->Handle(), &wr, FALSE);
 }
 
 void TControl::Update() {

@@ -208,6 +208,9 @@ class TControl : public TComponent {
 // The control that gets every mouse message while a button is held on it, or null.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
+// The parentless windowed control at the root of `control`'s tree (a form, a drop-down
+// window), whose window the control is drawn in; null when the root is windowless.
+TWinControl* TopLevelControl(const TControl* control);
 // The form that `control` stands on (itself for a form), or null.
 TCustomForm* GetParentForm(const TControl* control);
 

@@ -380,6 +380,11 @@ void TCustomForm::WndProc(TMessage& m) {
         if (Application) Application->Restored();
       }
       break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The focused control shares the form's window: the window's focus is its focus.
+      if (active_control_) active_control_->Perform(m.Msg, m.WParam, m.LParam);
+      break;
     case WM_MOUSEWHEEL: {
       TWinControl* target = active_control_ ? active_control_ : this;
       m.Result = target->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);

@@ -287,6 +287,8 @@ void TWinControl::CreateHandle() {
   UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
   Realign();
   --anchors_suspended_;
+  // A form shows itself when asked; any other parentless control appears with its window.
+  if (Visible() && !dynamic_cast<TCustomForm*>(this)) ShowWindow(h, SW_SHOWNOACTIVATE);
 }
 
 void TWinControl::DestroyHandle() {
@@ -372,6 +374,12 @@ void TWinControl::WndProc(TMessage& m) {
       if (TControl* cap = GetCaptureControl(); cap && (cap == this || cap->HasAncestor(this)))
         SetCaptureControl(nullptr);
       break;
+    case CM_VISIBLECHANGED:
+      if (!Parent() && (handle_ || Visible())) {
+        HandleNeeded();
+        ShowWindow(handle_, Visible() ? SW_SHOWNOACTIVATE : SW_HIDE);
+      }
+      return;
     case CM_ENABLEDCHANGED:
       if (handle_) EnableWindow(handle_, Enabled());
       Invalidate();

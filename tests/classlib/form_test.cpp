@@ -367,5 +367,53 @@ TEST_F(Forms, AFramedFormKeepsItsDesignedClientSizeAndLayout) {
   EXPECT_EQ(right->Left(), 250);
 }
 
+TEST_F(Forms, AParentlessControlHasAWindowOfItsOwnThatItsChildrenLiveIn) {
+  TForm* form = ShownForm(0, 0, 200, 200);
+  auto* drop = new TCustomControl(app_);  // a drop-down list, say
+  drop->SetVisible(false);
+  drop->SetBounds(300, 300, 100, 50);
+  auto* item = new TRecorder(drop, &events_);
+  item->SetParent(drop);
+  item->SetBounds(0, 0, 100, 20);
+  int clicks = 0;
+  item->OnClick = [&](TObject*) { ++clicks; };
+  drop->Show();
+  ASSERT_TRUE(drop->HasOwnWindow());
+  EXPECT_TRUE(IsWindowVisible(drop->Handle()));
+  EXPECT_EQ(GetActiveWindow(), form->Handle());
+  hb_->MoveMouse(310, 305);
+  hb_->Press(0);
+  EXPECT_EQ(GetCaptureControl(), item);
+  hb_->Release(0);
+  EXPECT_EQ(clicks, 1);
+  drop->Hide();
+  EXPECT_FALSE(IsWindowVisible(drop->Handle()));
+}
+
+TEST_F(Forms, TheFocusedControlHearsWhenItsWindowLosesAndRegainsTheFocus) {
+  TForm* form = ShownForm(0, 0, 100, 100);
+  TForm* other = ShownForm(200, 0, 100, 100);
+  struct Edit : TCustomControl {
+    using TCustomControl::TCustomControl;
+    void WndProc(TMessage& m) override {
+      if (m.Msg == WM_SETFOCUS) got.push_back("set");
+      if (m.Msg == WM_KILLFOCUS) got.push_back("kill");
+      TCustomControl::WndProc(m);
+    }
+    std::vector<std::string> got;
+  };
+  auto* edit = new Edit(form);
+  edit->SetParent(form);
+  hb_->Click(50, 50);
+  edit->SetFocus();
+  EXPECT_TRUE(edit->Focused());
+  hb_->Click(250, 50);
+  EXPECT_FALSE(edit->Focused());
+  hb_->Click(50, 50);
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(edit->got, (std::vector<std::string>{"set", "kill", "set"}));
+  (void)other;
+}
+
 }  // namespace
 }  // namespace vt::classlib::testing
