@@ -27,13 +27,17 @@ TControl* GetHintControl(TControl* control) {
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   if (Application) throw Error("An application object exists already");
-  Application = this;
   SetPreDispatchHook([this](MSG& m) { return PreDispatch(m); });
+  Application = this;
 }
 
 TApplication::~TApplication() {
-  StopHintTimer();
-  SetPreDispatchHook(nullptr);
+  // The window system may have gone first; then there is nothing left to unhook.
+  try {
+    StopHintTimer();
+    SetPreDispatchHook(nullptr);
+  } catch (const WinError&) {
+  }
   // Forms and their controls still report to the application while they go.
   DestroyComponents();
   Application = nullptr;

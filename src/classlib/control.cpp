@@ -53,7 +53,11 @@ TControl* GetCaptureControl() {
 void SetCaptureControl(TControl* control) {
   g_capture_control = nullptr;
   if (!control) {
-    if (GetCapture()) ReleaseCapture();
+    try {
+      if (GetCapture()) ReleaseCapture();
+    } catch (const WinError&) {
+      // No window system left to hold a capture.
+    }
     return;
   }
   TWinControl* top = TopLevelControl(control);
@@ -86,9 +90,9 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
 }
 
 TControl::~TControl() {
-  if (g_capture_control == this) SetCaptureControl(nullptr);
   if (Application) Application->ControlDestroyed(this);
   if (popup_menu_ && popup_menu_->PopupComponent() == this) popup_menu_->SetPopupComponent(nullptr);
+  if (g_capture_control == this) SetCaptureControl(nullptr);
   if (parent_) parent_->RemoveControl(this);
 }
 
@@ -380,7 +384,11 @@ void TControl::Invalidate() {
   if (!top || !top->HandleAllocated()) return;
   TRect r = WindowRect();
   RECT wr{r.left, r.top, r.right, r.bottom};
-  InvalidateRect(top->Handle(), &wr, FALSE);
+  try {
+    InvalidateRect(top->Handle(), &wr, FALSE);
+  } catch (const WinError&) {
+    // The window system went first: there is nothing left to repaint.
+  }
 }
 
 void TControl::Update() {

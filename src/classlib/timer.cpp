@@ -8,7 +8,11 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
 
 TTimer::~TTimer() {
   enabled_ = false;
-  UpdateTimer();
+  try {
+    UpdateTimer();
+  } catch (const win::WinError&) {
+    // The window system went first, and its timers with it.
+  }
 }
 
 void TTimer::SetEnabled(bool value) {

@@ -295,7 +295,11 @@ void TWinControl::DestroyHandle() {
   if (!handle_) return;
   HWND h = handle_;
   handle_ = nullptr;
-  DestroyWindow(h);
+  try {
+    DestroyWindow(h);
+  } catch (const WinError&) {
+    // The window system went first, and the window with it.
+  }
 }
 
 LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -73,7 +73,7 @@ class ClasslibTest : public win::testing::WinTest {
     app_ = new TApplication;
   }
   void TearDown() override {
-    delete app_;
+    delete app_;  // a test may have done so itself and left null
     WinTest::TearDown();
   }
 

@@ -415,5 +415,31 @@ TEST_F(Forms, TheFocusedControlHearsWhenItsWindowLosesAndRegainsTheFocus) {
   (void)other;
 }
 
+TEST_F(Forms, TheApplicationCanOutliveTheWindowSystem) {
+  TForm* form = ShownForm(0, 0, 100, 100);
+  auto* child = new TRecorder(form, &events_);
+  child->SetParent(form);
+  auto* timer = new TTimer(form);
+  timer->SetOnTimer([](TObject*) {});
+  hb_->MoveMouse(5, 5);
+  hb_->Press(0);  // the child holds the capture
+  ShutdownWindowSystem();
+  child->Free();
+  delete app_;  // frees the form and the timer
+  app_ = nullptr;
+}
+
+TEST_F(Forms, AnExceptionFromAHandlerReachesTheApplicationNotTheWindowSystem) {
+  TForm* form = ShownForm(0, 0, 100, 100);
+  auto* child = new TRecorder(form, &events_);
+  child->SetParent(form);
+  child->SetBounds(0, 0, 50, 50);
+  child->OnClick = [](TObject*) { throw classlib::Error("no luck"); };
+  std::string caught;
+  app_->OnException = [&](TObject*, const std::exception& e) { caught = e.what(); };
+  hb_->Click(10, 10);
+  EXPECT_EQ(caught, "no luck");
+}
+
 }  // namespace
 }  // namespace vt::classlib::testing
