@@ -37,7 +37,7 @@ class Loader : public TLoadContext {
     if (!base::SameText(base::FromLatin1(top.class_name), base::FromLatin1(root_.ClassName())))
       Fail(top.line, "the resource describes a " + top.class_name + ", not a " + root_.ClassName());
     Begin(root_);
-    SetName(root_, top);
+    SetRootName(top);
     SetProperties(root_, top);
     for (const TFormObject& child : top.children) Create(child, root_);
     for (const Fixup& f : fixups_) {
@@ -85,6 +85,20 @@ class Loader : public TLoadContext {
   void SetName(TComponent& c, const TFormObject& obj) {
     where_ = Where{obj.line, obj.name + " (" + obj.class_name + ")", ""};
     Guard(obj.line, [&] { c.SetName(base::FromLatin1(obj.name)); });
+  }
+
+  // A second form of the same class under one owner gets the name with _1, _2... appended,
+  // so that a window can be made again while the first one still exists.
+  void SetRootName(const TFormObject& obj) {
+    base::String name = base::FromLatin1(obj.name);
+    TComponent* owner = root_.Owner();
+    auto taken = [&](const base::String& n) {
+      TComponent* other = owner ? owner->FindComponent(n) : nullptr;
+      return other && other != &root_;
+    };
+    for (int i = 1; taken(name); ++i) name = base::FromLatin1(obj.name) + u"_" + base::IntToStr(i);
+    where_ = Where{obj.line, obj.name + " (" + obj.class_name + ")", ""};
+    Guard(obj.line, [&] { root_.SetName(name); });
   }
 
   void Create(const TFormObject& obj, TComponent& parent) {

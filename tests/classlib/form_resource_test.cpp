@@ -164,6 +164,16 @@ TEST_F(FormResources, AFormIsBuiltWithItsNestedComponentsAndEvents) {
   EXPECT_EQ(form->calls, (std::vector<std::string>{"go", "tick"}));
 }
 
+TEST_F(FormResources, ASecondFormFromTheSameResourceGetsAName) {
+  auto* first = new TFrmTest(app_);
+  first->InitFromResource("forms/test_main.form", resources_);
+  auto* second = new TFrmTest(app_);
+  second->InitFromResource("forms/test_main.form", resources_);
+  EXPECT_EQ(first->Name(), u"FrmTest");
+  EXPECT_EQ(second->Name(), u"FrmTest_1");
+  EXPECT_NE(second->Find<TTestButton>(u"btnGo"), first->Find<TTestButton>(u"btnGo"));
+}
+
 TEST_F(FormResources, AMissingResourceIsAnError) {
   auto* form = new TFrmTest(app_);
   EXPECT_THROW(form->InitFromResource("forms/none.form", resources_), FormResourceError);
