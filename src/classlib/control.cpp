@@ -211,7 +211,13 @@ void TControl::SetColor(TColor color) {
   Perform(CM_COLORCHANGED);
 }
 
+bool TControl::ShowHint() const {
+  if (parent_show_hint_ && parent_) return parent_->ShowHint();
+  return show_hint_;
+}
+
 void TControl::SetShowHint(bool value) {
+  parent_show_hint_ = false;
   if (value == show_hint_) return;
   show_hint_ = value;
   Perform(CM_SHOWHINTCHANGED);

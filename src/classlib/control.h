@@ -120,8 +120,12 @@ class TControl : public TComponent {
   void SetColor(TColor color);
   const base::String& Hint() const { return hint_; }
   void SetHint(const base::String& hint) { hint_ = hint; }
-  bool ShowHint() const { return show_hint_; }
+  // With ParentShowHint (the default) a control shows hints when its parent does; setting
+  // ShowHint makes the control's own value count.
+  bool ShowHint() const;
   void SetShowHint(bool value);
+  bool ParentShowHint() const { return parent_show_hint_; }
+  void SetParentShowHint(bool value) { parent_show_hint_ = value; }
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
   TPopupMenu* PopupMenu() const { return popup_menu_; }
@@ -199,6 +203,7 @@ class TControl : public TComponent {
   TColor color_ = clWindow;
   base::String hint_;
   bool show_hint_ = false;
+  bool parent_show_hint_ = true;
   TCursor cursor_ = crDefault;
   TPopupMenu* popup_menu_ = nullptr;
   TControlStyle control_style_;

@@ -54,6 +54,7 @@ void RegisterControls() {
       .Property("Color", prop::Color(&TControl::SetColor))
       .Property("Hint", prop::Text(&TControl::SetHint))
       .Property("ShowHint", prop::Bool(&TControl::SetShowHint))
+      .Property("ParentShowHint", prop::Bool(&TControl::SetParentShowHint))
       .Property("Cursor", prop::Cursor(&TControl::SetCursor))
       .Property("PopupMenu", prop::Ref(&TControl::SetPopupMenu))
       .Property("OnClick", prop::Event(&TControl::OnClick))

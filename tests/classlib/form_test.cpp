@@ -441,5 +441,22 @@ TEST_F(Forms, AnExceptionFromAHandlerReachesTheApplicationNotTheWindowSystem) {
   EXPECT_EQ(caught, "no luck");
 }
 
+TEST_F(Forms, APositionedFormIsCentredWhenShown) {
+  TForm* main = ShownForm(100, 100, 400, 300);
+  app_->SetMainForm(main);
+  auto* dialog = new TForm(app_);
+  dialog->SetBorderStyle(TFormBorderStyle::bsNone);
+  dialog->SetBounds(0, 0, 200, 100);
+  dialog->SetPosition(TPosition::poMainFormCenter);
+  dialog->Show();
+  EXPECT_EQ(dialog->BoundsRect(), (TRect{200, 200, 400, 300}));
+  dialog->Hide();
+  dialog->SetPosition(TPosition::poScreenCenter);
+  dialog->Show();
+  RECT work = GetWorkArea();
+  EXPECT_EQ(dialog->Left(), work.left + (work.Width() - 200) / 2);
+  EXPECT_EQ(dialog->Top(), work.top + (work.Height() - 100) / 2);
+}
+
 }  // namespace
 }  // namespace vt::classlib::testing

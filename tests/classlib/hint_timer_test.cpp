@@ -68,6 +68,15 @@ TEST_F(Hints, NoHintWithoutShowHintOrText) {
   hb_->MoveMouse(120, 116);
   hb_->AdvanceTime(2000);
   EXPECT_FALSE(HintShown());
+  // A control that leaves ShowHint to its parent shows its own hint when the parent shows hints.
+  auto* label = new TRecorder(form_, &events_);
+  label->SetParent(form_);
+  label->SetBounds(100, 100, 20, 20);
+  label->SetHint(u"A label");
+  hb_->MoveMouse(205, 205);
+  hb_->AdvanceTime(app_->HintPause);
+  ASSERT_TRUE(HintShown());
+  EXPECT_EQ(app_->HintWindow()->Caption(), u"A label");
 }
 
 using Timers = ClasslibTest;
