@@ -186,6 +186,12 @@ void TCustomForm::PlaceOnShow() {
 }
 
 void TCustomForm::VisibleChanged() {
+  if (Parent()) {
+    // A form placed on another control is a plain windowed child there.
+    Visible() ? DoShow() : DoHide();
+    Invalidate();
+    return;
+  }
   if (Visible()) {
     HandleNeeded();
     PlaceOnShow();

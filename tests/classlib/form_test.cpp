@@ -458,5 +458,23 @@ TEST_F(Forms, APositionedFormIsCentredWhenShown) {
   EXPECT_EQ(dialog->Top(), work.top + (work.Height() - 100) / 2);
 }
 
+TEST_F(Forms, AFormPlacedOnAnotherControlIsAChildThere) {
+  TForm* host = ShownForm(0, 0, 300, 200);
+  auto* frame = new TForm(host);
+  frame->SetParent(host);
+  frame->SetBounds(10, 10, 100, 50);
+  frame->Show();
+  EXPECT_FALSE(frame->HasOwnWindow());
+  EXPECT_EQ(frame->Handle(), host->Handle());
+  EXPECT_EQ(frame->ClientOrigin(), (TPoint{10, 10}));
+  auto* inner = new TRecorder(host, &events_);
+  inner->SetName(u"inner");
+  inner->SetParent(frame);
+  inner->SetBounds(5, 5, 10, 10);
+  hb_->MoveMouse(16, 16);
+  EXPECT_EQ(Seen({WM_MOUSEMOVE}), (std::vector<std::string>{"inner:move@1,1"}));
+  EXPECT_EQ(GetParentForm(inner), host);
+}
+
 }  // namespace
 }  // namespace vt::classlib::testing
