@@ -26,7 +26,9 @@ bool AllAlphaZero(const TBitmap& bitmap) {
 
 }  // namespace
 
-TImageList::TImageList(int width, int height) {
+TImageList::TImageList(int width, int height) : TImageList(nullptr, width, height) {}
+
+TImageList::TImageList(TComponent* owner, int width, int height) : TComponent(owner) {
   SetSize(width, height);
 }
 
@@ -79,6 +81,10 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) co
   const uint8_t alpha = enabled ? 255 : 128;
   canvas.AlphaBlend({x, y, x + width_, y + height_}, images_[index], {0, 0, width_, height_},
                     {gdi::kAcSrcOver, 0, alpha, gdi::kAcSrcAlpha});
+}
+
+void TImageList::AddImages(const TPngImage* strip) {
+  if (strip) Add(*strip);
 }
 
 }  // namespace vt::classlib

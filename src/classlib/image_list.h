@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classlib/canvas.h"
+#include "classlib/component.h"
 #include "platform/gdi/surface.h"
 
 namespace vt::classlib {
@@ -14,14 +15,20 @@ namespace vt::classlib {
 class TBitmap;
 class TPngImage;
 
-class TImageList {
+// A component, so that form resources can hold image lists and controls that refer to one
+// hear when it goes away.
+class TImageList : public TComponent {
  public:
   explicit TImageList(int width = 16, int height = 16);
+  TImageList(TComponent* owner, int width = 16, int height = 16);
+  std::string ClassName() const override { return "TImageList"; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   // A new size empties the list; sides below 1 become 1.
   void SetSize(int width, int height);
+  void SetWidth(int width) { SetSize(width, height_); }
+  void SetHeight(int height) { SetSize(width_, height); }
   int Count() const { return static_cast<int>(images_.size()); }
   void Clear() { images_.clear(); }
 
@@ -32,6 +39,8 @@ class TImageList {
   // has no alpha at all and is added opaque, as a 32-bit list treats such bitmaps.
   int Add(const TBitmap& image);
   int Add(const TPngImage& image);
+  // Add for a form resource's image strip; nothing for none.
+  void AddImages(const TPngImage* strip);
 
   // Draws image `index` with its top-left corner at (x, y); nothing for an index outside the
   // list.

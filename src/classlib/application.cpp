@@ -1,0 +1,174 @@
+#include "classlib/application.h"
+
+#include <algorithm>
+
+#include "base/debug_output.h"
+#include "classlib/error.h"
+#include "classlib/form.h"
+#include "classlib/hint_window.h"
+#include "platform/win/window.h"
+
+namespace vt::classlib {
+
+using namespace win;
+
+TApplication* Application = nullptr;
+
+namespace {
+constexpr int kHintMaxWidth = 300;
+constexpr int kCursorHeight = 20;
+}  // namespace
+
+TControl* GetHintControl(TControl* control) {
+  TControl* c = control;
+  while (c && !c->ShowHint()) c = c->Parent();
+  return c;
+}
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {
+  if (Application) throw Error("An application object exists already");
+  SetPreDispatchHook([this](MSG& m) { return PreDispatch(m); });
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  // The window system may have gone first; then there is nothing left to unhook.
+  try {
+    StopHintTimer();
+    SetPreDispatchHook(nullptr);
+  } catch (const WinError&) {
+  }
+  // Forms and their controls still report to the application while they go.
+  DestroyComponents();
+  Application = nullptr;
+}
+
+bool TApplication::PreDispatch(MSG& m) {
+  bool handled = false;
+  if (OnMessage) OnMessage(m, handled);
+  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) CancelHint();
+  return handled;
+}
+
+void TApplication::Run() {
+  if (main_form_) main_form_->Show();
+  if (!terminated_) RunMessageLoop();
+  terminated_ = true;
+}
+
+void TApplication::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  PostQuitMessage(0);
+}
+
+void TApplication::ProcessMessages() {
+  ProcessPendingMessages();
+}
+
+void TApplication::HandleMessage() {
+  if (!PumpMessages(true)) terminated_ = true;
+}
+
+void TApplication::HandleException(const std::exception& e) {
+  if (OnException) {
+    OnException(this, e);
+    return;
+  }
+  base::DebugOutput(base::FromUtf8(std::string("Unhandled exception: ") + e.what()));
+}
+
+void TApplication::SetShowHint(bool value) {
+  show_hint_ = value;
+  if (!value) CancelHint();
+}
+
+void TApplication::MouseOver(TWinControl* window_control, TPoint client) {
+  TControl* now = window_control ? window_control->FindControlAt(client, true) : nullptr;
+  if (now == mouse_control_) return;
+  TControl* old = mouse_control_;
+  mouse_control_ = now;
+  if (old) old->Perform(CM_MOUSELEAVE);
+  if (now && mouse_control_ == now) now->Perform(CM_MOUSEENTER);
+  if (mouse_control_ != now) return;
+  // The hint follows the control under the pointer: a new control waits the hover delay.
+  TControl* hint_now = GetHintControl(now);
+  if (hint_now == hint_control_) return;
+  CancelHint();
+  hint_control_ = hint_now;
+  if (hint_now && show_hint_ && !hint_now->Hint().empty())
+    StartHintTimer(static_cast<unsigned>(HintPause), false);
+}
+
+void TApplication::ActivateHint(TPoint screen_pos) {
+  TControl* control = GetHintControl(mouse_control_);
+  hint_control_ = control;
+  StopHintTimer();
+  ShowHintFor(control, screen_pos);
+}
+
+void TApplication::ShowHintFor(TControl* control, TPoint pos) {
+  if (!control || !show_hint_ || control->Hint().empty()) return;
+  if (!hint_window_) hint_window_ = new THintWindow(this);
+  TRect r = hint_window_->CalcHintRect(kHintMaxWidth, control->Hint());
+  RECT screen = GetScreenRect();
+  int x = std::min(pos.x, static_cast<int>(screen.right) - r.Width());
+  int y = pos.y + kCursorHeight;
+  if (y + r.Height() > screen.bottom) y = pos.y - r.Height();
+  hint_window_->ActivateHint(TRect{x, y, x + r.Width(), y + r.Height()}, control->Hint());
+  StartHintTimer(static_cast<unsigned>(HintHidePause), true);
+}
+
+void TApplication::CancelHint() {
+  StopHintTimer();
+  hint_control_ = nullptr;
+  if (hint_window_ && hint_window_->IsShowing()) hint_window_->ReleaseHandle();
+}
+
+void TApplication::StartHintTimer(unsigned ms, bool hide) {
+  StopHintTimer();
+  hint_timer_hides_ = hide;
+  hint_timer_ = SetTimer(nullptr, 0, std::max(ms, 10u),
+                         [this](HWND, UINT, UINT_PTR, DWORD) { HintTimerFired(); });
+}
+
+void TApplication::StopHintTimer() {
+  if (!hint_timer_) return;
+  KillTimer(nullptr, hint_timer_);
+  hint_timer_ = 0;
+}
+
+void TApplication::HintTimerFired() {
+  StopHintTimer();
+  if (hint_timer_hides_) {
+    if (hint_window_ && hint_window_->IsShowing()) hint_window_->ReleaseHandle();
+    return;
+  }
+  POINT p;
+  GetCursorPos(&p);
+  ShowHintFor(hint_control_, {p.x, p.y});
+}
+
+void TApplication::ControlDestroyed(TControl* control) {
+  if (mouse_control_ == control) mouse_control_ = nullptr;
+  if (hint_control_ == control) CancelHint();
+  if (control == hint_window_) hint_window_ = nullptr;
+}
+
+void TApplication::FormDestroyed(TCustomForm* form) {
+  if (main_form_ == form) main_form_ = nullptr;
+}
+
+void TApplication::AppActivated(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (!active) CancelHint();
+  if (active && OnActivate) OnActivate(this);
+  if (!active && OnDeactivate) OnDeactivate(this);
+}
+
+void TApplication::Restored() {
+  if (OnRestore) OnRestore(this);
+}
+
+}  // namespace vt::classlib

@@ -1,0 +1,403 @@
+#include "classlib/form.h"
+
+#include "base/dispatcher.h"
+#include "classlib/application.h"
+#include "classlib/error.h"
+#include "classlib/form_loader.h"
+#include "classlib/graphic_control.h"
+#include "platform/win/window.h"
+
+namespace vt::classlib {
+
+using namespace win;
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), canvas_(DetachedCanvas()) {
+  InitVisible(false);
+  SetColor(clBtnFace);
+  SetControlStyle(ControlStyle() | TControlStyle{TControlStyleItem::csAcceptsControls});
+  UpdateBoundsFields(0, 0, 320, 240);
+}
+
+TCustomForm::~TCustomForm() {
+  base::Dispatcher::Main().ForgetCalls(this);
+  if (Application) Application->FormDestroyed(this);
+  // The window goes first, while everything its procedure (or a hook on it) uses still exists.
+  DestroyHandle();
+}
+
+void TCustomForm::BeforeDestruction() {
+  TWinControl::BeforeDestruction();
+  if (destroy_fired_) return;
+  destroy_fired_ = true;
+  if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::InitFromResource(const std::string& path, const TResourceSource& source) {
+  ReadComponentResource(*this, path, source);
+  DoCreate();
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+  if (show_pending_) {
+    show_pending_ = false;
+    if (Visible()) VisibleChanged();
+  }
+}
+
+void TCustomForm::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  switch (border_style_) {
+    case TFormBorderStyle::bsNone:
+      p.style = WS_POPUP;
+      break;
+    case TFormBorderStyle::bsSingle:
+      p.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+      break;
+    case TFormBorderStyle::bsSizeable:
+      p.style = WS_OVERLAPPEDWINDOW;
+      break;
+    case TFormBorderStyle::bsDialog:
+      p.style = WS_CAPTION | WS_SYSMENU;
+      p.ex_style |= WS_EX_DLGMODALFRAME;
+      break;
+    case TFormBorderStyle::bsToolWindow:
+      p.style = WS_CAPTION | WS_SYSMENU;
+      p.ex_style |= WS_EX_TOOLWINDOW;
+      break;
+    case TFormBorderStyle::bsSizeToolWin:
+      p.style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+      p.ex_style |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  if (form_style_ == TFormStyle::fsStayOnTop) p.ex_style |= WS_EX_TOPMOST;
+}
+
+void TCustomForm::CreateHandle() {
+  ++anchors_suspended_;
+  try {
+    TWinControl::CreateHandle();
+    if (pending_client_width_) SetClientWidth(*pending_client_width_);
+    if (pending_client_height_) SetClientHeight(*pending_client_height_);
+  } catch (...) {
+    --anchors_suspended_;
+    throw;
+  }
+  pending_client_width_.reset();
+  pending_client_height_.reset();
+  Realign();
+  --anchors_suspended_;
+}
+
+void TCustomForm::SetClientWidth(int v) {
+  if (!HasOwnWindow() && !Parent()) {
+    pending_client_width_ = v;
+    SetWidth(v);
+    return;
+  }
+  TWinControl::SetClientWidth(v);
+}
+
+void TCustomForm::SetClientHeight(int v) {
+  if (!HasOwnWindow() && !Parent()) {
+    pending_client_height_ = v;
+    SetHeight(v);
+    return;
+  }
+  TWinControl::SetClientHeight(v);
+}
+
+void TCustomForm::ApplyStyles() {
+  if (!HasOwnWindow()) return;
+  TCreateParams p;
+  CreateParams(p);
+  HWND h = Handle();
+  DWORD visible = GetWindowLong(h, GWL_STYLE) & WS_VISIBLE;
+  SetWindowLong(h, GWL_STYLE, static_cast<LONG>(p.style | visible));
+  SetWindowLong(h, GWL_EXSTYLE, static_cast<LONG>(p.ex_style));
+  SetWindowPos(h, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  // Where the class library would make the window anew, hooks hear that it was.
+  Perform(CM_RECREATEWND);
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == border_style_) return;
+  border_style_ = style;
+  ApplyStyles();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle style) {
+  if (style == form_style_) return;
+  form_style_ = style;
+  if (HasOwnWindow())
+    SetWindowPos(Handle(), style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
+                 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TWindowState TCustomForm::WindowState() const {
+  if (!HasOwnWindow()) return window_state_;
+  HWND h = const_cast<TCustomForm*>(this)->Handle();
+  if (IsIconic(h)) return TWindowState::wsMinimized;
+  if (IsZoomed(h)) return TWindowState::wsMaximized;
+  return TWindowState::wsNormal;
+}
+
+void TCustomForm::SetWindowState(TWindowState state) {
+  window_state_ = state;
+  if (!HasOwnWindow() || !Visible()) return;
+  const int cmd[] = {SW_RESTORE, SW_MINIMIZE, SW_MAXIMIZE};
+  ShowWindow(Handle(), cmd[static_cast<int>(state)]);
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (HasOwnWindow()) BringWindowToTop(Handle());
+}
+
+void TCustomForm::Hide() {
+  SetVisible(false);
+}
+
+void TCustomForm::PlaceOnShow() {
+  TCustomForm* center_on = nullptr;
+  switch (position_) {
+    case TPosition::poMainFormCenter:
+      if (Application && Application->MainForm() != this) center_on = Application->MainForm();
+      break;
+    case TPosition::poOwnerFormCenter:
+      center_on = dynamic_cast<TCustomForm*>(Owner());
+      break;
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+      break;
+    default:
+      return;
+  }
+  TRect area;
+  if (center_on && center_on->HasOwnWindow()) {
+    area = center_on->BoundsRect();
+  } else {
+    RECT w = GetWorkArea();
+    area = {w.left, w.top, w.right, w.bottom};
+  }
+  SetBounds(area.left + (area.Width() - Width()) / 2, area.top + (area.Height() - Height()) / 2,
+            Width(), Height());
+}
+
+void TCustomForm::VisibleChanged() {
+  if (Parent()) {
+    // A form placed on another control is a plain windowed child there.
+    Visible() ? DoShow() : DoHide();
+    Invalidate();
+    return;
+  }
+  if (Visible()) {
+    HandleNeeded();
+    PlaceOnShow();
+    form_state_.Include(TFormStateItem::fsShowing);
+    DoShow();
+    form_state_.Exclude(TFormStateItem::fsShowing);
+    if (!Visible()) return;
+    int cmd = SW_SHOW;
+    if (window_state_ == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
+    if (window_state_ == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
+    ShowWindow(Handle(), cmd);
+    if (form_style_ == TFormStyle::fsStayOnTop)
+      SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else {
+    DoHide();
+    if (HasOwnWindow()) ShowWindow(Handle(), SW_HIDE);
+  }
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::Activate() {
+  form_state_.Include(TFormStateItem::fsActivated);
+  if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+bool TCustomForm::Active() const {
+  return HasOwnWindow() && GetActiveWindow() == const_cast<TCustomForm*>(this)->Handle();
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible() || form_state_.Contains(TFormStateItem::fsModal))
+    throw Error("Cannot make a visible window modal");
+  if (Application) Application->CancelHint();
+  if (GetCaptureControl()) SetCaptureControl(nullptr);
+  form_state_.Include(TFormStateItem::fsModal);
+  modal_result_ = mrNone;
+  TModalResult result = mrCancel;
+  try {
+    Show();
+    LRESULT r = RunModalLoop(Handle());
+    // The loop also ends when the window disappears without a modal result.
+    result = modal_result_ != mrNone ? modal_result_ : static_cast<TModalResult>(r);
+  } catch (...) {
+    form_state_.Exclude(TFormStateItem::fsModal);
+    throw;
+  }
+  form_state_.Exclude(TFormStateItem::fsModal);
+  if (Visible()) Hide();
+  modal_result_ = result;
+  return result;
+}
+
+void TCustomForm::SetModalResult(TModalResult result) {
+  modal_result_ = result;
+  // Checked after the handler that set it has returned, as the modal loop does.
+  if (result != mrNone && form_state_.Contains(TFormStateItem::fsModal) && HasOwnWindow())
+    PostMessage(Handle(), CM_CLOSEMODAL, 0, 0);
+}
+
+void TCustomForm::CloseModal() {
+  if (modal_result_ == mrNone || !form_state_.Contains(TFormStateItem::fsModal)) return;
+  TCloseAction action = TCloseAction::caNone;
+  if (CloseQuery()) {
+    action = TCloseAction::caHide;
+    DoClose(action);
+  }
+  if (action == TCloseAction::caNone) {
+    modal_result_ = mrNone;
+    return;
+  }
+  EndModalLoop(Handle(), modal_result_);
+  if (action == TCloseAction::caFree) Release();
+}
+
+bool TCustomForm::CloseQuery() {
+  bool can_close = true;
+  if (OnCloseQuery) OnCloseQuery(this, can_close);
+  return can_close;
+}
+
+void TCustomForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
+}
+
+void TCustomForm::Close() {
+  if (form_state_.Contains(TFormStateItem::fsModal)) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = TCloseAction::caHide;
+  DoClose(action);
+  if (action == TCloseAction::caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (action == TCloseAction::caHide) {
+    Hide();
+  } else if (action == TCloseAction::caMinimize) {
+    SetWindowState(TWindowState::wsMinimized);
+  } else {
+    Release();
+  }
+}
+
+void TCustomForm::Release() {
+  // The handler that asked is still running on this form; it goes once that has returned.
+  base::Dispatcher::Main().Post([this] { Free(); }, this);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (control == active_control_) return;
+  if (control && GetParentForm(control) != this)
+    throw Error("Invalid parent form of the focused control");
+  TWinControl* old = active_control_;
+  active_control_ = control;
+  if (old) {
+    old->Perform(CM_EXIT);
+    old->Perform(WM_KILLFOCUS);
+  }
+  if (control && active_control_ == control) {
+    control->Perform(WM_SETFOCUS);
+    control->Perform(CM_ENTER);
+  }
+}
+
+void TCustomForm::SelectNext(TWinControl* current, bool forward, bool check_tab_stop) {
+  if (TWinControl* next = FindNextControl(current, forward, check_tab_stop)) next->SetFocus();
+}
+
+void TCustomForm::ControlRemoved(TControl* control) {
+  if (active_control_ && (active_control_ == control || active_control_->HasAncestor(control)))
+    active_control_ = nullptr;
+}
+
+void TCustomForm::PaintWindow(HDC dc) {
+  canvas_ = CanvasOnDC(dc);
+  canvas_->font() = Font()->Gdi();
+  canvas_->brush().color = Color();
+  try {
+    Paint();
+  } catch (...) {
+    canvas_ = DetachedCanvas();
+    throw;
+  }
+  canvas_ = DetachedCanvas();
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case CM_VISIBLECHANGED:
+      // A form loading from its resource shows once it has been created.
+      if (Loading())
+        show_pending_ = Visible();
+      else
+        VisibleChanged();
+      return;
+    case CM_CLOSEMODAL:
+      CloseModal();
+      return;
+    case WM_CLOSE:
+      Close();
+      return;
+    case WM_ACTIVATE:
+      if (LOWORD(m.WParam) == WA_INACTIVE)
+        Deactivate();
+      else
+        Activate();
+      break;
+    case WM_ACTIVATEAPP:
+      if (Application) Application->AppActivated(m.WParam != 0);
+      break;
+    case WM_SIZE:
+      if (m.WParam == SIZE_MINIMIZED) {
+        was_minimized_ = true;
+      } else if (was_minimized_) {
+        was_minimized_ = false;
+        if (Application) Application->Restored();
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The focused control shares the form's window: the window's focus is its focus.
+      if (active_control_) active_control_->Perform(m.Msg, m.WParam, m.LParam);
+      break;
+    case WM_MOUSEWHEEL: {
+      TWinControl* target = active_control_ ? active_control_ : this;
+      m.Result = target->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+      return;
+    }
+  }
+  TWinControl::WndProc(m);
+}
+
+}  // namespace vt::classlib

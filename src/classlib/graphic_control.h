@@ -1,0 +1,49 @@
+// The windowless control with a canvas (TGraphicControl) and the windowed one
+// (TCustomControl). Both paint in Paint, on a canvas attached to the device context of the
+// paint message; outside painting the canvas draws on nothing but still measures text.
+#pragma once
+
+#include <memory>
+
+#include "classlib/canvas.h"
+#include "classlib/win_control.h"
+
+namespace vt::classlib {
+
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* owner);
+  ~TGraphicControl() override;
+  std::string ClassName() const override { return "TGraphicControl"; }
+
+  // Valid until the next paint starts or ends; fetch it again rather than keeping it.
+  TCanvas& Canvas() { return *canvas_; }
+  void WndProc(TMessage& message) override;
+
+ protected:
+  virtual void Paint() {}
+
+ private:
+  std::unique_ptr<TCanvas> canvas_;
+};
+
+class TCustomControl : public TWinControl {
+ public:
+  explicit TCustomControl(TComponent* owner);
+  ~TCustomControl() override;
+  std::string ClassName() const override { return "TCustomControl"; }
+
+  TCanvas& Canvas() { return *canvas_; }
+  void PaintWindow(win::HDC dc) override;
+
+ protected:
+  virtual void Paint() {}
+
+ private:
+  std::unique_ptr<TCanvas> canvas_;
+};
+
+// The canvas a control has outside painting: it draws on an empty surface.
+std::unique_ptr<TCanvas> DetachedCanvas();
+
+}  // namespace vt::classlib

@@ -1,0 +1,57 @@
+#include "classlib/resources.h"
+
+#include <cstddef>
+
+#include "base/file_io.h"
+
+namespace vt::classlib {
+
+// Filled by the table the build generates from the files under resources/.
+struct TEmbeddedResource {
+  const char* path;
+  const char* begin;
+  const char* end;
+};
+extern const TEmbeddedResource kEmbeddedResources[];
+extern const size_t kEmbeddedResourceCount;
+
+namespace {
+
+class EmbeddedSource : public TResourceSource {
+ public:
+  std::optional<std::string> Read(const std::string& path) const override {
+    for (size_t i = 0; i < kEmbeddedResourceCount; ++i) {
+      const TEmbeddedResource& r = kEmbeddedResources[i];
+      if (path == r.path) return std::string(r.begin, r.end);
+    }
+    return std::nullopt;
+  }
+};
+
+// A path that stays inside the resource folder.
+bool IsPlainRelative(const std::string& path) {
+  if (path.empty() || path[0] == '/') return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view part(path.data() + start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+const TResourceSource& EmbeddedResources() {
+  static EmbeddedSource source;
+  return source;
+}
+
+std::optional<std::string> TFolderResources::Read(const std::string& path) const {
+  if (!IsPlainRelative(path)) return std::nullopt;
+  return base::ReadFileIfExists(root_ + base::PathDelim + base::FromUtf8(path));
+}
+
+}  // namespace vt::classlib

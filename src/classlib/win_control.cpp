@@ -1,0 +1,649 @@
+#include "classlib/win_control.h"
+
+#include <algorithm>
+
+#include "base/debug_output.h"
+#include "classlib/application.h"
+#include "classlib/canvas.h"
+#include "classlib/error.h"
+#include "classlib/form.h"
+#include "platform/win/window.h"
+
+namespace vt::classlib {
+
+using namespace win;
+
+namespace {
+
+bool IsMouseMessage(UINT m) {
+  return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK;
+}
+
+// Where `control`'s client origin lies in `ancestor`'s client coordinates.
+TPoint OffsetWithin(const TControl* control, const TControl* ancestor) {
+  TPoint p;
+  for (const TControl* c = control; c && c != ancestor; c = c->Parent()) {
+    p.x += c->Left();
+    p.y += c->Top();
+  }
+  return p;
+}
+
+UINT CursorId(TCursor cursor) {
+  switch (cursor) {
+    case crIBeam:
+      return IDC_IBEAM;
+    case crCross:
+      return IDC_CROSS;
+    case crSizeNESW:
+      return IDC_SIZENESW;
+    case crSizeNS:
+      return IDC_SIZENS;
+    case crSizeNWSE:
+      return IDC_SIZENWSE;
+    case crSizeWE:
+      return IDC_SIZEWE;
+    case crHourGlass:
+      return IDC_WAIT;
+    case crHandPoint:
+      return IDC_HAND;
+    case crSizeAll:
+      return IDC_SIZEALL;
+    default:
+      return IDC_ARROW;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TCanvas> CanvasOnDC(HDC dc) {
+  auto canvas = std::make_unique<TCanvas>(*dc->surface);
+  canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
+  canvas->IntersectClipRect(
+      TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom}.Offset(-dc->origin.x,
+                                                                                 -dc->origin.y));
+  return canvas;
+}
+
+WindowDC DCOfCanvas(TCanvas& canvas) {
+  WindowDC dc;
+  dc.surface = &canvas.Target();
+  gdi::Point o = canvas.ViewportOrg();
+  dc.origin = POINT{o.x, o.y};
+  TRect clip = canvas.ClipBox().Offset(o.x, o.y);
+  dc.clip = RECT{clip.left, clip.top, clip.right, clip.bottom};
+  return dc;
+}
+
+WindowDC ChildDC(HDC dc, const TRect& b) {
+  WindowDC child = *dc;
+  child.origin = POINT{dc->origin.x + b.left, dc->origin.y + b.top};
+  TRect clip = gdi::Intersect(TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom},
+                              TRect{child.origin.x, child.origin.y, child.origin.x + b.Width(),
+                                    child.origin.y + b.Height()});
+  child.clip = RECT{clip.left, clip.top, clip.right, clip.bottom};
+  return child;
+}
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  // Child controls go with their parent, whoever owns them.
+  while (!controls_.empty()) {
+    TControl* c = controls_.back();
+    RemoveControl(c);
+    c->Free();
+  }
+  DestroyHandle();
+}
+
+void TWinControl::InsertControl(TControl* control) {
+  if (!anchor_base_ && !Loading()) anchor_base_ = gdi::Size{ClientWidth(), ClientHeight()};
+  controls_.push_back(control);
+  control->parent_ = this;
+  if (auto* w = dynamic_cast<TWinControl*>(control)) tab_list_.push_back(w);
+  if (control->Align() != TAlign::alNone) Realign();
+  control->Invalidate();
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+  auto it = std::find(controls_.begin(), controls_.end(), control);
+  if (it == controls_.end()) return;
+  control->Invalidate();
+  if (TCustomForm* form = GetParentForm(this)) form->ControlRemoved(control);
+  controls_.erase(it);
+  tab_list_.erase(std::remove(tab_list_.begin(), tab_list_.end(), control), tab_list_.end());
+  control->parent_ = nullptr;
+  if (control->Align() != TAlign::alNone) Realign();
+}
+
+void TWinControl::SetChildOrder(TControl* control, int index) {
+  auto it = std::find(controls_.begin(), controls_.end(), control);
+  if (it == controls_.end()) return;
+  controls_.erase(it);
+  index = std::clamp(index, 0, static_cast<int>(controls_.size()));
+  controls_.insert(controls_.begin() + index, control);
+  control->Invalidate();
+  if (control->Align() != TAlign::alNone) Realign();
+}
+
+TControl* TWinControl::ControlAtPos(TPoint p, bool allow_disabled) const {
+  // Windowed children lie above windowless ones, as child windows lie above what their parent
+  // paints.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+      TControl* c = *it;
+      bool windowed = dynamic_cast<TWinControl*>(c) != nullptr;
+      if (windowed != (pass == 0)) continue;
+      if (!c->Visible() || (!c->Enabled() && !allow_disabled)) continue;
+      if (c->BoundsRect().Contains(p)) return c;
+    }
+  }
+  return nullptr;
+}
+
+TControl* TWinControl::FindControlAt(TPoint p, bool allow_disabled) {
+  if (!ClientRect().Contains(p)) return nullptr;
+  TControl* child = ControlAtPos(p, allow_disabled);
+  if (!child) return this;
+  TPoint local{p.x - child->Left(), p.y - child->Top()};
+  if (auto* w = dynamic_cast<TWinControl*>(child)) {
+    TControl* deeper = w->FindControlAt(local, allow_disabled);
+    return deeper ? deeper : w;
+  }
+  return child;
+}
+
+void TWinControl::EnableAlign() {
+  if (align_disabled_ > 0 && --align_disabled_ == 0) Realign();
+}
+
+void TWinControl::Realign() {
+  if (align_disabled_ > 0 || aligning_ || Loading()) return;
+  AnchorChildren();
+  AlignChildren();
+}
+
+void TWinControl::AnchorChildren() {
+  TRect r = ClientRect();
+  gdi::Size now{r.Width(), r.Height()};
+  if (anchors_suspended_ == 0 && anchor_base_) {
+    int dx = now.cx - anchor_base_->cx, dy = now.cy - anchor_base_->cy;
+    anchor_base_ = now;
+    if (dx == 0 && dy == 0) return;
+    std::vector<TControl*> list = controls_;
+    for (TControl* c : list) {
+      if (c->Align() != TAlign::alNone) continue;
+      TAnchors a = c->Anchors();
+      int left = c->Left(), top = c->Top(), width = c->Width(), height = c->Height();
+      auto follow = [](bool near, bool far, int delta, int& pos, int& size) {
+        if (far && near) size += delta;
+        if (far && !near) pos += delta;
+        if (!far && !near) pos += delta / 2;
+      };
+      follow(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), dx, left, width);
+      follow(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), dy, top, height);
+      c->SetBounds(left, top, std::max(width, 0), std::max(height, 0));
+    }
+  }
+  anchor_base_ = now;
+}
+
+void TWinControl::AlignChildren() {
+  aligning_ = true;
+  TRect rect = ClientRect();
+  try {
+    AlignControls(nullptr, rect);
+  } catch (...) {
+    aligning_ = false;
+    throw;
+  }
+  aligning_ = false;
+}
+
+void TWinControl::AlignControls(TControl*, TRect& rect) {
+  const TAlign order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
+                          TAlign::alClient};
+  for (TAlign align : order) {
+    std::vector<TControl*> list;
+    for (TControl* c : controls_)
+      if (c->Visible() && c->Align() == align) list.push_back(c);
+    // Among controls of one alignment, the one nearer the edge keeps its place nearer it.
+    std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
+      switch (align) {
+        case TAlign::alTop:
+          return a->Top() < b->Top();
+        case TAlign::alBottom:
+          return a->Top() + a->Height() > b->Top() + b->Height();
+        case TAlign::alLeft:
+          return a->Left() < b->Left();
+        case TAlign::alRight:
+          return a->Left() + a->Width() > b->Left() + b->Width();
+        default:
+          return false;
+      }
+    });
+    for (TControl* c : list) {
+      int w = c->Width(), h = c->Height();
+      switch (align) {
+        case TAlign::alTop:
+          c->SetBounds(rect.left, rect.top, rect.Width(), h);
+          rect.top += h;
+          break;
+        case TAlign::alBottom:
+          c->SetBounds(rect.left, rect.bottom - h, rect.Width(), h);
+          rect.bottom -= h;
+          break;
+        case TAlign::alLeft:
+          c->SetBounds(rect.left, rect.top, w, rect.Height());
+          rect.left += w;
+          break;
+        case TAlign::alRight:
+          c->SetBounds(rect.right - w, rect.top, w, rect.Height());
+          rect.right -= w;
+          break;
+        default:
+          c->SetBounds(rect.left, rect.top, rect.Width(), rect.Height());
+          break;
+      }
+    }
+  }
+}
+
+HWND TWinControl::Handle() {
+  if (Parent()) return Parent()->Handle();
+  if (!handle_) CreateHandle();
+  return handle_;
+}
+
+bool TWinControl::HandleAllocated() const {
+  if (Parent()) return Parent()->HandleAllocated();
+  return handle_ != nullptr;
+}
+
+void TWinControl::CreateParams(TCreateParams& p) {
+  p.caption = Caption();
+  p.style = WS_POPUP;
+  p.x = Left();
+  p.y = Top();
+  p.width = Width();
+  p.height = Height();
+}
+
+void TWinControl::CreateHandle() {
+  if (handle_ || Parent()) return;
+  TCreateParams p;
+  CreateParams(p);
+  HWND h = CreateWindowEx(
+      p.ex_style, p.caption, p.style & ~WS_VISIBLE, p.x, p.y, p.width, p.height, p.owner,
+      [this](HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return MainWndProc(hwnd, msg, w, l); });
+  if (!h) throw Error("Error creating window");
+  // The window's frame takes its share of the size: that is no resize to follow.
+  ++anchors_suspended_;
+  handle_ = h;
+  if (!Enabled()) EnableWindow(h, FALSE);
+  RECT r;
+  GetWindowRect(h, &r);
+  UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
+  Realign();
+  --anchors_suspended_;
+  // A form shows itself when asked; any other parentless control appears with its window.
+  if (Visible() && !dynamic_cast<TCustomForm*>(this)) ShowWindow(h, SW_SHOWNOACTIVATE);
+}
+
+void TWinControl::DestroyHandle() {
+  if (!handle_) return;
+  HWND h = handle_;
+  handle_ = nullptr;
+  try {
+    DestroyWindow(h);
+  } catch (const WinError&) {
+    // The window system went first, and the window with it.
+  }
+}
+
+LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NCDESTROY) {
+    if (handle_ == hwnd) handle_ = nullptr;
+    return DefWindowProc(hwnd, msg, wparam, lparam);
+  }
+  if (!handle_) handle_ = hwnd;
+  TMessage m{msg, wparam, lparam, 0};
+  try {
+    if (Application) {
+      if (IsMouseMessage(msg)) {
+        Application->MouseOver(this, TPoint{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+        TRACKMOUSEEVENT tme;
+        tme.dwFlags = TME_LEAVE;
+        tme.hwndTrack = hwnd;
+        TrackMouseEvent(&tme);
+      } else if (msg == WM_MOUSELEAVE) {
+        Application->MouseOver(nullptr, {});
+      }
+    }
+    if (WindowProc)
+      WindowProc(m);
+    else
+      WndProc(m);
+  } catch (const std::exception& e) {
+    if (Application)
+      Application->HandleException(e);
+    else
+      base::DebugOutput(base::FromUtf8(std::string("Unhandled exception: ") + e.what()));
+  }
+  return m.Result;
+}
+
+bool TWinControl::RouteMouse(TMessage& m) {
+  TPoint p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+  TControl* target = nullptr;
+  if (TControl* cap = GetCaptureControl()) {
+    if (cap == this || !cap->HasAncestor(this)) return false;
+    target = cap;
+  } else {
+    target = ControlAtPos(p, false);
+    if (!target) return false;
+  }
+  TPoint o = OffsetWithin(target, this);
+  m.Result = target->Perform(m.Msg, m.WParam, MAKELPARAM(p.x - o.x, p.y - o.y));
+  return true;
+}
+
+void TWinControl::WndProc(TMessage& m) {
+  if (IsMouseMessage(m.Msg) && RouteMouse(m)) return;
+  switch (m.Msg) {
+    case WM_PAINT:
+      PaintMessage(m);
+      return;
+    case WM_ERASEBKGND:
+      if (m.WParam && Color() != clNone)
+        CanvasOnDC(reinterpret_cast<HDC>(m.WParam))->FillRect(ClientRect(), Color());
+      m.Result = 1;
+      return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+      if (DoKeyDown(m)) return;
+      break;
+    case WM_SIZE:
+    case WM_MOVE:
+      WindowMoved(m);
+      break;
+    case WM_SETCURSOR:
+      if (SetControlCursor(m)) return;
+      break;
+    case WM_CAPTURECHANGED:
+      if (TControl* cap = GetCaptureControl(); cap && (cap == this || cap->HasAncestor(this)))
+        SetCaptureControl(nullptr);
+      break;
+    case CM_VISIBLECHANGED:
+      if (!Parent() && (handle_ || Visible())) {
+        HandleNeeded();
+        ShowWindow(handle_, Visible() ? SW_SHOWNOACTIVATE : SW_HIDE);
+      }
+      return;
+    case CM_ENABLEDCHANGED:
+      if (handle_) EnableWindow(handle_, Enabled());
+      Invalidate();
+      return;
+    case CM_TEXTCHANGED:
+      if (handle_) SetWindowText(handle_, Caption());
+      Invalidate();
+      return;
+    case CM_FONTCHANGED:
+      NotifyControls(CM_PARENTFONTCHANGED);
+      Invalidate();
+      return;
+    case CM_ENTER:
+      if (OnEnter) OnEnter(this);
+      return;
+    case CM_EXIT:
+      if (OnExit) OnExit(this);
+      return;
+  }
+  TControl::WndProc(m);
+}
+
+void TWinControl::PaintMessage(TMessage& m) {
+  if (m.WParam) {
+    PaintHandler(reinterpret_cast<HDC>(m.WParam));
+  } else if (handle_) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(handle_, &ps);
+    if (dc) PaintHandler(dc);
+    EndPaint(handle_, &ps);
+  }
+}
+
+void TWinControl::WindowMoved(const TMessage& m) {
+  if (!handle_) return;
+  RECT r;
+  GetWindowRect(handle_, &r);
+  UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
+  if (m.Msg == WM_SIZE && m.WParam != SIZE_MINIMIZED) {
+    Realign();
+    if (!Loading()) Resize();
+  }
+}
+
+bool TWinControl::SetControlCursor(TMessage& m) {
+  if (!handle_ || static_cast<int16_t>(LOWORD(m.LParam)) != HTCLIENT) return false;
+  POINT pos;
+  GetCursorPos(&pos);
+  TCursor cursor = crDefault;
+  for (TControl* c = FindControlAt(ScreenToClient({pos.x, pos.y}), true); c && cursor == crDefault;
+       c = c->Parent())
+    cursor = c->Cursor();
+  if (cursor == crDefault) return false;
+  win::SetCursor(LoadCursor(nullptr, CursorId(cursor)));
+  m.Result = TRUE;
+  return true;
+}
+
+bool TWinControl::DoKeyDown(TMessage& m) {
+  // Keys reach the form's window; they belong to the focused control.
+  if (handle_) {
+    if (TCustomForm* form = dynamic_cast<TCustomForm*>(this)) {
+      TWinControl* target = form->ActiveControl();
+      if (target && target != this) {
+        m.Result = target->Perform(m.Msg, m.WParam, m.LParam);
+        return true;
+      }
+    }
+  }
+  TCustomForm* form = GetParentForm(this);
+  bool preview = form && form != this && form->KeyPreview();
+  if (m.Msg == WM_CHAR) {
+    auto key = static_cast<char16_t>(m.WParam);
+    if (preview) static_cast<TWinControl*>(form)->KeyPress(key);
+    if (key) KeyPress(key);
+    return key == 0;
+  }
+  auto key = static_cast<uint16_t>(m.WParam);
+  TShiftState shift = KeyboardShiftState();
+  bool down = m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN;
+  if (preview) {
+    auto* f = static_cast<TWinControl*>(form);
+    down ? f->KeyDown(key, shift) : f->KeyUp(key, shift);
+  }
+  if (key) down ? KeyDown(key, shift) : KeyUp(key, shift);
+  // A key someone took is not passed on to the window system's default handling.
+  return key == 0;
+}
+
+void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TWinControl::KeyPress(char16_t& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+
+void TWinControl::DefaultHandler(TMessage& m) {
+  if (handle_) m.Result = DefWindowProc(handle_, m.Msg, m.WParam, m.LParam);
+}
+
+void TWinControl::NotifyControls(UINT msg) {
+  std::vector<TControl*> list = controls_;
+  for (TControl* c : list) c->Perform(msg);
+}
+
+bool TWinControl::Showing() const {
+  const TControl* c = this;
+  for (; c->Parent(); c = c->Parent())
+    if (!c->Visible()) return false;
+  auto* top = static_cast<const TWinControl*>(c);
+  return c->Visible() && top->handle_ && IsWindowVisible(top->handle_);
+}
+
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+bool TWinControl::Focused() const {
+  if (handle_) {
+    TCustomForm* form = dynamic_cast<TCustomForm*>(const_cast<TWinControl*>(this));
+    return GetFocus() == handle_ &&
+           (!form || !form->ActiveControl() || form->ActiveControl() == this);
+  }
+  TCustomForm* form = GetParentForm(this);
+  return form && form->ActiveControl() == this && form->HandleAllocated() &&
+         GetFocus() == form->Handle();
+}
+
+void TWinControl::SetFocus() {
+  TCustomForm* form = GetParentForm(this);
+  if (!form) return;
+  if (form != this) form->SetActiveControl(this);
+  if (form->HandleAllocated() && IsWindowVisible(form->Handle())) win::SetFocus(form->Handle());
+}
+
+void TWinControl::SetTabStop(bool value) {
+  if (value == tab_stop_) return;
+  tab_stop_ = value;
+  Perform(CM_TABSTOPCHANGED);
+}
+
+int TWinControl::TabOrder() const {
+  if (!Parent()) return -1;
+  const auto& list = Parent()->tab_list_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+  if (!Parent()) return;
+  auto& list = Parent()->tab_list_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  order = std::clamp(order, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + order, this);
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward,
+                                          bool check_tab_stop) const {
+  std::vector<TWinControl*> order;
+  std::function<void(const TWinControl*)> collect = [&](const TWinControl* w) {
+    for (TWinControl* c : w->tab_list_) {
+      order.push_back(c);
+      collect(c);
+    }
+  };
+  collect(this);
+  if (order.empty()) return nullptr;
+  int n = static_cast<int>(order.size());
+  auto it = std::find(order.begin(), order.end(), current);
+  int start = it == order.end() ? (forward ? n - 1 : 0) : static_cast<int>(it - order.begin());
+  for (int step = 1; step <= n; ++step) {
+    int i = ((start + (forward ? step : -step)) % n + n) % n;
+    TWinControl* c = order[i];
+    if (c->CanFocus() && (!check_tab_stop || c->TabStop())) return c;
+  }
+  return nullptr;
+}
+
+TRect TWinControl::ClientRect() const {
+  if (handle_) {
+    RECT r;
+    GetClientRect(handle_, &r);
+    return {0, 0, r.Width(), r.Height()};
+  }
+  return TControl::ClientRect();
+}
+
+void TWinControl::SetClientWidth(int v) {
+  SetWidth(Width() + v - ClientWidth());
+}
+
+void TWinControl::SetClientHeight(int v) {
+  SetHeight(Height() + v - ClientHeight());
+}
+
+TPoint TWinControl::ClientOrigin() const {
+  if (handle_) {
+    POINT p{0, 0};
+    win::ClientToScreen(handle_, &p);
+    return {p.x, p.y};
+  }
+  return TControl::ClientOrigin();
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  if (handle_) {
+    // The window reports its new place back through WM_MOVE and WM_SIZE.
+    SetWindowPos(handle_, nullptr, left, top, std::max(width, 0), std::max(height, 0),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  bool resized = width != Width() || height != Height();
+  TControl::SetBounds(left, top, width, height);
+  if (resized) Realign();
+}
+
+void TWinControl::Update() {
+  if (handle_)
+    UpdateWindow(handle_);
+  else
+    TControl::Update();
+}
+
+void TWinControl::Loaded() {
+  // The loaded layout is where anchors start from.
+  anchor_base_.reset();
+  TControl::Loaded();
+  Realign();
+}
+
+void TWinControl::PaintHandler(HDC dc) {
+  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
+  PaintWindow(dc);
+  PaintControls(dc, nullptr);
+}
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::PaintControls(HDC dc, TControl* first) {
+  std::vector<TControl*> list = controls_;
+  auto start = first ? std::find(list.begin(), list.end(), first) : list.begin();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto it = start; it != list.end(); ++it) {
+      TControl* c = *it;
+      bool windowed = dynamic_cast<TWinControl*>(c) != nullptr;
+      if (windowed != (pass == 1) || !c->Visible()) continue;
+      WindowDC child = ChildDC(dc, c->BoundsRect());
+      if (RECT{child.clip}.IsEmpty()) continue;
+      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&child), 0);
+    }
+  }
+}
+
+}  // namespace vt::classlib
