@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/debug_capture.h"
 #include "base/debug_output.h"
 
 namespace vt::base {
@@ -41,24 +42,7 @@ class Recorder : public MessageReceiver {
   std::vector<Entry> log;
 };
 
-class DebugCapture {
- public:
-  DebugCapture() {
-    SetDebugSink([this](const std::string& line) {
-      std::lock_guard g(m_);
-      lines_.push_back(line);
-    });
-  }
-  ~DebugCapture() { SetDebugSink(nullptr); }
-  std::vector<std::string> Lines() {
-    std::lock_guard g(m_);
-    return lines_;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
+using test::DebugCapture;
 
 // Drains `d` on the calling (main) thread until `done` holds.
 template <typename Pred>

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/debug_capture.h"
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 
@@ -43,24 +44,7 @@ class WorkThread : public TThread {
   std::atomic<int>* destroyed_;
 };
 
-class DebugCapture {
- public:
-  DebugCapture() {
-    SetDebugSink([this](const std::string& line) {
-      std::lock_guard g(m_);
-      lines_.push_back(line);
-    });
-  }
-  ~DebugCapture() { SetDebugSink(nullptr); }
-  std::vector<std::string> Lines() {
-    std::lock_guard g(m_);
-    return lines_;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
+using test::DebugCapture;
 
 TEST(TThreadThreaded, RunsOnlyAfterStartAndWaitForReturnsTheValue) {
   Dispatcher d;

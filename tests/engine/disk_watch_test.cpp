@@ -21,21 +21,9 @@ namespace vt::engine {
 namespace {
 
 using test::AddRecord;
+using test::Counted;
 using test::FakeVolume;
 using test::FullPath;
-
-// A self-freeing thread that counts its deletion.
-template <class T>
-class Counted : public T {
- public:
-  template <class... Args>
-  explicit Counted(std::atomic<int>& deleted, Args&&... args)
-      : T(std::forward<Args>(args)...), deleted_(deleted) {}
-  ~Counted() override { deleted_.fetch_add(1); }
-
- private:
-  std::atomic<int>& deleted_;
-};
 
 // Every record of Items as "full path" with a trailing "/" for folders, sorted.
 std::set<std::u16string> Index(TDiskObject& disk) {

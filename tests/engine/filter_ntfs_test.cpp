@@ -13,16 +13,7 @@
 namespace vt::engine {
 namespace {
 
-class CountedFilter : public TFilterThread {
- public:
-  CountedFilter(TDiskObject* v, base::MessageReceiver* w, base::Dispatcher& d,
-                std::atomic<int>& deleted)
-      : TFilterThread(v, w, d), deleted_(deleted) {}
-  ~CountedFilter() override { deleted_.fetch_add(1); }
-
- private:
-  std::atomic<int>& deleted_;
-};
+using CountedFilter = test::Counted<TFilterThread>;
 
 TEST(FilterNtfsThreaded, MatchesTheScannedNamesOfARealVolume) {
   test::TempDir dir;
@@ -48,7 +39,7 @@ TEST(FilterNtfsThreaded, MatchesTheScannedNamesOfARealVolume) {
   base::StringList patterns;
   patterns.Add(u"*.jpg");
   patterns.Add(u"PIC000001?");
-  auto* t = new CountedFilter(&disk, &window, d, deleted);
+  auto* t = new CountedFilter(deleted, &disk, &window, d);
   t->SetPatterns(&patterns);
   t->Start();
   ASSERT_TRUE(test::RunUntil(d, [&] { return deleted.load() == 1; }));

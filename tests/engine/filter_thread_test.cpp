@@ -15,6 +15,9 @@
 namespace vt::engine {
 namespace {
 
+using CountedLoad = test::Counted<TLoadFileThread>;
+using CountedFilter = test::Counted<TFilterThread>;
+
 using test::AddRecord;
 using test::FakeVolume;
 using test::RunUntil;
@@ -31,18 +34,6 @@ std::vector<std::u16string> Names(const TFileItems& items) {
   for (const TFileInfo* r : items) out.emplace_back(r->Name.View());
   return out;
 }
-
-// A filter thread that counts its own deletion.
-class CountedFilter : public TFilterThread {
- public:
-  CountedFilter(TDiskObject* v, base::MessageReceiver* w, base::Dispatcher& d,
-                std::atomic<int>& deleted)
-      : TFilterThread(v, w, d), deleted_(deleted) {}
-  ~CountedFilter() override { deleted_.fetch_add(1); }
-
- private:
-  std::atomic<int>& deleted_;
-};
 
 TEST(FilterItems, MatchesAnyPatternAndLooksUpZeroSizesOfFilesOnly) {
   auto disk = FakeVolume();
@@ -126,7 +117,7 @@ TEST(TFilterThreadThreaded, SendsItsListOnceAndTheWindowOwnsIt) {
   TestWindow window;
   std::atomic<int> deleted{0};
   base::StringList patterns = Patterns({u"*.TXT"});
-  auto* t = new CountedFilter(disk.get(), &window, d, deleted);
+  auto* t = new CountedFilter(deleted, disk.get(), &window, d);
   t->SetPatterns(&patterns);
   t->Start();
   ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
@@ -139,7 +130,7 @@ TEST(TFilterThreadThreaded, WithoutAVolumeSendsAnEmptyList) {
   TestWindow window;
   std::atomic<int> deleted{0};
   base::StringList patterns = Patterns({u"*"});
-  auto* t = new CountedFilter(nullptr, &window, d, deleted);
+  auto* t = new CountedFilter(deleted, nullptr, &window, d);
   t->SetPatterns(&patterns);
   t->Start();
   ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
@@ -155,7 +146,7 @@ TEST(TFilterThreadThreaded, TerminatedEndsThePassAndSendsWhatWasFound) {
   TestWindow window;
   std::atomic<int> deleted{0};
   base::StringList patterns = Patterns({u"*"});
-  auto* t = new CountedFilter(disk.get(), &window, d, deleted);
+  auto* t = new CountedFilter(deleted, disk.get(), &window, d);
   t->SetPatterns(&patterns);
   int looked_up = 0;
   t->SetSizeLookup([&, t](base::StringView) -> int64_t {
@@ -177,7 +168,7 @@ TEST(TFilterThreadThreaded, HoldsTheVolumeLockForTheWholePass) {
   TestWindow window;
   std::atomic<int> deleted{0};
   base::StringList patterns = Patterns({u"*"});
-  auto* t = new CountedFilter(disk.get(), &window, d, deleted);
+  auto* t = new CountedFilter(deleted, disk.get(), &window, d);
   t->SetPatterns(&patterns);
   base::Event in_pass, release;
   t->SetSizeLookup([&](base::StringView) -> int64_t {
@@ -195,23 +186,12 @@ TEST(TFilterThreadThreaded, HoldsTheVolumeLockForTheWholePass) {
   EXPECT_EQ(window.lists[0]->size(), 2u);
 }
 
-class CountedLoad : public TLoadFileThread {
- public:
-  CountedLoad(TDiskObject* v, base::MessageReceiver* w, base::Dispatcher& d,
-              std::atomic<int>& deleted)
-      : TLoadFileThread(v, w, d), deleted_(deleted) {}
-  ~CountedLoad() override { deleted_.fetch_add(1); }
-
- private:
-  std::atomic<int>& deleted_;
-};
-
 TEST(TLoadFileThreadThreaded, PostsScanDoneWithTheVolume) {
   auto disk = FakeVolume();
   base::Dispatcher d;
   TestWindow window;
   std::atomic<int> deleted{0};
-  auto* t = new CountedLoad(disk.get(), &window, d, deleted);
+  auto* t = new CountedLoad(deleted, disk.get(), &window, d);
   t->Start();
   ASSERT_TRUE(RunUntil(d, [&] { return window.Scans() == 1 && deleted.load() == 1; }));
   EXPECT_EQ(window.scanned[0], disk.get());

@@ -2,12 +2,14 @@
 // in for the main window.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dispatcher.h"
@@ -15,6 +17,19 @@
 #include "engine/messages.h"
 
 namespace vt::test {
+
+// A self-freeing thread that counts its deletion.
+template <class T>
+class Counted : public T {
+ public:
+  template <class... Args>
+  explicit Counted(std::atomic<int>& deleted, Args&&... args)
+      : T(std::forward<Args>(args)...), deleted_(deleted) {}
+  ~Counted() override { deleted_.fetch_add(1); }
+
+ private:
+  std::atomic<int>& deleted_;
+};
 
 inline std::unique_ptr<engine::TDiskObject> FakeVolume(const std::u16string& drive = u"/mnt/v") {
   return std::make_unique<engine::TDiskObject>("/nonexistent/vt-no-device", drive);
