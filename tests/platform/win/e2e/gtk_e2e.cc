@@ -206,12 +206,14 @@ vt::gdi::Surface TestImage() {
 
 void Run(const std::string& display) {
   std::vector<Seen> seen;
+  POINT drag_start{};
   HWND h = CreateWindowEx(WS_EX_LAYERED, u"e2e", WS_POPUP, 0, 0, 10, 10, nullptr,
                           [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
                             seen.push_back(Seen{m, wp, lp});
                             // Dragging with the left button moves the window, as a
                             // self-drawn caption does.
                             if (m == WM_MOUSEMOVE && (wp & MK_LBUTTON)) {
+                              GetCursorPos(&drag_start);
                               ReleaseCapture();
                               SendMessage(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
                               return 0;
@@ -286,23 +288,39 @@ void Run(const std::string& display) {
   CHECK(GET_WHEEL_DELTA_WPARAM(last(WM_MOUSEWHEEL).wparam) == WHEEL_DELTA);
   CHECK(last(WM_MOUSEWHEEL).lparam == MAKELPARAM(320, 210));
 
-  // A drag on the window moves it through the system's move.
+  // A drag on the window moves it through the system's move, from where the window stands.
+  CHECK(PumpUntil([&] {
+    RECT at{};
+    GetWindowRect(h, &at);
+    return at.left == 300 && at.top == 200;
+  }));
   XTestFakeButtonEvent(probe, 1, True, CurrentTime);
   XFlush(probe);
   CHECK(PumpUntil([&] { return count(WM_LBUTTONDOWN) == 2; }));
+  const int syscommands = count(WM_SYSCOMMAND);
   for (int step = 1; step <= 4; ++step) {
     XTestFakeMotionEvent(probe, -1, 320 + 10 * step, 210 + 5 * step, CurrentTime);
     XFlush(probe);
-    PumpUntil([&] { return false; }, 30);
+    // The move must begin at the first step: on a loaded machine the toolkit would otherwise
+    // fold the first motions into one and start the move further on.
+    if (step == 1)
+      CHECK(PumpUntil([&] { return count(WM_SYSCOMMAND) > syscommands; }));
+    else
+      PumpUntil([&] { return false; }, 30);
   }
   XTestFakeButtonEvent(probe, 1, False, CurrentTime);
   XFlush(probe);
   // The move starts at the first step and follows the three after it.
   RECT r{};
-  CHECK(PumpUntil([&] {
+  bool followed = PumpUntil([&] {
     GetWindowRect(h, &r);
     return r.left == 330 && r.top == 215;
-  }));
+  });
+  if (!followed)
+    std::fprintf(stderr, "window at %d,%d after the drag; the move began at %d,%d\n",
+                 static_cast<int>(r.left), static_cast<int>(r.top),
+                 static_cast<int>(drag_start.x), static_cast<int>(drag_start.y));
+  CHECK(followed);
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x008000; }));
   CHECK(count(WM_MOVE) > 0);
 
