@@ -10,8 +10,8 @@
 namespace vt::engine {
 
 namespace {
-constexpr size_t kRecordsAhead = 16;
-constexpr size_t kNamesAhead = 8;
+constexpr size_t kRecordsAhead = 32;
+constexpr size_t kNamesAhead = 16;
 }  // namespace
 
 TFilterThread::TFilterThread(TDiskObject* volume, base::MessageReceiver* window,
@@ -65,7 +65,6 @@ void TFilterThread::FilterItems() {
   // Records of a volume without a mount point carry its device name, not a host path: there is
   // no file to ask, so their sizes stay as the scan read them.
   bool can_look_up = !volume_->DrivePath.empty() && size_lookup_;
-  std::vector<char16_t> folded(256);  // grows to the longest name, once
   base::String path;
   const TFileItems& items = volume_->Items;
   size_t count = items.size();
@@ -74,10 +73,8 @@ void TFilterThread::FilterItems() {
     if (i + kRecordsAhead < count) __builtin_prefetch(items[i + kRecordsAhead]);
     if (i + kNamesAhead < count) __builtin_prefetch(items[i + kNamesAhead]->Name.Data());
     TFileInfo* r = items[i];
-    base::StringView raw = r->Name.View();
-    if (raw.size() > folded.size()) folded.resize(raw.size());
-    FoldChars(raw.data(), raw.size(), folded.data());
-    base::StringView name(folded.data(), raw.size());
+    // The patterns fold the name's characters as they compare them.
+    base::StringView name = r->Name.View();
     bool matched = false;
     for (const FoldedPattern& p : patterns) {
       if (p.Match(name)) {

@@ -10,24 +10,21 @@ base::String UpperCaseUmlaut(base::StringView text) {
   return out;
 }
 
-void FoldChars(const char16_t* in, size_t count, char16_t* out) {
-  using Lanes = uint16_t __attribute__((vector_size(16)));
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    Lanes x;
-    std::memcpy(&x, in + i, sizeof x);
-    Lanes lower =
-        (Lanes)((x - u'a') < 26) | (Lanes)(x == 0xE4) | (Lanes)(x == 0xF6) | (Lanes)(x == 0xFC);
-    x -= lower & 32;
-    std::memcpy(out + i, &x, sizeof x);
-  }
-  for (; i < count; ++i) out[i] = FoldChar(in[i]);
-}
-
 void FoldInto(base::StringView text, base::String& out) {
   out.resize(text.size());
-  FoldChars(text.data(), text.size(), out.data());
+  for (size_t i = 0; i < text.size(); ++i) out[i] = FoldChar(text[i]);
 }
+
+namespace {
+
+// Where the folded character `c` next occurs in `n` (folded as read) from `from` on.
+size_t FindFolded(base::StringView n, char16_t c, size_t from) {
+  for (size_t i = from; i < n.size(); ++i)
+    if (FoldChar(n[i]) == c) return i;
+  return base::StringView::npos;
+}
+
+}  // namespace
 
 // One resume point: on a mismatch after a star, the star's match grows by one character and the
 // rest of the pattern is tried again from there. A literal right after the star lets the retry
@@ -45,7 +42,7 @@ bool MatchFolded(base::StringView p, base::StringView n) {
         mark = ni;
         continue;
       }
-      if (c == u'?' || c == n[ni]) {
+      if (c == u'?' || c == FoldChar(n[ni])) {
         ++pi;
         ++ni;
         continue;
@@ -55,7 +52,7 @@ bool MatchFolded(base::StringView p, base::StringView n) {
     if (star == p.size()) return true;  // a trailing star takes the rest
     ++mark;
     if (p[star] != u'?') {
-      mark = n.find(p[star], mark);
+      mark = FindFolded(n, p[star], mark);
       if (mark == kNone) return false;
     }
     pi = star;
@@ -93,35 +90,51 @@ FoldedPattern::FoldedPattern(base::StringView pattern) : text_(UpperCaseUmlaut(p
 
 namespace {
 
+// Whether the name's characters `a`, folded, equal the folded `b`.
 bool SameChars(const char16_t* a, const char16_t* b, size_t count) {
   for (size_t i = 0; i < count; ++i)
-    if (a[i] != b[i]) return false;
+    if (FoldChar(a[i]) != b[i]) return false;
   return true;
 }
 
-// Whether `lit` (not empty) occurs in `n`: eight places at a time are tested for the literal's
-// first and last characters, and only where both agree are the characters between compared.
+using Lanes = uint16_t __attribute__((vector_size(16)));
+
+// Eight characters of a name, folded as FoldChar does.
+Lanes LoadFolded(const char16_t* at) {
+  Lanes x;
+  std::memcpy(&x, at, sizeof x);
+  Lanes lower =
+      (Lanes)((x - u'a') < 26) | (Lanes)(x == 0xE4) | (Lanes)(x == 0xF6) | (Lanes)(x == 0xFC);
+  return x - (lower & 32);
+}
+
+// Whether the folded `lit` (not empty) occurs in `n`: eight places at a time are tested for the
+// literal's first and last characters, and only where both agree are the characters between
+// compared. The last eight places are tested together too, overlapping the ones before.
 bool Contains(base::StringView n, base::StringView lit) {
   if (n.size() < lit.size()) return false;
-  using Lanes = uint16_t __attribute__((vector_size(16)));
   const size_t last_at = lit.size() - 1;
   const size_t places = n.size() - lit.size() + 1;
   const char16_t* s = n.data();
-  size_t i = 0;
-  for (; i + 8 <= places; i += 8) {
-    Lanes a, b;
-    std::memcpy(&a, s + i, sizeof a);
-    std::memcpy(&b, s + i + last_at, sizeof b);
-    Lanes hit = (Lanes)(a == lit[0]) & (Lanes)(b == lit[last_at]);
+  if (places < 8) {
+    for (size_t i = 0; i < places; ++i)
+      if (FoldChar(s[i]) == lit[0] && SameChars(s + i + 1, lit.data() + 1, last_at)) return true;
+    return false;
+  }
+  auto eight_at = [&](size_t i) {
+    Lanes hit =
+        (Lanes)(LoadFolded(s + i) == lit[0]) & (Lanes)(LoadFolded(s + i + last_at) == lit[last_at]);
     uint64_t bits[2];
     std::memcpy(bits, &hit, sizeof bits);
-    if (!(bits[0] | bits[1])) continue;
+    if (!(bits[0] | bits[1])) return false;
     for (size_t k = 0; k < 8; ++k)
       if (hit[k] && SameChars(s + i + k + 1, lit.data() + 1, last_at)) return true;
-  }
-  for (; i < places; ++i)
-    if (s[i] == lit[0] && SameChars(s + i + 1, lit.data() + 1, last_at)) return true;
-  return false;
+    return false;
+  };
+  size_t i = 0;
+  for (; i + 8 <= places; i += 8)
+    if (eight_at(i)) return true;
+  return i < places && eight_at(places - 8);
 }
 
 }  // namespace
@@ -146,7 +159,7 @@ bool FoldedPattern::Match(base::StringView n) const {
 }
 
 bool MatchWildcard(base::StringView pattern, base::StringView name) {
-  return FoldedPattern(pattern).Match(UpperCaseUmlaut(name));
+  return FoldedPattern(pattern).Match(name);
 }
 
 }  // namespace vt::engine

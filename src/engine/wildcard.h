@@ -19,13 +19,11 @@ inline char16_t FoldChar(char16_t c) {
   return char16_t(c - (lower << 5));
 }
 
-// Folds `count` characters from `in` to `out`, eight at a time where it can.
-void FoldChars(const char16_t* in, size_t count, char16_t* out);
-
 // Folds `text` into `out` (reusing its storage).
 void FoldInto(base::StringView text, base::String& out);
 
-// Matches an already folded pattern against an already folded name, in place.
+// Matches an already folded pattern against a name as stored. The name's characters are folded
+// as they are compared, so a match needs neither a copy nor an allocation.
 bool MatchFolded(base::StringView pattern, base::StringView name);
 
 // A pattern folded once for many names. Patterns of the common shapes (a literal name, a
@@ -34,7 +32,8 @@ bool MatchFolded(base::StringView pattern, base::StringView name);
 class FoldedPattern {
  public:
   explicit FoldedPattern(base::StringView pattern);
-  bool Match(base::StringView folded_name) const;
+  // `name` as stored, not folded.
+  bool Match(base::StringView name) const;
 
  private:
   enum Kind : uint8_t { kExact, kPrefix, kSuffix, kContains, kAll, kGeneral };
@@ -43,7 +42,7 @@ class FoldedPattern {
   Kind kind_ = kGeneral;
 };
 
-// Folds both and matches.
+// Folds the pattern and matches.
 bool MatchWildcard(base::StringView pattern, base::StringView name);
 
 }  // namespace vt::engine

@@ -93,7 +93,7 @@ TEST(MatchWildcard, AgreesWithTheReferenceOnAllShortPatternsAndNames) {
     for (const auto& n : names) {
       bool want = Reference(p, n);
       // Both the general matcher and the pattern's own shortcut.
-      if ((MatchFolded(p, n) != want || MatchWildcard(p, n) != want) && ++disagreements <= 10)
+      if ((MatchFolded(UpperCaseUmlaut(p), n) != want || MatchWildcard(p, n) != want) && ++disagreements <= 10)
         ADD_FAILURE() << base::ToUtf8(p) << " vs " << base::ToUtf8(n);
     }
   }
