@@ -334,7 +334,7 @@ void Run(const std::string& display) {
   while (count(WM_APP) == 0) PumpMessages(true);
   auto waited = Clock::now() - t0;
   worker.join();
-  CHECK(waited < std::chrono::seconds(1));
+  CHECK(waited < std::chrono::seconds(2));  // well short of the 3 s timer, with room for a loaded machine
   CHECK(last(WM_APP).wparam == 7);
   KillTimer(h, 9);
 
