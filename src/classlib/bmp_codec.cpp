@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/le.h"
 #include "classlib/bitmap.h"
 #include "classlib/error.h"
 #include "classlib/image_limits.h"
@@ -12,20 +13,6 @@ namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 [[noreturn]] void Invalid() {
   throw Error("Bitmap image is not valid");
@@ -38,21 +25,21 @@ void TBitmap::LoadFromStream(base::Stream& stream) {
   uint8_t head[kFileHeaderSize + kInfoHeaderSize];
   if (stream.Read(head, sizeof head) != sizeof head) Invalid();
   const uint8_t* info = head + kFileHeaderSize;
-  if (head[0] != 'B' || head[1] != 'M' || Le32(info) < kInfoHeaderSize) Invalid();
-  const int32_t width = static_cast<int32_t>(Le32(info + 4));
-  const int32_t raw_height = static_cast<int32_t>(Le32(info + 8));
-  const int bits = Le16(info + 14);
-  const uint32_t compression = Le32(info + 16);
+  if (head[0] != 'B' || head[1] != 'M' || base::Le32(info) < kInfoHeaderSize) Invalid();
+  const int32_t width = static_cast<int32_t>(base::Le32(info + 4));
+  const int32_t raw_height = static_cast<int32_t>(base::Le32(info + 8));
+  const int bits = base::Le16(info + 14);
+  const uint32_t compression = base::Le32(info + 16);
   const bool top_down = raw_height < 0;
   const int64_t height = top_down ? -int64_t{raw_height} : raw_height;
   // BI_BITFIELDS with 32 bits is what GDI writes for its B, G, R, A layout.
   const bool plain = compression == 0 || (compression == 3 && bits == 32);
-  if (!AcceptableImageSize(width, height) || Le16(info + 12) != 1 || (bits != 24 && bits != 32) ||
-      !plain) {
+  if (!AcceptableImageSize(width, height) || base::Le16(info + 12) != 1 ||
+      (bits != 24 && bits != 32) || !plain) {
     Invalid();
   }
   const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
-  const int64_t data_start = start + Le32(head + 10);
+  const int64_t data_start = start + base::Le32(head + 10);
   // The pixel data must be there before memory is taken for it.
   if (stream.Size() - data_start < static_cast<int64_t>(stride * height)) Invalid();
   std::vector<uint8_t> data(stride * height);
@@ -78,15 +65,15 @@ void TBitmap::SaveToStream(base::Stream& stream) const {
   const size_t row = static_cast<size_t>(Width()) * 4;
   const size_t data_size = row * Height();
   uint8_t head[kFileHeaderSize + kInfoHeaderSize] = {'B', 'M'};
-  Put32(head + 2, static_cast<uint32_t>(sizeof head + data_size));
-  Put32(head + 10, sizeof head);
+  base::PutLe32(head + 2, static_cast<uint32_t>(sizeof head + data_size));
+  base::PutLe32(head + 10, sizeof head);
   uint8_t* info = head + kFileHeaderSize;
-  Put32(info, kInfoHeaderSize);
-  Put32(info + 4, static_cast<uint32_t>(Width()));
-  Put32(info + 8, static_cast<uint32_t>(Height()));  // bottom-up, as most readers expect
-  Put16(info + 12, 1);
-  Put16(info + 14, 32);
-  Put32(info + 20, static_cast<uint32_t>(data_size));
+  base::PutLe32(info, kInfoHeaderSize);
+  base::PutLe32(info + 4, static_cast<uint32_t>(Width()));
+  base::PutLe32(info + 8, static_cast<uint32_t>(Height()));  // bottom-up, as most readers expect
+  base::PutLe16(info + 12, 1);
+  base::PutLe16(info + 14, 32);
+  base::PutLe32(info + 20, static_cast<uint32_t>(data_size));
   stream.WriteBuffer(head, sizeof head);
   for (int y = Height() - 1; y >= 0; --y) stream.WriteBuffer(Scanline(y), row);
 }

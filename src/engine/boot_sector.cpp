@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/le.h"
+#include "base/le.h"
 
 namespace vt::engine {
 
@@ -16,7 +16,7 @@ bool PowerOfTwoIn(uint64_t v, uint64_t lo, uint64_t hi) {
 }
 
 uint32_t BytesPerSector(std::span<const uint8_t> s) {
-  uint32_t bps = Le16(s, 0x0B);
+  uint32_t bps = base::Le16(s, 0x0B);
   return PowerOfTwoIn(bps, 512, 4096) ? bps : 0;
 }
 
@@ -24,11 +24,11 @@ uint8_t ClassifyFat(std::span<const uint8_t> s) {
   uint32_t bps = BytesPerSector(s);
   uint32_t spc = DecodeSectorsPerCluster(s[0x0D], false);
   if (!bps || !spc) return kKindNone;
-  uint64_t reserved = Le16(s, 0x0E);
+  uint64_t reserved = base::Le16(s, 0x0E);
   uint64_t fats = s[0x10];
-  uint64_t root_entries = Le16(s, 0x11);
-  uint64_t fat_size = Le16(s, 0x16) ? Le16(s, 0x16) : Le32(s, 0x24);
-  uint64_t total = Le16(s, 0x13) ? Le16(s, 0x13) : Le32(s, 0x20);
+  uint64_t root_entries = base::Le16(s, 0x11);
+  uint64_t fat_size = base::Le16(s, 0x16) ? base::Le16(s, 0x16) : base::Le32(s, 0x24);
+  uint64_t total = base::Le16(s, 0x13) ? base::Le16(s, 0x13) : base::Le32(s, 0x20);
   if (reserved == 0 || fats == 0 || fat_size == 0) return kKindNone;
   uint64_t root_sectors = (root_entries * 32 + bps - 1) / bps;
   uint64_t meta = reserved + fats * fat_size + root_sectors;
@@ -75,12 +75,12 @@ std::optional<NtfsGeometry> ReadNtfsGeometry(std::span<const uint8_t> s) {
   uint64_t cluster = uint64_t(g.bytes_per_sector) * spc;
   if (cluster > kMaxClusterSize) return std::nullopt;
   g.cluster_size = static_cast<uint32_t>(cluster);
-  g.total_sectors = Le64(s, 0x28);
+  g.total_sectors = base::Le64(s, 0x28);
   if (g.total_sectors >= (uint64_t(1) << 48)) return std::nullopt;
-  g.mft_lcn = Le64(s, 0x30);
-  g.mft_mirror_lcn = Le64(s, 0x38);
-  g.record_size = DecodeRecordSize(Le32(s, 0x40), g.cluster_size);
-  g.clusters_per_index_record = Le32(s, 0x44);
+  g.mft_lcn = base::Le64(s, 0x30);
+  g.mft_mirror_lcn = base::Le64(s, 0x38);
+  g.record_size = DecodeRecordSize(base::Le32(s, 0x40), g.cluster_size);
+  g.clusters_per_index_record = base::Le32(s, 0x44);
   if (!g.record_size) return std::nullopt;
   // The MFT must start inside the volume, with room for at least its first record.
   uint64_t total_clusters = g.total_sectors / spc;
@@ -92,7 +92,7 @@ std::optional<NtfsGeometry> ReadNtfsGeometry(std::span<const uint8_t> s) {
 
 uint8_t ClassifyBootSector(std::span<const uint8_t> s) {
   if (s.size() < kBootSectorSize) return kKindNone;
-  bool fat_fields_zero = s[0x10] == 0 && Le16(s, 0x11) == 0 && Le16(s, 0x16) == 0;
+  bool fat_fields_zero = s[0x10] == 0 && base::Le16(s, 0x11) == 0 && base::Le16(s, 0x16) == 0;
   if (fat_fields_zero) return ReadNtfsGeometry(s) ? kKindNtfs : kKindNone;
   return ClassifyFat(s);
 }

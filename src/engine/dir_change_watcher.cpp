@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/le.h"
 #include "engine/file_routines.h"
 #include "platform/watch/notify_buffer.h"
 
@@ -11,12 +12,6 @@ namespace vt::engine {
 namespace {
 
 constexpr size_t kBufferSize = 2048;
-
-uint32_t Get32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 bool StartsWith(base::StringView s, base::StringView prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -92,9 +87,9 @@ void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
   size_t at = 0;
   while (at + watch::kEntryHeaderSize <= buffer.size()) {
     const uint8_t* entry = buffer.data() + at;
-    uint32_t next = Get32(entry);
-    uint32_t action = Get32(entry + 4);
-    uint32_t length = Get32(entry + 8);
+    uint32_t next = base::Le32(entry);
+    uint32_t action = base::Le32(entry + 4);
+    uint32_t length = base::Le32(entry + 8);
     if (length % 2 || length > buffer.size() - at - watch::kEntryHeaderSize) break;
     base::String name(length / 2, u'\0');
     if (length) std::memcpy(name.data(), entry + watch::kEntryHeaderSize, length);

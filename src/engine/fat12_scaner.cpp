@@ -1,7 +1,7 @@
 #include "engine/fat12_scaner.h"
 
+#include "base/le.h"
 #include "engine/fat_entry_info.h"
-#include "engine/le.h"
 
 namespace vt::engine {
 

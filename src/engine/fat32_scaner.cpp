@@ -1,6 +1,6 @@
 #include "engine/fat32_scaner.h"
 
-#include "engine/le.h"
+#include "base/le.h"
 
 namespace vt::engine {
 
@@ -18,7 +18,7 @@ void TFat32Scaner::LocateFatEntry(uint32_t n) {
 }
 
 uint32_t TFat32Scaner::ReadFatEntry(uint32_t) {
-  return Le32(fat_sector_.data() + located_offset_) & 0x0FFFFFFF;
+  return base::Le32(fat_sector_.data() + located_offset_) & 0x0FFFFFFF;
 }
 
 TFileInfo* TFat32Scaner::ReadRootDir() {

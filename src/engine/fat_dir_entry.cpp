@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "base/le.h"
 #include "engine/cp437.h"
-#include "engine/le.h"
 
 namespace vt::engine {
 
@@ -45,8 +45,8 @@ int AppendPart(const uint8_t* e, int from, int to, bool lower, ShortName& out) {
 }  // namespace
 
 uint32_t EntryStartCluster(const uint8_t* e, bool fat32) {
-  uint32_t low = Le16(e + 0x1A);
-  return fat32 ? (uint32_t(Le16(e + 0x14)) << 16) | low : low;
+  uint32_t low = base::Le16(e + 0x1A);
+  return fat32 ? (uint32_t(base::Le16(e + 0x14)) << 16) | low : low;
 }
 
 bool ShortNameBytesValid(const uint8_t* e) {
@@ -84,7 +84,7 @@ void LongNameSet::Add(const uint8_t* e) {
   static constexpr int kPlaces[kCharsPerEntry] = {0x01, 0x03, 0x05, 0x07, 0x09, 0x0E, 0x10,
                                                   0x12, 0x14, 0x16, 0x18, 0x1C, 0x1E};
   char16_t* out = chars_ + (seq - 1) * kCharsPerEntry;
-  for (int i = 0; i < kCharsPerEntry; ++i) out[i] = Le16(e + kPlaces[i]);
+  for (int i = 0; i < kCharsPerEntry; ++i) out[i] = base::Le16(e + kPlaces[i]);
   --next_;
 }
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/le.h"
 #include "engine/boot_sector.h"
 #include "engine/disk_object.h"
 #include "engine/fat_entry_info.h"
-#include "engine/le.h"
 #include "engine/volume_read.h"
 
 namespace vt::engine {
@@ -166,7 +166,7 @@ bool TFatScaner::CheckEntry(const uint8_t* e) {
   if (attributes > 0x3F) return false;
   if ((attributes & 0x0F) == kFatAttrLongName) return true;
   uint32_t start = EntryStartCluster(e, fat32_);
-  if (start == 0 ? Le32(e + 0x1C) != 0 : !ValidCluster(start)) return false;
+  if (start == 0 ? base::Le32(e + 0x1C) != 0 : !ValidCluster(start)) return false;
   if (!ShortNameBytesValid(e)) return false;
   status_ = kStatusOk;
   return true;
@@ -224,12 +224,12 @@ TFileInfo* TFatScaner::MakeRecord(TFileInfo* parent, const Entry& e) {
   const uint8_t* r = e.raw;
   TFileInfo* record = Owner().NewRecord();
   record->Name = Owner().MakeText(e.name);
-  record->Size = Le32(r + 0x1C);
+  record->Size = base::Le32(r + 0x1C);
   record->FatAttributes = e.Attributes();
   record->Directory = e.Folder();
-  record->Created = times_->ToUtc(Le16(r + 0x10), Le16(r + 0x0E));
-  record->Changed = times_->ToUtc(Le16(r + 0x18), Le16(r + 0x16));
-  record->Accessed = times_->ToUtc(Le16(r + 0x12), 0);
+  record->Created = times_->ToUtc(base::Le16(r + 0x10), base::Le16(r + 0x0E));
+  record->Changed = times_->ToUtc(base::Le16(r + 0x18), base::Le16(r + 0x16));
+  record->Accessed = times_->ToUtc(base::Le16(r + 0x12), 0);
   record->Parent = parent;
   if (record->Directory)
     record->FatEntry = new TFatDirInfo(EntryStartCluster(r, fat32_), true, IsDeletedEntry(r));

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/le.h"
 #include "engine/disk_scaner.h"
 #include "engine/fat_dir_entry.h"
 #include "engine/fat_time.h"
@@ -74,8 +75,8 @@ class TFatScaner : public TDiskScaner {
   // Reads `count` bytes at `offset` of the volume; false on a short read.
   bool ReadBytes(void* buffer, size_t count, uint64_t offset) const;
 
-  uint16_t BootWord(size_t at) const { return uint16_t(boot_[at] | (boot_[at + 1] << 8)); }
-  uint32_t BootLong(size_t at) const { return BootWord(at) | (uint32_t(BootWord(at + 2)) << 16); }
+  uint16_t BootWord(size_t at) const { return base::Le16(boot_ + at); }
+  uint32_t BootLong(size_t at) const { return base::Le32(boot_ + at); }
 
   uint32_t end_of_chain_ = 0, bad_cluster_ = 0, reserved_end_ = 0;
   uint8_t boot_[90] = {};

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/le.h"
+#include "base/le.h"
 #include "engine/mft_record.h"
 #include "engine/volume_read.h"
 #include "platform/volume/volume.h"
@@ -105,8 +105,8 @@ bool TMftReader::ReadAttributeList(std::span<const uint8_t> record, std::vector<
     TInodeData list_inode;
     list_inode.Reset(0, 1);
     if (a.bytes.size() < 0x40) return false;
-    uint64_t real = Le64(a.bytes.data() + 0x30);
-    uint16_t runs_offset = Le16(a.bytes.data() + 0x20);
+    uint64_t real = base::Le64(a.bytes.data() + 0x30);
+    uint16_t runs_offset = base::Le16(a.bytes.data() + 0x20);
     if (real > kMaxAttributeList || runs_offset > a.bytes.size()) return false;
     DecodeDataRuns(list_inode, u"", kAttrAttributeList, 0, int64_t(real), 0,
                    a.bytes.subspan(runs_offset));
@@ -134,13 +134,13 @@ void TMftReader::FollowAttributeList(std::span<const uint8_t> list) {
   size_t at = 0;
   while (list.size() - at >= 0x1A) {
     const uint8_t* e = list.data() + at;
-    uint16_t length = Le16(e + 4);
+    uint16_t length = base::Le16(e + 4);
     if (length < 0x1A || length > list.size() - at) return;
     at += length;
-    uint32_t type = Le32(e);
+    uint32_t type = base::Le32(e);
     uint8_t name_length = e[6];
-    uint64_t start_vcn = Le64(e + 8);
-    uint64_t number = Le64(e + 0x10) & 0xFFFFFFFFFFFFull;
+    uint64_t start_vcn = base::Le64(e + 8);
+    uint64_t number = base::Le64(e + 0x10) & 0xFFFFFFFFFFFFull;
     if (type != kAttrData || name_length != 0 || number == 0) continue;
     uint64_t offset = number * geometry_.record_size;
     bool read =

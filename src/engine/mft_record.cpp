@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "engine/le.h"
+#include "base/le.h"
 
 namespace vt::engine {
 
@@ -19,7 +19,7 @@ constexpr uint8_t kNamespaceDos = 2;
 
 void TakeFileName(TInodeData& inode, std::span<const uint8_t> value) {
   if (value.size() < 0x42) return;
-  uint64_t parent = Le64(value.data()) & 0xFFFFFFFFFFFFull;
+  uint64_t parent = base::Le64(value.data()) & 0xFFFFFFFFFFFFull;
   uint8_t length = value[0x40];
   uint8_t name_space = value[0x41];
   inode.LastParent = parent;
@@ -34,9 +34,9 @@ void TakeFileName(TInodeData& inode, std::span<const uint8_t> value) {
 
 void TakeStandardInformation(TInodeData& inode, std::span<const uint8_t> value) {
   if (value.size() < 0x20) return;
-  inode.Created = Le64(value.data());
-  inode.Changed = Le64(value.data() + 0x08);
-  inode.Accessed = Le64(value.data() + 0x18);
+  inode.Created = base::Le64(value.data());
+  inode.Changed = base::Le64(value.data() + 0x08);
+  inode.Accessed = base::Le64(value.data() + 0x18);
 }
 
 bool ParseResident(TInodeData& inode, uint32_t type, std::span<const uint8_t> attr, bool unnamed) {
@@ -68,10 +68,10 @@ bool ParseResident(TInodeData& inode, uint32_t type, std::span<const uint8_t> at
 bool ParseNonResident(TInodeData& inode, uint32_t type, std::span<const uint8_t> attr,
                       const base::String& name) {
   if (attr.size() < 0x40) return false;
-  uint64_t start_vcn = Le64(attr.data() + 0x10);
-  uint16_t runs_offset = Le16(attr.data() + 0x20);
-  int64_t allocated = static_cast<int64_t>(Le64(attr.data() + 0x28));
-  int64_t real = static_cast<int64_t>(Le64(attr.data() + 0x30));
+  uint64_t start_vcn = base::Le64(attr.data() + 0x10);
+  uint16_t runs_offset = base::Le16(attr.data() + 0x20);
+  int64_t allocated = static_cast<int64_t>(base::Le64(attr.data() + 0x28));
+  int64_t real = static_cast<int64_t>(base::Le64(attr.data() + 0x30));
   if (runs_offset > attr.size() || real < 0 || allocated < 0) return false;
   if (type == kAttrData && name.empty() && start_vcn == 0) {
     inode.HasUnnamedData = true;
@@ -145,18 +145,19 @@ TNtfsStream& TInodeData::AddStream(uint16_t type, base::StringView name, int64_t
 
 bool ReadRecordHeader(std::span<const uint8_t> record, RecordHeader& h) {
   if (record.size() < 0x30 || std::memcmp(record.data(), "FILE", 4) != 0) return false;
-  h.flags = Le16(record.data() + 0x16);
-  h.first_attribute = Le16(record.data() + 0x14);
-  h.bytes_in_use = Le32(record.data() + 0x18);
-  h.base_record = Le32(record.data() + 0x20) | (uint64_t(Le16(record.data() + 0x24)) << 32);
+  h.flags = base::Le16(record.data() + 0x16);
+  h.first_attribute = base::Le16(record.data() + 0x14);
+  h.bytes_in_use = base::Le32(record.data() + 0x18);
+  h.base_record =
+      base::Le32(record.data() + 0x20) | (uint64_t(base::Le16(record.data() + 0x24)) << 32);
   return h.first_attribute >= 0x30 && h.first_attribute < record.size() &&
          h.bytes_in_use <= record.size() && h.first_attribute < h.bytes_in_use;
 }
 
 bool ApplyFixup(std::span<uint8_t> record) {
   if (record.size() <= 15 || std::memcmp(record.data(), "FILE", 4) != 0) return false;
-  size_t array = Le16(record.data() + 0x04);
-  size_t count = Le16(record.data() + 0x06);
+  size_t array = base::Le16(record.data() + 0x04);
+  size_t count = base::Le16(record.data() + 0x06);
   if (count == 0 || array % 2 != 0 || !Fits(array, count * 2, record.size())) return false;
   if ((count - 1) * kFixupStride > record.size()) return false;
   uint8_t* usa = record.data() + array;
@@ -174,8 +175,8 @@ bool ApplyFixup(std::span<uint8_t> record) {
 
 std::optional<std::span<const uint8_t>> ResidentValue(std::span<const uint8_t> attr) {
   if (attr.size() < 0x18) return std::nullopt;
-  uint32_t value_length = Le32(attr.data() + 0x10);
-  uint16_t value_offset = Le16(attr.data() + 0x14);
+  uint32_t value_length = base::Le32(attr.data() + 0x10);
+  uint16_t value_offset = base::Le16(attr.data() + 0x14);
   if (!Fits(value_offset, value_length, attr.size())) return std::nullopt;
   return attr.subspan(value_offset, value_length);
 }

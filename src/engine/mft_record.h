@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/le.h"
 #include "base/text.h"
 #include "engine/file_info.h"
 
@@ -111,15 +112,6 @@ struct AttributeView {
   std::span<const uint8_t> bytes;
 };
 
-namespace detail {
-inline uint16_t Le16At(const uint8_t* p) {
-  return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t Le32At(const uint8_t* p) {
-  return uint32_t(Le16At(p)) | (uint32_t(Le16At(p + 2)) << 16);
-}
-}  // namespace detail
-
 // Visits the attributes up to the end marker; stops when `visit` returns false. False when an
 // attribute header is malformed or `visit` stopped the walk.
 template <class Visit>
@@ -127,10 +119,10 @@ bool ForEachAttribute(std::span<const uint8_t> attrs, Visit&& visit) {
   size_t at = 0;
   while (at < attrs.size()) {
     if (attrs.size() - at < 4) return false;
-    uint32_t type = detail::Le32At(attrs.data() + at);
+    uint32_t type = base::Le32(attrs.data() + at);
     if (type == kAttrEnd) return true;
     if (attrs.size() - at < 16) return false;
-    uint32_t length = detail::Le32At(attrs.data() + at + 4);
+    uint32_t length = base::Le32(attrs.data() + at + 4);
     if (length < 16 || length > attrs.size() - at) return false;
     AttributeView a;
     a.type = type;
@@ -138,7 +130,7 @@ bool ForEachAttribute(std::span<const uint8_t> attrs, Visit&& visit) {
     at += length;
     a.non_resident = a.bytes[8] != 0;
     size_t name_chars = a.bytes[9];
-    size_t name_offset = detail::Le16At(a.bytes.data() + 0x0A);
+    size_t name_offset = base::Le16(a.bytes.data() + 0x0A);
     if (name_chars) {
       if (name_offset > a.bytes.size() || name_chars * 2 > a.bytes.size() - name_offset)
         return false;

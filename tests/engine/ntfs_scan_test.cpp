@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/le.h"
 #include "engine/boot_sector.h"
 #include "engine/ntfs_scan_file.h"
 #include "engine/support/ntfs_image.h"
@@ -285,7 +286,7 @@ void SetParent(const std::string& image, uint64_t number, uint64_t parent) {
   ForEachAttribute(
       std::span<const uint8_t>(fixed).subspan(h.first_attribute), [&](const AttributeView& a) {
         if (a.type != kAttrFileName) return true;
-        value = size_t(a.bytes.data() - fixed.data()) + detail::Le16At(a.bytes.data() + 0x14);
+        value = size_t(a.bytes.data() - fixed.data()) + base::Le16(a.bytes.data() + 0x14);
         return false;
       });
   ASSERT_NE(value, 0u);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/le.h"
+
 namespace vt::gdi {
 namespace {
 
@@ -55,10 +57,6 @@ std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>&
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-uint32_t GetU32(std::span<const uint8_t> d, size_t at) {
-  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
 }
 
 constexpr size_t kHeaderSize = 32;
@@ -227,15 +225,17 @@ std::vector<uint8_t> Region::ToData() const {
 
 std::optional<Region> Region::FromData(std::span<const uint8_t> data) {
   if (data.size() < kHeaderSize) return std::nullopt;
-  if (GetU32(data, 0) != kHeaderSize || GetU32(data, 4) != kRdhRectangles) return std::nullopt;
-  const uint64_t count = GetU32(data, 8);
+  if (base::Le32(data, 0) != kHeaderSize || base::Le32(data, 4) != kRdhRectangles)
+    return std::nullopt;
+  const uint64_t count = base::Le32(data, 8);
   if (count > (data.size() - kHeaderSize) / 16) return std::nullopt;
   std::vector<Rect> rects(count);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = kHeaderSize + 16 * i;
-    rects[i] = {static_cast<int32_t>(GetU32(data, at)), static_cast<int32_t>(GetU32(data, at + 4)),
-                static_cast<int32_t>(GetU32(data, at + 8)),
-                static_cast<int32_t>(GetU32(data, at + 12))};
+    rects[i] = {static_cast<int32_t>(base::Le32(data, at)),
+                static_cast<int32_t>(base::Le32(data, at + 4)),
+                static_cast<int32_t>(base::Le32(data, at + 8)),
+                static_cast<int32_t>(base::Le32(data, at + 12))};
   }
   return FromRects(rects);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/le.h"
 #include "platform/volume/partition_table.h"
 
 namespace vt::volume::table {
@@ -26,16 +27,9 @@ class Disk {
   uint64_t sectors_;
 };
 
-inline uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t Le64(const uint8_t* p) {
-  return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
+using base::Le16;
+using base::Le32;
+using base::Le64;
 
 // Appends the partition of `count` sectors at `lba`: dropped when it is empty or starts at or past
 // the disk's end, cut at the end when it runs past it (as the kernel does, so that both agree on

@@ -2,24 +2,21 @@
 
 #include <cstring>
 
-namespace vt::watch {
+#include "base/le.h"
 
-namespace {
-void Put32(uint8_t* p, uint32_t v) {
-  std::memcpy(p, &v, 4);
-}
-}  // namespace
+namespace vt::watch {
 
 bool NotifyWriter::Add(uint32_t action, std::u16string_view name) {
   if (!Fits(name.size())) return false;
   uint8_t* entry = buffer_.data() + used_;
   size_t size = EntrySize(name.size());
   std::memset(entry, 0, size);
-  Put32(entry, 0);
-  Put32(entry + 4, action);
-  Put32(entry + 8, static_cast<uint32_t>(name.size() * 2));
+  base::PutLe32(entry, 0);
+  base::PutLe32(entry + 4, action);
+  base::PutLe32(entry + 8, static_cast<uint32_t>(name.size() * 2));
   std::memcpy(entry + kEntryHeaderSize, name.data(), name.size() * 2);
-  if (last_ != SIZE_MAX) Put32(buffer_.data() + last_, static_cast<uint32_t>(used_ - last_));
+  if (last_ != SIZE_MAX)
+    base::PutLe32(buffer_.data() + last_, static_cast<uint32_t>(used_ - last_));
   last_ = used_;
   used_ += size;
   return true;
