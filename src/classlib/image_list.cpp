@@ -9,11 +9,6 @@
 namespace vt::classlib {
 namespace {
 
-uint32_t Premultiply(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t{a} << 24 | gdi::Div255(r * a) << 16 | gdi::Div255(g * a) << 8 |
-         gdi::Div255(b * a);
-}
-
 bool AllAlphaZero(const TBitmap& bitmap) {
   for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* row = bitmap.Scanline(y);
@@ -45,23 +40,14 @@ int TImageList::Add(const TBitmap& image) {
     const uint8_t* p = image.Scanline(y);
     uint32_t* out = pixels.Row(y);
     for (int x = 0; x < image.Width(); ++x, p += 4) {
-      out[x] = Premultiply(p[0], p[1], p[2], opaque ? 255 : p[3]);
+      out[x] = gdi::PremultipliedPixel(p[2], p[1], p[0], opaque ? 255 : p[3]);
     }
   }
   return AddPieces(pixels);
 }
 
 int TImageList::Add(const TPngImage& image) {
-  gdi::Surface pixels(image.Width(), image.Height());
-  for (int y = 0; y < image.Height(); ++y) {
-    const TPngPixel* row = image.Scanline(y);
-    const uint8_t* alpha = image.AlphaScanline(y);
-    uint32_t* out = pixels.Row(y);
-    for (int x = 0; x < image.Width(); ++x) {
-      out[x] = Premultiply(row[x].b, row[x].g, row[x].r, alpha ? alpha[x] : 255);
-    }
-  }
-  return AddPieces(pixels);
+  return AddPieces(image.Premultiplied());
 }
 
 int TImageList::AddPieces(const gdi::Surface& image) {

@@ -80,19 +80,20 @@ void TPngImage::AssignTo(TPersistent& dest) const {
   }
 }
 
-void TPngImage::Draw(TCanvas& canvas, const gdi::Rect& rect) const {
-  gdi::Surface premultiplied(Width(), Height());
+gdi::Surface TPngImage::Premultiplied() const {
+  gdi::Surface out(Width(), Height());
   for (int y = 0; y < Height(); ++y) {
     const TPngPixel* row = Scanline(y);
     const uint8_t* alpha = AlphaScanline(y);
-    uint32_t* out = premultiplied.Row(y);
-    for (int x = 0; x < Width(); ++x) {
-      const uint32_t a = alpha ? alpha[x] : 255;
-      out[x] = a << 24 | gdi::Div255(row[x].r * a) << 16 | gdi::Div255(row[x].g * a) << 8 |
-               gdi::Div255(row[x].b * a);
-    }
+    uint32_t* to = out.Row(y);
+    for (int x = 0; x < Width(); ++x)
+      to[x] = gdi::PremultipliedPixel(row[x].r, row[x].g, row[x].b, alpha ? alpha[x] : 255);
   }
-  canvas.AlphaBlend(rect, premultiplied, {0, 0, Width(), Height()},
+  return out;
+}
+
+void TPngImage::Draw(TCanvas& canvas, const gdi::Rect& rect) const {
+  canvas.AlphaBlend(rect, Premultiplied(), {0, 0, Width(), Height()},
                     {gdi::kAcSrcOver, 0, 255, gdi::kAcSrcAlpha});
 }
 

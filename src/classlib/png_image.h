@@ -71,6 +71,8 @@ class TPngImage : public TGraphic {
   }
   // Gives an image without alpha an opaque alpha channel (colour type 6); else nothing.
   void CreateAlpha();
+  // The picture as a premultiplied surface (opaque without an alpha channel), as it is drawn.
+  gdi::Surface Premultiplied() const;
 
   TCanvas& Canvas() { return *canvas_; }
 

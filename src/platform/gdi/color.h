@@ -42,4 +42,9 @@ inline constexpr uint32_t Div255(uint32_t x) {
   return (x + 128 + ((x + 128) >> 8)) >> 8;
 }
 
+// The surface pixel of a straight (not premultiplied) colour with alpha `a`.
+inline constexpr uint32_t PremultipliedPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  return static_cast<uint32_t>(a) << 24 | Div255(r * a) << 16 | Div255(g * a) << 8 | Div255(b * a);
+}
+
 }  // namespace vt::gdi
