@@ -44,4 +44,11 @@ int64_t StrToIntDef(StringView s, int64_t def);
 String FloatToStr(double v);
 std::optional<double> TryStrToFloat(StringView s);
 
+// The ASCII case mapping and comparison on narrow strings, byte by byte; bytes outside
+// A-Z / a-z are left alone.
+std::string UpperCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);
+// A UTF-16 string against a Latin-1 one: SameText(a, FromLatin1(b)) without the copy.
+bool SameText(StringView a, std::string_view b);
+
 }  // namespace vt::base

@@ -8,13 +8,6 @@ void RegisterClassLibraryClasses();
 
 namespace {
 
-std::string Upper(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::map<std::string, std::unique_ptr<TClassInfo>>& Registry() {
   static std::map<std::string, std::unique_ptr<TClassInfo>> registry;
   return registry;
@@ -34,7 +27,7 @@ const TClassInfo* TClassInfo::Parent() const {
 }
 
 const TPropInfo* TClassInfo::FindProperty(const std::string& name) const {
-  std::string key = Upper(name);
+  std::string key = base::UpperCase(name);
   for (const TClassInfo* c = this; c; c = c->Parent()) {
     auto it = c->props_.find(key);
     if (it != c->props_.end()) return &it->second;
@@ -43,19 +36,19 @@ const TPropInfo* TClassInfo::FindProperty(const std::string& name) const {
 }
 
 TClassInfo& TClassInfo::Property(const std::string& name, TPropSetter set) {
-  props_[Upper(name)] = TPropInfo{std::move(set), {}};
+  props_[base::UpperCase(name)] = TPropInfo{std::move(set), {}};
   return *this;
 }
 
 TClassInfo& TClassInfo::Object(const std::string& name, TPropObject get) {
-  props_[Upper(name)] = TPropInfo{{}, std::move(get)};
+  props_[base::UpperCase(name)] = TPropInfo{{}, std::move(get)};
   return *this;
 }
 
 TClassInfo& RegisterClass(const std::string& name, const std::string& parent,
                           TComponentFactory factory) {
   EnsureLibraryClasses();
-  auto& slot = Registry()[Upper(name)];
+  auto& slot = Registry()[base::UpperCase(name)];
   if (!slot) {
     slot = std::make_unique<TClassInfo>(name, parent, std::move(factory));
   } else {
@@ -66,7 +59,7 @@ TClassInfo& RegisterClass(const std::string& name, const std::string& parent,
 
 const TClassInfo* FindClass(const std::string& name) {
   EnsureLibraryClasses();
-  auto it = Registry().find(Upper(name));
+  auto it = Registry().find(base::UpperCase(name));
   return it == Registry().end() ? nullptr : it->second.get();
 }
 

@@ -9,12 +9,9 @@ namespace vt::classlib {
 namespace {
 
 bool IsIdent(base::StringView s) {
-  if (s.empty()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char16_t c = s[i];
-    bool alpha = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-    if (!alpha && !(i > 0 && c >= u'0' && c <= u'9')) return false;
-  }
+  if (s.empty() || !IsIdentStart(s[0])) return false;
+  for (char16_t c : s.substr(1))
+    if (!IsIdentChar(c)) return false;
   return true;
 }
 
@@ -131,7 +128,7 @@ void TComponent::Loaded() {
 
 const std::any* TComponent::MethodAddress(const std::string& name) const {
   for (const auto& [key, method] : methods_)
-    if (base::SameText(base::FromLatin1(key), base::FromLatin1(name))) return &method;
+    if (base::SameText(key, name)) return &method;
   return nullptr;
 }
 

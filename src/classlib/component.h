@@ -18,6 +18,15 @@
 
 namespace vt::classlib {
 
+// The characters of an identifier (a component, property or method name): a letter or an
+// underscore first, then letters, digits and underscores, all ASCII.
+constexpr bool IsIdentStart(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || c == U'_';
+}
+constexpr bool IsIdentChar(char32_t c) {
+  return IsIdentStart(c) || (c >= U'0' && c <= U'9');
+}
+
 enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateItem>;
 enum class TOperation { opInsert, opRemove };

@@ -16,14 +16,6 @@ namespace {
 
 TControl* g_capture_control = nullptr;
 
-TShiftState WithButtons(TShiftState s) {
-  return s;
-}
-
-bool IsMouseMessage(UINT m) {
-  return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK;
-}
-
 }  // namespace
 
 TShiftState MouseShiftState(WPARAM key_state) {
@@ -35,7 +27,7 @@ TShiftState MouseShiftState(WPARAM key_state) {
   if (k & MK_RBUTTON) s.Include(TShiftStateItem::ssRight);
   if (k & MK_MBUTTON) s.Include(TShiftStateItem::ssMiddle);
   if (GetKeyState(VK_MENU) < 0) s.Include(TShiftStateItem::ssAlt);
-  return WithButtons(s);
+  return s;
 }
 
 TShiftState KeyboardShiftState() {
@@ -73,9 +65,7 @@ TWinControl* TopLevelControl(const TControl* control) {
 }
 
 TCustomForm* GetParentForm(const TControl* control) {
-  const TControl* c = control;
-  while (c && c->Parent()) c = c->Parent();
-  return dynamic_cast<TCustomForm*>(const_cast<TControl*>(c));
+  return dynamic_cast<TCustomForm*>(TopLevelControl(control));
 }
 
 void TPopupMenu::Popup(int, int) {
@@ -260,7 +250,7 @@ LRESULT TControl::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 void TControl::WndProc(TMessage& m) {
-  if (IsMouseMessage(m.Msg)) {
+  if (IsClientMouseMessage(m.Msg)) {
     HandleMouse(m);
     return;
   }
@@ -388,8 +378,7 @@ void TControl::Invalidate() {
   if (!visible_) return;
   TWinControl* top = TopLevelControl(this);
   if (!top || !top->HandleAllocated()) return;
-  TRect r = WindowRect();
-  RECT wr{r.left, r.top, r.right, r.bottom};
+  RECT wr = WindowRect();
   try {
     InvalidateRect(top->Handle(), &wr, FALSE);
   } catch (const WinError&) {

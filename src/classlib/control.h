@@ -218,6 +218,10 @@ void SetCaptureControl(TControl* control);
 TWinControl* TopLevelControl(const TControl* control);
 // The form that `control` stands on (itself for a form), or null.
 TCustomForm* GetParentForm(const TControl* control);
+// A mouse move or button message of the client area (not the wheel).
+inline bool IsClientMouseMessage(win::UINT m) {
+  return m >= win::WM_MOUSEMOVE && m <= win::WM_MBUTTONDBLCLK;
+}
 
 // A popup menu as controls see it: something that shows itself at a screen point.
 class TPopupMenu : public TComponent {

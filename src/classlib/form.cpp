@@ -178,8 +178,7 @@ void TCustomForm::PlaceOnShow() {
   if (center_on && center_on->HasOwnWindow()) {
     area = center_on->BoundsRect();
   } else {
-    RECT w = GetWorkArea();
-    area = {w.left, w.top, w.right, w.bottom};
+    area = GetWorkArea();
   }
   SetBounds(area.left + (area.Width() - Width()) / 2, area.top + (area.Height() - Height()) / 2,
             Width(), Height());
@@ -338,16 +337,7 @@ void TCustomForm::ControlRemoved(TControl* control) {
 }
 
 void TCustomForm::PaintWindow(HDC dc) {
-  canvas_ = CanvasOnDC(dc);
-  canvas_->font() = Font()->Gdi();
-  canvas_->brush().color = Color();
-  try {
-    Paint();
-  } catch (...) {
-    canvas_ = DetachedCanvas();
-    throw;
-  }
-  canvas_ = DetachedCanvas();
+  PaintOn(canvas_, dc, *this, [this] { Paint(); });
 }
 
 void TCustomForm::Paint() {

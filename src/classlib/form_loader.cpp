@@ -26,7 +26,7 @@ class Loader : public TLoadContext {
   std::string ReadSkin(const std::string& path) override {
     auto bytes = source_.Read("skins/" + path);
     if (!bytes) throw PropertyError("no skin file resources/skins/" + path);
-    return *bytes;
+    return std::move(*bytes);
   }
 
   void AddFixup(std::function<void()> fixup) override {
@@ -34,7 +34,7 @@ class Loader : public TLoadContext {
   }
 
   void Load(const TFormObject& top) {
-    if (!base::SameText(base::FromLatin1(top.class_name), base::FromLatin1(root_.ClassName())))
+    if (!base::SameText(top.class_name, root_.ClassName()))
       Fail(top.line, "the resource describes a " + top.class_name + ", not a " + root_.ClassName());
     Begin(root_);
     SetRootName(top);

@@ -2,19 +2,13 @@
 
 #include <optional>
 
+#include "classlib/component.h"
+
 namespace vt::classlib {
 
 namespace {
 
 constexpr int kMaxDepth = 64;
-
-bool IsIdentStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-bool IsIdentChar(char c) {
-  return IsIdentStart(c) || (c >= '0' && c <= '9');
-}
 
 // Reads one line's tokens; every method raises with the file and line on bad text.
 class LineReader {

@@ -15,21 +15,6 @@ gdi::Surface& EmptySurface() {
   return surface;
 }
 
-// Attaches `canvas` to the context for the length of one paint, even when painting raises.
-template <class PaintFn>
-void PaintOn(std::unique_ptr<TCanvas>& canvas, HDC dc, const TControl& control, PaintFn paint) {
-  canvas = CanvasOnDC(dc);
-  canvas->font() = control.Font()->Gdi();
-  canvas->brush().color = control.Color();
-  try {
-    paint();
-  } catch (...) {
-    canvas = DetachedCanvas();
-    throw;
-  }
-  canvas = DetachedCanvas();
-}
-
 }  // namespace
 
 std::unique_ptr<TCanvas> DetachedCanvas() {

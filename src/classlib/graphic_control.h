@@ -46,4 +46,21 @@ class TCustomControl : public TWinControl {
 // The canvas a control has outside painting: it draws on an empty surface.
 std::unique_ptr<TCanvas> DetachedCanvas();
 
+// Attaches `canvas` to the context, with the control's font and colour, for the length of one
+// paint, and detaches it again even when painting raises.
+template <class PaintFn>
+void PaintOn(std::unique_ptr<TCanvas>& canvas, win::HDC dc, const TControl& control,
+             PaintFn paint) {
+  canvas = CanvasOnDC(dc);
+  canvas->font() = control.Font()->Gdi();
+  canvas->brush().color = control.Color();
+  try {
+    paint();
+  } catch (...) {
+    canvas = DetachedCanvas();
+    throw;
+  }
+  canvas = DetachedCanvas();
+}
+
 }  // namespace vt::classlib

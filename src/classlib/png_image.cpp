@@ -69,14 +69,15 @@ void TPngImage::AssignTo(TPersistent& dest) const {
   if (!bitmap) return TGraphic::AssignTo(dest);
   bitmap->SetSize(Width(), Height());
   bitmap->SetAlphaFormat(TAlphaFormat::afIgnored);
-  for (int y = 0; y < Height(); ++y) {
-    const TPngPixel* row = Scanline(y);
-    const uint8_t* alpha = AlphaScanline(y);
-    uint8_t* out = bitmap->Scanline(y);
-    for (int x = 0; x < Width(); ++x, out += 4) {
-      out[0] = row[x].b, out[1] = row[x].g, out[2] = row[x].r;
-      out[3] = alpha ? alpha[x] : 255;
-    }
+  for (int y = 0; y < Height(); ++y) RowToBgra(y, Width(), bitmap->Scanline(y));
+}
+
+void TPngImage::RowToBgra(int y, int count, uint8_t* out) const {
+  const TPngPixel* row = Scanline(y);
+  const uint8_t* alpha = AlphaScanline(y);
+  for (int x = 0; x < count; ++x, out += 4) {
+    out[0] = row[x].b, out[1] = row[x].g, out[2] = row[x].r;
+    out[3] = alpha ? alpha[x] : 255;
   }
 }
 
@@ -117,15 +118,8 @@ void TPngImage::SaveToStream(base::Stream& stream) const {
   pixels.height = Height();
   pixels.has_alpha = HasAlpha();
   pixels.bgra.resize(static_cast<size_t>(Width()) * Height() * 4);
-  uint8_t* p = pixels.bgra.data();
-  for (int y = 0; y < Height(); ++y) {
-    const TPngPixel* row = Scanline(y);
-    const uint8_t* alpha = AlphaScanline(y);
-    for (int x = 0; x < Width(); ++x, p += 4) {
-      p[0] = row[x].b, p[1] = row[x].g, p[2] = row[x].r;
-      p[3] = alpha ? alpha[x] : 255;
-    }
-  }
+  const size_t stride = static_cast<size_t>(Width()) * 4;
+  for (int y = 0; y < Height(); ++y) RowToBgra(y, Width(), pixels.bgra.data() + y * stride);
   png_codec::Encode(stream, pixels, bit_depth_);
 }
 

@@ -69,6 +69,9 @@ class TPngImage : public TGraphic {
   const uint8_t* AlphaScanline(int y) const {
     return HasAlpha() ? alpha_.data() + static_cast<size_t>(y) * Width() : nullptr;
   }
+  // The first `count` pixels of row y (count <= Width()) as B, G, R, A bytes, A 255 without an
+  // alpha channel, not premultiplied.
+  void RowToBgra(int y, int count, uint8_t* out) const;
   // Gives an image without alpha an opaque alpha channel (colour type 6); else nothing.
   void CreateAlpha();
   // The picture as a premultiplied surface (opaque without an alpha channel), as it is drawn.

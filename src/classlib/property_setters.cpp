@@ -55,7 +55,7 @@ const char* KindName(TPropValue::Kind k) {
 
 int IndexOfName(const base::String& name, const std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size(); ++i)
-    if (base::SameText(name, base::FromLatin1(names[i]))) return static_cast<int>(i);
+    if (base::SameText(name, names[i])) return static_cast<int>(i);
   return -1;
 }
 
@@ -101,7 +101,7 @@ TColor ToColor(const TPropValue& v) {
   }
   if (v.kind == TPropValue::Kind::kIdent)
     for (const NamedColor& c : kColors)
-      if (base::SameText(v.text, base::FromLatin1(c.name))) return c.value;
+      if (base::SameText(v.text, c.name)) return c.value;
   if (v.kind == TPropValue::Kind::kIdent) throw PropertyError("unknown colour " + UTF8(v.text));
   Expected("a colour", v);
 }
@@ -110,7 +110,7 @@ TCursor ToCursor(const TPropValue& v) {
   if (v.kind == TPropValue::Kind::kInteger) return static_cast<TCursor>(v.number);
   if (v.kind == TPropValue::Kind::kIdent)
     for (const NamedCursor& c : kCursors)
-      if (base::SameText(v.text, base::FromLatin1(c.name))) return c.value;
+      if (base::SameText(v.text, c.name)) return c.value;
   if (v.kind == TPropValue::Kind::kIdent) throw PropertyError("unknown cursor " + UTF8(v.text));
   Expected("a cursor", v);
 }

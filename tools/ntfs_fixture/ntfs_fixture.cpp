@@ -79,8 +79,11 @@ void WriteData(ntfs_inode* ni, ntfschar* stream, int stream_length, long long si
   if (size <= 0) return;
   ntfs_attr* na = ntfs_attr_open(ni, AT_DATA, stream, stream_length);
   if (!na) Fail("open data of " + what);
-  std::vector<char> block(64 * 1024);
-  for (size_t i = 0; i < block.size(); ++i) block[i] = char('a' + i % 26);
+  static const std::vector<char> block = [] {
+    std::vector<char> fill(64 * 1024);
+    for (size_t i = 0; i < fill.size(); ++i) fill[i] = char('a' + i % 26);
+    return fill;
+  }();
   for (long long at = 0; at < size;) {
     long long n = std::min<long long>(size - at, block.size());
     if (ntfs_attr_pwrite(na, at, n, block.data()) != n) Fail("write " + what);

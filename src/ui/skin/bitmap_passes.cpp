@@ -3,17 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 #include "ui/skin/hsl.h"
 #include "ui/skin/png_imaging.h"
+#include "ui/skin/png_pixels.h"
 
 namespace vt::skin {
 namespace {
-
-bool IsEmpty(const TBitmap* bitmap) {
-  return !bitmap || bitmap->Empty();
-}
 
 // f(pixel bytes) for the pixels in columns x0..x1-1 of rows y0..y1-1.
 template <typename F>
@@ -47,15 +43,14 @@ void SetGray(uint8_t* p) {
 
 void TintBitmap(TBitmap* bitmap, uint32_t tint, int opacity) {
   // An opacity outside a byte would wrap the alpha bytes into nonsense.
-  if (IsEmpty(bitmap) || opacity < 0 || opacity > 255) return;
-  std::optional<Tint> tinter;
-  if (tint != kNoTintColor) tinter.emplace(tint);
+  if (IsEmpty(bitmap) || !IsOpacity(opacity)) return;
+  const PixelRule rule = PixelRule::Of(tint, opacity);
   ForEachPixel(*bitmap, [&](uint8_t* p) {
-    if (tinter) {
-      const Rgb c = tinter->Apply(p[2], p[1], p[0]);
+    if (rule.tint) {
+      const Rgb c = rule.tint->Apply(p[2], p[1], p[0]);
       p[0] = c.b, p[1] = c.g, p[2] = c.r;
     }
-    if (opacity != 255) p[3] = static_cast<uint8_t>(p[3] * opacity / 255);
+    if (rule.opacity != 255) p[3] = static_cast<uint8_t>(p[3] * rule.opacity / 255);
   });
 }
 

@@ -1,6 +1,7 @@
 // Crops and copies between 32-bit bitmaps and PNG images, the text sprite, and the AlphaBlend
 // wrappers. A 32-bit bitmap's bytes move as they are: B, G, R into the colour rows, A into
 // the alpha plane, and back.
+#include "platform/gdi/blit.h"
 #include "platform/gdi/text_layout.h"
 #include "ui/skin/png_imaging.h"
 #include "ui/skin/png_pixels.h"
@@ -12,10 +13,6 @@ namespace {
 // holds for the all-zero rectangle too, as IntersectRect has it.
 bool Inside(const Rect& rect, int width, int height) {
   return gdi::Intersect(rect, {0, 0, width, height}) == rect;
-}
-
-bool IsEmpty(const TBitmap* bitmap) {
-  return !bitmap || bitmap->Empty();
 }
 
 PngPtr BitmapToPng(const TBitmap& bitmap, const Rect& rect) {
@@ -53,9 +50,9 @@ PngPtr CropBitmapToPng(const TBitmap* bitmap, const Rect& rect) {
 std::unique_ptr<TBitmap> CropBitmap32(const TBitmap* bitmap, const Rect& rect) {
   if (IsEmpty(bitmap) || !Inside(rect, bitmap->Width(), bitmap->Height())) return nullptr;
   auto out = std::make_unique<TBitmap>(rect.Width(), rect.Height());
-  // Constant alpha 255 without per-pixel alpha copies all four bytes.
-  out->Canvas().AlphaBlend({0, 0, rect.Width(), rect.Height()}, bitmap->Surface(), rect,
-                           {gdi::kAcSrcOver, 0, 255, 0});
+  // All four bytes as they are, as a blend at constant alpha 255 would leave them.
+  gdi::CopyBlock(out->Surface(), 0, 0, rect.Width(), rect.Height(), bitmap->Surface(), rect.left,
+                 rect.top, {0, 0, rect.Width(), rect.Height()});
   return out;
 }
 
@@ -69,14 +66,7 @@ void CopyPngToBitmap32(TBitmap* bitmap, const Rect& rect, TPngImage* png) {
   }
   const int w = std::min(png->Width(), rect.Width());
   const int h = std::min(png->Height(), rect.Height());
-  for (int r = 0; r < h; ++r) {
-    const classlib::TPngPixel* in = png->Scanline(r);
-    const uint8_t* alpha = png->AlphaScanline(r);
-    uint8_t* out = bitmap->Scanline(rect.top + r) + rect.left * 4;
-    for (int i = 0; i < w; ++i, out += 4) {
-      out[0] = in[i].b, out[1] = in[i].g, out[2] = in[i].r, out[3] = alpha[i];
-    }
-  }
+  for (int r = 0; r < h; ++r) png->RowToBgra(r, w, bitmap->Scanline(rect.top + r) + rect.left * 4);
 }
 
 PngPtr PngFromBitmapRegion(const TBitmap* bitmap, base::StringView text, const gdi::Font& font,

@@ -29,6 +29,40 @@ void PureHue(double h, double& r, double& g, double& b) {
   }
 }
 
+// The lightness of a pixel, 0..100, as RgbToHsl gives it.
+double Lightness(uint8_t red, uint8_t green, uint8_t blue) {
+  const double r = red / 255.0, g = green / 255.0, b = blue / 255.0;
+  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  const double l = (mx + mn) / 2;
+  return l * 100;
+}
+
+bool InRange(double l, double s, double h) {
+  return !(h >= 360 || h < 0 || s < 0 || s > 100 || l < 0 || l > 100);
+}
+
+// The pure hue pulled toward grey by the saturation: the part of a conversion that does not
+// depend on the lightness.
+void SaturatedHue(double s, double h, double (&c)[3]) {
+  PureHue(h, c[0], c[1], c[2]);
+  const double e = std::abs(s - 100) / 100;  // grey pulls toward 128, not the lightness
+  for (double& x : c) x = RoundEven(x - (x - 128) * e);
+}
+
+// The saturated hue lightened toward white or darkened toward black.
+Rgb WithLightness(const double (&hue)[3], double l) {
+  double c[3] = {hue[0], hue[1], hue[2]};
+  const double f = (l - 50) / 50;
+  for (double& x : c) {
+    if (f > 0) {
+      x = RoundEven(x + f * (255 - x));
+    } else if (f < 0) {
+      x = RoundEven(x + f * x);
+    }
+  }
+  return {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+}
+
 }  // namespace
 
 Hsl RgbToHsl(uint8_t red, uint8_t green, uint8_t blue) {
@@ -56,27 +90,22 @@ Hsl RgbToHsl(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 Rgb HslToRgb(double l, double s, double h) {
-  if (h >= 360 || h < 0 || s < 0 || s > 100 || l < 0 || l > 100) return {};
+  if (!InRange(l, s, h)) return {};
   double c[3];
-  PureHue(h, c[0], c[1], c[2]);
-  const double e = std::abs(s - 100) / 100;  // grey pulls toward 128, not the lightness
-  const double f = (l - 50) / 50;
-  for (double& x : c) {
-    x = RoundEven(x - (x - 128) * e);
-    if (f > 0) {
-      x = RoundEven(x + f * (255 - x));
-    } else if (f < 0) {
-      x = RoundEven(x + f * x);
-    }
-  }
-  return {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+  SaturatedHue(s, h, c);
+  return WithLightness(c, l);
 }
 
-Tint::Tint(uint32_t color)
-    : tint_(RgbToHsl(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF)) {}
+Tint::Tint(uint32_t color) {
+  const Hsl tint = RgbToHsl(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  valid_ = InRange(50, tint.s, tint.h);
+  if (valid_) SaturatedHue(tint.s, tint.h, hue_);
+}
 
 Rgb Tint::Apply(uint8_t r, uint8_t g, uint8_t b) const {
-  return HslToRgb(RgbToHsl(r, g, b).l, tint_.s, tint_.h);
+  const double l = Lightness(r, g, b);
+  if (!valid_ || l < 0 || l > 100) return {};
+  return WithLightness(hue_, l);
 }
 
 void Tint::Apply(classlib::TPngPixel& p) const {

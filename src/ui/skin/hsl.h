@@ -24,8 +24,9 @@ Hsl RgbToHsl(uint8_t r, uint8_t g, uint8_t b);
 // Black for a hue outside 0..<360 or a saturation or lightness outside 0..100.
 Rgb HslToRgb(double l, double s, double h);
 
-// The pixel takes the tint's hue and saturation and keeps its lightness. Converting the tint
-// once per call gives what converting it per pixel gives.
+// The pixel takes the tint's hue and saturation and keeps its lightness. The tint's hue,
+// pulled toward grey by its saturation, is worked out once; each pixel adds only its own
+// lightness, with the arithmetic of HslToRgb.
 class Tint {
  public:
   explicit Tint(uint32_t color);  // 0x00BBGGRR
@@ -33,7 +34,8 @@ class Tint {
   void Apply(classlib::TPngPixel& p) const;  // TintPngPixel
 
  private:
-  Hsl tint_;
+  bool valid_ = false;         // hue and saturation in range; else every pixel turns black
+  double hue_[3] = {0, 0, 0};  // the tint's hue at its saturation, R, G, B
 };
 
 }  // namespace vt::skin

@@ -19,6 +19,7 @@
 #include "classlib/bitmap.h"
 #include "classlib/canvas.h"
 #include "classlib/png_image.h"
+#include "classlib/types.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/geometry.h"
 
@@ -29,7 +30,7 @@ using classlib::TPngImage;
 using PngPtr = std::unique_ptr<TPngImage>;
 using gdi::Rect;
 
-inline constexpr uint32_t kNoTintColor = 0x1FFFFFFF;
+inline constexpr uint32_t kNoTintColor = classlib::clNone;
 
 // Frame `index` of a strip of `count` frames of equal width; none unless 0 <= index < count
 // and the width divides by the count.

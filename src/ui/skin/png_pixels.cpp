@@ -1,5 +1,7 @@
 #include "ui/skin/png_pixels.h"
 
+#include <algorithm>
+
 namespace vt::skin {
 
 PixelRule PixelRule::Of(uint32_t tint, int opacity) {
@@ -43,9 +45,14 @@ void FillTiled(const TPngImage& piece, TPngImage& dst, const Rect& rect) {
     const uint8_t* in_alpha = piece.AlphaScanline(j % ph);
     classlib::TPngPixel* out = dst.Scanline(rect.top + j) + rect.left;
     uint8_t* out_alpha = dst.AlphaScanline(rect.top + j) + rect.left;
-    for (int k = 0; k < rect.Width(); ++k) {
-      out[k] = in[k % pw];
-      out_alpha[k] = in_alpha ? in_alpha[k % pw] : 255;
+    for (int k = 0; k < rect.Width(); k += pw) {
+      const int run = std::min(pw, rect.Width() - k);
+      std::copy(in, in + run, out + k);
+      if (in_alpha) {
+        std::copy(in_alpha, in_alpha + run, out_alpha + k);
+      } else {
+        std::fill(out_alpha + k, out_alpha + k + run, uint8_t{255});
+      }
     }
   }
 }

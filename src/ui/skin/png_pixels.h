@@ -20,6 +20,9 @@ struct PixelRule {
 inline bool IsEmpty(const TPngImage* png) {
   return !png || png->Empty();
 }
+inline bool IsEmpty(const TBitmap* bitmap) {
+  return !bitmap || bitmap->Empty();
+}
 inline bool IsOpacity(int value) {
   return value >= 0 && value <= 255;
 }
