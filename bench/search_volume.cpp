@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[1], vt::base::ToUtf8(disk.Label).c_str());
     return 1;
   }
-  disk.Lock();
   disk.RunScan();
-  disk.Unlock();
 
   vt::base::StringList patterns;
   for (int i = 2; i < argc; ++i) patterns.Add(vt::base::FromUtf8(argv[i]));

@@ -37,6 +37,7 @@ void TDiskObject::DetectFileSystem() {
 }
 
 void TDiskObject::RunScan() {
+  base::LockGuard guard(lock_);
   if (scanner_) scanner_->Scan();
 }
 

@@ -1,7 +1,5 @@
 #include "engine/load_file_thread.h"
 
-#include <mutex>
-
 #include "engine/messages.h"
 
 namespace vt::engine {
@@ -13,10 +11,7 @@ TLoadFileThread::TLoadFileThread(TDiskObject* volume, base::MessageReceiver* win
 }
 
 void TLoadFileThread::Execute() {
-  {
-    std::lock_guard guard(volume_->Mutex());
-    volume_->RunScan();
-  }
+  volume_->RunScan();
   dispatcher_.PostMessage(window_, kWorkerMessage, kScanDone, reinterpret_cast<intptr_t>(volume_));
 }
 
