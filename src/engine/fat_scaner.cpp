@@ -8,6 +8,7 @@
 #include "engine/boot_sector.h"
 #include "engine/disk_object.h"
 #include "engine/fat_entry_info.h"
+#include "engine/file_routines.h"
 #include "engine/volume_read.h"
 
 namespace vt::engine {
@@ -231,8 +232,7 @@ TFileInfo* TFatScaner::MakeRecord(TFileInfo* parent, const Entry& e) {
 
 // The parent's path with '/' is not stored: only the parent's files need it as a text.
 void TFatScaner::SetFolderPath(TFileInfo* folder) {
-  base::String path(folder->Parent->Path.View());
-  if (path.empty() || path.back() != base::PathDelim) path += base::PathDelim;
+  base::String path = IncludeTrailingBackslash(folder->Parent->Path.View());
   path += folder->Name.View();
   folder->Path = Owner().MakeText(path);
 }
@@ -241,7 +241,7 @@ void TFatScaner::SetFolderPath(TFileInfo* folder) {
 Text TFatScaner::FilePath(TFileInfo* folder) {
   base::StringView path = folder->Path.View();
   if (!path.empty() && path.back() == base::PathDelim) return folder->Path;
-  return Owner().MakeText(base::String(path) + base::PathDelim);
+  return Owner().MakeText(IncludeTrailingBackslash(path));
 }
 
 // A folder of the root joins the work list that the scan goes through after the root.
