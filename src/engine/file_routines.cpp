@@ -15,7 +15,7 @@ bool HasCapability(int cap) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("CapEff:", 0) != 0) continue;
+    if (!line.starts_with("CapEff:")) continue;
     uint64_t bits = std::stoull(line.substr(7), nullptr, 16);
     return (bits >> cap) & 1;
   }
