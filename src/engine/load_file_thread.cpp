@@ -6,13 +6,14 @@ namespace vt::engine {
 
 TLoadFileThread::TLoadFileThread(TDiskObject* volume, base::MessageReceiver* window,
                                  base::Dispatcher& dispatcher)
-    : TThread(dispatcher), dispatcher_(dispatcher), volume_(volume), window_(window) {
+    : TThread(dispatcher), volume_(volume), window_(window) {
   SetFreeOnTerminate(true);
 }
 
 void TLoadFileThread::Execute() {
   volume_->RunScan();
-  dispatcher_.PostMessage(window_, kWorkerMessage, kScanDone, reinterpret_cast<intptr_t>(volume_));
+  GetDispatcher().PostMessage(window_, kWorkerMessage, kScanDone,
+                              reinterpret_cast<intptr_t>(volume_));
 }
 
 }  // namespace vt::engine
