@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "base/text.h"
-#include "record_listing.h"
 #include "engine/disk_object.h"
 #include "platform/volume/partition_table.h"
 #include "platform/volume/volume.h"
 #include "platform/volume/volume_list.h"
+#include "record_listing.h"
 
 namespace {
 

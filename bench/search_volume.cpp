@@ -11,10 +11,10 @@
 #include "base/dispatcher.h"
 #include "base/string_list.h"
 #include "base/text.h"
-#include "record_listing.h"
 #include "engine/disk_object.h"
 #include "engine/filter_thread.h"
 #include "engine/messages.h"
+#include "record_listing.h"
 
 namespace {
 
