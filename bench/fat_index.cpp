@@ -77,9 +77,7 @@ ScanResult Scan(const std::string& image) {
   size_t heap_before = HeapBytes();
   auto start = Clock::now();
   auto disk = std::make_unique<vt::engine::TDiskObject>(image, u"/media/card");
-  disk->Lock();
   disk->RunScan();
-  disk->Unlock();
   ScanResult r{Since(start), disk->Items.size(), HeapBytes() - heap_before, disk->StorageBytes()};
   return r;
 }

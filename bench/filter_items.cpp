@@ -185,9 +185,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", argv[1], vt::base::ToUtf8(image.Label).c_str());
       return 1;
     }
-    image.Lock();
     image.RunScan();
-    image.Unlock();
     Report(argv[1], image, d);
   }
   return 0;

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "base/text.h"
-#include "record_listing.h"
 #include "engine/disk_object.h"
 #include "platform/volume/partition_table.h"
 #include "platform/volume/volume.h"
 #include "platform/volume/volume_list.h"
+#include "record_listing.h"
 
 namespace {
 
@@ -64,9 +64,7 @@ int IndexWindow(const char* image, const Window& window, bool list) {
                  vt::base::ToUtf8(disk.Label).c_str());
     return 1;
   }
-  disk.Lock();
   disk.RunScan();
-  disk.Unlock();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long peak_kib = PeakKiB();
 

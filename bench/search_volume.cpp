@@ -11,10 +11,10 @@
 #include "base/dispatcher.h"
 #include "base/string_list.h"
 #include "base/text.h"
-#include "record_listing.h"
 #include "engine/disk_object.h"
 #include "engine/filter_thread.h"
 #include "engine/messages.h"
+#include "record_listing.h"
 
 namespace {
 
@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[1], vt::base::ToUtf8(disk.Label).c_str());
     return 1;
   }
-  disk.Lock();
   disk.RunScan();
-  disk.Unlock();
 
   vt::base::StringList patterns;
   for (int i = 2; i < argc; ++i) patterns.Add(vt::base::FromUtf8(argv[i]));

@@ -3,10 +3,6 @@
 namespace vt::base {
 namespace {
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) {
-  return bytes.substr(0, prefix.size()) == prefix;
-}
-
 String DecodeUtf16(std::string_view bytes, bool big_endian) {
   String out;
   out.reserve(bytes.size() / 2 + 1);
@@ -36,10 +32,10 @@ std::string EncodeUtf16(StringView text, bool big_endian) {
 }  // namespace
 
 DecodedText DecodeText(std::string_view bytes) {
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) return {FromUtf8(bytes.substr(3)), TextEncoding::Utf8Bom};
-  if (StartsWith(bytes, "\xFF\xFE"))
+  if (bytes.starts_with("\xEF\xBB\xBF")) return {FromUtf8(bytes.substr(3)), TextEncoding::Utf8Bom};
+  if (bytes.starts_with("\xFF\xFE"))
     return {DecodeUtf16(bytes.substr(2), false), TextEncoding::Utf16Le};
-  if (StartsWith(bytes, "\xFE\xFF"))
+  if (bytes.starts_with("\xFE\xFF"))
     return {DecodeUtf16(bytes.substr(2), true), TextEncoding::Utf16Be};
   return {FromUtf8(bytes), TextEncoding::Utf8};
 }

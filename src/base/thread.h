@@ -88,6 +88,8 @@ class TThread {
   // queued calls before it deletes itself.
   void Queue(Dispatcher::Call call);
   void SetReturnValue(int value) { return_value_.store(value); }
+  // The dispatcher the thread was created with.
+  Dispatcher& GetDispatcher() const { return dispatcher_; }
 
  private:
   void Launch();  // with thread_m_ held

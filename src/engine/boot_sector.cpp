@@ -21,19 +21,12 @@ uint32_t BytesPerSector(std::span<const uint8_t> s) {
 }
 
 uint8_t ClassifyFat(std::span<const uint8_t> s) {
-  uint32_t bps = BytesPerSector(s);
-  uint32_t spc = DecodeSectorsPerCluster(s[0x0D], false);
-  if (!bps || !spc) return kKindNone;
-  uint64_t reserved = base::Le16(s, 0x0E);
-  uint64_t fats = s[0x10];
-  uint64_t root_entries = base::Le16(s, 0x11);
-  uint64_t fat_size = base::Le16(s, 0x16) ? base::Le16(s, 0x16) : base::Le32(s, 0x24);
-  uint64_t total = base::Le16(s, 0x13) ? base::Le16(s, 0x13) : base::Le32(s, 0x20);
-  if (reserved == 0 || fats == 0 || fat_size == 0) return kKindNone;
-  uint64_t root_sectors = (root_entries * 32 + bps - 1) / bps;
-  uint64_t meta = reserved + fats * fat_size + root_sectors;
-  if (total <= meta) return kKindNone;
-  uint64_t clusters = (total - meta) / spc;
+  FatGeometry g = ReadFatGeometry(s);
+  if (!g.bytes_per_sector || !g.sectors_per_cluster) return kKindNone;
+  if (g.reserved_sectors == 0 || g.fat_count == 0 || g.fat_sectors == 0) return kKindNone;
+  uint64_t meta = g.MetaSectors();
+  if (g.total_sectors <= meta) return kKindNone;
+  uint64_t clusters = (g.total_sectors - meta) / g.sectors_per_cluster;
   if (clusters == 0) return kKindNone;
   if (clusters < 4085) return kKindFat12;
   if (clusters > 65524) return kKindFat32;
@@ -41,6 +34,20 @@ uint8_t ClassifyFat(std::span<const uint8_t> s) {
 }
 
 }  // namespace
+
+FatGeometry ReadFatGeometry(std::span<const uint8_t> s) {
+  FatGeometry g{};
+  g.bytes_per_sector = BytesPerSector(s);
+  g.sectors_per_cluster = DecodeSectorsPerCluster(s[0x0D], false);
+  g.reserved_sectors = base::Le16(s, 0x0E);
+  g.fat_count = s[0x10];
+  g.root_entries = base::Le16(s, 0x11);
+  g.fat_sectors = base::Le16(s, 0x16) ? base::Le16(s, 0x16) : base::Le32(s, 0x24);
+  g.total_sectors = base::Le16(s, 0x13) ? base::Le16(s, 0x13) : base::Le32(s, 0x20);
+  if (g.bytes_per_sector)
+    g.root_dir_sectors = (g.root_entries * 32 + g.bytes_per_sector - 1) / g.bytes_per_sector;
+  return g;
+}
 
 uint32_t DecodeSectorsPerCluster(uint8_t value, bool ntfs) {
   if (value == 0) return 0;

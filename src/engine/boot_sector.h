@@ -24,6 +24,23 @@ struct NtfsGeometry {
   uint32_t clusters_per_index_record;
 };
 
+// The values of a FAT boot sector, decoded but not judged: each reader applies its own limits.
+struct FatGeometry {
+  uint32_t bytes_per_sector;     // 0 when not a power of two from 512 to 4096
+  uint32_t sectors_per_cluster;  // 0 when not a power of two from 1 to 128
+  uint32_t reserved_sectors;
+  uint32_t fat_count;
+  uint32_t root_entries;
+  uint64_t fat_sectors;
+  uint64_t total_sectors;
+  uint32_t root_dir_sectors;  // the fixed root area, rounded up; 0 when bytes_per_sector is 0
+
+  // Sectors before the data area: reserved sectors, every FAT and the fixed root area.
+  uint64_t MetaSectors() const {
+    return reserved_sectors + uint64_t(fat_count) * fat_sectors + root_dir_sectors;
+  }
+};
+
 // The kind of the volume whose sector 0 this is (at least 512 bytes; fewer gives kKindNone).
 // A sector whose values are absurd, an exFAT sector, or anything that is neither FAT nor NTFS
 // gives kKindNone.
@@ -31,6 +48,9 @@ uint8_t ClassifyBootSector(std::span<const uint8_t> sector);
 
 // The NTFS values of a boot sector, or nothing when it is not a sound NTFS boot sector.
 std::optional<NtfsGeometry> ReadNtfsGeometry(std::span<const uint8_t> sector);
+
+// The FAT values of a boot sector; `sector` holds at least its first 0x28 bytes.
+FatGeometry ReadFatGeometry(std::span<const uint8_t> sector);
 
 // Sectors per cluster as NTFS stores it: above 0x80 the byte is a negative power of two
 // (0xF8 gives 2^8). 0 when the value is not a power of two or too large.

@@ -13,13 +13,9 @@ namespace {
 
 constexpr size_t kBufferSize = 2048;
 
-bool StartsWith(base::StringView s, base::StringView prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Trash folders: what is moved there is deleted, not added.
 bool IsTrash(base::StringView name) {
-  return StartsWith(name, u"$RECYCLE.BIN") || StartsWith(name, u".Trash-");
+  return name.starts_with(u"$RECYCLE.BIN") || name.starts_with(u".Trash-");
 }
 
 }  // namespace

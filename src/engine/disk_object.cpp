@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/boot_sector.h"
+#include "engine/file_routines.h"
 #include "engine/volume_read.h"
 #include "platform/volume/volume.h"
 
@@ -37,6 +38,7 @@ void TDiskObject::DetectFileSystem() {
 }
 
 void TDiskObject::RunScan() {
+  base::LockGuard guard(lock_);
   if (scanner_) scanner_->Scan();
 }
 
@@ -61,10 +63,7 @@ uint8_t ClassifyBootSector(const TDiskObject& disk) {
 
 base::String GetDriveName(const TDiskObject& disk) {
   if (!disk.DrivePath.empty()) return disk.DrivePath;
-  base::StringView device = disk.VolumeName;
-  size_t slash = device.find_last_of(base::PathDelim);
-  if (slash != base::StringView::npos) device.remove_prefix(slash + 1);
-  return base::String(device) + u':';
+  return base::String(LastPathComponent(disk.VolumeName)) + u':';
 }
 
 }  // namespace vt::engine

@@ -40,7 +40,7 @@ class TDiskObject {
   void Unlock() { lock_.Leave(); }
   base::Lock& Mutex() { return lock_; }
 
-  // Runs the scanner, when there is one. The caller holds the lock.
+  // Runs the scanner, when there is one, under the lock.
   void RunScan();
   // Frees every record of the volume (those in Items and those taken out of it) and empties Items.
   virtual void ClearItems();

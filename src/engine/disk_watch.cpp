@@ -1,9 +1,8 @@
 // The volume object's side of the change watcher: keeping Items current.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "engine/disk_object.h"
+#include "engine/file_routines.h"
 
 namespace vt::engine {
 
@@ -33,11 +32,6 @@ bool InFolder(base::StringView path, base::StringView folder) {
   return path.size() == folder.size() || path[folder.size()] == base::PathDelim;
 }
 
-base::StringView NamePart(base::StringView path) {
-  size_t slash = path.find_last_of(base::PathDelim);
-  return slash == base::StringView::npos ? path : path.substr(slash + 1);
-}
-
 // A file's Path: its folder with the trailing delimiter.
 base::StringView FolderPart(base::StringView path) {
   size_t slash = path.find_last_of(base::PathDelim);
@@ -48,7 +42,7 @@ base::StringView FolderPart(base::StringView path) {
 // again still takes its subtree with it.
 bool IsFolder(const base::String& path) {
   struct stat st {};
-  return ::lstat(base::ToUtf8(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode);
+  return !LstatPath(path, st) || S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -86,7 +80,7 @@ void TDiskObject::AddChanged(const base::String& path) {
   bool folder = IsFolder(path);
   base::LockGuard guard(lock_);
   TFileInfo* r = NewRecord();
-  r->Name = MakeText(NamePart(path));
+  r->Name = MakeText(LastPathComponent(path));
   r->Path = MakeText(folder ? base::StringView(path) : FolderPart(path));
   r->Directory = folder;
   Items.push_back(r);
@@ -110,7 +104,7 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   size_t i = FindLast(Items, path);
   if (i == kNotFound) return;
   TFileInfo* found = Items[i];
-  found->Name = MakeText(NamePart(new_path));
+  found->Name = MakeText(LastPathComponent(new_path));
   found->Path = MakeText(found->Directory ? base::StringView(new_path) : FolderPart(new_path));
   if (!found->Directory) return;
   // Files of one folder share their Path text; the rewritten paths are shared the same way.

@@ -18,7 +18,7 @@ bool TFat12Scaner::Init() {
 
 void TFat12Scaner::LocateFatEntry(uint32_t n) {
   uint64_t offset = entry_bits_ == 12 ? uint64_t(n) + n / 2 : uint64_t(n) * 2;
-  located_sector_ = BootWord(0x0E) + offset / bytes_per_sector_;
+  located_sector_ = geometry_.reserved_sectors + offset / bytes_per_sector_;
   located_offset_ = uint32_t(offset % bytes_per_sector_);
 }
 
@@ -41,8 +41,9 @@ uint32_t TFat12Scaner::ReadFatEntry(uint32_t n) {
 
 TFileInfo* TFat12Scaner::ReadRootDir() {
   TFileInfo* root = MakeRootFolder(0);
-  uint64_t start = uint64_t(BootWord(0x0E)) * bytes_per_sector_ + boot_[0x10] * fat_bytes_;
-  root_area_end_ = start + uint64_t(BootWord(0x11)) * kDirEntrySize;
+  uint64_t start =
+      uint64_t(geometry_.reserved_sectors) * bytes_per_sector_ + geometry_.fat_count * fat_bytes_;
+  root_area_end_ = start + uint64_t(geometry_.root_entries) * kDirEntrySize;
   TClusChain& pieces = DirInfo(root)->Chain;
   for (uint64_t at = start; at < root_area_end_; at += ClusterSize()) pieces.Append(at);
   root->InUse = true;

@@ -13,7 +13,7 @@ bool TFat32Scaner::Init() {
 
 void TFat32Scaner::LocateFatEntry(uint32_t n) {
   uint64_t offset = uint64_t(n) * 4;
-  located_sector_ = BootWord(0x0E) + offset / bytes_per_sector_;
+  located_sector_ = geometry_.reserved_sectors + offset / bytes_per_sector_;
   located_offset_ = uint32_t(offset % bytes_per_sector_);
 }
 

@@ -1,7 +1,6 @@
 #include "engine/fat_scaner.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -9,6 +8,7 @@
 #include "engine/boot_sector.h"
 #include "engine/disk_object.h"
 #include "engine/fat_entry_info.h"
+#include "engine/file_routines.h"
 #include "engine/volume_read.h"
 
 namespace vt::engine {
@@ -75,30 +75,24 @@ bool TFatScaner::Init() {
   uint8_t sector[kBootSectorSize];
   if (!ReadBytes(sector, sizeof sector, 0)) return false;
   std::memcpy(boot_, sector, sizeof boot_);
-  uint32_t bps = BootWord(0x0B);
-  uint32_t spc = boot_[0x0D];
-  if (bps < 512 || bps > 4096 || !std::has_single_bit(bps)) return false;
-  if (spc == 0 || spc > 128 || !std::has_single_bit(spc)) return false;
-  bytes_per_sector_ = bps;
-  SetClusterSize(bps * spc);
-  root_dir_sectors_ = (uint32_t(BootWord(0x11)) * kDirEntrySize + bps - 1) / bps;
+  geometry_ = ReadFatGeometry(sector);
+  if (!geometry_.bytes_per_sector || !geometry_.sectors_per_cluster) return false;
+  bytes_per_sector_ = geometry_.bytes_per_sector;
+  SetClusterSize(geometry_.bytes_per_sector * geometry_.sectors_per_cluster);
   return true;
 }
 
 bool TFatScaner::ComputeLayout(uint32_t entry_bits) {
+  const FatGeometry& g = geometry_;
   uint64_t bps = bytes_per_sector_;
-  uint64_t spc = ClusterSize() / bytes_per_sector_;
-  uint64_t reserved = BootWord(0x0E);
-  uint64_t fats = boot_[0x10];
-  uint64_t fat_sectors = BootWord(0x16) ? BootWord(0x16) : BootLong(0x24);
-  total_sectors_ = BootWord(0x13) ? BootWord(0x13) : BootLong(0x20);
-  if (reserved == 0 || fats == 0 || fat_sectors == 0) return false;
-  fat_bytes_ = fat_sectors * bps;
-  first_data_sector_ = reserved + fats * fat_sectors + root_dir_sectors_;
-  if (first_data_sector_ > total_sectors_) return false;
+  uint64_t spc = g.sectors_per_cluster;
+  if (g.reserved_sectors == 0 || g.fat_count == 0 || g.fat_sectors == 0) return false;
+  fat_bytes_ = g.fat_sectors * bps;
+  first_data_sector_ = g.MetaSectors();
+  if (first_data_sector_ > g.total_sectors) return false;
   data_offset_ = first_data_sector_ * bps;
   // Only clusters that both the data area and the FAT hold, and whose numbers are not markers.
-  uint64_t clusters = (total_sectors_ - first_data_sector_) / spc;
+  uint64_t clusters = (g.total_sectors - first_data_sector_) / spc;
   uint64_t fat_entries = fat_bytes_ * 8 / entry_bits;
   clusters = std::min(clusters, fat_entries >= 2 ? fat_entries - 2 : 0);
   clusters = std::min<uint64_t>(clusters, bad_cluster_ - 2);
@@ -238,8 +232,7 @@ TFileInfo* TFatScaner::MakeRecord(TFileInfo* parent, const Entry& e) {
 
 // The parent's path with '/' is not stored: only the parent's files need it as a text.
 void TFatScaner::SetFolderPath(TFileInfo* folder) {
-  base::String path(folder->Parent->Path.View());
-  if (path.empty() || path.back() != base::PathDelim) path += base::PathDelim;
+  base::String path = IncludeTrailingBackslash(folder->Parent->Path.View());
   path += folder->Name.View();
   folder->Path = Owner().MakeText(path);
 }
@@ -248,7 +241,7 @@ void TFatScaner::SetFolderPath(TFileInfo* folder) {
 Text TFatScaner::FilePath(TFileInfo* folder) {
   base::StringView path = folder->Path.View();
   if (!path.empty() && path.back() == base::PathDelim) return folder->Path;
-  return Owner().MakeText(base::String(path) + base::PathDelim);
+  return Owner().MakeText(IncludeTrailingBackslash(path));
 }
 
 // A folder of the root joins the work list that the scan goes through after the root.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/le.h"
+#include "engine/boot_sector.h"
 #include "engine/disk_scaner.h"
 #include "engine/fat_dir_entry.h"
 #include "engine/fat_time.h"
@@ -75,17 +76,15 @@ class TFatScaner : public TDiskScaner {
   // Reads `count` bytes at `offset` of the volume; false on a short read.
   bool ReadBytes(void* buffer, size_t count, uint64_t offset) const;
 
-  uint16_t BootWord(size_t at) const { return base::Le16(boot_ + at); }
   uint32_t BootLong(size_t at) const { return base::Le32(boot_ + at); }
 
   uint32_t end_of_chain_ = 0, bad_cluster_ = 0, reserved_end_ = 0;
   uint8_t boot_[90] = {};
+  FatGeometry geometry_{};
   uint32_t bytes_per_sector_ = 0;
-  uint32_t root_dir_sectors_ = 0;
   uint64_t fat_bytes_ = 0;
   uint64_t first_data_sector_ = 0;
   uint64_t data_offset_ = 0;
-  uint64_t total_sectors_ = 0;
   uint32_t cluster_count_ = 0;
   // The fixed root area's end on FAT12/16: the root's last piece stops there. 0 on FAT32.
   uint64_t root_area_end_ = 0;

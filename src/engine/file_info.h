@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/file_time.h"
 #include "engine/text.h"
 
 namespace vt::engine {
 
 struct TFileInfo;
 
-// A FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
-using FileTime = uint64_t;
+using base::FileTime;
 
 // A volume's index: pointers to records that the volume object owns.
 using TFileItems = std::vector<TFileInfo*>;

@@ -1,7 +1,6 @@
 #include "engine/file_routines.h"
 
 #include <linux/capability.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -15,7 +14,7 @@ bool HasCapability(int cap) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("CapEff:", 0) != 0) continue;
+    if (!line.starts_with("CapEff:")) continue;
     uint64_t bits = std::stoull(line.substr(7), nullptr, 16);
     return (bits >> cap) & 1;
   }
@@ -24,9 +23,18 @@ bool HasCapability(int cap) {
 
 }  // namespace
 
+bool LstatPath(base::StringView path, struct stat& st) {
+  return !path.empty() && ::lstat(base::ToUtf8(path).c_str(), &st) == 0;
+}
+
+base::StringView LastPathComponent(base::StringView path) {
+  size_t slash = path.find_last_of(base::PathDelim);
+  return slash == base::StringView::npos ? path : path.substr(slash + 1);
+}
+
 int64_t GetFileSizeByFindFirst(base::StringView path) {
   struct stat st {};
-  if (path.empty() || ::lstat(base::ToUtf8(path).c_str(), &st) != 0) return -1;
+  if (!LstatPath(path, st)) return -1;
   return st.st_size;
 }
 

@@ -1,6 +1,8 @@
-// Small routines the scanning code shares: the size of a file by its path, privileges, and the
-// trailing path delimiter.
+// Small routines the scanning code shares: lstat and the size of a file by its path, privileges,
+// the last part of a path and the trailing path delimiter.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -17,6 +19,12 @@ int64_t GetFileSizeByFindFirst(base::StringView path);
 // capabilities, which a process cannot take for itself, so this only reports. False for an
 // empty or unknown name.
 bool EnablePrivilege(base::StringView name);
+
+// lstat of `path`: the entry itself, a symbolic link not followed. False when there is none.
+bool LstatPath(base::StringView path, struct stat& st);
+
+// The part of `path` after its last delimiter; the whole path when it has none.
+base::StringView LastPathComponent(base::StringView path);
 
 // `path` with the path delimiter appended unless it ends with one.
 base::String IncludeTrailingBackslash(base::StringView path);

@@ -17,7 +17,6 @@ constexpr size_t kNamesAhead = 16;
 TFilterThread::TFilterThread(TDiskObject* volume, base::MessageReceiver* window,
                              base::Dispatcher& dispatcher)
     : TThread(dispatcher),
-      dispatcher_(dispatcher),
       volume_(volume),
       window_(window),
       size_lookup_(GetFileSizeByFindFirst),
@@ -39,7 +38,8 @@ void TFilterThread::Execute() {
   // From here on the list is the window's, even when the window forgets the message unread.
   result_ = nullptr;
   try {
-    dispatcher_.SendMessage(window_, kWorkerMessage, kFilterDone, reinterpret_cast<intptr_t>(list));
+    GetDispatcher().SendMessage(window_, kWorkerMessage, kFilterDone,
+                                reinterpret_cast<intptr_t>(list));
   } catch (const base::DispatcherClosed&) {
     delete list;  // never delivered: nobody else will free it
   }

@@ -42,7 +42,6 @@ class TFilterThread : public base::TThread {
   // Fills in a zero size from the file system; false when the lookup failed.
   bool LookUpSize(TFileInfo& record, base::String& path);
 
-  base::Dispatcher& dispatcher_;
   TDiskObject* volume_;
   base::MessageReceiver* window_;
   const base::StringList* patterns_ = nullptr;

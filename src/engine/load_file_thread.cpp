@@ -1,23 +1,19 @@
 #include "engine/load_file_thread.h"
 
-#include <mutex>
-
 #include "engine/messages.h"
 
 namespace vt::engine {
 
 TLoadFileThread::TLoadFileThread(TDiskObject* volume, base::MessageReceiver* window,
                                  base::Dispatcher& dispatcher)
-    : TThread(dispatcher), dispatcher_(dispatcher), volume_(volume), window_(window) {
+    : TThread(dispatcher), volume_(volume), window_(window) {
   SetFreeOnTerminate(true);
 }
 
 void TLoadFileThread::Execute() {
-  {
-    std::lock_guard guard(volume_->Mutex());
-    volume_->RunScan();
-  }
-  dispatcher_.PostMessage(window_, kWorkerMessage, kScanDone, reinterpret_cast<intptr_t>(volume_));
+  volume_->RunScan();
+  GetDispatcher().PostMessage(window_, kWorkerMessage, kScanDone,
+                              reinterpret_cast<intptr_t>(volume_));
 }
 
 }  // namespace vt::engine

@@ -18,7 +18,6 @@ class TLoadFileThread : public base::TThread {
   void Execute() override;
 
  private:
-  base::Dispatcher& dispatcher_;
   TDiskObject* volume_;
   base::MessageReceiver* window_;
 };

@@ -24,9 +24,7 @@ constexpr uint64_t kMaxAttributeList = 4 * 1024 * 1024;
 bool ParseRecord(std::span<uint8_t> record, TInodeData& inode, MftInfo* mft, RecordHeader& header) {
   if (!ApplyFixup(record) || !ReadRecordHeader(record, header)) return false;
   inode.Reset(0, header.flags);
-  std::span<const uint8_t> attrs(record.data() + header.first_attribute,
-                                 header.bytes_in_use - header.first_attribute);
-  ParseMftAttributes(inode, mft, attrs);
+  ParseMftAttributes(inode, mft, header.Attributes(record));
   return true;
 }
 
@@ -56,7 +54,7 @@ bool TMftReader::Load() {
   bitmap_size_ = static_cast<uint64_t>(mft.bitmap.RealSize);
   if (inode.HasAttributeList) {
     std::vector<uint8_t> list;
-    if (ReadAttributeList(record, list)) FollowAttributeList(list);
+    if (ReadAttributeList(header.Attributes(record), list)) FollowAttributeList(list);
   }
   return !runs_.empty();
 }
@@ -88,11 +86,7 @@ bool TMftReader::SetRuns(const std::vector<TRunNode>& nodes, uint64_t first_vcn)
   return true;
 }
 
-bool TMftReader::ReadAttributeList(std::span<const uint8_t> record, std::vector<uint8_t>& out) {
-  RecordHeader header;
-  if (!ReadRecordHeader(record, header)) return false;
-  std::span<const uint8_t> attrs(record.data() + header.first_attribute,
-                                 header.bytes_in_use - header.first_attribute);
+bool TMftReader::ReadAttributeList(std::span<const uint8_t> attrs, std::vector<uint8_t>& out) {
   bool found = false;
   ForEachAttribute(attrs, [&](const AttributeView& a) {
     if (a.type != kAttrAttributeList) return true;

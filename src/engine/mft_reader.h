@@ -52,7 +52,8 @@ class TMftReader {
   bool ReadRecordZero(std::vector<uint8_t>& record);
   bool SetRuns(const std::vector<TRunNode>& nodes, uint64_t first_vcn);
   void FollowAttributeList(std::span<const uint8_t> list);
-  bool ReadAttributeList(std::span<const uint8_t> record, std::vector<uint8_t>& out);
+  // Reads the attribute list named among record 0's attributes `attrs`.
+  bool ReadAttributeList(std::span<const uint8_t> attrs, std::vector<uint8_t>& out);
   uint64_t MappedBytes() const;
   uint64_t VolumeClusters() const;
 

@@ -66,7 +66,7 @@ bool ParseResident(TInodeData& inode, uint32_t type, std::span<const uint8_t> at
 }
 
 bool ParseNonResident(TInodeData& inode, uint32_t type, std::span<const uint8_t> attr,
-                      const base::String& name) {
+                      base::StringView name) {
   if (attr.size() < 0x40) return false;
   uint64_t start_vcn = base::Le64(attr.data() + 0x10);
   uint16_t runs_offset = base::Le16(attr.data() + 0x20);
@@ -190,16 +190,12 @@ bool ParseMftAttributes(TInodeData& inode, MftInfo* mft, std::span<const uint8_t
 namespace {
 
 bool WalkAttributes(TInodeData& inode, std::span<const uint8_t> attrs) {
-  base::String name;
   return ForEachAttribute(attrs, [&](const AttributeView& a) {
     if (a.type == kAttrAttributeList) {
       inode.HasAttributeList = true;
       return true;
     }
-    if (a.non_resident) {
-      name.assign(a.name.data(), a.name.size());
-      return ParseNonResident(inode, a.type, a.bytes, name);
-    }
+    if (a.non_resident) return ParseNonResident(inode, a.type, a.bytes, a.name);
     return ParseResident(inode, a.type, a.bytes, a.name.empty());
   });
 }

@@ -169,6 +169,11 @@ struct RecordHeader {
   uint16_t first_attribute;
   uint32_t bytes_in_use;
   uint64_t base_record;
+
+  // The record's attributes: from the first one to the end of the bytes in use.
+  std::span<const uint8_t> Attributes(std::span<const uint8_t> record) const {
+    return record.subspan(first_attribute, bytes_in_use - first_attribute);
+  }
 };
 bool ReadRecordHeader(std::span<const uint8_t> record, RecordHeader& header);
 

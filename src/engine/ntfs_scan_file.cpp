@@ -73,8 +73,7 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
   if (number >= slots_.size() || slots_[number]) return nullptr;
   if (!ReadRecordHeader(record, h) || h.base_record != 0 || !(h.flags & 1)) return nullptr;
   inode_.Reset(number, h.flags);
-  ParseMftAttributes(inode_, nullptr,
-                     record.subspan(h.first_attribute, h.bytes_in_use - h.first_attribute));
+  ParseMftAttributes(inode_, nullptr, h.Attributes(record));
   TDiskObject& owner = Owner();
   TFileInfo* r = owner.NewRecord();
   base::StringView base_name =

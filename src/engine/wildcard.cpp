@@ -68,7 +68,7 @@ FoldedPattern::FoldedPattern(base::StringView pattern) : text_(UpperCaseUmlaut(p
   size_t first = p.find(u'*');
   if (first == base::StringView::npos) {
     kind_ = kExact;
-    literal_ = p;
+    literal_length_ = p.size();
     return;
   }
   size_t lead = p.find_first_not_of(u'*');
@@ -79,7 +79,8 @@ FoldedPattern::FoldedPattern(base::StringView pattern) : text_(UpperCaseUmlaut(p
   size_t end = p.find_last_not_of(u'*') + 1;
   base::StringView middle = p.substr(lead, end - lead);
   if (middle.find(u'*') != base::StringView::npos) return;
-  literal_ = middle;
+  literal_at_ = lead;
+  literal_length_ = middle.size();
   if (lead == 0)
     kind_ = kPrefix;  // "lit*"
   else if (end == p.size())
@@ -140,16 +141,17 @@ bool Contains(base::StringView n, base::StringView lit) {
 }  // namespace
 
 bool FoldedPattern::Match(base::StringView n) const {
+  const base::StringView lit = Literal();
   switch (kind_) {
     case kExact:
-      return n.size() == literal_.size() && SameChars(n.data(), literal_.data(), n.size());
+      return n.size() == lit.size() && SameChars(n.data(), lit.data(), n.size());
     case kPrefix:
-      return n.size() >= literal_.size() && SameChars(n.data(), literal_.data(), literal_.size());
+      return n.size() >= lit.size() && SameChars(n.data(), lit.data(), lit.size());
     case kSuffix:
-      return n.size() >= literal_.size() &&
-             SameChars(n.data() + n.size() - literal_.size(), literal_.data(), literal_.size());
+      return n.size() >= lit.size() &&
+             SameChars(n.data() + n.size() - lit.size(), lit.data(), lit.size());
     case kContains:
-      return Contains(n, literal_);
+      return Contains(n, lit);
     case kAll:
       return true;
     case kGeneral:

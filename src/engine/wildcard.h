@@ -37,8 +37,14 @@ class FoldedPattern {
 
  private:
   enum Kind : uint8_t { kExact, kPrefix, kSuffix, kContains, kAll, kGeneral };
+  // The literal part of text_, kept as a place rather than a view so that copies stay sound.
+  base::StringView Literal() const {
+    return base::StringView(text_).substr(literal_at_, literal_length_);
+  }
+
   base::String text_;
-  base::StringView literal_;  // into text_
+  size_t literal_at_ = 0;
+  size_t literal_length_ = 0;
   Kind kind_ = kGeneral;
 };
 

@@ -112,9 +112,7 @@ TEST_P(FatTreeTest, LocalTimesBecomeUtc) {
 TEST_P(FatTreeTest, ASecondScanAddsNothing) {
   size_t count = disk_->Items.size();
   ASSERT_GT(count, 0u);
-  disk_->Lock();
   disk_->RunScan();
-  disk_->Unlock();
   EXPECT_EQ(disk_->Items.size(), count);
 }
 

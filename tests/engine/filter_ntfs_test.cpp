@@ -28,9 +28,7 @@ TEST(FilterNtfsThreaded, MatchesTheScannedNamesOfARealVolume) {
                               "many\t/Photos\t50\tpic\t1\n"));
   // No mount point: records read "filter.img:/...", and sizes are the scan's.
   TDiskObject disk(image, u"");
-  disk.Lock();
   disk.RunScan();
-  disk.Unlock();
   ASSERT_GT(disk.Items.size(), 50u);
 
   base::Dispatcher d;

@@ -228,11 +228,7 @@ TEST_F(NtfsScanTest, ThreadedStopEndsTheScanCleanly) {
   for (int round = 0; round < 3; ++round) {
     TDiskObject disk(image_, u"/mnt/fx");
     ASSERT_TRUE(disk.Scanner());
-    std::thread scan([&] {
-      disk.Lock();
-      disk.RunScan();
-      disk.Unlock();
-    });
+    std::thread scan([&] { disk.RunScan(); });
     if (round > 0) disk.Scanner()->Stop();
     scan.join();
     disk.Lock();

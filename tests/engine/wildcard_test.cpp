@@ -93,7 +93,8 @@ TEST(MatchWildcard, AgreesWithTheReferenceOnAllShortPatternsAndNames) {
     for (const auto& n : names) {
       bool want = Reference(p, n);
       // Both the general matcher and the pattern's own shortcut.
-      if ((MatchFolded(UpperCaseUmlaut(p), n) != want || MatchWildcard(p, n) != want) && ++disagreements <= 10)
+      if ((MatchFolded(UpperCaseUmlaut(p), n) != want || MatchWildcard(p, n) != want) &&
+          ++disagreements <= 10)
         ADD_FAILURE() << base::ToUtf8(p) << " vs " << base::ToUtf8(n);
     }
   }
@@ -116,6 +117,22 @@ TEST(MatchWildcard, AgreesWithTheReferenceOnLongNames) {
     }
   }
   EXPECT_EQ(disagreements, 0);
+}
+
+// Short patterns live inside the string object itself: a copied or moved pattern must match
+// from its own storage, not from the one it came from.
+TEST(FoldedPattern, CopiesAndMovesMatchFromTheirOwnText) {
+  const std::u16string patterns[] = {u"*ab*", u"cd*", u"*ef", u"gh"};
+  const std::u16string names[] = {u"xABy", u"cdx", u"xef", u"GH"};
+  std::vector<FoldedPattern> kept;
+  for (const std::u16string& p : patterns) {
+    FoldedPattern original(p);
+    FoldedPattern copy = original;
+    kept.push_back(std::move(original));
+    kept.push_back(copy);
+  }
+  for (size_t i = 0; i < kept.size(); ++i)
+    for (size_t n = 0; n < 4; ++n) EXPECT_EQ(kept[i].Match(names[n]), i / 2 == n) << i << " " << n;
 }
 
 }  // namespace

@@ -14,16 +14,12 @@ namespace {
 std::mutex sources_mutex;
 std::optional<DriveSources> override_sources;
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // Optical drives (SCSI type 5) and floppies hold no disk of their own; devices without a
 // "device" link are virtual (loop, RAM, zram, device-mapper, md) and are volumes, not drives.
 bool IsPhysicalDisk(const std::string& sys_block, const std::string& name) {
   std::string dir = sys_block + "/" + name;
   for (std::string_view prefix : {"loop", "ram", "zram", "sr", "fd", "dm-", "md"})
-    if (StartsWith(name, prefix)) return false;
+    if (name.starts_with(prefix)) return false;
   if (!sysfs::Exists(dir + "/device")) return false;
   return sysfs::ReadLine(dir + "/device/type").value_or("") != "5";
 }

@@ -15,9 +15,7 @@ namespace vt::test {
 inline std::unique_ptr<engine::TDiskObject> ScanImage(const std::string& image,
                                                       const base::String& drive) {
   auto disk = std::make_unique<engine::TDiskObject>(image, drive);
-  disk->Lock();
   disk->RunScan();
-  disk->Unlock();
   return disk;
 }
 

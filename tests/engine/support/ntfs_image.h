@@ -61,9 +61,7 @@ class ScannedImage {
  public:
   explicit ScannedImage(const std::string& image, const std::u16string& drive = u"/mnt/fx")
       : disk_(std::make_unique<engine::TDiskObject>(image, drive)) {
-    disk_->Lock();
     disk_->RunScan();
-    disk_->Unlock();
     for (engine::TFileInfo* r : disk_->Items) by_path_[FullPath(*r)] = r;
   }
 
