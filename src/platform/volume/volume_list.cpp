@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/volume/mount_points.h"
+#include "base/mount_points.h"
 #include "platform/volume/sysfs.h"
 
 namespace vt::volume {
+
+using base::MountEntry;
 
 namespace {
 
@@ -37,7 +39,7 @@ std::string MountPointOfDevice(const std::string& dir, const std::vector<MountEn
   if (!dev) return {};
   unsigned major = 0, minor = 0;
   if (std::sscanf(dev->c_str(), "%u:%u", &major, &minor) != 2) return {};
-  return MountPointOf(mounts, major, minor);
+  return base::MountPointOf(mounts, major, minor);
 }
 
 // Resolves a stacked device's members down to partitions and disks of the kept drives.
@@ -121,7 +123,7 @@ std::string ImageVolumeName(const std::string& image, const PartitionEntry& part
 
 std::vector<VolumeInfo> ListVolumes(const std::vector<DriveInfo>& drives,
                                     const DriveSources& sources) {
-  std::vector<MountEntry> mounts = ReadMountInfo(sources.mountinfo);
+  std::vector<MountEntry> mounts = base::ReadMountInfo(sources.mountinfo);
   std::vector<VolumeInfo> volumes;
   for (const DriveInfo& d : drives)
     if (!d.image) AddDiskVolumes(d, sources, mounts, volumes);

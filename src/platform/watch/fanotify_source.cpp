@@ -7,28 +7,13 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "base/mount_points.h"
 #include "base/text.h"
 
 namespace vt::watch {
 
 namespace {
-
-// Mountinfo escapes blanks and backslashes in paths as octal.
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size()) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 std::string RealPath(const std::string& path) {
   char buf[PATH_MAX];
@@ -63,27 +48,25 @@ bool HandlesDecode(const std::string& root, int mount_fd) {
   return true;
 }
 
+// IsFileSystemRoot for a path realpath has already resolved.
+bool IsRealFileSystemRoot(const std::string& real) {
+  bool found = false;
+  // The last mount on a path is the one that shows there.
+  for (const base::MountEntry& m : base::ReadMountInfo("/proc/self/mountinfo"))
+    if (m.mount_point == real) found = m.root == "/";
+  return found;
+}
+
 }  // namespace
 
 bool IsFileSystemRoot(const std::string& root) {
   std::string real = RealPath(root);
-  if (real.empty()) return false;
-  std::ifstream info("/proc/self/mountinfo");
-  std::string line;
-  bool found = false;
-  // The last mount on a path is the one that shows there.
-  while (std::getline(info, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, devno, mount_root, mount_point;
-    fields >> id >> parent >> devno >> mount_root >> mount_point;
-    if (Unescape(mount_point) == real) found = Unescape(mount_root) == "/";
-  }
-  return found;
+  return !real.empty() && IsRealFileSystemRoot(real);
 }
 
 std::unique_ptr<FanotifySource> FanotifySource::Open(const std::string& root, uint32_t filter) {
   std::string real = RealPath(root);
-  if (real.empty() || !IsFileSystemRoot(real)) return nullptr;
+  if (real.empty() || !IsRealFileSystemRoot(real)) return nullptr;
   int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME,
                          O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;

@@ -1,10 +1,10 @@
-#include "platform/volume/mount_points.h"
+#include "base/mount_points.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
-namespace vt::volume {
+namespace vt::base {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, 
   return bind ? bind->mount_point : std::string();
 }
 
-}  // namespace vt::volume
+}  // namespace vt::base

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vt::volume {
+namespace vt::base {
 
 struct MountEntry {
   uint32_t major = 0;
@@ -23,4 +23,4 @@ std::vector<MountEntry> ReadMountInfo(const std::string& file);
 // part of it; empty when it is not mounted.
 std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
 
-}  // namespace vt::volume
+}  // namespace vt::base
