@@ -15,6 +15,9 @@ struct MountEntry {
   std::string mount_point;  // unescaped
 };
 
+// Parses "major:minor" as sysfs and mountinfo write a device number; false for anything else.
+bool ParseDeviceNumber(std::string_view s, uint32_t& major, uint32_t& minor);
+
 // Parses mountinfo text; malformed lines are skipped.
 std::vector<MountEntry> ParseMountInfo(std::string_view text);
 std::vector<MountEntry> ReadMountInfo(const std::string& file);

@@ -1,7 +1,6 @@
 #include "platform/volume/volume_list.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "base/mount_points.h"
@@ -37,8 +36,8 @@ bool HasHolders(const std::string& dir) {
 std::string MountPointOfDevice(const std::string& dir, const std::vector<MountEntry>& mounts) {
   std::optional<std::string> dev = sysfs::ReadLine(dir + "/dev");
   if (!dev) return {};
-  unsigned major = 0, minor = 0;
-  if (std::sscanf(dev->c_str(), "%u:%u", &major, &minor) != 2) return {};
+  uint32_t major = 0, minor = 0;
+  if (!base::ParseDeviceNumber(*dev, major, minor)) return {};
   return base::MountPointOf(mounts, major, minor);
 }
 
