@@ -18,17 +18,6 @@ constexpr int kMaxStackDepth = 8;
 // Where each partition and each whole disk of the kept drives lies, by sysfs name.
 using ExtentMap = std::map<std::string, DiskExtent>;
 
-ExtentMap MapExtents(const std::vector<DriveInfo>& drives, const DriveSources& sources) {
-  ExtentMap map;
-  for (const DriveInfo& d : drives) {
-    if (d.image) continue;
-    map[d.name] = {d.number, 0, d.size};
-    for (const sysfs::Partition& p : sysfs::Partitions(sources.sys_block + "/" + d.name))
-      map[p.name] = {d.number, p.start, p.size};
-  }
-  return map;
-}
-
 bool HasHolders(const std::string& dir) {
   return !sysfs::List(dir + "/holders").empty();
 }
@@ -63,10 +52,14 @@ VolumeInfo DeviceVolume(const DriveSources& sources, const std::string& name,
   return v;
 }
 
+// Adds the disk's own volumes and records where the disk and each of its partitions lie.
 void AddDiskVolumes(const DriveInfo& d, const DriveSources& sources,
-                    const std::vector<MountEntry>& mounts, std::vector<VolumeInfo>& out) {
+                    const std::vector<MountEntry>& mounts, ExtentMap& map,
+                    std::vector<VolumeInfo>& out) {
   std::string dir = sources.sys_block + "/" + d.name;
   std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
+  map[d.name] = {d.number, 0, d.size};
+  for (const sysfs::Partition& p : parts) map[p.name] = {d.number, p.start, p.size};
   if (parts.empty() && !HasHolders(dir)) {
     out.push_back(DeviceVolume(sources, d.name, dir, mounts));
     out.back().extents.push_back({d.number, 0, d.size});
@@ -79,9 +72,8 @@ void AddDiskVolumes(const DriveInfo& d, const DriveSources& sources,
   }
 }
 
-void AddStackedVolumes(const std::vector<DriveInfo>& drives, const DriveSources& sources,
+void AddStackedVolumes(const DriveSources& sources, const ExtentMap& map,
                        const std::vector<MountEntry>& mounts, std::vector<VolumeInfo>& out) {
-  ExtentMap map = MapExtents(drives, sources);
   std::vector<std::string> names = sysfs::List(sources.sys_block);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
@@ -124,9 +116,10 @@ std::vector<VolumeInfo> ListVolumes(const std::vector<DriveInfo>& drives,
                                     const DriveSources& sources) {
   std::vector<MountEntry> mounts = base::ReadMountInfo(sources.mountinfo);
   std::vector<VolumeInfo> volumes;
+  ExtentMap map;
   for (const DriveInfo& d : drives)
-    if (!d.image) AddDiskVolumes(d, sources, mounts, volumes);
-  AddStackedVolumes(drives, sources, mounts, volumes);
+    if (!d.image) AddDiskVolumes(d, sources, mounts, map, volumes);
+  AddStackedVolumes(sources, map, mounts, volumes);
   for (const DriveInfo& d : drives)
     if (d.image) AddImageVolumes(d, volumes);
   return volumes;
