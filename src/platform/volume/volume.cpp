@@ -7,16 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/debug_output.h"
+#include "base/error.h"
 
 namespace vt::volume {
 
 namespace {
 
 void ReportError(const std::string& what, int err) {
-  base::DebugOutput(what + ": " + std::strerror(err));
+  base::DebugOutput(what + ": " + base::OsErrorText(err));
 }
 
 // The size of a regular file, or of a block device (whose st_size reads 0).
