@@ -27,10 +27,7 @@ std::string FdPath(int fd) {
   ssize_t n = ::readlink(link, buf, sizeof buf);
   if (n <= 0 || n >= ssize_t(sizeof buf)) return {};
   std::string path(buf, size_t(n));
-  static const std::string kDeleted = " (deleted)";
-  if (path.size() >= kDeleted.size() &&
-      path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-    return {};
+  if (path.ends_with(" (deleted)")) return {};
   return path;
 }
 
@@ -120,7 +117,7 @@ bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   std::string prefix = root_ == "/" ? "/" : root_ + "/";
   if (dir == root_) {
     rel.assign(name, name_len);
-  } else if (dir.compare(0, prefix.size(), prefix) == 0) {
+  } else if (dir.starts_with(prefix)) {
     rel = dir.substr(prefix.size()) + "/" + std::string(name, name_len);
   } else {
     return false;
