@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "base/fd.h"
 #include "base/mount_points.h"
 #include "base/text.h"
 
@@ -39,10 +40,7 @@ bool HandlesDecode(const std::string& root, int mount_fd) {
   fh->handle_bytes = MAX_HANDLE_SZ;
   int mount_id = 0;
   if (name_to_handle_at(AT_FDCWD, root.c_str(), fh, &mount_id, 0) != 0) return false;
-  int fd = open_by_handle_at(mount_fd, fh, O_PATH | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return base::Fd(open_by_handle_at(mount_fd, fh, O_PATH | O_CLOEXEC)).get() >= 0;
 }
 
 // IsFileSystemRoot for a path realpath has already resolved.
@@ -64,30 +62,26 @@ bool IsFileSystemRoot(const std::string& root) {
 std::unique_ptr<FanotifySource> FanotifySource::Open(const std::string& root, uint32_t filter) {
   std::string real = RealPath(root);
   if (real.empty() || !IsRealFileSystemRoot(real)) return nullptr;
-  int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME,
-                         O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  int mount_fd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (mount_fd < 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<FanotifySource> s(new FanotifySource(real, filter, fd, mount_fd));
+  base::Fd fd(fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME,
+                            O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return nullptr;
+  base::Fd mount_fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (mount_fd.get() < 0) return nullptr;
+  std::unique_ptr<FanotifySource> s(
+      new FanotifySource(real, filter, std::move(fd), std::move(mount_fd)));
   uint64_t mask = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_ONDIR;
   if (filter & kLastWrite) mask |= FAN_MODIFY;
-  if (!s->waker_.Valid() || !HandlesDecode(real, mount_fd) ||
-      fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD, real.c_str()) != 0)
+  if (!s->waker_.Valid() || !HandlesDecode(real, s->mount_fd_.get()) ||
+      fanotify_mark(s->fd_.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD,
+                    real.c_str()) != 0)
     return nullptr;
   return s;
 }
 
-FanotifySource::FanotifySource(std::string root, uint32_t filter, int fd, int mount_fd)
-    : root_(std::move(root)), filter_(filter), fd_(fd), mount_fd_(mount_fd) {}
+FanotifySource::FanotifySource(std::string root, uint32_t filter, base::Fd fd, base::Fd mount_fd)
+    : root_(std::move(root)), filter_(filter), fd_(std::move(fd)), mount_fd_(std::move(mount_fd)) {}
 
-FanotifySource::~FanotifySource() {
-  ::close(fd_);
-  ::close(mount_fd_);
-}
+FanotifySource::~FanotifySource() = default;
 
 bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   // The record: header, file-system id, file handle (its own header, then its bytes), name.
@@ -108,11 +102,13 @@ bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   // open_by_handle_at wants an aligned, writable handle.
   alignas(file_handle) char copy[sizeof(file_handle) + MAX_HANDLE_SZ];
   std::memcpy(copy, p + handle_at, handle_size);
-  int dir_fd =
-      open_by_handle_at(mount_fd_, reinterpret_cast<file_handle*>(copy), O_PATH | O_CLOEXEC);
-  if (dir_fd < 0) return false;
-  std::string dir = FdPath(dir_fd);
-  ::close(dir_fd);
+  std::string dir;
+  {
+    base::Fd dir_fd(open_by_handle_at(mount_fd_.get(), reinterpret_cast<file_handle*>(copy),
+                                      O_PATH | O_CLOEXEC));
+    if (dir_fd.get() < 0) return false;
+    dir = FdPath(dir_fd.get());
+  }
   if (dir.empty()) return false;
   std::string prefix = root_ == "/" ? "/" : root_ + "/";
   if (dir == root_) {
@@ -159,7 +155,7 @@ void FanotifySource::Translate(uint64_t mask, const void* old_info, const void* 
 
 void FanotifySource::ReadEvents() {
   alignas(8) char buf[64 * 1024];
-  ssize_t n = ::read(fd_, buf, sizeof buf);
+  ssize_t n = ::read(fd_.get(), buf, sizeof buf);
   if (n <= 0) return;
   // Events are packed on 4-byte boundaries: the 8-byte mask is copied out, not read in place.
   for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= size_t(n);) {
@@ -197,7 +193,7 @@ ReadResult FanotifySource::Read(std::span<uint8_t> buffer) {
   for (;;) {
     if (waker_.Stopped()) return {ReadResult::kFailed, 0};
     if (!queue_.Empty()) return queue_.Fill(buffer);
-    ReadResult::Status status = waker_.Wait(fd_);
+    ReadResult::Status status = waker_.Wait(fd_.get());
     if (status != ReadResult::kData) return {status, 0};
     ReadEvents();
   }
