@@ -79,7 +79,11 @@ std::unique_ptr<FanotifySource> FanotifySource::Open(const std::string& root, ui
 }
 
 FanotifySource::FanotifySource(std::string root, uint32_t filter, base::Fd fd, base::Fd mount_fd)
-    : root_(std::move(root)), filter_(filter), fd_(std::move(fd)), mount_fd_(std::move(mount_fd)) {}
+    : root_(std::move(root)),
+      prefix_(root_ == "/" ? "/" : root_ + "/"),
+      filter_(filter),
+      fd_(std::move(fd)),
+      mount_fd_(std::move(mount_fd)) {}
 
 FanotifySource::~FanotifySource() = default;
 
@@ -110,11 +114,10 @@ bool FanotifySource::Resolve(const void* info, std::string& rel) const {
     dir = FdPath(dir_fd.get());
   }
   if (dir.empty()) return false;
-  std::string prefix = root_ == "/" ? "/" : root_ + "/";
   if (dir == root_) {
     rel.assign(name, name_len);
-  } else if (dir.starts_with(prefix)) {
-    rel = dir.substr(prefix.size()) + "/" + std::string(name, name_len);
+  } else if (dir.starts_with(prefix_)) {
+    rel = dir.substr(prefix_.size()) + "/" + std::string(name, name_len);
   } else {
     return false;
   }

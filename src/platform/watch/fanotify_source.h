@@ -32,6 +32,7 @@ class FanotifySource : public ChangeSource {
   bool Resolve(const void* info, std::string& rel) const;
 
   const std::string root_;
+  const std::string prefix_;  // what paths below the root start with
   const uint32_t filter_;
   const base::Fd fd_;
   const base::Fd mount_fd_;
