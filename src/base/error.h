@@ -17,6 +17,9 @@ class Error : public std::runtime_error {
   String Message() const { return FromUtf8(what()); }
 };
 
+// The text of errno value `err`, as the OS would explain it.
+std::string OsErrorText(int err);
+
 // The message with the text of errno value `err` appended, as the OS would explain it.
 std::string WithOsError(const std::string& message, int err);
 

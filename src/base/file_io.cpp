@@ -11,29 +11,10 @@
 #include <cstdlib>
 
 #include "base/error.h"
+#include "base/fd.h"
 
 namespace vt::base {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closing can report a deferred write error, so callers that wrote check it.
-  int Close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 std::string ReadAll(int fd, const std::string& name) {
   std::string data;
@@ -87,10 +68,9 @@ int CreateTemporary(const std::string& target, std::string& temp_path) {
 }
 
 void SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: some file systems refuse to sync a folder
-  ::close(fd);
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return;
+  ::fsync(fd.get());  // best effort: some file systems refuse to sync a folder
 }
 
 }  // namespace

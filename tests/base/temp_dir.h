@@ -1,4 +1,5 @@
-// A fresh folder per test, removed with everything in it afterwards.
+// A fresh folder per test (or per suite, for fixture images), removed with everything in it
+// afterwards.
 #pragma once
 
 #include <cstdlib>
@@ -23,7 +24,12 @@ class TempDir {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::string Path(const std::string& name) const { return path_.string() + "/" + name; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
   base::String UPath(const std::string& name) const { return base::FromUtf8(Path(name)); }
 
   void Write(const std::string& name, const std::string& bytes) const {
@@ -44,7 +50,7 @@ class TempDir {
   }
 
  private:
-  std::string path_;
+  std::filesystem::path path_;
 };
 
 }  // namespace vt::test

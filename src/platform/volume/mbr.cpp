@@ -95,9 +95,8 @@ bool ParseMbr(const Disk& disk, DriveLayout& layout) {
       AddPartition(disk, static_cast<uint32_t>(slot + 1), e.lba, e.count, layout.partitions);
       continue;
     }
-    size_t before = layout.partitions.size();
-    AddPartition(disk, 0, e.lba, e.count, layout.partitions);
-    if (layout.partitions.size() == before) continue;  // the container lies outside the disk
+    if (!AddPartition(disk, 0, e.lba, e.count, layout.partitions))
+      continue;  // the container lies outside the disk
     ParseLogicals(disk, e.lba, layout.partitions.back().length / disk.SectorSize(), next_logical,
                   layout.partitions);
   }

@@ -16,7 +16,7 @@ namespace {
 
 // File systems whose boot sector is sector 0 and ends in 55 AA like an MBR does.
 bool StartsWithBootSector(const std::string& name) {
-  return name == "NTFS" || name == "exFAT" || name.rfind("FAT", 0) == 0;
+  return name == "NTFS" || name == "exFAT" || name.starts_with("FAT");
 }
 
 }  // namespace

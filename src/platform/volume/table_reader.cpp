@@ -18,11 +18,12 @@ bool Disk::Read(uint64_t lba, uint64_t count, std::vector<uint8_t>& out) const {
   return volume_.Read(out.data(), bytes, lba * sector_size_) == bytes;
 }
 
-void AddPartition(const Disk& disk, uint32_t number, uint64_t lba, uint64_t count,
+bool AddPartition(const Disk& disk, uint32_t number, uint64_t lba, uint64_t count,
                   std::vector<PartitionEntry>& out) {
-  if (count == 0 || lba >= disk.Sectors() || out.size() >= kMaxPartitions) return;
+  if (count == 0 || lba >= disk.Sectors() || out.size() >= kMaxPartitions) return false;
   if (count > disk.Sectors() - lba) count = disk.Sectors() - lba;
   out.push_back({number, lba * disk.SectorSize(), count * disk.SectorSize()});
+  return true;
 }
 
 namespace {

@@ -33,8 +33,8 @@ using base::Le64;
 
 // Appends the partition of `count` sectors at `lba`: dropped when it is empty or starts at or past
 // the disk's end, cut at the end when it runs past it (as the kernel does, so that both agree on
-// its extent), and dropped beyond kMaxPartitions.
-void AddPartition(const Disk& disk, uint32_t number, uint64_t lba, uint64_t count,
+// its extent), and dropped beyond kMaxPartitions. True when it was appended.
+bool AddPartition(const Disk& disk, uint32_t number, uint64_t lba, uint64_t count,
                   std::vector<PartitionEntry>& out);
 
 // The MBR in sector 0, with its chain of extended boot records. False when sector 0 holds no MBR.

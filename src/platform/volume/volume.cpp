@@ -7,16 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/debug_output.h"
+#include "base/error.h"
 
 namespace vt::volume {
 
 namespace {
 
 void ReportError(const std::string& what, int err) {
-  base::DebugOutput(what + ": " + std::strerror(err));
+  base::DebugOutput(what + ": " + base::OsErrorText(err));
 }
 
 // The size of a regular file, or of a block device (whose st_size reads 0).
@@ -36,29 +36,23 @@ std::optional<uint64_t> SizeOf(int fd) {
 
 std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
                                      std::optional<uint64_t> length) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  base::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
     ReportError(path, errno);
     return nullptr;
   }
-  std::optional<uint64_t> size = SizeOf(fd);
+  std::optional<uint64_t> size = SizeOf(fd.get());
   if (!size) {
     ReportError(path, errno ? errno : ENODEV);
-    ::close(fd);
     return nullptr;
   }
   if (offset > *size) {
     ReportError(path, EINVAL);
-    ::close(fd);
     return nullptr;
   }
   uint64_t available = *size - offset;
   uint64_t window = length ? std::min(*length, available) : available;
-  return std::unique_ptr<Volume>(new Volume(fd, path, offset, window));
-}
-
-Volume::~Volume() {
-  ::close(fd_);
+  return std::unique_ptr<Volume>(new Volume(std::move(fd), path, offset, window));
 }
 
 size_t Volume::Read(void* buffer, size_t count, uint64_t offset) const {
@@ -68,7 +62,8 @@ size_t Volume::Read(void* buffer, size_t count, uint64_t offset) const {
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset_ + offset + done));
+    ssize_t n =
+        ::pread(fd_.get(), out + done, count - done, static_cast<off_t>(offset_ + offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       ReportError(path_, errno);

@@ -7,15 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
-namespace vt::volume {
+#include "base/fd.h"
 
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace vt::volume {
 
 class Volume {
  public:
@@ -25,7 +21,6 @@ class Volume {
   // to the debug-output sink.
   static std::unique_ptr<Volume> Open(const std::string& path, uint64_t offset = 0,
                                       std::optional<uint64_t> length = std::nullopt);
-  ~Volume();
   Volume(const Volume&) = delete;
   Volume& operator=(const Volume&) = delete;
 
@@ -37,13 +32,13 @@ class Volume {
   const std::string& Path() const { return path_; }
   uint64_t Offset() const { return offset_; }
   uint64_t Length() const { return length_; }
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return fd_.get(); }
 
  private:
-  Volume(int fd, std::string path, uint64_t offset, uint64_t length)
-      : fd_(fd), path_(std::move(path)), offset_(offset), length_(length) {}
+  Volume(base::Fd fd, std::string path, uint64_t offset, uint64_t length)
+      : fd_(std::move(fd)), path_(std::move(path)), offset_(offset), length_(length) {}
 
-  int fd_;
+  base::Fd fd_;
   std::string path_;
   uint64_t offset_;
   uint64_t length_;

@@ -1,13 +1,14 @@
 #include "platform/volume/volume_list.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
-#include "platform/volume/mount_points.h"
+#include "base/mount_points.h"
 #include "platform/volume/sysfs.h"
 
 namespace vt::volume {
+
+using base::MountEntry;
 
 namespace {
 
@@ -17,17 +18,6 @@ constexpr int kMaxStackDepth = 8;
 // Where each partition and each whole disk of the kept drives lies, by sysfs name.
 using ExtentMap = std::map<std::string, DiskExtent>;
 
-ExtentMap MapExtents(const std::vector<DriveInfo>& drives, const DriveSources& sources) {
-  ExtentMap map;
-  for (const DriveInfo& d : drives) {
-    if (d.image) continue;
-    map[d.name] = {d.number, 0, d.size};
-    for (const sysfs::Partition& p : sysfs::Partitions(sources.sys_block + "/" + d.name))
-      map[p.name] = {d.number, p.start, p.size};
-  }
-  return map;
-}
-
 bool HasHolders(const std::string& dir) {
   return !sysfs::List(dir + "/holders").empty();
 }
@@ -35,9 +25,9 @@ bool HasHolders(const std::string& dir) {
 std::string MountPointOfDevice(const std::string& dir, const std::vector<MountEntry>& mounts) {
   std::optional<std::string> dev = sysfs::ReadLine(dir + "/dev");
   if (!dev) return {};
-  unsigned major = 0, minor = 0;
-  if (std::sscanf(dev->c_str(), "%u:%u", &major, &minor) != 2) return {};
-  return MountPointOf(mounts, major, minor);
+  uint32_t major = 0, minor = 0;
+  if (!base::ParseDeviceNumber(*dev, major, minor)) return {};
+  return base::MountPointOf(mounts, major, minor);
 }
 
 // Resolves a stacked device's members down to partitions and disks of the kept drives.
@@ -62,10 +52,14 @@ VolumeInfo DeviceVolume(const DriveSources& sources, const std::string& name,
   return v;
 }
 
+// Adds the disk's own volumes and records where the disk and each of its partitions lie.
 void AddDiskVolumes(const DriveInfo& d, const DriveSources& sources,
-                    const std::vector<MountEntry>& mounts, std::vector<VolumeInfo>& out) {
+                    const std::vector<MountEntry>& mounts, ExtentMap& map,
+                    std::vector<VolumeInfo>& out) {
   std::string dir = sources.sys_block + "/" + d.name;
   std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
+  map[d.name] = {d.number, 0, d.size};
+  for (const sysfs::Partition& p : parts) map[p.name] = {d.number, p.start, p.size};
   if (parts.empty() && !HasHolders(dir)) {
     out.push_back(DeviceVolume(sources, d.name, dir, mounts));
     out.back().extents.push_back({d.number, 0, d.size});
@@ -78,9 +72,8 @@ void AddDiskVolumes(const DriveInfo& d, const DriveSources& sources,
   }
 }
 
-void AddStackedVolumes(const std::vector<DriveInfo>& drives, const DriveSources& sources,
+void AddStackedVolumes(const DriveSources& sources, const ExtentMap& map,
                        const std::vector<MountEntry>& mounts, std::vector<VolumeInfo>& out) {
-  ExtentMap map = MapExtents(drives, sources);
   std::vector<std::string> names = sysfs::List(sources.sys_block);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
@@ -121,11 +114,12 @@ std::string ImageVolumeName(const std::string& image, const PartitionEntry& part
 
 std::vector<VolumeInfo> ListVolumes(const std::vector<DriveInfo>& drives,
                                     const DriveSources& sources) {
-  std::vector<MountEntry> mounts = ReadMountInfo(sources.mountinfo);
+  std::vector<MountEntry> mounts = base::ReadMountInfo(sources.mountinfo);
   std::vector<VolumeInfo> volumes;
+  ExtentMap map;
   for (const DriveInfo& d : drives)
-    if (!d.image) AddDiskVolumes(d, sources, mounts, volumes);
-  AddStackedVolumes(drives, sources, mounts, volumes);
+    if (!d.image) AddDiskVolumes(d, sources, mounts, map, volumes);
+  AddStackedVolumes(sources, map, mounts, volumes);
   for (const DriveInfo& d : drives)
     if (d.image) AddImageVolumes(d, volumes);
   return volumes;

@@ -7,28 +7,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "base/fd.h"
+#include "base/mount_points.h"
 #include "base/text.h"
 
 namespace vt::watch {
 
 namespace {
-
-// Mountinfo escapes blanks and backslashes in paths as octal.
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size()) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 std::string RealPath(const std::string& path) {
   char buf[PATH_MAX];
@@ -42,10 +28,7 @@ std::string FdPath(int fd) {
   ssize_t n = ::readlink(link, buf, sizeof buf);
   if (n <= 0 || n >= ssize_t(sizeof buf)) return {};
   std::string path(buf, size_t(n));
-  static const std::string kDeleted = " (deleted)";
-  if (path.size() >= kDeleted.size() &&
-      path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-    return {};
+  if (path.ends_with(" (deleted)")) return {};
   return path;
 }
 
@@ -57,57 +40,52 @@ bool HandlesDecode(const std::string& root, int mount_fd) {
   fh->handle_bytes = MAX_HANDLE_SZ;
   int mount_id = 0;
   if (name_to_handle_at(AT_FDCWD, root.c_str(), fh, &mount_id, 0) != 0) return false;
-  int fd = open_by_handle_at(mount_fd, fh, O_PATH | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return base::Fd(open_by_handle_at(mount_fd, fh, O_PATH | O_CLOEXEC)).get() >= 0;
+}
+
+// IsFileSystemRoot for a path realpath has already resolved.
+bool IsRealFileSystemRoot(const std::string& real) {
+  bool found = false;
+  // The last mount on a path is the one that shows there.
+  for (const base::MountEntry& m : base::ReadMountInfo("/proc/self/mountinfo"))
+    if (m.mount_point == real) found = m.root == "/";
+  return found;
 }
 
 }  // namespace
 
 bool IsFileSystemRoot(const std::string& root) {
   std::string real = RealPath(root);
-  if (real.empty()) return false;
-  std::ifstream info("/proc/self/mountinfo");
-  std::string line;
-  bool found = false;
-  // The last mount on a path is the one that shows there.
-  while (std::getline(info, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, devno, mount_root, mount_point;
-    fields >> id >> parent >> devno >> mount_root >> mount_point;
-    if (Unescape(mount_point) == real) found = Unescape(mount_root) == "/";
-  }
-  return found;
+  return !real.empty() && IsRealFileSystemRoot(real);
 }
 
 std::unique_ptr<FanotifySource> FanotifySource::Open(const std::string& root, uint32_t filter) {
   std::string real = RealPath(root);
-  if (real.empty() || !IsFileSystemRoot(real)) return nullptr;
-  int fd = fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME,
-                         O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  int mount_fd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (mount_fd < 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<FanotifySource> s(new FanotifySource(real, filter, fd, mount_fd));
+  if (real.empty() || !IsRealFileSystemRoot(real)) return nullptr;
+  base::Fd fd(fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME,
+                            O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return nullptr;
+  base::Fd mount_fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (mount_fd.get() < 0) return nullptr;
+  std::unique_ptr<FanotifySource> s(
+      new FanotifySource(real, filter, std::move(fd), std::move(mount_fd)));
   uint64_t mask = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_ONDIR;
   if (filter & kLastWrite) mask |= FAN_MODIFY;
-  if (!s->waker_.Valid() || !HandlesDecode(real, mount_fd) ||
-      fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD, real.c_str()) != 0)
+  if (!s->waker_.Valid() || !HandlesDecode(real, s->mount_fd_.get()) ||
+      fanotify_mark(s->fd_.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD,
+                    real.c_str()) != 0)
     return nullptr;
   return s;
 }
 
-FanotifySource::FanotifySource(std::string root, uint32_t filter, int fd, int mount_fd)
-    : root_(std::move(root)), filter_(filter), fd_(fd), mount_fd_(mount_fd) {}
+FanotifySource::FanotifySource(std::string root, uint32_t filter, base::Fd fd, base::Fd mount_fd)
+    : root_(std::move(root)),
+      prefix_(root_ == "/" ? "/" : root_ + "/"),
+      filter_(filter),
+      fd_(std::move(fd)),
+      mount_fd_(std::move(mount_fd)) {}
 
-FanotifySource::~FanotifySource() {
-  ::close(fd_);
-  ::close(mount_fd_);
-}
+FanotifySource::~FanotifySource() = default;
 
 bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   // The record: header, file-system id, file handle (its own header, then its bytes), name.
@@ -128,17 +106,18 @@ bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   // open_by_handle_at wants an aligned, writable handle.
   alignas(file_handle) char copy[sizeof(file_handle) + MAX_HANDLE_SZ];
   std::memcpy(copy, p + handle_at, handle_size);
-  int dir_fd =
-      open_by_handle_at(mount_fd_, reinterpret_cast<file_handle*>(copy), O_PATH | O_CLOEXEC);
-  if (dir_fd < 0) return false;
-  std::string dir = FdPath(dir_fd);
-  ::close(dir_fd);
+  std::string dir;
+  {
+    base::Fd dir_fd(open_by_handle_at(mount_fd_.get(), reinterpret_cast<file_handle*>(copy),
+                                      O_PATH | O_CLOEXEC));
+    if (dir_fd.get() < 0) return false;
+    dir = FdPath(dir_fd.get());
+  }
   if (dir.empty()) return false;
-  std::string prefix = root_ == "/" ? "/" : root_ + "/";
   if (dir == root_) {
     rel.assign(name, name_len);
-  } else if (dir.compare(0, prefix.size(), prefix) == 0) {
-    rel = dir.substr(prefix.size()) + "/" + std::string(name, name_len);
+  } else if (dir.starts_with(prefix_)) {
+    rel = dir.substr(prefix_.size()) + "/" + std::string(name, name_len);
   } else {
     return false;
   }
@@ -179,7 +158,7 @@ void FanotifySource::Translate(uint64_t mask, const void* old_info, const void* 
 
 void FanotifySource::ReadEvents() {
   alignas(8) char buf[64 * 1024];
-  ssize_t n = ::read(fd_, buf, sizeof buf);
+  ssize_t n = ::read(fd_.get(), buf, sizeof buf);
   if (n <= 0) return;
   // Events are packed on 4-byte boundaries: the 8-byte mask is copied out, not read in place.
   for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= size_t(n);) {
@@ -217,7 +196,7 @@ ReadResult FanotifySource::Read(std::span<uint8_t> buffer) {
   for (;;) {
     if (waker_.Stopped()) return {ReadResult::kFailed, 0};
     if (!queue_.Empty()) return queue_.Fill(buffer);
-    ReadResult::Status status = waker_.Wait(fd_);
+    ReadResult::Status status = waker_.Wait(fd_.get());
     if (status != ReadResult::kData) return {status, 0};
     ReadEvents();
   }

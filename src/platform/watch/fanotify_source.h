@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/fd.h"
 #include "platform/watch/change_queue.h"
 #include "platform/watch/change_source.h"
 #include "platform/watch/waker.h"
@@ -24,16 +25,17 @@ class FanotifySource : public ChangeSource {
   void Stop() override { waker_.Stop(); }
 
  private:
-  FanotifySource(std::string root, uint32_t filter, int fd, int mount_fd);
+  FanotifySource(std::string root, uint32_t filter, base::Fd fd, base::Fd mount_fd);
   void ReadEvents();
   void Translate(uint64_t mask, const void* old_info, const void* new_info);
   // The entry's path relative to the root; false when its folder is gone or lies outside.
   bool Resolve(const void* info, std::string& rel) const;
 
   const std::string root_;
+  const std::string prefix_;  // what paths below the root start with
   const uint32_t filter_;
-  const int fd_;
-  const int mount_fd_;
+  const base::Fd fd_;
+  const base::Fd mount_fd_;
   Waker waker_;
   ChangeQueue queue_;
 };

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include "base/text.h"
 
@@ -18,9 +19,12 @@ namespace {
 // How long the second half of a rename may lag behind the first within one read.
 constexpr int kPairWaitMs = 5;
 
-bool StartsWithFolder(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
+// The paths strictly below `folder` sort from folder + "/" up to folder + "0", as '0' follows '/'.
+std::string BelowFirst(const std::string& folder) {
+  return folder + "/";
+}
+std::string BelowEnd(const std::string& folder) {
+  return folder + "0";
 }
 
 }  // namespace
@@ -75,7 +79,7 @@ void InotifySource::WatchTree(const std::string& top, bool report) {
     pending.pop_back();
     int wd = inotify_add_watch(fd_, Abs(rel).c_str(), Mask());
     if (wd < 0) continue;
-    dirs_[wd] = rel;
+    SetFolder(wd, rel);
     if (!subtree_ && !report) continue;
     DIR* dir = ::opendir(Abs(rel).c_str());
     if (!dir) continue;
@@ -98,17 +102,38 @@ void InotifySource::WatchTree(const std::string& top, bool report) {
   }
 }
 
-void InotifySource::Unwatch(const std::string& rel) {
-  for (auto it = dirs_.begin(); it != dirs_.end();) {
-    if (it->second == rel || StartsWithFolder(it->second, rel)) {
-      inotify_rm_watch(fd_, it->first);
-      it = dirs_.erase(it);
-    } else {
-      ++it;
+void InotifySource::SetFolder(int wd, const std::string& rel) {
+  ForgetFolder(wd);
+  dirs_.emplace(wd, rel);
+  folders_.emplace(rel, wd);
+}
+
+void InotifySource::ForgetFolder(int wd) {
+  auto it = dirs_.find(wd);
+  if (it == dirs_.end()) return;
+  auto [first, last] = folders_.equal_range(it->second);
+  for (auto f = first; f != last; ++f) {
+    if (f->second == wd) {
+      folders_.erase(f);
+      break;
     }
   }
-  for (auto it = listed_.begin(); it != listed_.end();)
-    it = StartsWithFolder(*it, rel) ? listed_.erase(it) : std::next(it);
+  dirs_.erase(it);
+}
+
+void InotifySource::Unwatch(const std::string& rel) {
+  auto drop = [this](std::multimap<std::string, int>::iterator first,
+                     std::multimap<std::string, int>::iterator last) {
+    for (auto it = first; it != last; ++it) {
+      inotify_rm_watch(fd_, it->second);
+      dirs_.erase(it->second);
+    }
+    folders_.erase(first, last);
+  };
+  auto [first, last] = folders_.equal_range(rel);
+  drop(first, last);
+  drop(folders_.lower_bound(BelowFirst(rel)), folders_.lower_bound(BelowEnd(rel)));
+  listed_.erase(listed_.lower_bound(BelowFirst(rel)), listed_.lower_bound(BelowEnd(rel)));
 }
 
 void InotifySource::Report(uint32_t action, const std::string& rel, bool dir) {
@@ -146,11 +171,19 @@ bool InotifySource::ReadEvents(std::vector<Event>& events) {
 
 void InotifySource::Moved(const std::string& from, const std::string& to, bool dir) {
   if (dir) {
-    for (auto& [wd, rel] : dirs_) {
-      if (rel == from)
-        rel = to;
-      else if (StartsWithFolder(rel, from))
-        rel = to + rel.substr(from.size());
+    std::vector<std::pair<std::string, int>> moved;
+    auto take = [&](std::multimap<std::string, int>::iterator first,
+                    std::multimap<std::string, int>::iterator last) {
+      for (auto it = first; it != last; ++it)
+        moved.emplace_back(to + it->first.substr(from.size()), it->second);
+      folders_.erase(first, last);
+    };
+    auto [first, last] = folders_.equal_range(from);
+    take(first, last);
+    take(folders_.lower_bound(BelowFirst(from)), folders_.lower_bound(BelowEnd(from)));
+    for (auto& [rel, wd] : moved) {
+      dirs_[wd] = rel;
+      folders_.emplace(std::move(rel), wd);
     }
   }
   listed_.erase(from);
@@ -169,7 +202,7 @@ void InotifySource::Translate(std::vector<Event>& events) {
     }
     if (e.mask & IN_IGNORED) {
       if (e.wd == root_wd_) broken_ = true;
-      dirs_.erase(e.wd);
+      ForgetFolder(e.wd);
       continue;
     }
     if (!dirs_.count(e.wd) || e.name.empty()) continue;

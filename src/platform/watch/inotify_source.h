@@ -7,9 +7,10 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/watch/change_queue.h"
@@ -42,6 +43,9 @@ class InotifySource : public ChangeSource {
   // inside is queued as added.
   void WatchTree(const std::string& rel, bool report);
   void Unwatch(const std::string& rel);
+  // Records that watch `wd` is on folder `rel`, or forgets the watch, in dirs_ and folders_ both.
+  void SetFolder(int wd, const std::string& rel);
+  void ForgetFolder(int wd);
   // Reads what the kernel has queued; waits a moment more when a rename's second half is
   // missing. False when nothing could be read.
   bool ReadEvents(std::vector<Event>& events);
@@ -62,9 +66,11 @@ class InotifySource : public ChangeSource {
   int root_wd_ = -1;
   bool broken_ = false;
   std::unordered_map<int, std::string> dirs_;  // watch -> folder relative to the root
+  // The same pairs by folder, in order, so that a folder's descendants lie in one range.
+  std::multimap<std::string, int> folders_;
   // Entries reported as added while a new folder was listed: a creation event that follows for
   // the same name is the same entry.
-  std::unordered_set<std::string> listed_;
+  std::set<std::string> listed_;
   ChangeQueue queue_;
 };
 

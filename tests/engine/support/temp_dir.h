@@ -1,32 +1,12 @@
-// A temporary folder for fixture images, removed with everything in it.
+// The shared TempDir, and the shell helpers that make fixture images in one.
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "base/temp_dir.h"
+
 namespace vt::test {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vt-engine-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Runs a shell command quietly; true when it exits with 0.
 inline bool Run(const std::string& command) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/le.h"
 #include "engine/support/temp_dir.h"
 
 namespace vt::test {
@@ -60,7 +61,9 @@ inline std::vector<uint8_t> ReadBytes(const std::string& file, uint64_t offset, 
 }
 
 inline std::vector<uint8_t> Le32Bytes(uint32_t v) {
-  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  std::vector<uint8_t> bytes(4);
+  base::PutLe32(bytes.data(), v);
+  return bytes;
 }
 
 }  // namespace vt::test

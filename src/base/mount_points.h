@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vt::volume {
+namespace vt::base {
 
 struct MountEntry {
   uint32_t major = 0;
@@ -14,6 +14,9 @@ struct MountEntry {
   std::string root;         // the folder of the file system mounted there; "/" for all of it
   std::string mount_point;  // unescaped
 };
+
+// Parses "major:minor" as sysfs and mountinfo write a device number; false for anything else.
+bool ParseDeviceNumber(std::string_view s, uint32_t& major, uint32_t& minor);
 
 // Parses mountinfo text; malformed lines are skipped.
 std::vector<MountEntry> ParseMountInfo(std::string_view text);
@@ -23,4 +26,4 @@ std::vector<MountEntry> ReadMountInfo(const std::string& file);
 // part of it; empty when it is not mounted.
 std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
 
-}  // namespace vt::volume
+}  // namespace vt::base

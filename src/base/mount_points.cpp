@@ -1,10 +1,10 @@
-#include "platform/volume/mount_points.h"
+#include "base/mount_points.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
-namespace vt::volume {
+namespace vt::base {
 
 namespace {
 
@@ -45,6 +45,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
+}  // namespace
+
 bool ParseDeviceNumber(std::string_view s, uint32_t& major, uint32_t& minor) {
   size_t colon = s.find(':');
   if (colon == std::string_view::npos) return false;
@@ -53,8 +55,6 @@ bool ParseDeviceNumber(std::string_view s, uint32_t& major, uint32_t& minor) {
   return a.ec == std::errc() && a.ptr == s.data() + colon && b.ec == std::errc() &&
          b.ptr == s.data() + s.size();
 }
-
-}  // namespace
 
 std::vector<MountEntry> ParseMountInfo(std::string_view text) {
   std::vector<MountEntry> mounts;
@@ -90,4 +90,4 @@ std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, 
   return bind ? bind->mount_point : std::string();
 }
 
-}  // namespace vt::volume
+}  // namespace vt::base
