@@ -6,18 +6,6 @@
 
 namespace vt::base {
 
-namespace {
-
-// The lookup key of a section or entry name: trimmed as Trim trims, then folded, with one copy.
-String LookupKey(StringView name) {
-  size_t b = 0, e = name.size();
-  while (b < e && name[b] <= u' ') ++b;
-  while (e > b && name[e - 1] <= u' ') --e;
-  return UpperCase(name.substr(b, e - b));
-}
-
-}  // namespace
-
 MemIniFile::MemIniFile(String file_name) : file_name_(std::move(file_name)) {
   if (auto bytes = ReadFileIfExists(file_name_)) Parse(*bytes);
 }
@@ -51,14 +39,14 @@ void MemIniFile::Parse(std::string_view bytes) {
 }
 
 const MemIniFile::Section* MemIniFile::Find(StringView section) const {
-  auto it = index_.find(LookupKey(section));
+  auto it = index_.find(UpperCase(TrimView(section)));
   return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 const String* MemIniFile::Value(StringView section, StringView key) const {
   const Section* s = Find(section);
   if (!s) return nullptr;
-  auto it = s->values.find(LookupKey(key));
+  auto it = s->values.find(UpperCase(TrimView(key)));
   return it == s->values.end() ? nullptr : &it->second;
 }
 

@@ -37,8 +37,12 @@ void AppendUtf16(String& out, uint32_t cp) {
   }
 }
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -101,8 +105,12 @@ String FromLatin1(std::string_view s) {
   return out;
 }
 
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
+char16_t AsciiUpper(char16_t c) {
+  return c >= u'a' && c <= u'z' ? c - 32 : c;
+}
+char16_t AsciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? c + 32 : c;
+}
 
 String UpperCase(StringView s) {
   String out(s);
@@ -129,15 +137,23 @@ bool SameText(StringView a, StringView b) {
   return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
-String Trim(StringView s) {
+StringView TrimView(StringView s) {
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ') ++b;
   while (e > b && s[e - 1] <= u' ') --e;
-  return String(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
-String IntToStr(int64_t v) { return FromLatin1(std::to_string(v)); }
-String UIntToStr(uint64_t v) { return FromLatin1(std::to_string(v)); }
+String Trim(StringView s) {
+  return String(TrimView(s));
+}
+
+String IntToStr(int64_t v) {
+  return FromLatin1(std::to_string(v));
+}
+String UIntToStr(uint64_t v) {
+  return FromLatin1(std::to_string(v));
+}
 
 String IntToHex(uint64_t v, int digits) {
   char buf[32];
@@ -171,7 +187,9 @@ std::optional<int64_t> TryStrToInt(StringView s) {
   return neg ? -v : v;
 }
 
-int64_t StrToIntDef(StringView s, int64_t def) { return TryStrToInt(s).value_or(def); }
+int64_t StrToIntDef(StringView s, int64_t def) {
+  return TryStrToInt(s).value_or(def);
+}
 
 String FloatToStr(double v) {
   char buf[64];

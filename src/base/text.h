@@ -33,6 +33,8 @@ bool SameText(StringView a, StringView b);
 
 // Whitespace (<= U+0020) trimmed from both ends.
 String Trim(StringView s);
+// The same part of `s` as Trim, without a copy.
+StringView TrimView(StringView s);
 
 // Integers and floats to text and back.
 String IntToStr(int64_t v);
