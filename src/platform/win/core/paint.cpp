@@ -1,7 +1,9 @@
 // Painting, device contexts, layered push and window regions.
 #include <algorithm>
 
+#include "platform/gdi/blit.h"
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/color.h"
 #include "platform/win/core/system.h"
 #include "platform/win/window.h"
 
@@ -146,20 +148,15 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
   if (src) {
     POINT from = src_point ? *src_point : POINT{};
     gdi::Surface image(r.Width(), r.Height());
-    for (int y = 0; y < image.Height(); ++y) {
-      int sy = y + from.y;
-      if (sy < 0 || sy >= src->Height()) continue;
-      for (int x = 0; x < image.Width(); ++x) {
-        int sx = x + from.x;
-        if (sx < 0 || sx >= src->Width()) continue;
-        uint32_t px = src->Pixel(sx, sy);
-        if (flags & ULW_COLORKEY) {
-          // COLORREF is 0x00BBGGRR, the pixel 0xAARRGGBB.
-          uint32_t rgb = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
-          if ((px & 0xFFFFFF) == rgb) px = 0;
-        }
-        image.SetPixel(x, y, px);
-      }
+    gdi::CopyBlock(image, 0, 0, image.Width(), image.Height(), *src, from.x, from.y,
+                   RECT{0, 0, image.Width(), image.Height()});
+    if (flags & ULW_COLORKEY) {
+      // Pixels the source did not cover stay 0, so keying them too changes nothing.
+      const uint32_t rgb = gdi::OpaquePixel(key) & 0xFFFFFF;
+      uint32_t* px = image.Data();
+      std::replace_if(
+          px, px + static_cast<size_t>(image.Width()) * image.Height(),
+          [rgb](uint32_t p) { return (p & 0xFFFFFF) == rgb; }, 0u);
     }
     w->pushed_image = std::move(image);
   }
