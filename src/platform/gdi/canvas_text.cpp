@@ -27,7 +27,7 @@ Size Canvas::TextExtentEx(base::StringView text, int max_width, int* fit,
 void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, const Rect& area,
                            ColorRef color) {
   color = ResolveColor(color);
-  const uint32_t tr = RValue(color), tg = GValue(color), tb = BValue(color);
+  const uint32_t text = OpaquePixel(color);
   for (const Rect& r : Visible(area)) {
     for (int y = r.top; y < r.bottom; ++y) {
       const uint8_t* cov = mask.Row(y - mask_y) - mask_x;
@@ -36,10 +36,8 @@ void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, con
         const uint32_t c = cov[x];
         if (c == 0) continue;
         const uint32_t p = row[x];
-        const uint32_t b = Div255(tb * c + (p & 0xFF) * (255 - c));
-        const uint32_t g = Div255(tg * c + ((p >> 8) & 0xFF) * (255 - c));
-        const uint32_t red = Div255(tr * c + ((p >> 16) & 0xFF) * (255 - c));
-        row[x] = (p & 0xFF000000u) | (red << 16) | (g << 8) | b;
+        // Text changes the colour bytes only; the destination keeps its alpha.
+        row[x] = (p & 0xFF000000u) | (Mix(text, p, c) & 0x00FFFFFFu);
       }
     }
   }
