@@ -28,7 +28,7 @@ void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, con
                            ColorRef color) {
   color = ResolveColor(color);
   const uint32_t text = OpaquePixel(color);
-  for (const Rect& r : Visible(area)) {
+  ForEachVisible(area, [&](const Rect& r) {
     for (int y = r.top; y < r.bottom; ++y) {
       const uint8_t* cov = mask.Row(y - mask_y) - mask_x;
       uint32_t* row = surface_.Row(y);
@@ -40,17 +40,17 @@ void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, con
         row[x] = (p & 0xFF000000u) | (Mix(text, p, c) & 0x00FFFFFFu);
       }
     }
-  }
+  });
 }
 
 void Canvas::ColourFill(const Rect& device, const Rect& within, ColorRef color) {
   const uint32_t rgb = OpaquePixel(ResolveColor(color)) & 0x00FFFFFFu;
-  for (const Rect& r : Visible(Intersect(device, within))) {
+  ForEachVisible(Intersect(device, within), [&](const Rect& r) {
     for (int y = r.top; y < r.bottom; ++y) {
       uint32_t* row = surface_.Row(y);
       for (int x = r.left; x < r.right; ++x) row[x] = (row[x] & 0xFF000000u) | rgb;
     }
-  }
+  });
 }
 
 void Canvas::DrawLine(const TextLine& line, const Rect& device_clip) {
