@@ -194,9 +194,7 @@ BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw) {
   if (!w) return FALSE;
   if (region) {
     w->region = *region;
-    std::vector<RECT> rects;
-    for (const gdi::Rect& r : region->Rects())
-      rects.push_back(RECT{r.left, r.top, r.right, r.bottom});
+    std::vector<RECT> rects = region->Rects();
     System::Get().backend().SetShape(hwnd, &rects);
   } else {
     w->region.reset();
@@ -219,10 +217,13 @@ BOOL GetWindowRgn(HWND hwnd, gdi::Region* region) {
 std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc) {
   if (!dc || !dc->surface) return nullptr;
   auto canvas = std::make_unique<gdi::Canvas>(*dc->surface);
-  canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
-  gdi::Rect clip = dc->clip;
-  canvas->IntersectClipRect(clip.Offset(-dc->origin.x, -dc->origin.y));
+  ApplyDC(*canvas, *dc);
   return canvas;
+}
+
+void ApplyDC(gdi::Canvas& canvas, const WindowDC& dc) {
+  canvas.SetViewportOrg(dc.origin.x, dc.origin.y);
+  canvas.IntersectClipRect(dc.clip.Offset(-dc.origin.x, -dc.origin.y));
 }
 
 namespace core {
