@@ -22,11 +22,6 @@ bool Paints(const Window& w) {
   return !w.IsLayered() || w.attributes_set;
 }
 
-RECT ClientInWindow(const Window& w) {
-  return RECT{w.client_rect.left - w.window_rect.left, w.client_rect.top - w.window_rect.top,
-              w.client_rect.right - w.window_rect.left, w.client_rect.bottom - w.window_rect.top};
-}
-
 void EnsureSurface(Window& w) {
   if (w.surface.Width() != w.window_rect.Width() || w.surface.Height() != w.window_rect.Height())
     w.surface.Resize(w.window_rect.Width(), w.window_rect.Height());
@@ -85,7 +80,7 @@ BOOL UpdateWindow(HWND hwnd) {
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = Live(hwnd);
   if (!w || !ps) return nullptr;
-  RECT client = ClientInWindow(*w);
+  RECT client = w->ClientInWindow();
   RECT paint = w->invalid;
   w->invalid = RECT{};
   w->needs_paint = false;
@@ -113,7 +108,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 HDC GetDC(HWND hwnd) {
   Window* w = Live(hwnd);
   if (!w) return nullptr;
-  RECT client = ClientInWindow(*w);
+  RECT client = w->ClientInWindow();
   return NewDC(*w, POINT{client.left, client.top}, client);
 }
 

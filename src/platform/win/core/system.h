@@ -57,6 +57,8 @@ struct Window {
 
   bool IsLayered() const { return (ex_style & WS_EX_LAYERED) != 0; }
   bool Shown() const { return visible && !(style & WS_MINIMIZE); }
+  // The client area in window coordinates.
+  RECT ClientInWindow() const { return client_rect.Offset(-window_rect.left, -window_rect.top); }
 };
 
 struct Timer {
