@@ -144,7 +144,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       PaintDefaultFrame(hwnd, s.active == hwnd);
       return 0;
     case WM_NCACTIVATE:
-      if (!(w->IsLayered() && !w->attributes_set)) PaintDefaultFrame(hwnd, wparam != 0);
+      if (w->Paints()) PaintDefaultFrame(hwnd, wparam != 0);
       return TRUE;
     case WM_ERASEBKGND:
       EraseBackground(reinterpret_cast<HDC>(wparam));

@@ -17,11 +17,6 @@ using gdi::Union;
 
 namespace {
 
-// Windows that UpdateLayeredWindow feeds never paint.
-bool Paints(const Window& w) {
-  return !w.IsLayered() || w.attributes_set;
-}
-
 void EnsureSurface(Window& w) {
   if (w.surface.Width() != w.window_rect.Width() || w.surface.Height() != w.window_rect.Height())
     w.surface.Resize(w.window_rect.Width(), w.window_rect.Height());
@@ -49,7 +44,7 @@ bool DropDC(Window& w, HDC dc) {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
-  if (!Paints(*w)) return TRUE;
+  if (!w->Paints()) return TRUE;
   RECT client{0, 0, w->client_rect.Width(), w->client_rect.Height()};
   RECT r = rect ? Intersect(*rect, client) : client;
   if (r.IsEmpty()) return TRUE;
@@ -65,7 +60,7 @@ void InvalidateNonClient(HWND hwnd) {
 
 BOOL UpdateWindow(HWND hwnd) {
   Window* w = Live(hwnd);
-  if (!w || !w->Shown() || !Paints(*w)) return FALSE;
+  if (!w || !w->Shown() || !w->Paints()) return FALSE;
   if (w->needs_ncpaint) {
     w->needs_ncpaint = false;
     System::Get().Send(hwnd, WM_NCPAINT, 1, 0);
@@ -130,7 +125,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
                          DWORD flags) {
   Window* w = Live(hwnd);
   // Windows refuses a window that is not layered or that SetLayeredWindowAttributes owns.
-  if (!w || !w->IsLayered() || w->attributes_set) return FALSE;
+  if (!w || w->Paints()) return FALSE;
   RECT r = w->window_rect;
   if (dst) r = RECT{dst->x, dst->y, dst->x + r.Width(), dst->y + r.Height()};
   if (size) {
@@ -225,7 +220,7 @@ namespace core {
 
 void PresentWindow(Window& w) {
   Backend& b = System::Get().backend();
-  if (w.IsLayered() && !w.attributes_set) {
+  if (!w.Paints()) {
     if (w.pushed)
       b.Present(w.handle, w.pushed_image, w.pushed_alpha, w.pushed_per_pixel);
     else
@@ -240,7 +235,7 @@ void PaintPending() {
   std::vector<HWND> order = System::Get().z_order();
   for (HWND h : order) {
     Window* w = Live(h);
-    if (w && w->Shown() && Paints(*w) && (w->needs_paint || w->needs_ncpaint)) UpdateWindow(h);
+    if (w && w->Shown() && w->Paints() && (w->needs_paint || w->needs_ncpaint)) UpdateWindow(h);
   }
 }
 
