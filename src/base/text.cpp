@@ -37,9 +37,6 @@ void AppendUtf16(String& out, uint32_t cp) {
   }
 }
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 std::string ToUtf8(StringView s) {
@@ -47,11 +44,11 @@ std::string ToUtf8(StringView s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
-    if (IsHigh(c) && i + 1 < s.size() && IsLow(s[i + 1])) {
+    if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
       uint32_t cp = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
       AppendUtf8(out, cp);
       ++i;
-    } else if (IsHigh(c) || IsLow(c)) {
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       AppendUtf8(out, 0xFFFD);
     } else {
       AppendUtf8(out, c);
@@ -101,8 +98,12 @@ String FromLatin1(std::string_view s) {
   return out;
 }
 
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
+char16_t AsciiUpper(char16_t c) {
+  return c >= u'a' && c <= u'z' ? c - 32 : c;
+}
+char16_t AsciiLower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? c + 32 : c;
+}
 
 String UpperCase(StringView s) {
   String out(s);
@@ -136,8 +137,12 @@ String Trim(StringView s) {
   return String(s.substr(b, e - b));
 }
 
-String IntToStr(int64_t v) { return FromLatin1(std::to_string(v)); }
-String UIntToStr(uint64_t v) { return FromLatin1(std::to_string(v)); }
+String IntToStr(int64_t v) {
+  return FromLatin1(std::to_string(v));
+}
+String UIntToStr(uint64_t v) {
+  return FromLatin1(std::to_string(v));
+}
 
 String IntToHex(uint64_t v, int digits) {
   char buf[32];
@@ -171,7 +176,9 @@ std::optional<int64_t> TryStrToInt(StringView s) {
   return neg ? -v : v;
 }
 
-int64_t StrToIntDef(StringView s, int64_t def) { return TryStrToInt(s).value_or(def); }
+int64_t StrToIntDef(StringView s, int64_t def) {
+  return TryStrToInt(s).value_or(def);
+}
 
 String FloatToStr(double v) {
   char buf[64];

@@ -53,8 +53,8 @@ std::vector<int> Utf8Starts(base::StringView text) {
   for (size_t i = 0; i < text.size(); ++i) {
     starts[i] = at;
     const char16_t c = text[i];
-    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                      text[i + 1] <= 0xDFFF;
+    const bool pair =
+        base::IsHighSurrogate(c) && i + 1 < text.size() && base::IsLowSurrogate(text[i + 1]);
     if (pair) {
       starts[++i] = at;
       at += 4;
