@@ -79,9 +79,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   RECT paint = w->invalid;
   w->invalid = RECT{};
   w->needs_paint = false;
-  RECT clip{client.left + paint.left, client.top + paint.top, client.left + paint.right,
-            client.top + paint.bottom};
-  HDC dc = NewDC(*w, POINT{client.left, client.top}, Intersect(clip, client));
+  HDC dc = NewDC(*w, POINT{client.left, client.top},
+                 Intersect(paint.Offset(client.left, client.top), client));
   ps->hdc = dc;
   ps->rcPaint = paint;
   ps->fErase = FALSE;

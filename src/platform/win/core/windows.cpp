@@ -418,10 +418,7 @@ void ApplyBounds(HWND hwnd, const RECT& bounds, UINT swp_flags) {
   if (sized || (swp_flags & SWP_FRAMECHANGED)) {
     RecalcFrame(*w, r);
   } else {
-    w->client_rect.left += r.left - old.left;
-    w->client_rect.right += r.left - old.left;
-    w->client_rect.top += r.top - old.top;
-    w->client_rect.bottom += r.top - old.top;
+    w->client_rect = w->client_rect.Offset(r.left - old.left, r.top - old.top);
   }
   if (!(w = Live(hwnd))) return;
   if (!(swp_flags & kFromNative)) s.backend().MoveNative(hwnd, r);
