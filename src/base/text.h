@@ -22,6 +22,14 @@ String FromUtf8(std::string_view s);
 // Latin-1 / ASCII literal to UTF-16, byte for code unit.
 String FromLatin1(std::string_view s);
 
+// The lead (high) and trail (low) units of a UTF-16 surrogate pair.
+inline constexpr bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+inline constexpr bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // ASCII-only case mapping: letters outside A-Z / a-z are left alone.
 char16_t AsciiUpper(char16_t c);
 char16_t AsciiLower(char16_t c);

@@ -58,30 +58,24 @@ UINT CursorId(TCursor cursor) {
 
 std::unique_ptr<TCanvas> CanvasOnDC(HDC dc) {
   auto canvas = std::make_unique<TCanvas>(*dc->surface);
-  canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
-  canvas->IntersectClipRect(
-      TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom}.Offset(-dc->origin.x,
-                                                                                 -dc->origin.y));
+  ApplyDC(*canvas, *dc);
   return canvas;
 }
 
 WindowDC DCOfCanvas(TCanvas& canvas) {
   WindowDC dc;
   dc.surface = &canvas.Target();
-  gdi::Point o = canvas.ViewportOrg();
-  dc.origin = POINT{o.x, o.y};
-  TRect clip = canvas.ClipBox().Offset(o.x, o.y);
-  dc.clip = RECT{clip.left, clip.top, clip.right, clip.bottom};
+  dc.origin = canvas.ViewportOrg();
+  dc.clip = canvas.ClipBox().Offset(dc.origin.x, dc.origin.y);
   return dc;
 }
 
 WindowDC ChildDC(HDC dc, const TRect& b) {
   WindowDC child = *dc;
   child.origin = POINT{dc->origin.x + b.left, dc->origin.y + b.top};
-  TRect clip = gdi::Intersect(TRect{dc->clip.left, dc->clip.top, dc->clip.right, dc->clip.bottom},
-                              TRect{child.origin.x, child.origin.y, child.origin.x + b.Width(),
-                                    child.origin.y + b.Height()});
-  child.clip = RECT{clip.left, clip.top, clip.right, clip.bottom};
+  child.clip =
+      gdi::Intersect(dc->clip, TRect{child.origin.x, child.origin.y, child.origin.x + b.Width(),
+                                     child.origin.y + b.Height()});
   return child;
 }
 

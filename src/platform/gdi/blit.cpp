@@ -9,23 +9,9 @@
 namespace vt::gdi {
 namespace {
 
-// Two channels at once: each 16-bit lane of `pair` holds one byte. Div255 per lane; no lane
-// can carry into the next, since a lane stays below 65536 throughout.
-uint32_t Div255Pair(uint32_t x) {
-  x += 0x00800080;
-  return ((x + ((x >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-}
-
 // Every channel times a / 255, rounded.
 uint32_t Scale(uint32_t p, uint32_t a) {
   return Div255Pair((p & 0x00FF00FF) * a) | (Div255Pair(((p >> 8) & 0x00FF00FF) * a) << 8);
-}
-
-// Every channel Div255(s * a + d * (255 - a)).
-uint32_t Mix(uint32_t s, uint32_t d, uint32_t a) {
-  const uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * (255 - a);
-  const uint32_t ag = ((s >> 8) & 0x00FF00FF) * a + ((d >> 8) & 0x00FF00FF) * (255 - a);
-  return Div255Pair(rb) | (Div255Pair(ag) << 8);
 }
 
 uint32_t AddPairSaturated(uint32_t a, uint32_t b) {

@@ -30,6 +30,20 @@ struct BlendFunction {
   uint8_t alpha_format = 0;  // 0 or kAcSrcAlpha
 };
 
+// Two channels at once: each 16-bit lane of `x` holds one byte's product. Div255 per lane,
+// exactly; no lane can carry into the next, since a lane stays below 65536 throughout.
+inline uint32_t Div255Pair(uint32_t x) {
+  x += 0x00800080;
+  return ((x + ((x >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+}
+
+// Every channel Div255(s * a + d * (255 - a)), for 0 <= a <= 255.
+inline uint32_t Mix(uint32_t s, uint32_t d, uint32_t a) {
+  const uint32_t rb = (s & 0x00FF00FF) * a + (d & 0x00FF00FF) * (255 - a);
+  const uint32_t ag = ((s >> 8) & 0x00FF00FF) * a + ((d >> 8) & 0x00FF00FF) * (255 - a);
+  return Div255Pair(rb) | (Div255Pair(ag) << 8);
+}
+
 // One destination pixel blended with one source pixel, by the rule above.
 uint32_t BlendPixel(uint32_t dst, uint32_t src, BlendFunction bf);
 

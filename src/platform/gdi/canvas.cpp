@@ -14,7 +14,7 @@ uint32_t Paint(ColorRef color) {
 
 int KindOf(const Region& r) {
   if (r.IsEmpty()) return NULLREGION;
-  return r.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  return r.IsSingleRect() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 }  // namespace
@@ -86,26 +86,11 @@ bool Canvas::RestoreDC(int level) {
   return true;
 }
 
-std::vector<Rect> Canvas::Visible(const Rect& device) const {
-  std::vector<Rect> out;
-  const Rect area = Intersect(device, SurfaceRect());
-  if (area.IsEmpty()) return out;
-  if (!state_.clip) {
-    out.push_back(area);
-    return out;
-  }
-  for (const Rect& c : state_.clip->Rects()) {
-    Rect part = Intersect(c, area);
-    if (!part.IsEmpty()) out.push_back(part);
-  }
-  return out;
-}
-
 void Canvas::FillDevice(const Rect& device, uint32_t pixel) {
-  for (const Rect& r : Visible(device)) {
+  ForEachVisible(device, [&](const Rect& r) {
     for (int y = r.top; y < r.bottom; ++y)
       std::fill(surface_.Row(y) + r.left, surface_.Row(y) + r.right, pixel);
-  }
+  });
 }
 
 void Canvas::PlotDevice(int x, int y, uint32_t pixel) {
@@ -198,7 +183,8 @@ void Canvas::BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int 
   std::optional<Surface> copy;
   const Surface* from = &src;
   if (&src == &surface_) from = &copy.emplace(src);  // each clip piece must read the old pixels
-  for (const Rect& clip : Visible(d)) CopyBlock(surface_, d.left, d.top, w, h, *from, sx, sy, clip);
+  ForEachVisible(
+      d, [&](const Rect& clip) { CopyBlock(surface_, d.left, d.top, w, h, *from, sx, sy, clip); });
 }
 
 bool Canvas::StretchBlt(const Rect& dst, const Surface& src, const Rect& src_rect) {
@@ -207,7 +193,7 @@ bool Canvas::StretchBlt(const Rect& dst, const Surface& src, const Rect& src_rec
   std::optional<Surface> copy;
   const Surface* from = &src;
   if (&src == &surface_) from = &copy.emplace(src);
-  for (const Rect& clip : Visible(d)) StretchBlock(surface_, d, *from, src_rect, clip);
+  ForEachVisible(d, [&](const Rect& clip) { StretchBlock(surface_, d, *from, src_rect, clip); });
   return true;
 }
 
@@ -218,7 +204,7 @@ bool Canvas::AlphaBlend(const Rect& dst, const Surface& src, const Rect& src_rec
   std::optional<Surface> copy;
   const Surface* from = &src;
   if (&src == &surface_) from = &copy.emplace(src);
-  for (const Rect& clip : Visible(d)) BlendBlock(surface_, d, *from, src_rect, bf, clip);
+  ForEachVisible(d, [&](const Rect& clip) { BlendBlock(surface_, d, *from, src_rect, bf, clip); });
   return true;
 }
 

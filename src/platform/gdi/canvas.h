@@ -120,7 +120,17 @@ class Canvas {
   Rect ToDevice(const Rect& r) const { return r.Offset(state_.origin.x, state_.origin.y); }
   Rect SurfaceRect() const { return {0, 0, surface_.Width(), surface_.Height()}; }
   // The drawable parts of a device rectangle: it, cut by the clip region and the surface.
-  std::vector<Rect> Visible(const Rect& device) const;
+  // Calls visit(piece) for each, without allocating.
+  template <typename Visit>
+  void ForEachVisible(const Rect& device, Visit&& visit) const {
+    const Rect area = Intersect(device, SurfaceRect());
+    if (area.IsEmpty()) return;
+    if (!state_.clip) {
+      visit(area);
+      return;
+    }
+    state_.clip->ForEachRectIn(area, visit);
+  }
   int ClipKind() const;
   void FillDevice(const Rect& device, uint32_t pixel);
   void PlotDevice(int x, int y, uint32_t pixel);

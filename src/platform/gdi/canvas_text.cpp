@@ -27,8 +27,8 @@ Size Canvas::TextExtentEx(base::StringView text, int max_width, int* fit,
 void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, const Rect& area,
                            ColorRef color) {
   color = ResolveColor(color);
-  const uint32_t tr = RValue(color), tg = GValue(color), tb = BValue(color);
-  for (const Rect& r : Visible(area)) {
+  const uint32_t text = OpaquePixel(color);
+  ForEachVisible(area, [&](const Rect& r) {
     for (int y = r.top; y < r.bottom; ++y) {
       const uint8_t* cov = mask.Row(y - mask_y) - mask_x;
       uint32_t* row = surface_.Row(y);
@@ -36,23 +36,21 @@ void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, con
         const uint32_t c = cov[x];
         if (c == 0) continue;
         const uint32_t p = row[x];
-        const uint32_t b = Div255(tb * c + (p & 0xFF) * (255 - c));
-        const uint32_t g = Div255(tg * c + ((p >> 8) & 0xFF) * (255 - c));
-        const uint32_t red = Div255(tr * c + ((p >> 16) & 0xFF) * (255 - c));
-        row[x] = (p & 0xFF000000u) | (red << 16) | (g << 8) | b;
+        // Text changes the colour bytes only; the destination keeps its alpha.
+        row[x] = (p & 0xFF000000u) | (Mix(text, p, c) & 0x00FFFFFFu);
       }
     }
-  }
+  });
 }
 
 void Canvas::ColourFill(const Rect& device, const Rect& within, ColorRef color) {
   const uint32_t rgb = OpaquePixel(ResolveColor(color)) & 0x00FFFFFFu;
-  for (const Rect& r : Visible(Intersect(device, within))) {
+  ForEachVisible(Intersect(device, within), [&](const Rect& r) {
     for (int y = r.top; y < r.bottom; ++y) {
       uint32_t* row = surface_.Row(y);
       for (int x = r.left; x < r.right; ++x) row[x] = (row[x] & 0xFF000000u) | rgb;
     }
-  }
+  });
 }
 
 void Canvas::DrawLine(const TextLine& line, const Rect& device_clip) {

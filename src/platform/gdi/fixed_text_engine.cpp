@@ -1,16 +1,8 @@
 #include "platform/gdi/fixed_text_engine.h"
 
 namespace vt::gdi {
-namespace {
-
-bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-
-}  // namespace
+using base::IsHighSurrogate;
+using base::IsLowSurrogate;
 
 FontMetrics FixedTextEngine::Metrics(const Font& font) {
   FontMetrics m;

@@ -53,8 +53,8 @@ std::vector<int> Utf8Starts(base::StringView text) {
   for (size_t i = 0; i < text.size(); ++i) {
     starts[i] = at;
     const char16_t c = text[i];
-    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                      text[i + 1] <= 0xDFFF;
+    const bool pair =
+        base::IsHighSurrogate(c) && i + 1 < text.size() && base::IsLowSurrogate(text[i + 1]);
     if (pair) {
       starts[++i] = at;
       at += 4;
@@ -156,8 +156,7 @@ PangoTextEngine::CachedLayout& PangoTextEngine::Layout(const Font& font, base::S
   return it->second;
 }
 
-std::vector<int> PangoTextEngine::PrefixExtents(const Font& font, base::StringView text) {
-  if (text.empty()) return {};
+const std::vector<int>& PangoTextEngine::Extents(const Font& font, base::StringView text) {
   CachedLayout& cached = Layout(font, text);
   if (!cached.measured) {
     std::vector<int>& out = cached.extents;
@@ -178,6 +177,16 @@ std::vector<int> PangoTextEngine::PrefixExtents(const Font& font, base::StringVi
     cached.measured = true;
   }
   return cached.extents;
+}
+
+std::vector<int> PangoTextEngine::PrefixExtents(const Font& font, base::StringView text) {
+  if (text.empty()) return {};
+  return Extents(font, text);
+}
+
+int PangoTextEngine::Width(const Font& font, base::StringView text) {
+  if (text.empty()) return 0;
+  return Extents(font, text).back();
 }
 
 void PangoTextEngine::Render(const Font& font, base::StringView text, int x, int y,

@@ -27,6 +27,7 @@ class PangoTextEngine : public TextEngine {
 
   FontMetrics Metrics(const Font& font) override;
   std::vector<int> PrefixExtents(const Font& font, base::StringView text) override;
+  int Width(const Font& font, base::StringView text) override;
   void Render(const Font& font, base::StringView text, int x, int y, CoverageMask& mask) override;
 
   // The family fontconfig picked for a face name, for diagnostics and tests.
@@ -50,6 +51,8 @@ class PangoTextEngine : public TextEngine {
 
   LayoutPtr MakeLayout(const Font& font, const std::string& utf8);
   CachedLayout& Layout(const Font& font, base::StringView text);
+  // The cached layout's extents, measured on first use; valid until the next Layout call.
+  const std::vector<int>& Extents(const Font& font, base::StringView text);
   struct Sized {
     int em = 0;  // the pixel size asked of Pango
     FontMetrics metrics;

@@ -31,6 +31,12 @@ class Region {
   bool Contains(Point p) const;     // PtInRegion
   void Offset(int dx, int dy);      // OffsetRgn
   std::vector<Rect> Rects() const;  // top to bottom, left to right
+  // One rectangle exactly (SIMPLEREGION), told without building Rects().
+  bool IsSingleRect() const { return bands_.size() == 1 && bands_.front().edges.size() == 2; }
+  // Calls visit(piece) for every non-empty intersection of `area` with one of Rects(), in the
+  // same order, without allocating.
+  template <typename Visit>
+  void ForEachRectIn(const Rect& area, Visit&& visit) const;
 
   static Region Combine(const Region& a, const Region& b, CombineMode mode);
   Region Union(const Region& o) const { return Combine(*this, o, CombineMode::kOr); }
@@ -57,5 +63,19 @@ class Region {
 
   std::vector<Band> bands_;
 };
+
+template <typename Visit>
+void Region::ForEachRectIn(const Rect& area, Visit&& visit) const {
+  for (const Band& b : bands_) {
+    if (b.bottom <= area.top) continue;
+    if (b.top >= area.bottom) break;
+    for (size_t i = 0; i + 1 < b.edges.size(); i += 2) {
+      if (b.edges[i + 1] <= area.left) continue;
+      if (b.edges[i] >= area.right) break;
+      const Rect piece = gdi::Intersect(Rect{b.edges[i], b.top, b.edges[i + 1], b.bottom}, area);
+      if (!piece.IsEmpty()) visit(piece);
+    }
+  }
+}
 
 }  // namespace vt::gdi

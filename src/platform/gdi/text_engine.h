@@ -38,7 +38,9 @@ class TextEngine {
   virtual void Render(const Font& font, base::StringView text, int x, int y,
                       CoverageMask& mask) = 0;
 
-  int Width(const Font& font, base::StringView text) {
+  // The width of the whole line: the last prefix extent, 0 for no text. Engines that keep
+  // their extents answer without building a copy.
+  virtual int Width(const Font& font, base::StringView text) {
     if (text.empty()) return 0;
     return PrefixExtents(font, text).back();
   }

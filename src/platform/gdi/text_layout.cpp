@@ -65,10 +65,6 @@ std::vector<Marked> SplitParagraphs(const Marked& in, bool single_line) {
   return out;
 }
 
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-
 class Breaker {
  public:
   Breaker(TextEngine& engine, const Font& font, const Marked& para, int width, bool edit)
@@ -88,7 +84,7 @@ class Breaker {
       size_t end = LastSpace(s, e);
       if (end == s) {
         end = edit_ ? std::max(e, s + 1) : NextSpace(e);
-        if (end < n && IsHighSurrogate(para_.text[end - 1]) && end - 1 > s) --end;
+        if (end < n && base::IsHighSurrogate(para_.text[end - 1]) && end - 1 > s) --end;
         end = std::max(end, s + 1);
       }
       size_t trimmed = end;
@@ -133,7 +129,7 @@ Marked WithEllipsis(TextEngine& engine, const Font& font, Marked line, int width
   const int dots = engine.Width(font, kDots);
   size_t fit = 0;
   while (fit < ext.size() && ext[fit] + dots <= width) ++fit;
-  if (fit > 0 && fit < n && IsHighSurrogate(line.text[fit - 1])) --fit;
+  if (fit > 0 && fit < n && base::IsHighSurrogate(line.text[fit - 1])) --fit;
   while (fit > 0 && line.text[fit - 1] == u' ') --fit;
   Marked out = line.Slice(0, fit);
   for (char16_t c : kDots) out.Add(c, false);

@@ -120,6 +120,9 @@ HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 // A canvas that draws through a window's context: its origin and clip.
 std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc);
+// Gives a canvas on the context's surface the context's origin and cuts its clip to the
+// context's clip.
+void ApplyDC(gdi::Canvas& canvas, const WindowDC& dc);
 // Asks for WM_NCPAINT on the next idle (what SWP_FRAMECHANGED and RedrawWindow do).
 void InvalidateNonClient(HWND hwnd);
 

@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kCornerGrip = 16;  // how far a corner reaches along its edges
 
-constexpr uint32_t kFrameActive = 0xFF99B4D1;
-constexpr uint32_t kFrameInactive = 0xFFBFCDDB;
-constexpr uint32_t kWindowColour = 0xFFFFFFFF;
-
 bool HasCaption(DWORD style) {
   return (style & WS_CAPTION) == WS_CAPTION;
 }
@@ -90,19 +86,31 @@ void PaintDefaultFrame(HWND hwnd, bool active) {
   if (!w || w->client_rect == w->window_rect) return;
   HDC dc = GetWindowDC(hwnd);
   gdi::Surface& s = *dc->surface;
-  RECT c{w->client_rect.left - w->window_rect.left, w->client_rect.top - w->window_rect.top,
-         w->client_rect.right - w->window_rect.left, w->client_rect.bottom - w->window_rect.top};
-  uint32_t colour = active ? kFrameActive : kFrameInactive;
-  for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x)
-      if (!c.Contains(POINT{x, y})) s.SetPixel(x, y, colour);
+  const RECT c = w->ClientInWindow();
+  const uint32_t colour = gdi::OpaquePixel(
+      gdi::GetSysColor(active ? gdi::COLOR_ACTIVECAPTION : gdi::COLOR_INACTIVECAPTION));
+  const int width = s.Width();
+  // Every pixel outside the client area: whole rows above and below it, the two sides beside.
+  const int hole_left = std::clamp(c.left, 0, width), hole_right = std::clamp(c.right, 0, width);
+  for (int y = 0; y < s.Height(); ++y) {
+    uint32_t* row = s.Row(y);
+    if (!c.IsEmpty() && y >= c.top && y < c.bottom) {
+      std::fill(row, row + hole_left, colour);
+      std::fill(row + hole_right, row + width, colour);
+    } else {
+      std::fill(row, row + width, colour);
+    }
+  }
   ReleaseDC(hwnd, dc);
 }
 
 void EraseBackground(HDC dc) {
-  if (!dc || !dc->surface) return;
-  for (int y = dc->clip.top; y < dc->clip.bottom; ++y)
-    for (int x = dc->clip.left; x < dc->clip.right; ++x) dc->surface->SetPixel(x, y, kWindowColour);
+  if (!dc || !dc->surface || dc->clip.IsEmpty()) return;
+  const uint32_t colour = gdi::OpaquePixel(gdi::GetSysColor(gdi::COLOR_WINDOW));
+  for (int y = dc->clip.top; y < dc->clip.bottom; ++y) {
+    uint32_t* row = dc->surface->Row(y);
+    std::fill(row + dc->clip.left, row + dc->clip.right, colour);
+  }
 }
 
 LPARAM ClientSize(const Window& w) {
@@ -136,7 +144,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       PaintDefaultFrame(hwnd, s.active == hwnd);
       return 0;
     case WM_NCACTIVATE:
-      if (!(w->IsLayered() && !w->attributes_set)) PaintDefaultFrame(hwnd, wparam != 0);
+      if (w->Paints()) PaintDefaultFrame(hwnd, wparam != 0);
       return TRUE;
     case WM_ERASEBKGND:
       EraseBackground(reinterpret_cast<HDC>(wparam));

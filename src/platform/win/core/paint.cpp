@@ -1,7 +1,9 @@
 // Painting, device contexts, layered push and window regions.
 #include <algorithm>
 
+#include "platform/gdi/blit.h"
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/color.h"
 #include "platform/win/core/system.h"
 #include "platform/win/window.h"
 
@@ -14,16 +16,6 @@ using gdi::Intersect;
 using gdi::Union;
 
 namespace {
-
-// Windows that UpdateLayeredWindow feeds never paint.
-bool Paints(const Window& w) {
-  return !w.IsLayered() || w.attributes_set;
-}
-
-RECT ClientInWindow(const Window& w) {
-  return RECT{w.client_rect.left - w.window_rect.left, w.client_rect.top - w.window_rect.top,
-              w.client_rect.right - w.window_rect.left, w.client_rect.bottom - w.window_rect.top};
-}
 
 void EnsureSurface(Window& w) {
   if (w.surface.Width() != w.window_rect.Width() || w.surface.Height() != w.window_rect.Height())
@@ -52,7 +44,7 @@ bool DropDC(Window& w, HDC dc) {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
-  if (!Paints(*w)) return TRUE;
+  if (!w->Paints()) return TRUE;
   RECT client{0, 0, w->client_rect.Width(), w->client_rect.Height()};
   RECT r = rect ? Intersect(*rect, client) : client;
   if (r.IsEmpty()) return TRUE;
@@ -68,7 +60,7 @@ void InvalidateNonClient(HWND hwnd) {
 
 BOOL UpdateWindow(HWND hwnd) {
   Window* w = Live(hwnd);
-  if (!w || !w->Shown() || !Paints(*w)) return FALSE;
+  if (!w || !w->Shown() || !w->Paints()) return FALSE;
   if (w->needs_ncpaint) {
     w->needs_ncpaint = false;
     System::Get().Send(hwnd, WM_NCPAINT, 1, 0);
@@ -83,13 +75,12 @@ BOOL UpdateWindow(HWND hwnd) {
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = Live(hwnd);
   if (!w || !ps) return nullptr;
-  RECT client = ClientInWindow(*w);
+  RECT client = w->ClientInWindow();
   RECT paint = w->invalid;
   w->invalid = RECT{};
   w->needs_paint = false;
-  RECT clip{client.left + paint.left, client.top + paint.top, client.left + paint.right,
-            client.top + paint.bottom};
-  HDC dc = NewDC(*w, POINT{client.left, client.top}, Intersect(clip, client));
+  HDC dc = NewDC(*w, POINT{client.left, client.top},
+                 Intersect(paint.Offset(client.left, client.top), client));
   ps->hdc = dc;
   ps->rcPaint = paint;
   ps->fErase = FALSE;
@@ -111,7 +102,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 HDC GetDC(HWND hwnd) {
   Window* w = Live(hwnd);
   if (!w) return nullptr;
-  RECT client = ClientInWindow(*w);
+  RECT client = w->ClientInWindow();
   return NewDC(*w, POINT{client.left, client.top}, client);
 }
 
@@ -133,7 +124,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
                          DWORD flags) {
   Window* w = Live(hwnd);
   // Windows refuses a window that is not layered or that SetLayeredWindowAttributes owns.
-  if (!w || !w->IsLayered() || w->attributes_set) return FALSE;
+  if (!w || w->Paints()) return FALSE;
   RECT r = w->window_rect;
   if (dst) r = RECT{dst->x, dst->y, dst->x + r.Width(), dst->y + r.Height()};
   if (size) {
@@ -146,20 +137,15 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
   if (src) {
     POINT from = src_point ? *src_point : POINT{};
     gdi::Surface image(r.Width(), r.Height());
-    for (int y = 0; y < image.Height(); ++y) {
-      int sy = y + from.y;
-      if (sy < 0 || sy >= src->Height()) continue;
-      for (int x = 0; x < image.Width(); ++x) {
-        int sx = x + from.x;
-        if (sx < 0 || sx >= src->Width()) continue;
-        uint32_t px = src->Pixel(sx, sy);
-        if (flags & ULW_COLORKEY) {
-          // COLORREF is 0x00BBGGRR, the pixel 0xAARRGGBB.
-          uint32_t rgb = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
-          if ((px & 0xFFFFFF) == rgb) px = 0;
-        }
-        image.SetPixel(x, y, px);
-      }
+    gdi::CopyBlock(image, 0, 0, image.Width(), image.Height(), *src, from.x, from.y,
+                   RECT{0, 0, image.Width(), image.Height()});
+    if (flags & ULW_COLORKEY) {
+      // Pixels the source did not cover stay 0, so keying them too changes nothing.
+      const uint32_t rgb = gdi::OpaquePixel(key) & 0xFFFFFF;
+      uint32_t* px = image.Data();
+      std::replace_if(
+          px, px + static_cast<size_t>(image.Width()) * image.Height(),
+          [rgb](uint32_t p) { return (p & 0xFFFFFF) == rgb; }, 0u);
     }
     w->pushed_image = std::move(image);
   }
@@ -197,9 +183,7 @@ BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw) {
   if (!w) return FALSE;
   if (region) {
     w->region = *region;
-    std::vector<RECT> rects;
-    for (const gdi::Rect& r : region->Rects())
-      rects.push_back(RECT{r.left, r.top, r.right, r.bottom});
+    std::vector<RECT> rects = region->Rects();
     System::Get().backend().SetShape(hwnd, &rects);
   } else {
     w->region.reset();
@@ -222,17 +206,20 @@ BOOL GetWindowRgn(HWND hwnd, gdi::Region* region) {
 std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc) {
   if (!dc || !dc->surface) return nullptr;
   auto canvas = std::make_unique<gdi::Canvas>(*dc->surface);
-  canvas->SetViewportOrg(dc->origin.x, dc->origin.y);
-  gdi::Rect clip = dc->clip;
-  canvas->IntersectClipRect(clip.Offset(-dc->origin.x, -dc->origin.y));
+  ApplyDC(*canvas, *dc);
   return canvas;
+}
+
+void ApplyDC(gdi::Canvas& canvas, const WindowDC& dc) {
+  canvas.SetViewportOrg(dc.origin.x, dc.origin.y);
+  canvas.IntersectClipRect(dc.clip.Offset(-dc.origin.x, -dc.origin.y));
 }
 
 namespace core {
 
 void PresentWindow(Window& w) {
   Backend& b = System::Get().backend();
-  if (w.IsLayered() && !w.attributes_set) {
+  if (!w.Paints()) {
     if (w.pushed)
       b.Present(w.handle, w.pushed_image, w.pushed_alpha, w.pushed_per_pixel);
     else
@@ -247,7 +234,7 @@ void PaintPending() {
   std::vector<HWND> order = System::Get().z_order();
   for (HWND h : order) {
     Window* w = Live(h);
-    if (w && w->Shown() && Paints(*w) && (w->needs_paint || w->needs_ncpaint)) UpdateWindow(h);
+    if (w && w->Shown() && w->Paints() && (w->needs_paint || w->needs_ncpaint)) UpdateWindow(h);
   }
 }
 

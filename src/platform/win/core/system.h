@@ -56,7 +56,11 @@ struct Window {
   HCURSOR class_cursor = nullptr;
 
   bool IsLayered() const { return (ex_style & WS_EX_LAYERED) != 0; }
+  // Whether the window paints itself; layered windows that UpdateLayeredWindow feeds never do.
+  bool Paints() const { return !IsLayered() || attributes_set; }
   bool Shown() const { return visible && !(style & WS_MINIMIZE); }
+  // The client area in window coordinates.
+  RECT ClientInWindow() const { return client_rect.Offset(-window_rect.left, -window_rect.top); }
 };
 
 struct Timer {

@@ -38,7 +38,7 @@ void ShowNow(HWND hwnd, Window* w, bool activate) {
     if (!(w = Live(hwnd))) return;
     w->visible = true;
     w->style |= WS_VISIBLE;
-    if (!w->IsLayered() || w->attributes_set) InvalidateRect(hwnd, nullptr, TRUE);
+    if (w->Paints()) InvalidateRect(hwnd, nullptr, TRUE);
     w->needs_ncpaint = true;
     s.backend().ShowNative(hwnd, true, activate && CanActivate(*w));
     core::PresentWindow(*w);
@@ -418,16 +418,13 @@ void ApplyBounds(HWND hwnd, const RECT& bounds, UINT swp_flags) {
   if (sized || (swp_flags & SWP_FRAMECHANGED)) {
     RecalcFrame(*w, r);
   } else {
-    w->client_rect.left += r.left - old.left;
-    w->client_rect.right += r.left - old.left;
-    w->client_rect.top += r.top - old.top;
-    w->client_rect.bottom += r.top - old.top;
+    w->client_rect = w->client_rect.Offset(r.left - old.left, r.top - old.top);
   }
   if (!(w = Live(hwnd))) return;
   if (!(swp_flags & kFromNative)) s.backend().MoveNative(hwnd, r);
   if (sized || (swp_flags & SWP_FRAMECHANGED)) {
     w->needs_ncpaint = true;
-    if (!w->IsLayered() || w->attributes_set) InvalidateRect(hwnd, nullptr, TRUE);
+    if (w->Paints()) InvalidateRect(hwnd, nullptr, TRUE);
   }
   // As on Windows, WM_MOVE and WM_SIZE follow the client area, which a frame change moves
   // and sizes without the window moving or sizing.

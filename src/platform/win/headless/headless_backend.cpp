@@ -15,9 +15,7 @@ HeadlessBackend::HeadlessBackend(RECT screen, RECT work_area) : screen_(screen),
 HeadlessBackend& HeadlessBackend::Install() {
   auto backend = std::make_unique<HeadlessBackend>();
   HeadlessBackend& ref = *backend;
-  gdi::SetDisplayInfo(gdi::DisplayInfo{
-      ref.screen_,
-      ref.work_});
+  gdi::SetDisplayInfo(gdi::DisplayInfo{ref.screen_, ref.work_});
   InstallBackend(std::move(backend));
   return ref;
 }
@@ -184,7 +182,7 @@ void HeadlessBackend::DragTo(POINT p) {
   int dx = p.x - drag_.start.x, dy = p.y - drag_.start.y;
   RECT r = drag_.bounds;
   if (drag_.edge == 0) {
-    r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    r = r.Offset(dx, dy);
   } else {
     int e = drag_.edge;  // WMSZ_LEFT 1 ... WMSZ_BOTTOMRIGHT 8
     auto w = [&](LONG v) { return std::clamp<LONG>(v, drag_.min.cx, drag_.max.cx); };
@@ -212,9 +210,7 @@ void HeadlessBackend::Pump(bool wait, std::optional<uint64_t> next_timer_ms) {
 }
 
 std::optional<std::string> HeadlessBackend::ClipboardText() {
-  for (const ClipboardItem& item : clipboard_)
-    if (item.mime == "text/plain;charset=utf-8") return item.bytes;
-  return std::nullopt;
+  return ClipboardData("text/plain;charset=utf-8");
 }
 
 void HeadlessBackend::SetImeArea(HWND hwnd, const RECT& screen_rect) {
