@@ -15,10 +15,6 @@ using namespace win;
 
 namespace {
 
-bool IsMouseMessage(UINT m) {
-  return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK;
-}
-
 // Where `control`'s client origin lies in `ancestor`'s client coordinates.
 TPoint OffsetWithin(const TControl* control, const TControl* ancestor) {
   TPoint p;
@@ -305,7 +301,7 @@ LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
   TMessage m{msg, wparam, lparam, 0};
   try {
     if (Application) {
-      if (IsMouseMessage(msg)) {
+      if (IsClientMouseMessage(msg)) {
         Application->MouseOver(this, TPoint{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
         TRACKMOUSEEVENT tme;
         tme.dwFlags = TME_LEAVE;
@@ -344,7 +340,7 @@ bool TWinControl::RouteMouse(TMessage& m) {
 }
 
 void TWinControl::WndProc(TMessage& m) {
-  if (IsMouseMessage(m.Msg) && RouteMouse(m)) return;
+  if (IsClientMouseMessage(m.Msg) && RouteMouse(m)) return;
   switch (m.Msg) {
     case WM_PAINT:
       PaintMessage(m);
