@@ -6,7 +6,7 @@ The look, for every window of the program:
   - bodies near-white (BODY) inside a 1-pixel neutral border (BORDER), corners rounded by
     RADIUS pixels;
   - a soft shadow of SHADOW pixels around each body, made only of alpha (black at most
-    SHADOW_ALPHA, fading with the square of the distance), so that a layered window shows
+    SHADOW_ALPHA, fading with the 1.6th power of the distance), so that a layered window shows
     what lies behind it; the skins' AlphaWidth is SHADOW;
   - one accent colour (ACCENT) for whatever is hot or selected: pale tints of it behind hot,
     pressed and selected rows, the accent itself for marks and hot arrows;
@@ -40,7 +40,7 @@ TEXT_DISABLED = (0x8A, 0x90, 0x99)
 HOT_TINT, PRESSED_TINT, SELECTED_TINT = 0.12, 0.22, 0.07
 RADIUS = 6
 SHADOW = 8
-SHADOW_ALPHA = 0.16
+SHADOW_ALPHA = 0.24
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "skins")
 
@@ -82,7 +82,7 @@ def paint_shadow(s, x, y, w, h, r):
             d = rounded_box_distance(px + 0.5, py + 0.5, x, y, w, h, r)
             if d <= 0 or d >= SHADOW:
                 continue
-            alpha = int(round(255 * SHADOW_ALPHA * (1 - d / SHADOW) ** 2))
+            alpha = int(round(255 * SHADOW_ALPHA * (1 - d / SHADOW) ** 1.6))
             data[py * stride + px * 4 + 3] = alpha  # premultiplied black: colour stays 0
     s.mark_dirty()
 

@@ -76,11 +76,11 @@ void TVellPopupMenu::PaintBackground(int level, TVellMenuItem& item) {
 // The check or radio mark, else the icon, else room for a mark; returns where the text starts.
 int TVellPopupMenu::PaintMark(int level, TVellMenuItem& item, int x) {
   classlib::TCanvas& canvas = Data(level).bitmap.Canvas();
+  const PngPtr& size = check_frames_[0];
   if (item.Checked()) {
     const auto& frames = item.RadioItem ? radio_frames_ : check_frames_;
     const PngPtr& mark = frames[item.Enabled ? 0 : 1];
-    const PngPtr& size = check_frames_[0];
-    if (!Exists(size)) return x;
+    if (!Exists(size)) return x + 4;
     const int top = CentredTop(item.Bounds, size->Height());
     if (Exists(mark)) canvas.StretchDraw({x, top, x + size->Width(), top + size->Height()}, *mark);
     return x + size->Width() + 2;
@@ -91,7 +91,8 @@ int TVellPopupMenu::PaintMark(int level, TVellMenuItem& item, int x) {
                         item.Enabled);
     return x + image_list_->Width() + 2;
   }
-  return x + (Exists(check_frames_[0]) ? check_frames_[0]->Width() : 4);
+  // The same room as a mark takes, so that captions line up whether checked or not.
+  return x + (Exists(size) ? size->Width() + 2 : 4);
 }
 
 void TVellPopupMenu::PaintText(int level, base::StringView text, const classlib::TFont& font,

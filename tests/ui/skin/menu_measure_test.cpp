@@ -133,3 +133,37 @@ TEST_F(MenuTest, PaintsWithoutArrowFramesWhenTheirCountIsZero) {
 
 }  // namespace
 }  // namespace vt::skin::test
+
+namespace vt::skin::test {
+namespace {
+
+// The leftmost column of the item's row band that holds the text colour.
+int TextStart(const TBitmap& bitmap, const TVellMenuItem& item, Px colour) {
+  for (int x = item.Bounds.left; x < item.Bounds.right; ++x)
+    for (int y = item.Bounds.top; y < item.Bounds.bottom; ++y)
+      if (At(bitmap, x, y) == colour) return x;
+  return -1;
+}
+
+// A checked item's caption starts after its mark and 2 pixels; an unchecked one leaves the
+// same room, so that the captions of a level line up.
+TEST_F(MenuTest, CaptionsLineUpWhetherCheckedOrNot) {
+  menu_->FontNormal()->SetColor(0x0000FF);
+  TVellMenuItem* checked = Item(u"A");
+  checked->SetChecked(true);
+  TVellMenuItem* radio = Item(u"B");
+  radio->RadioItem = true;
+  radio->SetChecked(true);
+  TVellMenuItem* plain = Item(u"C");
+  for (TVellMenuItem* item : {checked, radio, plain}) menu_->AddItem(item);
+  Load();
+  menu_->LayoutLevel(1);
+  const Px red{255, 0, 0, 255};
+  const int start = TextStart(menu_->LevelBitmap(1), *checked, red);
+  EXPECT_EQ(start, checked->Bounds.left + 2 + 12 + 2 + 1);  // the glyph box starts 1 in
+  EXPECT_EQ(TextStart(menu_->LevelBitmap(1), *radio, red), start);
+  EXPECT_EQ(TextStart(menu_->LevelBitmap(1), *plain, red), start);
+}
+
+}  // namespace
+}  // namespace vt::skin::test
