@@ -22,9 +22,6 @@ void TVellPopupMenu::Popup(int x, int y) {
   if (s.Width == 0 || s.Height == 0 || Data(1).bitmap.Empty()) return;
   TVellMenuForm* form = MakeLevelForm(1);
   form->OnDeactivate = [this](classlib::TObject*) { CloseMenu(); };
-  form->OnMouseWheel = [this](classlib::TObject*, TShiftState, int delta, classlib::TPoint, bool&) {
-    MouseWheel(delta);
-  };
   const Rect work = gdi::GetDisplayInfo().work_area;
   int top = y, left = x;
   if (work.bottom < y + s.Height) top = work.bottom - s.Height;
@@ -38,7 +35,7 @@ void TVellPopupMenu::Popup(int x, int y) {
   if (form->HasOwnWindow()) SetFocus(form->Handle());
 }
 
-// A level's window with the mouse handlers of that level.
+// A level's window with the mouse handlers of that level and the wheel.
 TVellMenuForm* TVellPopupMenu::MakeLevelForm(int level) {
   auto* form = new TVellMenuForm(Owner(), this);
   form->FreeNotification(this);
@@ -49,6 +46,11 @@ TVellMenuForm* TVellPopupMenu::MakeLevelForm(int level) {
                                     int) { MouseDownOn(level, button); };
   form->OnMouseUp = [this, level](classlib::TObject*, TMouseButton button, TShiftState, int, int) {
     MouseUpOn(level, button);
+  };
+  // The deepest open level scrolls, whichever window the wheel reaches: the focused level-1
+  // window, or the window under the pointer where the window system sends it there.
+  form->OnMouseWheel = [this](classlib::TObject*, TShiftState, int delta, classlib::TPoint, bool&) {
+    MouseWheel(delta);
   };
   Data(level).state.Form = form;
   return form;
@@ -77,10 +79,6 @@ void TVellPopupMenu::OpenSubMenu(int level, TVellMenuItem* item) {
   if (s.Width == 0 || s.Height == 0 || !LevelOwner(level, item) || !item->Enabled) return;
   (level == 2 ? open_item_ : open_sub_item_) = item;
   TVellMenuForm* form = MakeLevelForm(level);
-  if (level == 2) {
-    form->OnMouseWheel = [this](classlib::TObject*, TShiftState, int delta, classlib::TPoint,
-                                bool&) { MouseWheel(delta); };
-  }
   PlaceSubMenu(level, item);
   s.UpHot = s.UpPressed = s.DownHot = s.DownPressed = false;
   ShowLevel(level);

@@ -195,6 +195,23 @@ TEST_F(MenuTest, TheWheelScrollsOnlyTheDeepestOpenLevel) {
   EXPECT_EQ(menu_->Level(1).TopIndex, 1);
 }
 
+// Wherever the wheel arrives, the focused level-1 window or a sub-level under the pointer.
+TEST_F(MenuTest, TheWheelScrollsAnOpenSubLevelThatScrolls) {
+  SetWorkArea({0, 0, 1920, 530});
+  TVellMenuItem* long_list = Item(u"Long");
+  for (int i = 0; i < 30; ++i) Item(u"entry", long_list);
+  menu_->AddItem(long_list);
+  Load();
+  menu_->Popup(200, 5);
+  MoveTo(On(1, long_list));
+  ASSERT_TRUE(menu_->Level(2).Scrolling);
+  hb_->Wheel(-120);
+  EXPECT_EQ(menu_->Level(2).TopIndex, 1);
+  win::SendMessage(LevelWindow(2), win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, -120 & 0xFFFF), 0);
+  EXPECT_EQ(menu_->Level(2).TopIndex, 2);
+  EXPECT_EQ(menu_->Level(1).TopIndex, 0);
+}
+
 // With a 530-pixel work area the level is 510 high and shows 20 of its 30 items.
 TEST_F(MenuTest, HoldingAScrollButtonRepeatsUntilTheLastTopIndex) {
   SetWorkArea({0, 0, 1920, 530});
