@@ -58,7 +58,6 @@ TEST_F(ShortCuts, RunTheFirstVisibleEnabledEntryInPreOrder) {
   off->Enabled = false;
   menu_->AddItem(file);
   menu_->AddItem(off);
-  Runs(u"Find", scCtrl | 'F', nullptr);
   menu_->AddItem(Runs(u"Find", scCtrl | 'F'));
   // Added to an item that is already in the menu: never registered.
   Runs(u"Late", scCtrl | 'L', file);
