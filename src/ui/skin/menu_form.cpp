@@ -8,8 +8,8 @@ namespace vt::skin {
 using namespace win;
 using classlib::TCustomForm;
 
-TVellMenuForm::TVellMenuForm(classlib::TComponent* owner, TVellPopupMenu* menu)
-    : TForm(owner), menu_(menu) {
+TVellMenuForm::TVellMenuForm(classlib::TComponent* owner, TVellPopupMenu* menu, bool activates)
+    : TForm(owner), menu_(menu), activates_(activates) {
   SetBorderStyle(classlib::TFormBorderStyle::bsNone);
   SetPosition(classlib::TPosition::poDesigned);
   SetFormStyle(classlib::TFormStyle::fsStayOnTop);
@@ -18,6 +18,7 @@ TVellMenuForm::TVellMenuForm(classlib::TComponent* owner, TVellPopupMenu* menu)
 void TVellMenuForm::CreateParams(classlib::TCreateParams& p) {
   TForm::CreateParams(p);
   p.ex_style |= WS_EX_LAYERED;
+  if (!activates_) p.ex_style |= WS_EX_NOACTIVATE;
   if (auto* form = dynamic_cast<TCustomForm*>(Owner())) p.owner = form->Handle();
 }
 

@@ -12,7 +12,9 @@ class TVellPopupMenu;
 
 class TVellMenuForm : public classlib::TForm {
  public:
-  TVellMenuForm(classlib::TComponent* owner, TVellPopupMenu* menu);
+  // A sub-level (`activates` false) never takes the activation, not even from the window
+  // manager on a click.
+  TVellMenuForm(classlib::TComponent* owner, TVellPopupMenu* menu, bool activates = true);
   std::string ClassName() const override { return "TVellMenuForm"; }
 
   // True after the window was activated, false after it lost the keyboard focus.
@@ -33,6 +35,7 @@ class TVellMenuForm : public classlib::TForm {
 
  private:
   TVellPopupMenu* menu_;
+  bool activates_;
   bool ready_show_ = false;
 };
 

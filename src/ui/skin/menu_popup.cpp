@@ -37,7 +37,7 @@ void TVellPopupMenu::Popup(int x, int y) {
 
 // A level's window with the mouse handlers of that level and the wheel.
 TVellMenuForm* TVellPopupMenu::MakeLevelForm(int level) {
-  auto* form = new TVellMenuForm(Owner(), this);
+  auto* form = new TVellMenuForm(Owner(), this, level == 1);
   form->FreeNotification(this);
   form->OnMouseMove = [this, level](classlib::TObject*, TShiftState, int x, int y) {
     MouseMoveOn(level, x, y);
