@@ -13,9 +13,24 @@ base::String Padded(int v, int width, char16_t pad) {
   return digits;
 }
 
+// The name at `index`, or nothing for a field out of range.
+template <size_t N>
+base::String Name(const std::array<base::String, N>& names, int index) {
+  return index >= 0 && index < static_cast<int>(N) ? names[index] : base::String();
+}
+
 base::String Directive(char16_t c, const base::SystemTime& t, const TFormatSettings& fs) {
   int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
   switch (c) {
+    case u'a':
+      return Name(fs.ShortDayNames, t.day_of_week);
+    case u'A':
+      return Name(fs.LongDayNames, t.day_of_week);
+    case u'b':
+    case u'h':
+      return Name(fs.ShortMonthNames, t.month - 1);
+    case u'B':
+      return Name(fs.LongMonthNames, t.month - 1);
     case u'd':
       return Padded(t.day, 2, u'0');
     case u'e':
@@ -85,6 +100,14 @@ TFormatSettings UserFormatSettings() {
   fs.LongTimeFormat = LocaleText(T_FMT, loc);
   fs.TimeAMString = LocaleText(AM_STR, loc);
   fs.TimePMString = LocaleText(PM_STR, loc);
+  for (int i = 0; i < 12; ++i) {
+    fs.ShortMonthNames[i] = LocaleText(ABMON_1 + i, loc);
+    fs.LongMonthNames[i] = LocaleText(MON_1 + i, loc);
+  }
+  for (int i = 0; i < 7; ++i) {
+    fs.ShortDayNames[i] = LocaleText(ABDAY_1 + i, loc);
+    fs.LongDayNames[i] = LocaleText(DAY_1 + i, loc);
+  }
   ::freelocale(loc);
   if (fs.DecimalSeparator.empty()) fs.DecimalSeparator = u".";
   return fs;

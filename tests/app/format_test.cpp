@@ -118,6 +118,7 @@ TEST(FormatSystemTime, WritesEachDirectiveAndLeavesOtherTextAlone) {
       {u"%r", u"07:03:04 vorm."},
       {u"%Y年%m月%d日", u"2007年02月09日"},
       {u"%Ey %Od", u"07 09"},
+      {u"%a %A %b %B", u"Fri Friday Feb February"},
       {u"100%% %q %", u"100% %q %"},
   };
   for (const auto& [format, text] : cases) EXPECT_EQ(FormatSystemTime(format, t, fs), text);
@@ -134,6 +135,8 @@ TEST(UserFormatSettings, ComeFromTheUsersLocale) {
   EXPECT_EQ(fs.DecimalSeparator, u".");
   EXPECT_EQ(fs.ShortDateFormat, u"%m/%d/%y");
   EXPECT_EQ(fs.LongTimeFormat, u"%H:%M:%S");
+  EXPECT_EQ(fs.LongMonthNames[11], u"December");
+  EXPECT_EQ(fs.ShortDayNames[0], u"Sun");
   ::setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
   EXPECT_EQ(UserFormatSettings().ShortDateFormat, TFormatSettings{}.ShortDateFormat);
   if (old)
