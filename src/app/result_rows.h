@@ -42,6 +42,7 @@ struct TRowKey {
   const engine::TFileInfo* Data = nullptr;
 };
 TRowKey KeyOf(const TResultRow& row);
+TRowKey KeyOf(const TResultRow&& row) = delete;  // the views would outlive the row
 
 // Negative, 0 or positive. Texts compare ordinally with ASCII letters folded; sizes and dates
 // by the record's values, and a row without a record is equal to any other.

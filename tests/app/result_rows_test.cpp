@@ -144,7 +144,8 @@ TEST(RowComparers, AHeaderClickPicksItsColumnAndDirectionFromTheOldSortState) {
   Records records;
   TFileInfo& a = records.File(u"/x/", u"a.bin", 1, 1);
   TFileInfo& b = records.File(u"/y/", u"b.txt", 2, 2);
-  TRowKey ka = KeyOf(MakeResultRow(a, {})), kb = KeyOf(MakeResultRow(b, {}));
+  TResultRow ra = MakeResultRow(a, {}), rb = MakeResultRow(b, {});
+  TRowKey ka = KeyOf(ra), kb = KeyOf(rb);
   // For each column, whether the first click (state 0) puts a before b.
   for (int column = 0; column < 5; ++column) {
     bool text = column <= 1;
