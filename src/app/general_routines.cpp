@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include "engine/file_routines.h"
 #include "platform/shell/open.h"
 
 namespace vt::app {
@@ -35,6 +36,10 @@ bool FileExistsEx(base::StringView path) {
 void OpenURL(win::HWND, base::StringView text) {
   if (base::TrimView(text).empty()) return;
   shell::ShellOpen(base::ToUtf8(text));
+}
+
+base::String AddTrailingBackslash(base::StringView path) {
+  return path.empty() ? base::String() : engine::IncludeTrailingBackslash(path);
 }
 
 void TrimWorkingSet() {

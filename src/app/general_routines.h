@@ -15,6 +15,9 @@ bool FileExistsEx(base::StringView path);
 // window the request comes from; the handler opens windows of its own.
 void OpenURL(win::HWND owner, base::StringView text);
 
+// `path` with the path delimiter appended unless it ends with one; an empty path stays empty.
+base::String AddTrailingBackslash(base::StringView path);
+
 // Gives the heap's free memory back to the system (after start-up and after each search).
 void TrimWorkingSet();
 

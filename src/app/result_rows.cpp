@@ -2,8 +2,8 @@
 
 #include "app/date_text.h"
 #include "app/file_size.h"
+#include "app/general_routines.h"
 #include "app/language.h"
-#include "engine/file_routines.h"
 
 namespace vt::app {
 
@@ -75,7 +75,7 @@ TResultRow MakeResultRow(const engine::TFileInfo& record, const TFormatSettings&
     row.Path = ParentOfFolder(record);
     row.Size = u"-";
   } else {
-    row.Path = engine::IncludeTrailingBackslash(record.Path.View());
+    row.Path = AddTrailingBackslash(record.Path.View());
     row.Size = FormatFileSize(record.Size < 0 ? 0 : record.Size, fs);
     row.Type = Extension(record.Name.View());
   }

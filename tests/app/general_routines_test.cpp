@@ -28,6 +28,17 @@ TEST(FileExistsEx, TriesProgramExtensionsOnlyForANameWithoutOne) {
   EXPECT_FALSE(FileExistsEx(u""));
 }
 
+TEST(AddTrailingBackslash, AppendsTheDelimiterOnlyWhereItIsMissing) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"", u""},
+      {u"/", u"/"},
+      {u"/home", u"/home/"},
+      {u"/home/", u"/home/"},
+      {u"sdb1:", u"sdb1:/"},
+  };
+  for (const auto& [path, result] : cases) EXPECT_EQ(AddTrailingBackslash(path), result);
+}
+
 class RecordingLauncher : public shell::Launcher {
  public:
   RecordingLauncher() { shell::SetLauncher(this); }

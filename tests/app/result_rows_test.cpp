@@ -74,6 +74,7 @@ TEST(ResultRows, ShowFoldersFilesRootsExtensionsAndSizes) {
       {false, u"/root/", u".bashrc", 5, u"/root/", u"5 Bytes", u".bashrc"},
       {false, u"/mnt/", u"big.img", int64_t(5) << 40, u"/mnt/", u"5,120.0 GB", u".img"},
       {false, u"/mnt/", u"gone.bin", -1, u"/mnt/", u"0 Bytes", u".bin"},
+      {false, u"", u"orphan.doc", 7, u"", u"7 Bytes", u".doc"},
       {false, u"sdb1:/", u"doc.txt:Zone.Identifier:$DATA", 26, u"sdb1:/", u"26 Bytes",
        u".Identifier:$DATA"},
   };
