@@ -8,6 +8,7 @@
 #include "app/language_codes.h"
 #include "base/ini_file.h"
 #include "base/temp_dir.h"
+#include "platform/shell/shell_env.h"
 #include "recording_services.h"
 
 namespace vt::app {
@@ -81,6 +82,23 @@ TEST(LanguageCodes, MapPosixLocalesToWindowsLanguageIdentifiers) {
       {"xx_YY", 0x0409},
   };
   for (const auto& [locale, code] : cases) EXPECT_EQ(LanguageCodeForLocale(locale), code) << locale;
+}
+
+TEST(LanguageCodes, TheUsersLanguageIsTheMessageLocale) {
+  shell::testing::ScopedEnv env;
+  const std::tuple<const char*, const char*, const char*, uint16_t> cases[] = {
+      {"de_DE.UTF-8", "zh_CN.UTF-8", "en_GB.UTF-8", 0x0407},
+      {nullptr, "zh_CN.UTF-8", "de_AT.UTF-8", 0x0804},
+      {nullptr, nullptr, "de_AT.UTF-8", 0x0C07},
+      {"", "", "", 0x0409},
+      {nullptr, nullptr, nullptr, 0x0409},
+  };
+  for (const auto& [all, messages, lang, code] : cases) {
+    env.Set("LC_ALL", all);
+    env.Set("LC_MESSAGES", messages);
+    env.Set("LANG", lang);
+    EXPECT_EQ(UserLanguageCode(), code);
+  }
 }
 
 TEST_F(Settings, SetLanguageLoadsAppliesAndStoresTheLanguage) {
