@@ -309,3 +309,42 @@ TEST_F(MenuTest, PushesTheLevelWithPerPixelAlphaAndTheMenusAlpha) {
 
 }  // namespace
 }  // namespace vt::skin::test
+
+namespace vt::skin::test {
+namespace {
+
+// Item strip frames are (10, 20, 30) hot, (20, 20, 30) pressed and (30, 20, 30) selected; the
+// arrow strip's are the same colours for normal, hot and disabled.
+TEST_F(MenuTest, PaintsEachStateWithItsFrameArrowAndFont) {
+  menu_->FontDisable()->SetColor(0x00FF00);
+  TVellMenuItem* selected = Item(u"Selected");
+  selected->Selected = true;
+  TVellMenuItem* hot_selected = Item(u"HotSelected");
+  hot_selected->Selected = true;
+  TVellMenuItem* disabled = Item(u"Disabled");
+  Item(u"sub", disabled);
+  disabled->Enabled = false;
+  TVellMenuItem* plain = Item(u"Plain");
+  for (TVellMenuItem* item : {selected, hot_selected, disabled, plain}) menu_->AddItem(item);
+  Load();
+  menu_->Popup(200, 150);
+  MoveTo(On(1, hot_selected));
+  const TBitmap& b = menu_->LevelBitmap(1);
+  auto corner = [&](const TVellMenuItem* item) {
+    return At(b, item->Bounds.left, item->Bounds.top + 1);
+  };
+  EXPECT_EQ(corner(selected), (Px{30, 20, 30, 255}));
+  EXPECT_EQ(corner(hot_selected), (Px{10, 20, 30, 255}));
+  EXPECT_EQ(corner(plain), (Px{250, 250, 250, 255}));  // the body shows through
+  const Rect& d = disabled->Bounds;
+  EXPECT_EQ(At(b, d.right - 2 - 4, (d.top + d.bottom) / 2), (Px{30, 20, 30, 255}));
+  bool green = false;
+  for (int x = d.left; x < d.right; ++x) green |= At(b, x, d.top + 8) == Px{0, 255, 0, 255};
+  EXPECT_TRUE(green);
+  hb_->Press(0);
+  EXPECT_EQ(corner(hot_selected), (Px{20, 20, 30, 255}));
+  hb_->Release(0);
+}
+
+}  // namespace
+}  // namespace vt::skin::test
