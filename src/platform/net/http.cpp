@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "platform/net/curl_form.h"
@@ -30,7 +31,10 @@ class Transfer {
   HttpReply Perform();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   static size_t OnData(char* data, size_t size, size_t count, void* self);
+  static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent);
   void SetTimeouts(const Timeouts& timeouts);
 
   CURL* handle_;
@@ -38,10 +42,15 @@ class Transfer {
   std::string body_;
   size_t max_body_;
   bool too_large_ = false;
+  std::chrono::milliseconds idle_;
+  Clock::time_point last_move_;
+  curl_off_t received_ = 0, sent_ = 0;
+  bool stalled_ = false;
   char error_[CURL_ERROR_SIZE] = {};
 };
 
-Transfer::Transfer(const HttpRequest& request) : max_body_(request.max_reply_bytes) {
+Transfer::Transfer(const HttpRequest& request)
+    : max_body_(request.max_reply_bytes), idle_(request.timeouts.idle_ms) {
   InitOnce();
   handle_ = curl_easy_init();
   if (!handle_) return;
@@ -69,10 +78,26 @@ Transfer::~Transfer() {
 void Transfer::SetTimeouts(const Timeouts& timeouts) {
   curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect_ms));
   curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total_ms));
-  // Less than one byte a second over the whole idle time is a stalled transfer.
-  long idle_seconds = (timeouts.idle_ms + 999) / 1000;
-  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, idle_seconds > 0 ? idle_seconds : 1L);
+  // libcurl's own low-speed limit averages over seconds of history, so a reply that never comes
+  // after a quick upload would be noticed late; the progress callback times each byte instead.
+  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+}
+
+// Called at least once a second, also while nothing moves.
+int Transfer::OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* t = static_cast<Transfer*>(self);
+  Clock::time_point now = Clock::now();
+  if (received != t->received_ || sent != t->sent_) {
+    t->received_ = received;
+    t->sent_ = sent;
+    t->last_move_ = now;
+    return 0;
+  }
+  if (now - t->last_move_ < t->idle_) return 0;
+  t->stalled_ = true;
+  return 1;  // ends the transfer
 }
 
 size_t Transfer::OnData(char* data, size_t size, size_t count, void* self) {
@@ -93,11 +118,14 @@ HttpReply Transfer::Perform() {
     return reply;
   }
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
+  last_move_ = Clock::now();
   CURLcode code = curl_easy_perform(handle_);
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &reply.status);
   if (code == CURLE_OK) {
     reply.completed = true;
     reply.body = std::move(body_);
+  } else if (stalled_) {
+    reply.error = "Nothing moved for " + std::to_string(idle_.count()) + " ms";
   } else if (too_large_) {
     reply.error = "The reply is longer than " + std::to_string(max_body_) + " bytes";
   } else {

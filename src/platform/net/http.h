@@ -18,7 +18,7 @@ namespace vt::net {
 struct Timeouts {
   // A connection that has not opened after this long fails.
   int connect_ms = 10000;
-  // A transfer during which no byte moves for this long fails (counted in whole seconds).
+  // A transfer during which no byte moves for this long fails (checked about once a second).
   int idle_ms = 15000;
   // The whole request fails after this long; 0 for no limit.
   int total_ms = 0;
@@ -39,6 +39,8 @@ struct HttpReply {
   std::string error;       // why the request failed, for the debug output
   // A whole reply with a success status (2xx): an error page is not an answer.
   bool Ok() const { return completed && status >= 200 && status < 300; }
+  // Why a request that is not Ok gave no answer: its error, or the status of the error page.
+  std::string FailureText() const { return completed ? "status " + std::to_string(status) : error; }
 };
 
 HttpReply HttpGet(const HttpRequest& request);
