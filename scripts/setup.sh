@@ -10,7 +10,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libpcre2-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libblkid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
-  fontconfig fonts-dejavu-core
+  fontconfig fonts-dejavu-core media-types
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps

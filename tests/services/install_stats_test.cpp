@@ -33,7 +33,7 @@ TEST_F(InstallGuidTest, IsMadeOnceAndThenReadBack) {
             std::string::npos);
 }
 
-TEST_F(InstallGuidTest, ThreadsAskingAtOnceGetTheSameOne) {
+TEST_F(InstallGuidTest, ThreadedCallersAtOnceGetTheSameOne) {
   std::vector<base::String> seen(8);
   std::vector<std::thread> threads;
   for (auto& s : seen) threads.emplace_back([&s] { s = GetInstallGuid(); });

@@ -152,7 +152,7 @@ TEST_F(UpdateCheckTest, AThreadThatFreesItselfReportsBeforeItsOnTerminate) {
   EXPECT_EQ(r.build, 200);
 }
 
-TEST_F(UpdateCheckTest, TwoChecksAtOnceEachReadTheirOwnReplyAndLeaveNoFile) {
+TEST_F(UpdateCheckTest, ThreadedChecksAtOnceEachReadTheirOwnReplyAndLeaveNoFile) {
   const char* old = std::getenv("TMPDIR");
   std::string saved = old ? old : "";
   test::TempDir tmp;

@@ -27,7 +27,8 @@ class UploadTest : public ServicesTest {
   // Starts an upload of `file` and waits for its OnEnd.
   UploadResult Upload(const std::string& file, const base::String& url) {
     UploadResult r;
-    std::promise<void> ended;
+    // Shared with the handler, which the thread frees after OnEnd has returned.
+    auto ended = std::make_shared<std::promise<void>>();
     auto* upload = new TUploadThread(dispatcher_);
     upload->Timeouts = kTestTimeouts;
     auto note = [this, &r](const char* event) {
@@ -36,14 +37,14 @@ class UploadTest : public ServicesTest {
     };
     upload->OnBegin = [note](TUploadThread*) { note("begin"); };
     upload->OnError = [note](TUploadThread*) { note("error"); };
-    upload->OnEnd = [note, &r, &ended](TUploadThread* sender) {
+    upload->OnEnd = [note, &r, ended](TUploadThread* sender) {
       note("end");
       r.reply = sender->GetResponseText();
-      ended.set_value();
+      ended->set_value();
     };
     upload->AddFile(u"file", dir_.UPath(file));
     upload->StartUpload(url);
-    ended.get_future().wait();
+    ended->get_future().wait();
     return r;
   }
 };

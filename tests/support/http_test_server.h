@@ -69,8 +69,11 @@ class HttpTestServer {
  public:
   HttpTestServer() {
     // Requests to the loopback interface must not go through a proxy the environment names.
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    // Set once: a later write could race with a reader in a request still running.
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+      const char* value = std::getenv(name);
+      if (!value || std::string(value) != kNoProxy) ::setenv(name, kNoProxy, 1);
+    }
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -120,6 +123,7 @@ class HttpTestServer {
 
  private:
   static constexpr int kReadTimeoutMs = 5000;
+  static constexpr char kNoProxy[] = "127.0.0.1,localhost";
 
   void Serve() {
     for (;;) {
