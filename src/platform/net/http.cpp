@@ -146,7 +146,8 @@ HttpReply HttpPost(const HttpRequest& request, std::string_view body) {
   if (transfer.Handle()) {
     curl_easy_setopt(transfer.Handle(), CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(transfer.Handle(), CURLOPT_POSTFIELDS, body.data());
+    // Never null: libcurl would then read the body from standard input.
+    curl_easy_setopt(transfer.Handle(), CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
   }
   transfer.AddHeader("Expect:");  // send the body at once, as a browser does
   return transfer.Perform();

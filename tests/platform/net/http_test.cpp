@@ -111,6 +111,14 @@ TEST(HttpPost, SendsTheBodyAsItStands) {
   EXPECT_FALSE(seen.HasHeader("Expect"));
 }
 
+TEST(HttpPost, SendsAnEmptyBodyAsEmpty) {
+  HttpTestServer server;
+  HttpPost(To(server.Url("/post")), "");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].Header("Content-Length"), "0");
+  EXPECT_EQ(server.Requests()[0].body, "");
+}
+
 TEST(ReplyText, DecodesUtf8AndDropsAByteOrderMark) {
   EXPECT_EQ(ReplyText("\xEF\xBB\xBF[Msg]"), u"[Msg]");
   EXPECT_EQ(ReplyText("caf\xC3\xA9 \xE6\x97\xA5"), u"caf\u00E9 \u65E5");
