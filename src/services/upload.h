@@ -17,6 +17,9 @@
 
 namespace vt::services {
 
+// How long an upload waits for a connection and for the next byte; it may take any time in all.
+inline constexpr net::Timeouts kUploadTimeouts{10000, 10000, 0};
+
 // The largest file the support centre uploads: 5 MiB.
 inline constexpr int64_t kMaxUploadBytes = 0x500000;
 
@@ -36,7 +39,7 @@ class TUploadThread : public base::TThread {
   NotifyEvent OnBegin;
   NotifyEvent OnError;
   NotifyEvent OnEnd;
-  net::Timeouts Timeouts{10000, 10000, 0};
+  net::Timeouts Timeouts = kUploadTimeouts;
 
   // Adds one file part, opening the file now. Throws net::Error when it cannot be opened.
   void AddFile(base::StringView field, const base::String& path);

@@ -1,7 +1,7 @@
 #include "services/worker_support.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vt::services {
 
@@ -13,8 +13,9 @@ void EndBeforeDestruction(base::TThread& thread) {
 }
 
 void LowerToIdlePriority() {
-  sched_param param{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+  // The lowest nice value rather than SCHED_IDLE, which a busy machine can starve for as long
+  // as it stays busy; the transfer's idle time-out would then count the wait against the host.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 }  // namespace vt::services

@@ -23,7 +23,7 @@ class BusyScope {
 // before they go. A thread that frees itself has ended by then.
 void EndBeforeDestruction(base::TThread& thread);
 
-// Lets the calling thread run only when nothing else wants the processor.
+// Gives the calling thread the lowest priority of ordinary threads.
 void LowerToIdlePriority();
 
 }  // namespace vt::services

@@ -40,12 +40,14 @@ TEST_F(DownloadTextTest, GivesTheBodyAsTextOrNothing) {
       {test::RefusingUrl("/"), u""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DownloadText(base::FromUtf8(c.url), kTestTimeouts), c.text) << c.url;
+    // Only the failures wait briefly, for the server that never answers.
+    const net::Timeouts& timeouts = c.text.empty() ? kTestTimeouts : kDownloadTimeouts;
+    EXPECT_EQ(DownloadText(base::FromUtf8(c.url), timeouts), c.text) << c.url;
   }
 }
 
 TEST_F(DownloadTextTest, AsksForUtf8FromTheServerItselfWithoutAnAgentName) {
-  DownloadText(Url("/update/vtkverinfo.txt"), kTestTimeouts);
+  DownloadText(Url("/update/vtkverinfo.txt"));
   auto seen = server_.Requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].method, "GET");

@@ -23,10 +23,11 @@ struct NewsResult {
 
 class NewsTest : public ServicesTest {
  protected:
-  NewsResult Fetch(const base::String& news_url) {
+  NewsResult Fetch(const base::String& news_url,
+                   const net::Timeouts& timeouts = kDownloadTimeouts) {
     NewsResult r;
     TGetNews news(news_url, dispatcher_);
-    news.Timeouts = kTestTimeouts;
+    news.Timeouts = timeouts;
     news.OnStart = [](TGetNews*) {};
     news.OnDone = [&](TGetNews*, const base::String& url, int32_t msg_id,
                       const base::String& lang_code, bool show_all, int32_t width, int32_t height) {
@@ -96,7 +97,7 @@ TEST_F(NewsTest, EveryFailureStillEndsInOnDoneWithTheInitialValues) {
   std::string urls[] = {server_.Url("/error"), server_.Url("/silent"), server_.Url("/empty"),
                         test::RefusingUrl("/")};
   for (const std::string& url : urls) {
-    NewsResult r = Fetch(base::FromUtf8(url));
+    NewsResult r = Fetch(base::FromUtf8(url), kTestTimeouts);
     EXPECT_EQ(r.done_calls, 1) << url;
     EXPECT_TRUE(r.done_on_main) << url;
     EXPECT_EQ(r.msg_id, 0) << url;

@@ -30,7 +30,6 @@ class UpdateCheckTest : public ServicesTest {
  protected:
   std::unique_ptr<TCheckUpdate> MakeCheck(const base::String& url, CheckResult& r) {
     auto check = std::make_unique<TCheckUpdate>(kOwnBuild, url, dispatcher_);
-    check->Timeouts = kTestTimeouts;
     check->OnStart = [this, &r](TCheckUpdate*) { r.start_on_main = dispatcher_.IsMainThread(); };
     check->OnDone = [this, &r](TCheckUpdate* sender, const base::String& ini_path,
                                const base::StringList& new_info, const base::String& url,
@@ -46,9 +45,10 @@ class UpdateCheckTest : public ServicesTest {
     return check;
   }
 
-  CheckResult Check(const base::String& url) {
+  CheckResult Check(const base::String& url, const net::Timeouts& timeouts = kDownloadTimeouts) {
     CheckResult r;
     auto check = MakeCheck(url, r);
+    check->Timeouts = timeouts;
     check->Start();
     check->WaitFor();
     EXPECT_FALSE(check->Busy());
@@ -105,7 +105,7 @@ TEST_F(UpdateCheckTest, EveryFailureStillEndsInOnDoneWithTheInitialValues) {
   server_.Route("/huge", TestReply::Text("[VerInfo]\nBuild=9\n" + std::string(1 << 20, ';')));
   std::string targets[] = {"/missing", "/empty", "/nul", "/error", "/silent", "/close", "/huge"};
   for (const std::string& target : targets) {
-    CheckResult r = Check(Url(target));
+    CheckResult r = Check(Url(target), kTestTimeouts);
     EXPECT_EQ(r.done_calls, 1) << target;
     EXPECT_EQ(r.build, kOwnBuild) << target;
     EXPECT_EQ(r.download_url, u"") << target;
@@ -115,7 +115,7 @@ TEST_F(UpdateCheckTest, EveryFailureStillEndsInOnDoneWithTheInitialValues) {
 }
 
 TEST_F(UpdateCheckTest, ARefusedConnectionEndsInOnDone) {
-  CheckResult r = Check(base::FromUtf8(test::RefusingUrl("/")));
+  CheckResult r = Check(base::FromUtf8(test::RefusingUrl("/")), kTestTimeouts);
   EXPECT_EQ(r.done_calls, 1);
   EXPECT_EQ(r.build, kOwnBuild);
 }

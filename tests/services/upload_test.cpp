@@ -25,12 +25,13 @@ struct UploadResult {
 class UploadTest : public ServicesTest {
  protected:
   // Starts an upload of `file` and waits for its OnEnd.
-  UploadResult Upload(const std::string& file, const base::String& url) {
+  UploadResult Upload(const std::string& file, const base::String& url,
+                      const net::Timeouts& timeouts = kUploadTimeouts) {
     UploadResult r;
     // Shared with the handler, which the thread frees after OnEnd has returned.
     auto ended = std::make_shared<std::promise<void>>();
     auto* upload = new TUploadThread(dispatcher_);
-    upload->Timeouts = kTestTimeouts;
+    upload->Timeouts = timeouts;
     auto note = [this, &r](const char* event) {
       r.events.push_back(event);
       r.events_off_main = r.events_off_main && !dispatcher_.IsMainThread();
@@ -79,7 +80,7 @@ TEST_F(UploadTest, AFailedPostReportsAnErrorAndKeepsNoReply) {
   server_.Route("/silent", TestReply::Silent());
   std::string urls[] = {server_.Url("/error"), server_.Url("/silent"), test::RefusingUrl("/")};
   for (const std::string& url : urls) {
-    UploadResult r = Upload("a.zip", base::FromUtf8(url));
+    UploadResult r = Upload("a.zip", base::FromUtf8(url), kTestTimeouts);
     EXPECT_EQ(r.events, (std::vector<std::string>{"begin", "error", "end"})) << url;
     EXPECT_EQ(r.reply, u"") << url;
   }
