@@ -11,9 +11,13 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libblkid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   fontconfig fonts-dejavu-core
+  # Chinese and Japanese names in results and language files
+  fonts-wqy-zenhei
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps
+  # a window manager for the end-to-end tests of the window layer
+  openbox
 )
 
 # One query for all: a package that is absent or not fully installed has no "installed" line.

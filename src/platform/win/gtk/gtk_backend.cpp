@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
@@ -31,6 +33,10 @@ struct Native {
   BYTE alpha = 255;
   bool per_pixel = false;
   bool focus_on_map = false;
+  NativeWindowInfo info;
+  // The window region, and where the window takes the mouse when that differs from it.
+  std::optional<std::vector<RECT>> shape;
+  std::optional<std::vector<RECT>> input_shape;
   // Bounds we asked for and the window system has not confirmed yet; configure events that
   // differ meanwhile are echoes of older requests.
   bool move_pending = false;
@@ -94,6 +100,25 @@ void Guarded(F&& f) {
   }
 }
 
+// A region of window-relative rectangles, or null for none.
+cairo_region_t* RegionOf(const std::optional<std::vector<RECT>>& rects) {
+  if (!rects) return nullptr;
+  cairo_region_t* region = cairo_region_create();
+  for (const RECT& r : *rects) {
+    if (r.IsEmpty()) continue;
+    cairo_rectangle_int_t cr{r.left, r.top, r.Width(), r.Height()};
+    cairo_region_union_rectangle(region, &cr);
+  }
+  return region;
+}
+
+GdkWindowTypeHint TypeHintFor(const NativeWindowInfo& info) {
+  if (info.tool) return GDK_WINDOW_TYPE_HINT_UTILITY;
+  if (info.popup && info.owner)
+    return info.no_activate ? GDK_WINDOW_TYPE_HINT_POPUP_MENU : GDK_WINDOW_TYPE_HINT_DIALOG;
+  return GDK_WINDOW_TYPE_HINT_NORMAL;
+}
+
 int ButtonMask(guint state) {
   return ((state & GDK_BUTTON1_MASK) ? 1 : 0) | ((state & GDK_BUTTON3_MASK) ? 2 : 0) |
          ((state & GDK_BUTTON2_MASK) ? 4 : 0);
@@ -155,15 +180,8 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (info.owner) {
       if (Native* owner = Find(info.owner))
         gtk_window_set_transient_for(win, GTK_WINDOW(owner->widget));
-      gtk_window_set_skip_taskbar_hint(win, TRUE);
-      gtk_window_set_skip_pager_hint(win, TRUE);
     }
-    if (info.popup && info.owner)
-      gtk_window_set_type_hint(
-          win, info.no_activate ? GDK_WINDOW_TYPE_HINT_POPUP_MENU : GDK_WINDOW_TYPE_HINT_DIALOG);
-    if (info.tool) gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_UTILITY);
-    if (info.no_activate) gtk_window_set_accept_focus(win, FALSE);
-    gtk_window_set_keep_above(win, info.topmost);
+    ApplyStyle(*n, info);
     gtk_widget_add_events(w, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                  GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
                                  GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
@@ -191,6 +209,7 @@ class GtkBackend : public Backend, public base::WakeUp {
   void DestroyNative(HWND hwnd) override {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
+    if (grab_window_ == hwnd) GrabPointer(nullptr);
     if (im_window_ == hwnd) SetImClient(nullptr);
     DropWidget(*it->second);
     windows_.erase(it);
@@ -203,8 +222,10 @@ class GtkBackend : public Backend, public base::WakeUp {
       gtk_widget_hide(n->widget);
       return;
     }
-    n->focus_on_map = activate;
-    gtk_window_set_focus_on_map(GTK_WINDOW(n->widget), activate);
+    n->focus_on_map = activate && !n->info.no_activate;
+    // The type hint can change only while the window is unmapped.
+    gtk_window_set_type_hint(GTK_WINDOW(n->widget), TypeHintFor(n->info));
+    gtk_window_set_focus_on_map(GTK_WINDOW(n->widget), n->focus_on_map);
     gtk_widget_show(n->widget);
     gtk_window_move(GTK_WINDOW(n->widget), n->requested.left, n->requested.top);
   }
@@ -219,6 +240,10 @@ class GtkBackend : public Backend, public base::WakeUp {
     gtk_window_set_geometry_hints(win, nullptr, nullptr, static_cast<GdkWindowHints>(0));
     gtk_window_move(win, bounds.left, bounds.top);
     gtk_window_resize(win, std::max<LONG>(bounds.Width(), 1), std::max<LONG>(bounds.Height(), 1));
+  }
+
+  void RestyleNative(HWND hwnd, const NativeWindowInfo& info) override {
+    if (Native* n = Find(hwnd)) ApplyStyle(*n, info);
   }
 
   void SetTopmost(HWND hwnd, bool topmost) override {
@@ -261,20 +286,36 @@ class GtkBackend : public Backend, public base::WakeUp {
   void SetShape(HWND hwnd, const std::vector<RECT>* rects) override {
     Native* n = Find(hwnd);
     if (!n) return;
-    if (!rects) {
-      gtk_widget_shape_combine_region(n->widget, nullptr);
-      gtk_widget_input_shape_combine_region(n->widget, nullptr);
-      return;
-    }
-    cairo_region_t* region = cairo_region_create();
-    for (const RECT& r : *rects) {
-      if (r.IsEmpty()) continue;
-      cairo_rectangle_int_t cr{r.left, r.top, r.Width(), r.Height()};
-      cairo_region_union_rectangle(region, &cr);
-    }
+    n->shape = rects ? std::optional(*rects) : std::nullopt;
+    cairo_region_t* region = RegionOf(n->shape);
     gtk_widget_shape_combine_region(n->widget, region);
-    gtk_widget_input_shape_combine_region(n->widget, region);
-    cairo_region_destroy(region);
+    if (region) cairo_region_destroy(region);
+    ApplyInputShape(*n);
+  }
+
+  void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    n->input_shape = rects ? std::optional(*rects) : std::nullopt;
+    ApplyInputShape(*n);
+  }
+
+  void GrabPointer(HWND hwnd) override {
+    grab_window_ = hwnd;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (grabbed_) {
+      gdk_seat_ungrab(seat);
+      grabbed_ = false;
+    }
+    if (Native* n = Find(hwnd)) TryGrab(*n);
+  }
+
+  POINT PointerPosition() override {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    gint x = 0, y = 0;
+    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+    return POINT{x, y};
   }
 
   void ShowCursor(HWND under_pointer, UINT cursor_id) override {
@@ -404,6 +445,37 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (!d) return nullptr;
     GdkMonitor* m = gdk_display_get_primary_monitor(d);
     return m ? m : gdk_display_get_monitor(d, 0);
+  }
+
+  void ApplyStyle(Native& n, const NativeWindowInfo& info) {
+    n.info = info;
+    GtkWindow* win = GTK_WINDOW(n.widget);
+    bool owned_or_tool = info.owner || info.tool;
+    gtk_window_set_skip_taskbar_hint(win, owned_or_tool);
+    gtk_window_set_skip_pager_hint(win, owned_or_tool);
+    if (!gtk_widget_get_mapped(n.widget)) gtk_window_set_type_hint(win, TypeHintFor(info));
+    gtk_window_set_accept_focus(win, !info.no_activate);
+    gtk_window_set_keep_above(win, info.topmost);
+    ApplyInputShape(n);
+  }
+
+  // WS_EX_TRANSPARENT takes no clicks; else the pushed alpha or the region decides.
+  void ApplyInputShape(Native& n) {
+    std::optional<std::vector<RECT>> rects = n.info.transparent ? std::vector<RECT>{}
+                                             : n.input_shape    ? n.input_shape
+                                                                : n.shape;
+    cairo_region_t* region = RegionOf(rects);
+    gtk_widget_input_shape_combine_region(n.widget, region);
+    if (region) cairo_region_destroy(region);
+  }
+
+  // A grab needs a viewable window: one that is not mapped yet is grabbed once it is.
+  void TryGrab(Native& n) {
+    if (grabbed_ || n.hwnd != grab_window_ || !gtk_widget_get_mapped(n.widget)) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    grabbed_ =
+        gdk_seat_grab(seat, gtk_widget_get_window(n.widget), GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE,
+                      nullptr, nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
   }
 
   void DropWidget(Native& n) {
@@ -539,6 +611,7 @@ class GtkBackend : public Backend, public base::WakeUp {
 
   static gboolean OnMap(GtkWidget* w, GdkEvent*, Native* n) {
     gtk_window_move(GTK_WINDOW(w), n->requested.left, n->requested.top);
+    n->backend->TryGrab(*n);
     if (n->focus_on_map) {
       n->focus_on_map = false;
       gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
@@ -591,6 +664,8 @@ class GtkBackend : public Backend, public base::WakeUp {
   std::map<UINT, GdkCursor*> cursors_;
   GtkIMContext* im_ = nullptr;
   HWND im_window_ = nullptr;
+  HWND grab_window_ = nullptr;
+  bool grabbed_ = false;
   guint timer_source_ = 0;
   guint activation_check_ = 0;
 };
