@@ -55,8 +55,10 @@ class Backend {
   virtual void Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, bool per_pixel) = 0;
   // The window's visible shape (a window region), in window coordinates; null is the whole.
   virtual void SetShape(HWND hwnd, const std::vector<RECT>* rects) = 0;
-  // Where the window takes the mouse, in window coordinates; null is its whole shape, empty
-  // is nowhere. Elsewhere clicks reach whatever lies beneath, other programs included.
+  // Where a layered window's pushed pixels are not fully transparent, in window coordinates
+  // (null: the whole window, within its region). The window takes the mouse only there;
+  // elsewhere clicks reach whatever lies beneath, other programs included. Nothing shows
+  // outside it, so a backend may cut the window's visible shape to it too.
   virtual void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) = 0;
   // Grabs the pointer for a menu-style popup (null releases it): presses outside every
   // window of the program still reach the layer, which reports them as the loss of

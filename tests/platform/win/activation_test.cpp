@@ -102,10 +102,11 @@ TEST_F(WinActivation, ExtendedStyleChangesReachTheBackend) {
     SetWindowLong(h, GWL_EXSTYLE, GetWindowLong(h, GWL_EXSTYLE) & ~c.bit);
     EXPECT_FALSE(hb_->Native(h)->info.*c.field) << c.bit;
   }
-  // A transparent layered window takes no clicks anywhere.
+  // A transparent layered window takes no clicks anywhere, in the layer too.
+  SetLayeredWindowAttributes(h, 0, 255, LWA_ALPHA);
+  EXPECT_EQ(WindowFromPoint(POINT{250, 50}), h);
   SetWindowLong(h, GWL_EXSTYLE, GetWindowLong(h, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
-  ASSERT_TRUE(hb_->Native(h)->input_shape);
-  EXPECT_TRUE(hb_->Native(h)->input_shape->empty());
+  EXPECT_EQ(WindowFromPoint(POINT{250, 50}), nullptr);
 }
 
 // Fully transparent pixels of a pushed image take no clicks, in the native window too.

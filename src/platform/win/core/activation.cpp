@@ -149,15 +149,11 @@ void AppActivation(bool active, HWND window) {
   if (!System::Exists()) return;
   System& s = System::Get();
   if (active == s.app_active) {
-    if (!active || !Live(window) || window == s.active) return;
-    // The window manager focused a window that must not take the activation: the native
-    // focus goes back to the window that has it.
-    Window* w = Live(window);
-    if (!core::Activatable(w) || s.refused_activation == window) {
-      if (Live(s.active)) s.backend().FocusNative(s.active);
-      return;
-    }
-    core::Activate(window, WA_ACTIVE);
+    // Among the program's own windows the layer alone decides which is active (a click
+    // reaches it through WM_MOUSEACTIVATE, which may refuse): native focus that the window
+    // manager moves to another of them goes back to the active window.
+    if (active && Live(window) && window != s.active && Live(s.active))
+      s.backend().FocusNative(s.active);
     return;
   }
   if (!active) {

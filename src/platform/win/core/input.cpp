@@ -177,12 +177,7 @@ void MouseButton(HWND, POINT screen, int button, bool down) {
   LRESULT hit = HTCLIENT;
   HWND t = captured ? s.capture : core::HitWindow(screen, &hit);
   Window* w = Live(t);
-  if (!w) {
-    // Outside every window of the program while a menu-style popup holds the pointer grab:
-    // to the program this is another application taking the activation.
-    if (down && s.grab) input::AppActivation(false, nullptr);
-    return;
-  }
+  if (!w) return;
   if (!core::Enabled(w)) {
     // A click on a window that a modal loop disabled brings the modal window forward.
     if (down && !s.modal_stack.empty() && s.modal_stack.back()->hwnd)

@@ -1,6 +1,7 @@
 // Where a top-level window takes the mouse, for the backend: a layered window's clicks pass
 // through its fully transparent pixels (the shadow bands of a skinned window) to whatever lies
-// beneath, other programs included, and WS_EX_TRANSPARENT lets every click through.
+// beneath, other programs included. (WS_EX_TRANSPARENT, which lets every click through, reaches
+// the backend with the styles.)
 #include <optional>
 
 #include "platform/win/core/system.h"
@@ -44,7 +45,6 @@ std::vector<RECT> AlphaShape(const gdi::Surface& img) {
 // Null: the window takes the mouse wherever its shape shows it.
 std::optional<std::vector<RECT>> WantedShape(const Window& w) {
   if (!w.IsLayered()) return std::nullopt;
-  if (w.ex_style & WS_EX_TRANSPARENT) return std::vector<RECT>{};
   if (!w.pushed && !w.attributes_set) return std::vector<RECT>{};
   if (!w.pushed || !w.pushed_per_pixel) return std::nullopt;
   std::vector<RECT> shape = AlphaShape(w.pushed_image);

@@ -269,7 +269,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (!n) return;
     SetImClient(n);
     if (gtk_widget_get_mapped(n->widget))
-      gdk_window_focus(gtk_widget_get_window(n->widget), gtk_get_current_event_time());
+      gdk_window_focus(gtk_widget_get_window(n->widget), EventTime(*n));
     else
       n->focus_on_map = true;
   }
@@ -287,9 +287,6 @@ class GtkBackend : public Backend, public base::WakeUp {
     Native* n = Find(hwnd);
     if (!n) return;
     n->shape = rects ? std::optional(*rects) : std::nullopt;
-    cairo_region_t* region = RegionOf(n->shape);
-    gtk_widget_shape_combine_region(n->widget, region);
-    if (region) cairo_region_destroy(region);
     ApplyInputShape(*n);
   }
 
@@ -459,14 +456,25 @@ class GtkBackend : public Backend, public base::WakeUp {
     ApplyInputShape(n);
   }
 
-  // WS_EX_TRANSPARENT takes no clicks; else the pushed alpha or the region decides.
+  // The pushed alpha (already cut to the region) or the region shapes the window. Cutting away
+  // only fully transparent pixels changes nothing that shows, and it is what makes a window
+  // manager's frame let clicks through there too. WS_EX_TRANSPARENT takes no clicks at all.
   void ApplyInputShape(Native& n) {
-    std::optional<std::vector<RECT>> rects = n.info.transparent ? std::vector<RECT>{}
-                                             : n.input_shape    ? n.input_shape
-                                                                : n.shape;
-    cairo_region_t* region = RegionOf(rects);
-    gtk_widget_input_shape_combine_region(n.widget, region);
-    if (region) cairo_region_destroy(region);
+    const std::optional<std::vector<RECT>>& shape = n.input_shape ? n.input_shape : n.shape;
+    cairo_region_t* visible = RegionOf(shape);
+    gtk_widget_shape_combine_region(n.widget, visible);
+    if (visible) cairo_region_destroy(visible);
+    cairo_region_t* input = RegionOf(n.info.transparent ? std::vector<RECT>{} : shape);
+    gtk_widget_input_shape_combine_region(n.widget, input);
+    if (input) cairo_region_destroy(input);
+  }
+
+  // The time of the event being handled, else the server's time now: a window manager
+  // refuses a focus request without a time, as one that may steal the focus.
+  static guint32 EventTime(Native& n) {
+    guint32 t = gtk_get_current_event_time();
+    GdkWindow* w = gtk_widget_get_window(n.widget);
+    return t != GDK_CURRENT_TIME || !w ? t : gdk_x11_get_server_time(w);
   }
 
   // A grab needs a viewable window: one that is not mapped yet is grabbed once it is.
@@ -531,9 +539,19 @@ class GtkBackend : public Backend, public base::WakeUp {
     int button = e->button == 1 ? 0 : e->button == 3 ? 1 : e->button == 2 ? 2 : -1;
     if (button < 0) return TRUE;
     n->move_pending = false;
-    Guarded([&] {
-      input::MouseButton(n->hwnd, Root(e->x_root, e->y_root), button, e->type == GDK_BUTTON_PRESS);
-    });
+    GtkBackend* self = n->backend;
+    POINT at = Root(e->x_root, e->y_root);
+    bool press = e->type == GDK_BUTTON_PRESS;
+    if (press && self->grabbed_ && !WindowFromPoint(at)) {
+      // Outside the program while a menu-style popup holds the grab: to the program another
+      // application took the activation. The native focus stayed with us, so the focus
+      // events that follow the grab's end are not a return.
+      self->ignore_focus_in_ = true;
+      Guarded([] { input::AppActivation(false, nullptr); });
+      return TRUE;
+    }
+    if (press) self->ignore_focus_in_ = false;
+    Guarded([&] { input::MouseButton(n->hwnd, at, button, press); });
     return TRUE;
   }
 
@@ -567,12 +585,13 @@ class GtkBackend : public Backend, public base::WakeUp {
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, Native* n) {
     // Within the application the layer decides which window is active; the window system's
     // focus only tells that the application came back.
-    if (!IsWindow(n->hwnd)) return FALSE;
+    if (!IsWindow(n->hwnd) || n->backend->ignore_focus_in_) return FALSE;
     Guarded([&] { input::AppActivation(true, n->hwnd); });
     return FALSE;
   }
 
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkBackend* self) {
+    self->ignore_focus_in_ = false;
     if (!self->activation_check_) self->activation_check_ = g_idle_add(CheckActivation, self);
     return FALSE;
   }
@@ -614,7 +633,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     n->backend->TryGrab(*n);
     if (n->focus_on_map) {
       n->focus_on_map = false;
-      gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
+      gdk_window_focus(gtk_widget_get_window(w), EventTime(*n));
       n->backend->SetImClient(n);
     }
     return FALSE;
@@ -666,6 +685,7 @@ class GtkBackend : public Backend, public base::WakeUp {
   HWND im_window_ = nullptr;
   HWND grab_window_ = nullptr;
   bool grabbed_ = false;
+  bool ignore_focus_in_ = false;
   guint timer_source_ = 0;
   guint activation_check_ = 0;
 };

@@ -31,6 +31,12 @@ void HeadlessBackend::MoveMouse(int x, int y) {
 
 void HeadlessBackend::Press(int button) {
   buttons_ |= 1 << button;
+  // Outside the program while a menu-style popup holds the grab: another application takes
+  // the activation, as the GTK backend reports it.
+  if (grab_ && !WindowFromPoint(pointer_)) {
+    input::AppActivation(false, nullptr);
+    return;
+  }
   input::MouseButton(nullptr, pointer_, button, true);
 }
 
