@@ -189,6 +189,26 @@ TEST_F(WinChildren, TheInputMethodServesTheFocusedChildAtItsPoint) {
   EXPECT_EQ(hb_->ImeArea(), Rect(118, 149, 119, 165));
 }
 
+// A modal loop disables the other top-level windows; the dialog's own children stay usable,
+// and only top-level windows hear that the application's activation changed.
+TEST_F(WinChildren, AModalLoopLeavesTheDialogsChildrenAloneAndActivateAppIsForTopLevels) {
+  HWND dialog = Make(WS_POPUP, 0, Rect(500, 100, 700, 300));
+  HWND button = Child(dialog, Rect(10, 10, 60, 30));
+  SetTimer(nullptr, 0, 10, [&](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EXPECT_FALSE(IsWindowEnabled(top_));
+    EXPECT_TRUE(IsWindowEnabled(button));
+    EXPECT_TRUE(IsWindowEnabled(child_));  // inside a disabled window, but not disabled
+    Clear();
+    hb_->SwitchAway();
+    EXPECT_EQ(Sequence(button, {WM_ACTIVATEAPP}).size(), 0u);
+    EXPECT_EQ(Sequence(dialog, {WM_ACTIVATEAPP}).size(), 1u);
+    EndModalLoop(dialog, 7);
+  });
+  EXPECT_EQ(RunModalLoop(dialog), 7);
+  EXPECT_TRUE(IsWindowEnabled(top_));
+}
+
 TEST_F(WinChildren, AChildDrawsThroughItsTopLevelWindowInItsPlace) {
   HDC dc = GetDC(child_);
   ASSERT_NE(dc, nullptr);

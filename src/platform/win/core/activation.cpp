@@ -164,12 +164,14 @@ void AppActivation(bool active, HWND window) {
     core::UpdateGrab();
     core::Deactivate(old, nullptr);
     if (s.focus) core::SendFocusChange(s.focus, nullptr);
-    for (HWND h : s.AllWindows())
+    std::vector<HWND> tops = s.z_order();
+    for (HWND h : tops)
       if (Live(h)) s.Send(h, WM_ACTIVATEAPP, FALSE, 0);
     return;
   }
   s.app_active = true;
-  for (HWND h : s.AllWindows())
+  std::vector<HWND> tops = s.z_order();
+  for (HWND h : tops)
     if (Live(h)) s.Send(h, WM_ACTIVATEAPP, TRUE, 0);
   HWND target = core::Activatable(Live(window)) && s.refused_activation != window
                     ? window
@@ -188,7 +190,8 @@ HWND SetFocus(HWND hwnd) {
     return prev;
   }
   Window* w = Live(hwnd);
-  if (!w || (w->style & WS_DISABLED)) return nullptr;
+  // A window whose destruction has begun takes the focus no more.
+  if (!w || w->dying || (w->style & WS_DISABLED)) return nullptr;
   HWND top = core::TopLevelOf(hwnd);
   if (s.active != top && core::Activatable(Live(top))) core::Activate(top, WA_ACTIVE);
   if (s.focus != hwnd && Live(hwnd)) core::SendFocusChange(s.focus, hwnd);

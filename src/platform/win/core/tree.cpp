@@ -105,7 +105,8 @@ void FocusLeaves(HWND hwnd) {
   System& s = System::Get();
   if (!s.focus || !IsWithin(s.focus, hwnd)) return;
   HWND top = TopLevelOf(hwnd);
-  HWND next = (top != hwnd && s.active == top && Live(top)) ? top : nullptr;
+  Window* t = Live(top);
+  HWND next = (top != hwnd && s.active == top && t && !t->dying) ? top : nullptr;
   HWND from = s.focus;
   s.focus = next;
   if (Live(from)) s.Send(from, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);

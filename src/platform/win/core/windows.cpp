@@ -255,7 +255,6 @@ void TellBackend(HWND hwnd, const NativeWindowInfo& before) {
     return;
   if (now.topmost != before.topmost) s.Raise(hwnd);
   s.backend().RestyleNative(hwnd, now);
-  if (now.no_activate && s.active == hwnd) core::ReactivateAfter(hwnd);
   core::UpdateGrab();
 }
 }  // namespace
