@@ -591,14 +591,25 @@ class GtkBackend : public Backend, public base::WakeUp {
   }
 
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkBackend* self) {
-    self->ignore_focus_in_ = false;
     if (!self->activation_check_) self->activation_check_ = g_idle_add(CheckActivation, self);
     return FALSE;
+  }
+
+  // Whether the X keyboard focus is on a window of this program.
+  static bool NativeFocusIsOurs() {
+    GdkDisplay* d = gdk_display_get_default();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(gdk_x11_display_get_xdisplay(d), &focus, &revert);
+    return focus != None && focus != PointerRoot && gdk_x11_window_lookup_for_display(d, focus);
   }
 
   static gboolean CheckActivation(gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
     self->activation_check_ = 0;
+    // Focus events around grabs come and go while the X focus stays with us: after an
+    // outside press they mean nothing until the focus has really gone elsewhere.
+    if (self->ignore_focus_in_ && !NativeFocusIsOurs()) self->ignore_focus_in_ = false;
     for (auto& [h, n] : self->windows_)
       if (gtk_window_is_active(GTK_WINDOW(n->widget))) return G_SOURCE_REMOVE;
     Guarded([&] { input::AppActivation(false, nullptr); });
