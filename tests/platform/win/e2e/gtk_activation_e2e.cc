@@ -114,8 +114,10 @@ RECT Placed(HWND h) {
   return r;
 }
 
+enum class NoActivate { kStyleAtCreation, kStyleLater, kMouseActivate };
+
 // A click into a popup that must not activate leaves the owner active and its edit typing.
-void NoActivatePopup(Display* probe, bool by_style) {
+void NoActivatePopup(Display* probe, NoActivate how) {
   Recorder rec;
   HWND owner = rec.Make(0, WS_POPUP | WS_VISIBLE, RECT{40, 40, 300, 240}, nullptr);
   HWND edit = rec.Make(0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 30}, owner);
@@ -123,8 +125,13 @@ void NoActivatePopup(Display* probe, bool by_style) {
   CHECK(PumpUntil([&] { return GetActiveWindow() == owner && OwnFocus(probe); }));
   Settle();
   Window focus_before = NativeFocus(probe);
-  HWND popup = by_style ? rec.Make(WS_EX_NOACTIVATE, WS_POPUP, RECT{340, 40, 440, 140}, owner)
-                        : rec.Make(0, WS_POPUP, RECT{340, 40, 440, 140}, owner, MA_NOACTIVATE);
+  RECT place{340, 40, 440, 140};
+  HWND popup = how == NoActivate::kStyleAtCreation
+                   ? rec.Make(WS_EX_NOACTIVATE, WS_POPUP, place, owner)
+                   : rec.Make(0, WS_POPUP, place, owner,
+                              how == NoActivate::kMouseActivate ? MA_NOACTIVATE : 0);
+  if (how == NoActivate::kStyleLater)
+    SetWindowLong(popup, GWL_EXSTYLE, GetWindowLong(popup, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
   ShowWindow(popup, SW_SHOWNOACTIVATE);
   CHECK(PumpUntil([&] { return IsWindowVisible(popup) && Placed(popup).left > 0; }));
   Settle();
@@ -252,8 +259,9 @@ void CursorOverAnotherProgram(Display* probe) {
 
 void Round(Display* probe, Window probe_window, const char* name) {
   int before = failures;
-  NoActivatePopup(probe, true);
-  NoActivatePopup(probe, false);
+  for (NoActivate how :
+       {NoActivate::kStyleAtCreation, NoActivate::kStyleLater, NoActivate::kMouseActivate})
+    NoActivatePopup(probe, how);
   MenuClosesOnOutsideClick(probe, probe_window);
   ClickThroughShadow(probe);
   CursorOverAnotherProgram(probe);
