@@ -287,14 +287,14 @@ class GtkBackend : public Backend, public base::WakeUp {
     Native* n = Find(hwnd);
     if (!n) return;
     n->shape = rects ? std::optional(*rects) : std::nullopt;
-    ApplyInputShape(*n);
+    ApplyShape(*n);
   }
 
   void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) override {
     Native* n = Find(hwnd);
     if (!n) return;
     n->input_shape = rects ? std::optional(*rects) : std::nullopt;
-    ApplyInputShape(*n);
+    ApplyShape(*n);
   }
 
   void GrabPointer(HWND hwnd) override {
@@ -453,13 +453,13 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (!gtk_widget_get_mapped(n.widget)) gtk_window_set_type_hint(win, TypeHintFor(info));
     gtk_window_set_accept_focus(win, !info.no_activate);
     gtk_window_set_keep_above(win, info.topmost);
-    ApplyInputShape(n);
+    ApplyShape(n);
   }
 
   // The pushed alpha (already cut to the region) or the region shapes the window. Cutting away
   // only fully transparent pixels changes nothing that shows, and it is what makes a window
   // manager's frame let clicks through there too. WS_EX_TRANSPARENT takes no clicks at all.
-  void ApplyInputShape(Native& n) {
+  void ApplyShape(Native& n) {
     const std::optional<std::vector<RECT>>& shape = n.input_shape ? n.input_shape : n.shape;
     cairo_region_t* visible = RegionOf(shape);
     gtk_widget_shape_combine_region(n.widget, visible);
@@ -542,7 +542,9 @@ class GtkBackend : public Backend, public base::WakeUp {
     GtkBackend* self = n->backend;
     POINT at = Root(e->x_root, e->y_root);
     bool press = e->type == GDK_BUTTON_PRESS;
-    if (press && self->grabbed_ && !WindowFromPoint(at)) {
+    bool outside = false;
+    if (press && self->grabbed_) Guarded([&] { outside = !WindowFromPoint(at); });
+    if (outside) {
       // Outside the program while a menu-style popup holds the grab: to the program another
       // application took the activation. The native focus stayed with us, so the focus
       // events that follow the grab's end are not a return.
