@@ -152,6 +152,11 @@ TEST_F(WinActivation, OwnedPopupsHideWithTheirMinimisedOwnerAndComeBack) {
   ASSERT_EQ(shows.size(), 1u);
   EXPECT_EQ(shows[0].lparam, SW_PARENTOPENING);
   EXPECT_EQ(GetActiveWindow(), owner);
+  // One hidden while its owner is minimised stays hidden when the owner comes back.
+  ShowWindow(owner, SW_MINIMIZE);
+  ShowWindow(popup, SW_HIDE);
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_FALSE(IsWindowVisible(popup));
 }
 
 // A menu-style popup (owned, topmost) holds the pointer grab while it is active; a press

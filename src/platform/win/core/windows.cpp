@@ -311,6 +311,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   BOOL was_visible = w->visible;
   switch (cmd) {
     case SW_HIDE:
+      // Hidden while its minimised owner keeps it hidden: it stays hidden after the owner.
+      w->hidden_with_owner = false;
       if (w->visible) HideNow(hwnd, w);
       break;
     case SW_MINIMIZE:
@@ -422,6 +424,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   core::ApplyBounds(hwnd, r, flags);
   if (!(w = Live(hwnd))) return TRUE;
   if (flags & SWP_HIDEWINDOW) {
+    w->hidden_with_owner = false;
     if (w->visible) HideNow(hwnd, w);
   } else if (flags & SWP_SHOWWINDOW) {
     ShowNow(hwnd, w, !(flags & SWP_NOACTIVATE));
