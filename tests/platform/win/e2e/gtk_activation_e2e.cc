@@ -103,9 +103,22 @@ Window TopWindowAt(Display* probe, int x, int y) {
   return child;
 }
 
-// Lets whatever the window manager does after an event happen before a check that it did not.
+// Gives what must not happen (the window manager moving the focus after a click) the time to
+// happen before the check that it did not.
 void Settle(int ms = 300) {
   PumpUntil([] { return false; }, ms);
+}
+
+POINT Centre(const RECT& r) {
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Whether some top-level X window shows at the centre of a window of ours.
+bool OnScreen(Display* probe, HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  POINT c = Centre(r);
+  return IsWindowVisible(h) && TopWindowAt(probe, c.x, c.y) != None;
 }
 
 RECT Placed(HWND h) {
@@ -123,7 +136,6 @@ void NoActivatePopup(Display* probe, NoActivate how) {
   HWND edit = rec.Make(0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 30}, owner);
   SetFocus(edit);
   CHECK(PumpUntil([&] { return GetActiveWindow() == owner && OwnFocus(probe); }));
-  Settle();
   Window focus_before = NativeFocus(probe);
   RECT place{340, 40, 440, 140};
   HWND popup = how == NoActivate::kStyleAtCreation
@@ -133,8 +145,7 @@ void NoActivatePopup(Display* probe, NoActivate how) {
   if (how == NoActivate::kStyleLater)
     SetWindowLong(popup, GWL_EXSTYLE, GetWindowLong(popup, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
   ShowWindow(popup, SW_SHOWNOACTIVATE);
-  CHECK(PumpUntil([&] { return IsWindowVisible(popup) && Placed(popup).left > 0; }));
-  Settle();
+  CHECK(PumpUntil([&] { return OnScreen(probe, popup); }));
   RECT at = Placed(popup);
   Click(probe, at.left + 20, at.top + 20);
   CHECK(PumpUntil([&] { return rec.Count(popup, WM_LBUTTONUP) == 1; }));
@@ -174,9 +185,10 @@ void MenuClosesOnOutsideClick(Display* probe, Window probe_window) {
   CHECK(GetForegroundWindow() == nullptr);
   CHECK(PumpUntil([&] { return !PointerGrabbedElsewhere(probe, probe_window); }));
   DestroyWindow(owner);
+  CHECK(PumpUntil([&] { return TopWindowAt(probe, 90, 90) == None; }));
   // Back to the program for the next part.
   HWND next = rec.Make(0, WS_POPUP | WS_VISIBLE, RECT{40, 40, 140, 140}, nullptr);
-  Settle();
+  CHECK(PumpUntil([&] { return OnScreen(probe, next); }));
   RECT at = Placed(next);
   Click(probe, at.left + 50, at.top + 50);
   CHECK(PumpUntil([&] { return GetForegroundWindow() == next; }));
@@ -206,7 +218,6 @@ void ClickThroughShadow(Display* probe) {
     return a.map_state == IsViewable;
   });
   CHECK(mapped);
-  Settle();
   int ux = 0, uy = 0;
   Window child;
   XTranslateCoordinates(probe, under, DefaultRootWindow(probe), 0, 0, &ux, &uy, &child);
