@@ -13,6 +13,10 @@ PACKAGES=(
   fontconfig fonts-dejavu-core
   # Chinese and Japanese names in results and language files
   fonts-wqy-zenhei
+  # the desktop's default handler for addresses, folders and mail (xdg-open)
+  xdg-utils
+  # content types of uploaded files (/etc/mime.types)
+  media-types
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps
