@@ -95,6 +95,31 @@ TEST_F(ControlWindows, EachWindowedControlHasItsOwnChildWindow) {
   EXPECT_EQ(GetParent(a->Handle()), panel->Handle());
 }
 
+// A control pressed inside a panel's window keeps the mouse when the pointer leaves the panel:
+// the capture is on the panel's window, which hands the messages on in the control's terms.
+TEST_F(ControlWindows, APressedControlInAPanelKeepsTheMouseOutsideThePanel) {
+  TForm* form = ShownForm(100, 100, 300, 200);
+  auto* panel = new TCustomControl(form);
+  panel->SetParent(form);
+  panel->SetBounds(100, 50, 100, 100);
+  auto* knob = new TRecorder(form, &events_);
+  knob->SetName(u"knob");
+  knob->SetParent(panel);
+  knob->SetBounds(10, 10, 20, 20);
+  int clicks = 0;
+  knob->OnClick = [&](TObject*) { ++clicks; };
+  hb_->MoveMouse(215, 165);
+  hb_->Press(0);
+  EXPECT_EQ(GetCapture(), panel->Handle());
+  hb_->MoveMouse(120, 120);  // over the form, outside the panel
+  hb_->Release(0);
+  EXPECT_EQ(Seen({WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}),
+            (std::vector<std::string>{"knob:move@5,5", "knob:down@5,5", "knob:move@-90,-40",
+                                      "knob:up@-90,-40"}));
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ControlWindows, TabAndShiftTabMoveThroughTheTabOrderOfControlsWithTabStop) {
   TForm* form = ShownForm(0, 0, 300, 100);
   TProbe* a = Probe(form, u"a", {0, 0, 50, 20});
