@@ -1,7 +1,9 @@
-// End to end on the GTK backend under a private Xvfb: a three-level menu in the program's own
-// skin pops up over its owner form, the pointer (through XTest) opens the sub-levels, a click
-// runs an item once and takes every level window away, and a click outside closes the menu
-// again. The pushed levels carry per-pixel alpha. Exits non-zero on the first failed check.
+// End to end on the GTK backend under a private Xvfb, without a window manager and then under
+// openbox: a three-level menu in the program's own skin pops up over its owner form, the
+// pointer (through XTest) opens the sub-levels, a click runs an item once and takes every level
+// window away, and a click outside the menu (on the owner, on the bare screen, into another
+// program) closes it. The pushed levels carry per-pixel alpha. Exits non-zero when a check
+// failed.
 //
 // VT_MENU_SCREENSHOT=<file.png> saves the screen with all three levels open.
 #include <cstdio>
@@ -20,22 +22,16 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
-#include "support/xvfb.h"
+#include "platform/win/e2e/x_session.h"
 
 using namespace vt;
 using skin::TVellMenuItem;
 using skin::TVellPopupMenu;
+using win::e2e::failures;
+using win::e2e::PumpUntil;
+using win::e2e::ScreenPixel;
 
 namespace {
-
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
 
 TVellMenuItem* Add(TVellMenuItem* parent, const char16_t* caption,
                    classlib::TShortCut shortcut = 0) {
@@ -87,13 +83,13 @@ void Pointer(Display* x, gdi::Point p) {
 
 void Click(Display* x, gdi::Point p) {
   Pointer(x, p);
-  test::PumpUntil([] { return false; }, 50);
+  PumpUntil([] { return false; }, 50);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);
   XTestFakeButtonEvent(x, 1, False, CurrentTime);
   XFlush(x);
 }
 
-win::HWND Window(const TVellPopupMenu& menu, int level) {
+win::HWND LevelWindow(const TVellPopupMenu& menu, int level) {
   skin::TVellMenuForm* form = menu.Level(level).Form;
   return form ? form->Handle() : nullptr;
 }
@@ -101,19 +97,19 @@ win::HWND Window(const TVellPopupMenu& menu, int level) {
 // The middle of an item of a shown level, on the screen.
 gdi::Point On(const TVellPopupMenu& menu, int level, const TVellMenuItem* item) {
   win::RECT r{};
-  win::GetWindowRect(Window(menu, level), &r);
+  win::GetWindowRect(LevelWindow(menu, level), &r);
   return {r.left + (item->Bounds.left + item->Bounds.right) / 2,
           r.top + (item->Bounds.top + item->Bounds.bottom) / 2};
 }
 
 bool Mapped(Display* x, const TVellPopupMenu& menu, int level) {
-  win::HWND h = Window(menu, level);
+  win::HWND h = LevelWindow(menu, level);
   if (!h || !win::IsWindowVisible(h)) return false;
   win::RECT r{};
   win::GetWindowRect(h, &r);
   // The body's near-white in the middle of its left edge, inside the border: 0xF7F7F8 at the
   // menu's constant alpha of 250, a little lighter over the owner with a compositor.
-  const uint32_t px = test::ScreenPixel(x, r.left + 9, r.top + r.Height() / 2);
+  const uint32_t px = ScreenPixel(x, r.left + 9, r.top + r.Height() / 2);
   return (px >> 16) >= 0xF0 && ((px >> 8) & 0xFF) >= 0xF0 && (px & 0xFF) >= 0xF0;
 }
 
@@ -124,7 +120,7 @@ uint8_t AlphaAt(const gdi::Surface& s, int x, int y) {
 // What the window system was given for the level: per-pixel alpha, transparent outside the
 // shadow, partly transparent in it, opaque on the body.
 void CheckPushedAlpha(const TVellPopupMenu& menu, int level) {
-  win::core::Window* w = win::core::System::Get().Find(Window(menu, level));
+  win::core::Window* w = win::core::System::Get().Find(LevelWindow(menu, level));
   CHECK(w && w->pushed && w->pushed_per_pixel);
   if (!w) return;
   const gdi::Surface& s = w->pushed_image;
@@ -155,7 +151,35 @@ void SaveScreen(Display* x, const char* path) {
   std::fprintf(stderr, "screen saved to %s\n", path);
 }
 
-void Run(Display* x) {
+// Pops the menu up and waits until its first level shows.
+bool PopUp(Display* x, TVellPopupMenu& menu) {
+  menu.Popup(40, 30);
+  return PumpUntil([&] { return Mapped(x, menu, 1); });
+}
+
+// A click on the owner form activates the program, as the click that opens a menu does.
+void ActivateOwner(Display* x, classlib::TForm& owner) {
+  Click(x, {300, 420});
+  CHECK(PumpUntil([&] { return win::GetActiveWindow() == owner.Handle(); }));
+  // A window manager moves its focus after the click; the program is active again after that.
+  PumpUntil([] { return false; }, 300);
+  CHECK(PumpUntil([&] { return win::GetActiveWindow() == owner.Handle(); }));
+}
+
+// A click at `p` outside the menu closes it and runs nothing.
+void ClickOutside(Display* x, classlib::TForm& owner, TVellPopupMenu& menu, gdi::Point p,
+                  const int& closes) {
+  ActivateOwner(x, owner);
+  CHECK(PopUp(x, menu));
+  const win::HWND level1 = LevelWindow(menu, 1);
+  const int before = closes;
+  Click(x, p);
+  CHECK(PumpUntil([&] { return !menu.Shown() && !win::IsWindow(level1); }));
+  CHECK(closes == before + 1);
+}
+
+void Round(Display* x, ::Window other_program, const char* name) {
+  std::fprintf(stderr, "round %s\n", name);
   skin::RegisterSkinClasses();
   classlib::TApplication app;
   auto* owner = new classlib::TForm(&app);
@@ -164,9 +188,10 @@ void Run(Display* x) {
   classlib::ReadComponentText(*owner, skin::test::kMenuSkinForm, "menu.form");
   owner->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
   owner->SetColor(0xE0D8D0);
-  owner->SetBounds(20, 20, 680, 520);
+  owner->SetBounds(10, 10, 480, 440);
   owner->Show();
-  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 600, 500) == 0xD0D8E0; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(x, 480, 440) == 0xD0D8E0; }));
+  ActivateOwner(x, *owner);
 
   auto* menu = owner->Find<TVellPopupMenu>(u"pmMenu");
   CHECK(menu != nullptr);
@@ -175,57 +200,55 @@ void Run(Display* x) {
   int clicks = 0;
   m.target->OnClick = [&](classlib::TObject*) { ++clicks; };
 
-  menu->Popup(60, 50);
-  CHECK(menu->Shown());
-  CHECK(test::PumpUntil([&] { return Mapped(x, *menu, 1); }));
+  CHECK(PopUp(x, *menu));
   CheckPushedAlpha(*menu, 1);
-
   Pointer(x, On(*menu, 1, m.recent));
-  CHECK(test::PumpUntil([&] { return Mapped(x, *menu, 2); }));
+  CHECK(PumpUntil([&] { return Mapped(x, *menu, 2); }));
   CHECK(menu->OpenItem() == m.recent);
   Pointer(x, On(*menu, 2, m.more));
-  CHECK(test::PumpUntil([&] { return Mapped(x, *menu, 3); }));
+  CHECK(PumpUntil([&] { return Mapped(x, *menu, 3); }));
   CHECK(menu->OpenSubItem() == m.more);
   CheckPushedAlpha(*menu, 3);
   // The first level keeps the activation while the sub-levels show.
-  CHECK(win::GetActiveWindow() == Window(*menu, 1));
+  CHECK(win::GetActiveWindow() == LevelWindow(*menu, 1));
   Pointer(x, On(*menu, 3, m.target));
-  CHECK(test::PumpUntil([&] { return menu->HotItem() == m.target; }));
+  CHECK(PumpUntil([&] { return menu->HotItem() == m.target; }));
   if (const char* path = std::getenv("VT_MENU_SCREENSHOT")) {
-    test::PumpUntil([] { return false; }, 300);
+    PumpUntil([] { return false; }, 300);
     SaveScreen(x, path);
   }
 
-  const std::vector<win::HWND> levels{Window(*menu, 1), Window(*menu, 2), Window(*menu, 3)};
+  const std::vector<win::HWND> levels{LevelWindow(*menu, 1), LevelWindow(*menu, 2),
+                                      LevelWindow(*menu, 3)};
   Click(x, On(*menu, 3, m.target));
-  CHECK(test::PumpUntil([&] { return clicks > 0; }));
-  CHECK(test::PumpUntil([&] {
+  CHECK(PumpUntil([&] { return clicks > 0; }));
+  CHECK(PumpUntil([&] {
     for (win::HWND h : levels)
       if (win::IsWindow(h)) return false;
     return true;
   }));
-  test::PumpUntil([] { return false; }, 200);
+  PumpUntil([] { return false; }, 200);
   CHECK(clicks == 1);
   CHECK(closes == 1);
   CHECK(!menu->Shown());
-  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 70, 70) == 0xD0D8E0; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(x, 50, 50) == 0xD0D8E0; }));
 
-  // Again, and a click outside the menu closes it.
-  menu->Popup(60, 50);
-  CHECK(test::PumpUntil([&] { return Mapped(x, *menu, 1); }));
-  const win::HWND again = Window(*menu, 1);
-  Click(x, {600, 480});
-  CHECK(test::PumpUntil([&] { return !menu->Shown() && !win::IsWindow(again); }));
-  CHECK(closes == 2);
+  ClickOutside(x, *owner, *menu, {400, 400}, closes);  // on the owner form
+  ClickOutside(x, *owner, *menu, {560, 400}, closes);  // on the bare screen
+  int other_x = 0, other_y = 0;
+  ::Window child;
+  XTranslateCoordinates(x, other_program, DefaultRootWindow(x), 20, 20, &other_x, &other_y, &child);
+  ClickOutside(x, *owner, *menu, {other_x, other_y}, closes);  // into another program
   CHECK(clicks == 1);
   owner->Free();
+  PumpUntil([] { return false; }, 100);
 }
 
 }  // namespace
 
 int main() {
   XInitThreads();
-  test::Xvfb xvfb;
+  win::e2e::Xvfb xvfb;
   if (!xvfb.Start()) {
     std::fprintf(stderr, "could not start Xvfb\n");
     return 1;
@@ -236,9 +259,24 @@ int main() {
   }
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
-  Run(probe);
+  // Another program's window, to the right of the owner form.
+  ::Window other =
+      XCreateSimpleWindow(probe, DefaultRootWindow(probe), 520, 20, 100, 100, 0, 0, 0xFFFFFF);
+  XMapWindow(probe, other);
+  XSync(probe, False);
+  Round(probe, other, "without a window manager");
+  {
+    win::e2e::Openbox openbox;
+    if (!openbox.Start(probe)) {
+      std::fprintf(stderr, "could not start openbox\n");
+      ++failures;
+    } else {
+      Round(probe, other, "under openbox");
+    }
+    win::ShutdownWindowSystem();
+  }
+  XDestroyWindow(probe, other);
   XCloseDisplay(probe);
-  win::ShutdownWindowSystem();
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
+  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures.load());
   return failures ? 1 : 0;
 }
