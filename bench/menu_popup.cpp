@@ -29,7 +29,8 @@ class MenuBench {
     owner_->PublishMethod<classlib::TNotifyEvent>("MenuClose", [](classlib::TObject*) {});
     classlib::ReadComponentText(*owner_, skin::test::kMenuSkinForm, "menu.form");
     owner_->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
-    owner_->SetBounds(0, 0, 40, 40);  // small: its repaints on activation changes are not the menu's
+    // Small: its repaints on activation changes are not the menu's work.
+    owner_->SetBounds(0, 0, 40, 40);
     owner_->Show();
     menu_ = owner_->Find<skin::TVellPopupMenu>(u"pmMenu");
     for (int i = 0; i < 30; ++i) {
