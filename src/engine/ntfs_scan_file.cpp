@@ -46,6 +46,7 @@ void TNTFSScanFile::Scan() {
   const size_t record_size = reader_->RecordSize();
   const size_t per_chunk = std::max<size_t>(1, kChunkSize / record_size);
   slots_.assign(count, 0);
+  Owner().ReserveRecords(count);
   TFileItems& items = Owner().Items;
   items.reserve(items.size() + count);
   std::vector<uint8_t> chunk(per_chunk * record_size);
