@@ -13,6 +13,12 @@ namespace vt::engine {
 
 struct TFileInfo;
 
+// Widths of TFileInfo's packed numbers, which keep a record in one 64-byte cache line. No scan
+// reads more than 2^27 MFT records, so every record number fits.
+inline constexpr int kAllocatedBits = 48;
+inline constexpr int kParentRecordBits = 36;
+inline constexpr int kRecordBits = 28;
+
 using base::FileTime;
 
 // A volume's index: pointers to records that the volume object owns.
@@ -38,25 +44,27 @@ struct TFileInfo {
   Text Path;
   // Data size in bytes (-1 when a later size lookup found nothing).
   int64_t Size;
-  // Bytes allocated on disk for an NTFS non-resident stream; 0 otherwise.
-  int64_t AllocatedSize;
   FileTime Created;
   // When the file's data last changed: shown as the date modified.
   FileTime Changed;
   FileTime Accessed;
-  // NTFS: the parent folder's record number (48 bits, the sequence number dropped); 0 on FAT.
-  uint64_t ParentRecord : 48;
+  // Bytes allocated on disk for an NTFS non-resident stream (up to 2^47 - 1, 128 TiB; the scan
+  // keeps a larger stated value as that); 0 otherwise.
+  int64_t AllocatedSize : kAllocatedBits;
+  // The FAT directory entry's attribute byte; 0 on NTFS.
+  uint32_t FatAttributes : 8;
   // 1 for NTFS metadata and everything below it.
-  uint8_t SystemMark : 8;
+  uint8_t SystemMark : 1;
   bool Directory : 1;
   // NTFS: the record's in-use flag, cleared for an orphan. FAT: set once the entry is complete.
   bool InUse : 1;
   // FAT: added to its parent's children.
   bool Linked : 1;
-  // NTFS: this record's number (48 bits); 0 on FAT.
-  uint64_t Record : 48;
-  // The FAT directory entry's attribute byte; 0 on NTFS.
-  uint32_t FatAttributes : 16;
+  // NTFS: the parent folder's record number (the sequence number dropped); 0 on FAT. A number
+  // past what the field holds is kept as its largest value: no record has either.
+  uint64_t ParentRecord : kParentRecordBits;
+  // NTFS: this record's number; 0 on FAT.
+  uint64_t Record : kRecordBits;
 };
 
 // A record of a FAT volume: the common fields, then the entry data, the containing folder's

@@ -76,9 +76,10 @@ TEST_F(DiskObjectTest, RecordsAreZeroFilledAndOwnedByTheVolume) {
 }
 
 // However many records a scan asks room for, the pools map no more than the volume can hold:
-// a record stands for at least 32 bytes of it.
+// a record stands for at least 32 bytes of it (each pool rounds up to a 2 MiB huge page).
 TEST_F(DiskObjectTest, PoolsAreSizedByWhatTheVolumeHolds) {
-  const uint64_t bound = (4u << 20) / 32 * (sizeof(TFatFileInfo) + 24 * sizeof(char16_t));
+  const uint64_t bound =
+      (4u << 20) / 32 * (sizeof(TFatFileInfo) + 24 * sizeof(char16_t)) + 2 * (2u << 20);
   for (const char* image : {"ntfs.img", "fat.img"}) {
     for (uint64_t stated : {uint64_t(1000), uint64_t(1) << 40}) {
       TDiskObject disk(dir_->File(image), u"");
