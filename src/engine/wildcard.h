@@ -34,6 +34,8 @@ class FoldedPattern {
   explicit FoldedPattern(base::StringView pattern);
   // `name` as stored, not folded.
   bool Match(base::StringView name) const;
+  // The folded literal that a "*literal" pattern ends with; empty for every other shape.
+  base::StringView Suffix() const { return kind_ == kSuffix ? Literal() : base::StringView(); }
 
  private:
   enum Kind : uint8_t { kExact, kPrefix, kSuffix, kContains, kAll, kGeneral };
