@@ -13,7 +13,7 @@ PACKAGES=(
   fontconfig fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps
+  ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
 )
 
 # One query for all: a package that is absent or not fully installed has no "installed" line.

@@ -37,11 +37,18 @@ void PatternSet::Add(base::StringView pattern) {
 // characters are then the top L lanes, which one shift brings down to compare with the keys of
 // suffixes of length L.
 bool PatternSet::MatchSuffix(base::StringView name) const {
-  size_t take = std::min(name.size(), longest_);
-  char16_t tail[8] = {};
-  for (size_t i = 0; i < take; ++i) tail[8 - take + i] = FoldChar(name[name.size() - take + i]);
   Key all;
-  std::memcpy(&all, tail, sizeof all);
+  if (name.size() >= 8) {
+    Lanes x;
+    std::memcpy(&x, name.data() + name.size() - 8, sizeof x);
+    x = FoldLanes(x);
+    std::memcpy(&all, &x, sizeof all);
+  } else {
+    size_t take = std::min(name.size(), longest_);
+    char16_t tail[8] = {};
+    for (size_t i = 0; i < take; ++i) tail[8 - take + i] = FoldChar(name[name.size() - take + i]);
+    std::memcpy(&all, tail, sizeof all);
+  }
   for (const Suffixes& s : suffixes_) {
     if (s.length > name.size()) break;
     Key key = all >> (16 * (8 - s.length));
