@@ -7,7 +7,8 @@
 # defaults to 200000 1000000. Each image holds FILES files, 100 to a folder, in FILES/100 folders
 # grouped under FILES/10000 top folders (2,020 folders for 200,000 files), with names of mixed
 # shapes. Images are kept in $VT_BENCH_IMAGES (default BUILD_DIR/bench-images) for the next run.
-# Times are medians of RUNS (default 5) interleaved runs.
+# Times are medians of RUNS (default 5) interleaved runs: wall time, and CPU time (user + system),
+# which a busy machine disturbs less.
 set -euo pipefail
 build=${1:-build/release}
 shift || true
@@ -45,15 +46,16 @@ make_image() {  # image files
   done | "$maker" "$image"
 }
 
-# Prints "SECONDS KIB" for one fresh run of the command (output discarded).
+# Prints "MICROSECONDS CPU-SECONDS KIB" for one fresh run of the command (output discarded).
 measure() {
-  local t0 t1 rss
-  rss=$(mktemp)
+  local t0 t1 out
+  out=$(mktemp)
   t0=$(date +%s%N)
-  /usr/bin/time -f %M -o "$rss" "$@" >/dev/null 2>&1
+  /usr/bin/time -f '%U %S %M' -o "$out" "$@" >/dev/null 2>&1
   t1=$(date +%s%N)
-  echo "$(( (t1 - t0) / 1000 )) $(tail -1 "$rss")"
-  rm -f "$rss"
+  read -r user sys kib < <(tail -1 "$out")
+  echo "$(( (t1 - t0) / 1000 )) $(bc -l <<<"$user + $sys") $kib"
+  rm -f "$out"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -63,22 +65,29 @@ for files in "${sizes[@]}"; do
   [ -s "$image" ] || { echo "making $image ..." >&2; make_image "$image" "$files"; }
   cat "$image" >/dev/null  # into the page cache
   records=$("$index" "$image" 2>/dev/null)
-  declare -A us=() kib=()
+  declare -A us=() cpu=() kib=()
   names=(index_volume "ntfsls -R" "fls -r -p")
+  commands=("$index $image" "ntfsls -R -f $image" "fls -r -p $image")
   for ((i = 0; i < runs; i++)); do
-    read -r a b < <(measure "$index" "$image"); us[0]+="$a "; kib[0]+="$b "
-    read -r a b < <(measure ntfsls -R -f "$image"); us[1]+="$a "; kib[1]+="$b "
-    read -r a b < <(measure fls -r -p "$image"); us[2]+="$a "; kib[2]+="$b "
+    for k in 0 1 2; do
+      # shellcheck disable=SC2086  # the image path holds no blanks
+      read -r a c b < <(measure ${commands[$k]})
+      us[$k]+="$a "; cpu[$k]+="$c "; kib[$k]+="$b "
+    done
   done
   echo "== $image: $records records (whole processes, median of $runs interleaved runs)"
   "$index" "$image" 2>&1 >/dev/null | sed -n 's/^scan seconds/  in-process scan seconds/p'
   ours=$(tr ' ' '\n' <<<"${us[0]}" | grep . | median)
-  printf '  %-14s %10s %12s %12s %14s\n' tool seconds "peak MiB" "bytes/record" "time / ours"
+  ours_cpu=$(tr ' ' '\n' <<<"${cpu[0]}" | grep . | median)
+  printf '  %-14s %9s %9s %10s %13s %12s %11s\n' tool "wall s" "cpu s" "peak MiB" "bytes/record" \
+    "wall / ours" "cpu / ours"
   for k in 0 1 2; do
     t=$(tr ' ' '\n' <<<"${us[$k]}" | grep . | median)
+    c=$(tr ' ' '\n' <<<"${cpu[$k]}" | grep . | median)
     m=$(tr ' ' '\n' <<<"${kib[$k]}" | grep . | median)
-    printf '  %-14s %10.3f %12.1f %12.1f %14.2f\n' "${names[$k]}" "$(bc -l <<<"$t / 1000000")" \
-      "$(bc -l <<<"$m / 1024")" "$(bc -l <<<"$m * 1024 / $records")" "$(bc -l <<<"$t / $ours")"
+    printf '  %-14s %9.3f %9.3f %10.1f %13.1f %12.2f %11.2f\n' "${names[$k]}" \
+      "$(bc -l <<<"$t / 1000000")" "$c" "$(bc -l <<<"$m / 1024")" \
+      "$(bc -l <<<"$m * 1024 / $records")" "$(bc -l <<<"$t / $ours")" "$(bc -l <<<"$c / $ours_cpu")"
   done
-  unset us kib
+  unset us cpu kib
 done

@@ -31,12 +31,15 @@ void PatternSet::Add(base::StringView pattern) {
     at = suffixes_.insert(at, Suffixes{suffix.size(), {}});
   at->keys.push_back(Pack(suffix.data(), suffix.size()));
   longest_ = std::max(longest_, suffix.size());
+  last_chars_ |= uint64_t(1) << (suffix.back() & 63);
 }
 
 // The name's last characters are folded once into eight lanes, the last one highest; its last L
 // characters are then the top L lanes, which one shift brings down to compare with the keys of
 // suffixes of length L.
 bool PatternSet::MatchSuffix(base::StringView name) const {
+  // Most names end in a character that no suffix ends in: one bit tells.
+  if (name.empty() || !(last_chars_ >> (FoldChar(name.back()) & 63) & 1)) return false;
   Key all;
   if (name.size() >= 8) {
     Lanes x;

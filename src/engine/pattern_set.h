@@ -33,6 +33,8 @@ class PatternSet {
 
   std::vector<Suffixes> suffixes_;  // by length, shortest first
   size_t longest_ = 0;
+  // Bit c % 64 set for the last character c of every suffix.
+  uint64_t last_chars_ = 0;
   std::vector<FoldedPattern> others_;
 };
 
