@@ -35,7 +35,7 @@ class NameMaker {
     String name;
     int shape = Pick(6);
     if (shape == 0) {
-      name = u"IMG_" + Digits(8) + u"_" + Digits(6);
+      name.append(u"IMG_").append(Digits(8)).append(u"_").append(Digits(6));
     } else if (shape == 1) {
       name = Word(true) + u"-" + Word(false) + u"." + Digits(1) + u"." + Digits(2);
     } else {
@@ -44,9 +44,9 @@ class NameMaker {
         if (i) name += kSeparators[Pick(3)];
         name += Word(Pick(3) == 0);
       }
-      if (Pick(4) == 0) name += u" (" + Digits(1) + u")";
+      if (Pick(4) == 0) name.append(u" (").append(Digits(1)).append(u")");
     }
-    if (!folder) name += u"." + String(kExtensions[Pick(std::size(kExtensions))]);
+    if (!folder) name.append(u".").append(kExtensions[Pick(std::size(kExtensions))]);
     return name;
   }
 
