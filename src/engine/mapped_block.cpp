@@ -38,7 +38,11 @@ MappedBlock::MappedBlock(size_t bytes) {
   if (aligned > raw) munmap(raw, size_t(aligned - raw));
   munmap(aligned + bytes_, size_t(raw + kHugePage - aligned));
   data_ = aligned;
-  madvise(data_, bytes_, MADV_HUGEPAGE);  // a hint: without it the block still works
+  // Pools are sized from estimates, so a block's end may never be written: huge pages cover its
+  // first three quarters, and the rest takes small pages as needed, so that a block filled only
+  // in part does not hold a huge page for a few records. (A hint: the block works without it.)
+  size_t huge = bytes_ / 4 * 3 / kHugePage * kHugePage;
+  if (huge) madvise(data_, huge, MADV_HUGEPAGE);
 }
 
 MappedBlock::MappedBlock(MappedBlock&& other) noexcept

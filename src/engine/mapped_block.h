@@ -1,6 +1,6 @@
 // Memory for the index's pools, mapped straight from the kernel: it reads as zeros until written,
-// so nothing is cleared before use, and a large block is backed by transparent huge pages, which
-// spares the page faults of filling millions of records.
+// so nothing is cleared before use, and most of a large block is backed by transparent huge
+// pages, which spares the page faults of filling millions of records.
 #pragma once
 
 #include <cstddef>
