@@ -62,6 +62,9 @@ void TDiskObject::ReserveRecords(uint64_t records) {
   if (records == 0) return;
   records_.Reserve(size_t(records));
   texts_.Reserve(size_t(records * kTextUnitsPerRecord));
+  // Room the scan does not fill is never touched, so it costs no memory; growing Items instead
+  // would copy it, and hold both copies at once.
+  Items.reserve(Items.size() + size_t(records));
 }
 
 size_t TDiskObject::StorageBytes() const {

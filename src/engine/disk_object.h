@@ -54,9 +54,9 @@ class TDiskObject {
   TFileInfo* RecordAt(size_t index) const { return records_.At(index); }
   // Stores a text for this volume's records. Under the lock.
   Text MakeText(base::StringView s) { return texts_.Make(s); }
-  // Sizes the record and text pools for `records` more records before a scan, from the counts the
-  // volume states, but never for more than it can hold: each record stands for at least 32 bytes
-  // of it (a FAT entry; an MFT record takes more). Under the lock.
+  // Sizes the record and text pools and Items for `records` more records before a scan, from the
+  // counts the volume states, but never for more than it can hold: each record stands for at
+  // least 32 bytes of it (a FAT entry; an MFT record takes more). Under the lock.
   void ReserveRecords(uint64_t records);
   // Bytes mapped for records and texts, used or not (for measurements and tests).
   size_t ReservedBytes() const { return records_.BytesReserved() + texts_.BytesReserved(); }

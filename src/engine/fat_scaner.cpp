@@ -366,7 +366,6 @@ void TFatScaner::Scan() {
     WalkDeeper(std::move(folders_));
   }
   ReleaseScanBuffers();
-  Owner().Items.shrink_to_fit();
 }
 
 }  // namespace vt::engine

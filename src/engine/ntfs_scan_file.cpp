@@ -55,8 +55,6 @@ void TNTFSScanFile::Scan() {
   const size_t per_chunk = std::max<size_t>(1, kChunkSize / record_size);
   slots_.assign(count, 0);
   Owner().ReserveRecords(count);
-  TFileItems& items = Owner().Items;
-  items.reserve(items.size() + count);
   std::vector<uint8_t> chunk(per_chunk * record_size);
   for (uint64_t first = 0; first < count; first += per_chunk) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(per_chunk, count - first));
