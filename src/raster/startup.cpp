@@ -1,0 +1,43 @@
+#include "raster/startup.h"
+
+#include "raster/bindings.h"
+#include "raster/blend.h"
+#include "raster/low_level.h"
+
+namespace vt::VT_RASTER_NS {
+namespace {
+
+struct Unit {
+  void (*start)();
+  void (*end)();
+};
+
+void Nothing() {}
+
+// In start-up order; shut-down runs backwards.
+const Unit kUnits[] = {
+    {InitSystemUnit, FinalizeSystemUnit},
+    {Nothing, FreeRegistries},
+    {InitLowLevelUnit, Nothing},
+    {InitBlendUnit, FinalizeBlendUnit},
+};
+
+int start_count = 0;
+
+}  // namespace
+
+void StartRasterLibrary() {
+  if (start_count++ > 0) return;
+  for (const Unit& u : kUnits) u.start();
+}
+
+void EndRasterLibrary() {
+  if (start_count == 0 || --start_count > 0) return;
+  for (auto it = std::rbegin(kUnits); it != std::rend(kUnits); ++it) it->end();
+}
+
+bool RasterLibraryStarted() {
+  return start_count > 0;
+}
+
+}  // namespace vt::VT_RASTER_NS
