@@ -2,7 +2,10 @@
 
 #include "raster/bindings.h"
 #include "raster/blend.h"
+#include "raster/filters.h"
 #include "raster/low_level.h"
+#include "raster/theme.h"
+#include "raster/transforms.h"
 
 namespace vt::VT_RASTER_NS {
 namespace {
@@ -20,6 +23,12 @@ const Unit kUnits[] = {
     {Nothing, FreeRegistries},
     {InitLowLevelUnit, Nothing},
     {InitBlendUnit, FinalizeBlendUnit},
+    {InitFiltersUnit, Nothing},
+    {Nothing, Nothing},  // ordinal maps: the processor count it would read has no reader
+    {InitTransformsUnit, Nothing},
+#if !VT_RASTER_SECOND_COPY
+    {InitThemesUnit, FinalizeThemesUnit},
+#endif
 };
 
 int start_count = 0;
