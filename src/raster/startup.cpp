@@ -1,9 +1,11 @@
 #include "raster/startup.h"
 
 #include "raster/bindings.h"
+#include "raster/bitmap.h"
 #include "raster/blend.h"
 #include "raster/filters.h"
 #include "raster/low_level.h"
+#include "raster/resamplers.h"
 #include "raster/theme.h"
 #include "raster/transforms.h"
 
@@ -26,9 +28,13 @@ const Unit kUnits[] = {
     {InitFiltersUnit, Nothing},
     {Nothing, Nothing},  // ordinal maps: the processor count it would read has no reader
     {InitTransformsUnit, Nothing},
+    {InitResamplersUnit, FinalizeResamplersUnit},
 #if !VT_RASTER_SECOND_COPY
     {InitThemesUnit, FinalizeThemesUnit},
 #endif
+    {Nothing, Nothing},  // backends: the temporary folder is kept for files no class maps
+    {Nothing, Nothing},  // drawing-layer backends: no stock font handle to keep
+    {InitBitmapUnit, Nothing},
 };
 
 int start_count = 0;
