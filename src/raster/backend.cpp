@@ -27,11 +27,9 @@ void TCustomBackend::ApplyNewSize(int& width, int& height, int new_width, int ne
   Changing();
   ReleaseSurface();
   width = height = width_ = height_ = 0;
-  if (new_width > 0 && new_height > 0) {
-    AllocateSurface(new_width, new_height, clear);
-    width = width_ = new_width;
-    height = height_ = new_height;
-  }
+  if (new_width > 0 && new_height > 0) AllocateSurface(new_width, new_height, clear);
+  width = width_ = new_width;
+  height = height_ = new_height;
   Changed();
 }
 
@@ -45,7 +43,7 @@ void TCustomBackend::Assign(const TPersistent* source) {
   if (!other) return TThreadPersistent::Assign(source);
   int w = 0, h = 0;
   ApplyNewSize(w, h, other->width_, other->height_, false);
-  MoveColors(other->PixelBits, PixelBits, w * h);
+  if (PixelBits && other->PixelBits) MoveColors(other->PixelBits, PixelBits, w * h);
 }
 
 const TClass& TMemoryBackend::ClassType() const {

@@ -26,7 +26,7 @@ class TCustomBackend : public TThreadPersistent {
 
   virtual void Changing();
   // Releases the surface and, when both sizes are positive, allocates one of the new size;
-  // width and height follow; Changed in every case.
+  // width and height take the new sizes; Changed in every case.
   virtual void ApplyNewSize(int& width, int& height, int new_width, int new_height, bool clear);
   virtual bool Empty() const { return PixelBits == nullptr; }
   // Drops the surface, as a size of 0 by 0.
