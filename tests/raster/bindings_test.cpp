@@ -6,6 +6,7 @@
 
 #include "raster/cpu_features.h"
 #include "raster/low_level.h"
+#include "raster/startup.h"
 
 namespace vt::raster {
 namespace {
@@ -63,12 +64,16 @@ TEST(FunctionRegistry, TheLatestQualifyingVariantIsBound) {
   EXPECT_TRUE(r.Implementations().empty());
 }
 
-TEST(FunctionRegistry, StartUpCreatesTheRegistriesInOrder) {
+TEST(StartUp, CreatesTheRegistriesInOrderOnce) {
+  StartRasterLibrary();
   std::vector<std::string> names;
   for (const auto& r : Registries()) names.push_back(r->Name);
-  ASSERT_GE(names.size(), 2u);
-  EXPECT_EQ(names[0], "RB32_LowLevel bindings");
-  EXPECT_EQ(names[1], "RB32_Blend bindings");
+  EXPECT_EQ(names, (std::vector<std::string>{"RB32_LowLevel bindings", "RB32_Blend bindings",
+                                             "RB32_Filters bindings", "RB32_Transforms bindings",
+                                             "RB32_Resamplers bindings"}));
+  EndRasterLibrary();
+  EXPECT_TRUE(RasterLibraryStarted());
+  EXPECT_EQ(Registries().size(), names.size());
 }
 
 TEST(LowLevel, ClampWrapAndMirror) {

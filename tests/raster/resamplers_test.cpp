@@ -287,6 +287,14 @@ TEST(DraftResampler, AveragesBlocks) {
   EXPECT_EQ(Row(*dst, 0), (std::vector<TColor32>{0xFF060606, 0xFF181818}));
 }
 
+TEST(Nearest, AFailedStretchDrawsNothingAndRaisesNothing) {
+  auto src = MakeBitmap(2, 2, {1, 2, 3, 4});
+  auto dst = MakeBitmap(4, 4);
+  src->Resampler().ResampleRect(*dst, {0, 0, 4, 4}, {0, 0, 4, 4}, *src, {0, 0, 3, 3}, dmOpaque,
+                                nullptr);
+  EXPECT_EQ(Row(*dst, 0), std::vector<TColor32>(4, 0xFF000000));
+}
+
 TEST(NearestSampling, AccessModes) {
   auto src = MakeBitmap(2, 2, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004});
   src->SetOuterColor(0x12345678);
