@@ -5,6 +5,7 @@
 #include "raster/blend.h"
 #include "raster/filters.h"
 #include "raster/low_level.h"
+#include "raster/micro_tiles.h"
 #include "raster/resamplers.h"
 #include "raster/theme.h"
 #include "raster/transforms.h"
@@ -19,21 +20,21 @@ struct Unit {
 
 void Nothing() {}
 
-// In start-up order; shut-down runs backwards.
+// In start-up order; shut-down runs backwards. The ordinal-map, repaint-optimiser and backend
+// units have no start-up work here: what theirs would keep (a processor count, a temporary
+// folder for mapped files, a stock font handle) has no reader in this library.
 const Unit kUnits[] = {
     {InitSystemUnit, FinalizeSystemUnit},
     {Nothing, FreeRegistries},
     {InitLowLevelUnit, Nothing},
     {InitBlendUnit, FinalizeBlendUnit},
     {InitFiltersUnit, Nothing},
-    {Nothing, Nothing},  // ordinal maps: the processor count it would read has no reader
     {InitTransformsUnit, Nothing},
     {InitResamplersUnit, FinalizeResamplersUnit},
 #if !VT_RASTER_SECOND_COPY
     {InitThemesUnit, FinalizeThemesUnit},
+    {InitMicroTilesUnit, Nothing},
 #endif
-    {Nothing, Nothing},  // backends: the temporary folder is kept for files no class maps
-    {Nothing, Nothing},  // drawing-layer backends: no stock font handle to keep
     {InitBitmapUnit, Nothing},
 };
 

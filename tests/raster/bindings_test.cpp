@@ -68,9 +68,10 @@ TEST(StartUp, CreatesTheRegistriesInOrderOnce) {
   StartRasterLibrary();
   std::vector<std::string> names;
   for (const auto& r : Registries()) names.push_back(r->Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"RB32_LowLevel bindings", "RB32_Blend bindings",
-                                             "RB32_Filters bindings", "RB32_Transforms bindings",
-                                             "RB32_Resamplers bindings"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"RB32_LowLevel bindings", "RB32_Blend bindings",
+                                      "RB32_Filters bindings", "RB32_Transforms bindings",
+                                      "RB32_Resamplers bindings", "RB32_MicroTiles bindings"}));
   EndRasterLibrary();
   EXPECT_TRUE(RasterLibraryStarted());
   EXPECT_EQ(Registries().size(), names.size());
