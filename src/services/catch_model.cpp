@@ -92,7 +92,7 @@ CatchResult CatchModel::MouseUp(CatchButton button, int x, int y) {
   return CatchResult::kPicked;
 }
 
-CatchResult CatchModel::KeyPress(char16_t key) {
+CatchResult CatchModel::KeyPressed(char16_t key) {
   return key == 27 ? CatchResult::kCancelled : CatchResult::kNone;
 }
 

@@ -37,7 +37,8 @@ class CatchModel {
   // Only while the left button is down.
   void MouseMove(int x, int y);
   CatchResult MouseUp(CatchButton button, int x, int y);
-  CatchResult KeyPress(char16_t key);
+  // Escape (27) cancels.
+  CatchResult KeyPressed(char16_t key);
 
   // The picked rectangle as a true-colour PNG file, after a result of kPicked.
   const std::string& Png() const { return png_; }

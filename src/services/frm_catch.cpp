@@ -127,7 +127,7 @@ LRESULT TFrmCatch::WindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       Act(model_.MouseUp(ButtonOf(msg), x, y));
       return 0;
     case WM_CHAR:
-      Act(model_.KeyPress(static_cast<char16_t>(wp)));
+      Act(model_.KeyPressed(static_cast<char16_t>(wp)));
       return 0;
   }
   return DefWindowProc(h, msg, wp, lp);

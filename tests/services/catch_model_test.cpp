@@ -116,8 +116,8 @@ TEST_F(CatchModelTest, OneByNGivesAPngAndZeroByNNothing) {
 TEST_F(CatchModelTest, TheRightButtonCancelsOnReleaseNotOnPress) {
   model_.MouseDown(CatchButton::kRight, 1, 1);
   EXPECT_EQ(model_.MouseUp(CatchButton::kRight, 1, 1), CatchResult::kCancelled);
-  EXPECT_EQ(model_.KeyPress(27), CatchResult::kCancelled);
-  EXPECT_EQ(model_.KeyPress(u'a'), CatchResult::kNone);
+  EXPECT_EQ(model_.KeyPressed(27), CatchResult::kCancelled);
+  EXPECT_EQ(model_.KeyPressed(u'a'), CatchResult::kNone);
 }
 
 TEST_F(CatchModelTest, TheMiddleButtonMovesTheStartWithoutDeciding) {
