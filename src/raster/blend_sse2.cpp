@@ -1,9 +1,10 @@
 // The SSE2 group: each channel widened to 16 bits and moved from B towards F by w/256,
-// result = (B * 256 + (F - B) * w + 128) >> 8, alpha included. Scalar code that keeps this
-// rounding exactly; a full weight gives F itself. Channel arithmetic whose rule is the table
-// rule shares the table routines.
+// result = (B * 256 + (F - B) * w + 128) >> 8, alpha included. The pixel forms are scalar code
+// that keeps this rounding exactly; the row forms run it in SSE2 instructions. A full weight
+// gives F itself. Channel arithmetic whose rule is the table rule shares the table routines.
 #include "raster/blend.h"
 #include "raster/blend_channels.h"
+#include "raster/blend_sse2_rows.h"
 
 namespace vt::VT_RASTER_NS {
 namespace {
@@ -30,7 +31,9 @@ void CombineMem(TColor32 x, TColor32& y, uint32_t w) {
 }
 
 void CombineLine(const TColor32* s, TColor32* d, int n, uint32_t w) {
-  for (int i = 0; i < n; ++i) CombineMem(s[i], d[i], w);
+  if (w == 0) return;
+  int i = w >= 255 ? 0 : CombineRowsSse2(s, d, n, w);
+  for (; i < n; ++i) CombineMem(s[i], d[i], w);
 }
 
 TColor32 BlendReg(TColor32 f, TColor32 b) {
@@ -42,11 +45,11 @@ void BlendMem(TColor32 f, TColor32& b) {
 }
 
 void BlendLine(const TColor32* s, TColor32* d, int n) {
-  for (int i = 0; i < n; ++i) d[i] = BlendReg(s[i], d[i]);
+  for (int i = BlendRowsSse2(s, d, n); i < n; ++i) d[i] = BlendReg(s[i], d[i]);
 }
 
 TColor32 BlendRegEx(TColor32 f, TColor32 b, uint32_t m) {
-  return CombineReg(f, b, ((m + 1) * AlphaOf(f)) >> 8);
+  return CombineReg(f, b, (((m & 0xFF) + 1) * AlphaOf(f)) >> 8);
 }
 
 void BlendMemEx(TColor32 f, TColor32& b, uint32_t m) {
@@ -54,7 +57,9 @@ void BlendMemEx(TColor32 f, TColor32& b, uint32_t m) {
 }
 
 void BlendLineEx(const TColor32* s, TColor32* d, int n, uint32_t m) {
-  for (int i = 0; i < n; ++i) d[i] = BlendRegEx(s[i], d[i], m);
+  for (int i = BlendRowsWeightedSse2(s, d, n, m & 0xFF); i < n; ++i) {
+    d[i] = BlendRegEx(s[i], d[i], m);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "raster/startup.h"
 
@@ -164,6 +165,36 @@ TEST(Rows, ZeroOrNegativeCountsLeaveTheDestination) {
     CombinePixelRow(s, d, n, 128);
     EXPECT_EQ(d[0], 1u);
     EXPECT_EQ(d[1], 2u);
+  }
+}
+
+// The SSE2 row loops against the scalar pixel rule, on random colours with every kind of
+// alpha, at lengths that leave a remainder.
+TEST(Rows, Sse2RowsMatchTheScalarRuleOnRandomInput) {
+  const BlendGroup& g = Sse2BlendGroup();
+  auto* reg = g.Get<BlendRegRoutine>(10);
+  auto* reg_ex = g.Get<BlendRegExRoutine>(13);
+  auto* combine = g.Get<CombineRegRoutine>(7);
+  std::mt19937 rng(7);
+  for (int n : {1, 4, 7, 64, 131}) {
+    std::vector<TColor32> s(n), d(n);
+    for (int i = 0; i < n; ++i) {
+      s[i] = rng();
+      d[i] = rng();
+      if (i % 5 == 0) s[i] |= 0xFF000000u;
+      if (i % 7 == 0) s[i] &= 0x00FFFFFFu;
+    }
+    for (uint32_t w : {0u, 1u, 77u, 128u, 254u, 255u}) {
+      std::vector<TColor32> row = d, weighted = d, combined = d;
+      g.Get<BlendLineRoutine>(12)(s.data(), row.data(), n);
+      g.Get<BlendLineExRoutine>(15)(s.data(), weighted.data(), n, w);
+      g.Get<CombineLineRoutine>(9)(s.data(), combined.data(), n, w);
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(row[i], reg(s[i], d[i])) << n << " " << i;
+        ASSERT_EQ(weighted[i], reg_ex(s[i], d[i], w)) << n << " " << i << " " << w;
+        ASSERT_EQ(combined[i], w ? combine(s[i], d[i], w) : d[i]) << n << " " << i << " " << w;
+      }
+    }
   }
 }
 
