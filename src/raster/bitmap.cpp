@@ -387,17 +387,44 @@ void TBitmap32::PaintToDevice(gdi::Canvas& canvas, const TRect& dst_rect, const 
   if (!Empty()) canvas.StretchBlt(dst_rect, Surface(), src_rect);
 }
 
-void TBitmap32::RenderText(int x, int y, base::StringView text) {
-  gdi::Canvas& canvas = CanvasOnDemand();
-  const gdi::Size size = canvas.TextExtent(text);
-  if (!Measuring()) {
-    canvas.SaveDC();
-    canvas.brush().style = gdi::BrushStyle::kClear;
-    if (IsClipped()) canvas.IntersectClipRect(ClipArea());
-    canvas.TextOut(x, y, text);
-    canvas.RestoreDC(-1);
+void TBitmap32::PaintRects(gdi::Canvas& canvas, const std::vector<TRect>& rects) {
+  if (Empty()) return;
+  if (rects.empty()) {
+    const TRect r = canvas.ClipBox();
+    canvas.BitBlt(r.left, r.top, r.Width(), r.Height(), Surface(), r.left, r.top);
   }
+  for (const TRect& r : rects) {
+    canvas.BitBlt(r.left, r.top, r.Width(), r.Height(), Surface(), r.left, r.top);
+  }
+}
+
+void TBitmap32::DrawWithText(const TRect* clip, const std::function<void(gdi::Canvas&)>& draw) {
+  if (Measuring()) return;
+  gdi::Canvas& canvas = CanvasOnDemand();
+  canvas.SaveDC();
+  canvas.brush().style = gdi::BrushStyle::kClear;
+  if (clip) canvas.IntersectClipRect(*clip);
+  draw(canvas);
+  canvas.RestoreDC(-1);
+}
+
+void TBitmap32::Textout(int x, int y, base::StringView text) {
+  const gdi::Size size = TextExtent(text);
+  DrawWithText(IsClipped() ? &ClipArea() : nullptr, [&](gdi::Canvas& c) { c.TextOut(x, y, text); });
   ReportAreaChange({x, y, x + size.cx + 1, y + size.cy + 1}, AREAINFO_RECT);
+}
+
+void TBitmap32::Textout(int x, int y, const TRect& clip, base::StringView text) {
+  DrawWithText(&clip, [&](gdi::Canvas& c) { c.TextOut(x, y, text); });
+  ReportAreaChange(clip, AREAINFO_RECT);
+}
+
+void TBitmap32::Textout(const TRect& rect, unsigned flags, base::StringView text) {
+  DrawWithText(nullptr, [&](gdi::Canvas& c) {
+    TRect r = rect;
+    c.DrawText(text, r, flags);
+  });
+  ReportAreaChange(rect, AREAINFO_RECT);
 }
 
 gdi::Size TBitmap32::TextExtent(base::StringView text) {

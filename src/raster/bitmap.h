@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/stream.h"
 #include "base/text.h"
@@ -173,7 +174,15 @@ class TBitmap32 : public TCustomBitmap32 {
   void PaintToDevice(gdi::Canvas& canvas, int x, int y);
   void PaintToDevice(gdi::Canvas& canvas, const TRect& dst_rect, const TRect& src_rect);
 
-  void RenderText(int x, int y, base::StringView text);
+  // The bitmap's rectangles at the same places on the canvas; with none, the canvas's clip box.
+  void PaintRects(gdi::Canvas& canvas, const std::vector<TRect>& rects);
+
+  // Text in the bitmap's font, on a transparent background: at (x, y), clipped to the clip
+  // rectangle when one is set; at (x, y) clipped to `clip`; or laid out in `rect` by DrawText
+  // flags. Each reports the area it may have changed.
+  void Textout(int x, int y, base::StringView text);
+  void Textout(int x, int y, const TRect& clip, base::StringView text);
+  void Textout(const TRect& rect, unsigned flags, base::StringView text);
   gdi::Size TextExtent(base::StringView text);
 
   TNotifyEvent OnHandleChanged;
@@ -186,6 +195,8 @@ class TBitmap32 : public TCustomBitmap32 {
 
  private:
   TGDIBackend& GdiBackend();
+  // Runs `draw` on the canvas with a clear brush and the clip, unless measuring.
+  void DrawWithText(const TRect* clip, const std::function<void(gdi::Canvas&)>& draw);
 };
 
 void InitBitmapUnit();

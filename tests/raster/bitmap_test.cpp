@@ -287,6 +287,37 @@ TEST(DeviceCopies, CopyFromAndPaintToASurface) {
   EXPECT_EQ(target.Pixel(2, 1), 0xFF000202u);
 }
 
+TEST(Text, ClippedAndLaidOutText) {
+  TBitmap32 b;
+  b.SetSize(60, 20);
+  b.FillAll(0xFFFFFFFF);
+  std::vector<TRect> areas;
+  b.OnAreaChanged = [&](TCustomBitmap32*, const TRect& r, uint32_t) { areas.push_back(r); };
+  b.Textout(0, 0, {0, 0, 3, 20}, u"WWWW");
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 3; x < 60; ++x) ASSERT_EQ(b.PixelAt(x, y), 0xFFFFFFFFu) << x << "," << y;
+  }
+  b.Textout({10, 0, 60, 20}, gdi::DT_RIGHT | gdi::DT_SINGLELINE, u"W");
+  EXPECT_NE(b.PixelAt(58, 5) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(areas, (std::vector<TRect>{{0, 0, 3, 20}, {10, 0, 60, 20}}));
+}
+
+TEST(DeviceCopies, PaintRectsCopiesTheListedRectangles) {
+  TBitmap32 b;
+  b.SetSize(4, 4);
+  b.FillAll(0xFF112233);
+  gdi::Surface target(4, 4);
+  gdi::Canvas canvas(target);
+  b.PaintRects(canvas, {{0, 0, 1, 1}, {2, 2, 4, 4}});
+  EXPECT_EQ(target.Pixel(0, 0), 0xFF112233u);
+  EXPECT_EQ(target.Pixel(1, 1), 0u);
+  EXPECT_EQ(target.Pixel(3, 3), 0xFF112233u);
+  canvas.IntersectClipRect({1, 1, 2, 2});
+  b.PaintRects(canvas, {});
+  EXPECT_EQ(target.Pixel(1, 1), 0xFF112233u);
+  EXPECT_EQ(target.Pixel(1, 0), 0u);
+}
+
 TEST(Text, RenderTextDrawsAndReportsItsBox) {
   TBitmap32 b;
   b.SetSize(40, 20);
@@ -296,7 +327,7 @@ TEST(Text, RenderTextDrawsAndReportsItsBox) {
   b.SetFont(font);
   std::vector<TRect> areas;
   b.OnAreaChanged = [&](TCustomBitmap32*, const TRect& r, uint32_t) { areas.push_back(r); };
-  b.RenderText(2, 3, u"Hi");
+  b.Textout(2, 3, u"Hi");
   const gdi::Size size = b.TextExtent(u"Hi");
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_EQ(areas[0], (TRect{2, 3, 3 + size.cx, 4 + size.cy}));
