@@ -266,6 +266,43 @@ TEST(KernelResampler, SamplesByKernelMode) {
   r->EndSampling();
 }
 
+TEST(KernelResampler, TapsCutOffBySafeAccessTakeTheOuterColour) {
+  auto src = MakeBitmap(3, 3, {});
+  src->FillAll(0xFFFFFFFF);
+  src->SetOuterColor(0xFF000000);
+  auto* r = new TKernelResampler;
+  r->AttachTo(*src);
+  r->SetKernelClassName("TLinearKernel");
+  r->BeginSampling();
+  EXPECT_EQ(r->SampleAtFloat(-0.5f, 1), 0xFF7F7F7Fu);  // half white, half the outer black
+  EXPECT_EQ(r->SampleAtFloat(0.5f, 1), 0xFFFFFFFFu);
+  r->EndSampling();
+  src->SetOuterColor(0x00000000);  // a transparent outer colour adds nothing
+  r->BeginSampling();
+  EXPECT_EQ(r->SampleAtFloat(-0.5f, 1), 0x7FFFFFFFu);
+  r->EndSampling();
+}
+
+TEST(LinearResampler, SamplesByAccessMode) {
+  auto src = MakeBitmap(2, 2, {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF});
+  src->SetOuterColor(0x12345678);
+  auto* r = new TLinearResampler;
+  r->AttachTo(*src);
+  r->BeginSampling();
+  EXPECT_EQ(r->SampleAtFloat(0.5f, 0), src->PixelAtFloat(0x8000, 0));
+  EXPECT_EQ(r->SampleAtFloat(-3, 0), 0x12345678u);
+  r->SetPixelAccessMode(pamTransparentEdge);
+  r->BeginSampling();
+  EXPECT_EQ(r->SampleAtFloat(-3, 0), 0u);
+  EXPECT_EQ(r->SampleAtFloat(0.5f, 0), src->PixelAtFloat(0x8000, 0));
+  // Half a pixel left of the edge: the edge pixel mixed with its own transparent copy.
+  EXPECT_EQ(r->SampleAtFloat(-0.5f, 0) >> 24, 0x63u);
+  r->SetPixelAccessMode(pamWrap);
+  src->SetWrapMode(wmRepeat);
+  r->BeginSampling();
+  EXPECT_EQ(r->SampleAtFloat(1.5f, 0), 0xFF9C9C9Cu);
+}
+
 TEST(LinearResampler, UpsamplesThroughInterpolateQuad) {
   auto src = MakeBitmap(2, 2, {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF});
   auto dst = MakeBitmap(4, 4);
