@@ -34,12 +34,12 @@ void ResetUsed(TMicroTiles& t) {
 }
 
 bool UsedEmpty(const TMicroTiles& t) {
-  return t.BoundsUsedTiles.left > t.BoundsUsedTiles.right ||
+  return t.Count == 0 || t.BoundsUsedTiles.left > t.BoundsUsedTiles.right ||
          t.BoundsUsedTiles.top > t.BoundsUsedTiles.bottom;
 }
 
 void GridUnion(TMicroTiles& dst, const TMicroTiles& src, bool rounded) {
-  if (UsedEmpty(src)) return;
+  if (UsedEmpty(src) || dst.Columns != src.Columns || dst.Rows != src.Rows) return;
   const TRect& u = src.BoundsUsedTiles;
   for (int r = u.top; r <= u.bottom; ++r) {
     for (int c = u.left; c <= u.right; ++c) {

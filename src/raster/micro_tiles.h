@@ -66,6 +66,8 @@ void MicroTilesCopy(TMicroTiles& dst, const TMicroTiles& src);
 void MicroTilesAddRect(TMicroTiles& tiles, TRect rect, bool rounded = false);
 void MicroTilesAddLine(TMicroTiles& tiles, int x1, int y1, int x2, int y2, int line_width,
                        bool rounded = false);
+// MicroTilesU unites grids of the same size; a grid of another size is left out.
+
 // The repaint rectangles of the grid; appended to `list` unless only counting.
 int MicroTilesCalcRects(const TMicroTiles& tiles, RectangleList* list, bool count_only = false,
                         bool rounded = false);

@@ -137,6 +137,13 @@ TEST_F(RepaintOptimizerTest, AdaptsItsPrecisionToRepaintTimes) {
   EXPECT_EQ(Repaint(10), exact);
 }
 
+TEST_F(RepaintOptimizerTest, ALayerItWasNeverToldOfStillRepaints) {
+  Repaint(0);
+  BoxLayer stranger({70, 5, 80, 15});
+  opt_->OnLayerChange(stranger);
+  EXPECT_EQ(Repaint(0), (std::vector<TRect>{{70, 5, 80, 15}}));
+}
+
 TEST_F(RepaintOptimizerTest, DisablingDropsTheStateAndDetachingTheHandler) {
   opt_->WriteEnabled(false);
   EXPECT_FALSE(opt_->ReadEnabled());
