@@ -19,7 +19,7 @@ PACKAGES=(
   media-types
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps
+  ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
   # a window manager for the end-to-end tests of the window layer
   openbox
   # the skin generator (tools/skins)
