@@ -14,6 +14,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps
+  # fuzz targets (clang 14 crashes on the engine's vector code)
+  clang-16 libclang-rt-16-dev
 )
 
 # One query for all: a package that is absent or not fully installed has no "installed" line.
