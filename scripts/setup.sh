@@ -11,6 +11,10 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libblkid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   fontconfig fonts-dejavu-core
+  # the desktop's default handler for addresses, folders and mail (xdg-open)
+  xdg-utils
+  # content types of uploaded files (/etc/mime.types)
+  media-types
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps

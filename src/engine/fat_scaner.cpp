@@ -247,12 +247,18 @@ Text TFatScaner::FilePath(TFileInfo* folder) {
 // A folder of the root joins the work list that the scan goes through after the root.
 TFileInfo* TFatScaner::AddRootLevelFolder(TFileInfo* parent, const Entry& e) {
   TFileInfo* folder = AddFolder(parent, e);
-  folders_.push_back(folder);
+  if (folder) folders_.push_back(folder);
   return folder;
 }
 
-// Every folder, at any depth, is in Items with its Path, so that it is found by its name.
+// Every folder, at any depth, is in Items with its Path, so that it is found by its name. A
+// folder whose files' path ("parent/name/") would pass kMaxPath is skipped with all it holds:
+// each folder stores its whole path, and a deep tree must not make that text grow with the
+// square of its depth.
 TFileInfo* TFatScaner::AddFolder(TFileInfo* parent, const Entry& e) {
+  base::StringView parent_path = parent->Path.View();
+  bool delimited = !parent_path.empty() && parent_path.back() == base::PathDelim;
+  if (parent_path.size() + !delimited + e.name.size() + 1 > kMaxPath) return nullptr;
   TFileInfo* folder = MakeRecord(parent, e);
   SetFolderPath(folder);
   AddItem(folder);
@@ -289,7 +295,7 @@ void TFatScaner::WalkFolder(TFileInfo* folder, bool root_level, TFileItems& fold
       if (entry.Folder() && root_level) {
         AddRootLevelFolder(folder, entry);
       } else if (entry.Folder()) {
-        folders.push_back(AddFolder(folder, entry));
+        if (TFileInfo* sub = AddFolder(folder, entry)) folders.push_back(sub);
       } else {
         if (file_path.Empty()) file_path = FilePath(folder);
         AddFile(folder, entry, file_path);

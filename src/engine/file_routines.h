@@ -10,6 +10,10 @@
 
 namespace vt::engine {
 
+// The longest path the scans give a record, in UTF-16 units: the longest path NTFS lets Windows
+// open. What lies deeper is left out, so that path text cannot grow with the square of the depth.
+inline constexpr size_t kMaxPath = 32767;
+
 // The size of the entry at `path` (a symbolic link's own size, not its target's), or -1 when
 // there is none. A relative path is taken from the working folder.
 int64_t GetFileSizeByFindFirst(base::StringView path);

@@ -38,6 +38,7 @@ TMftReader::TMftReader(const volume::Volume* handle) : handle_(handle) {
 
 bool TMftReader::Load() {
   runs_.clear();
+  ended_ = false;
   mft_size_ = bitmap_size_ = 0;
   if (!geometry_.record_size) return false;
 
@@ -65,21 +66,32 @@ bool TMftReader::ReadRecordZero(std::vector<uint8_t>& record) {
 }
 
 uint64_t TMftReader::VolumeClusters() const {
-  uint64_t by_boot = geometry_.total_sectors * geometry_.bytes_per_sector / geometry_.cluster_size;
-  uint64_t by_window = handle_ ? handle_->Length() / geometry_.cluster_size : 0;
-  return std::max(by_boot, by_window);
+  // What the device really holds (a last cluster cut short counts): the boot sector's sector
+  // count may state more.
+  uint64_t cluster = geometry_.cluster_size;
+  return handle_ ? handle_->Length() / cluster + (handle_->Length() % cluster != 0) : 0;
 }
 
-// Appends decoded run nodes that continue the run list; false when they do not fit the volume.
+// Appends decoded run nodes that continue the run list; false when they do not continue it. A
+// sparse run, or one reaching past the device's end, ends the $MFT there: the records the runs
+// before it map are all that exist, whatever size the volume states.
 bool TMftReader::SetRuns(const std::vector<TRunNode>& nodes, uint64_t first_vcn) {
+  if (ended_) return true;
   uint64_t vcn = runs_.empty() ? 0 : runs_.back().Vcn + runs_.back().Length;
   if (vcn != first_vcn) return false;
   uint64_t clusters = VolumeClusters();
   for (const TRunNode& n : nodes) {
     if (n.NextVcn <= vcn || n.NextVcn > kMaxVcn) return false;
     uint64_t length = n.NextVcn - vcn;
-    if (n.Lcn >= 0 && (uint64_t(n.Lcn) > clusters || length > clusters - uint64_t(n.Lcn)))
-      return false;
+    if (n.Lcn < 0 || uint64_t(n.Lcn) >= clusters) {
+      ended_ = true;
+      return true;
+    }
+    if (length > clusters - uint64_t(n.Lcn)) {
+      runs_.push_back({vcn, n.Lcn, clusters - uint64_t(n.Lcn)});
+      ended_ = true;
+      return true;
+    }
     runs_.push_back({vcn, n.Lcn, length});
     vcn = n.NextVcn;
   }
@@ -157,8 +169,9 @@ uint64_t TMftReader::MappedBytes() const {
 }
 
 uint64_t TMftReader::RecordCount() const {
-  if (!geometry_.record_size) return 0;
-  uint64_t count = std::min(mft_size_, MappedBytes()) / geometry_.record_size;
+  if (!geometry_.record_size || !handle_) return 0;
+  // Never more than the runs map, nor than the device could hold.
+  uint64_t count = std::min({mft_size_, MappedBytes(), handle_->Length()}) / geometry_.record_size;
   if (bitmap_size_ < count / 8 + 1) count = std::min(count, bitmap_size_ * 8);
   return count < kMaxRecords ? count : 0;
 }

@@ -40,7 +40,8 @@ class TMftReader {
   uint64_t MftSize() const { return mft_size_; }
   uint64_t BitmapSize() const { return bitmap_size_; }
   const TRunList& Runs() const { return runs_; }
-  // Records the scan may read: the bitmap's bits, lowered to what the $MFT's size and runs hold.
+  // Records the scan may read: the bitmap's bits, lowered to what the $MFT's size, its runs up to
+  // the first sparse one or the device's end, and the device hold.
   uint64_t RecordCount() const;
 
   // Reads bytes of the $MFT stream at `offset` through its runs, one read for each run it crosses.
@@ -62,6 +63,8 @@ class TMftReader {
   TRunList runs_;
   uint64_t mft_size_ = 0;
   uint64_t bitmap_size_ = 0;
+  // Set once a run has ended the $MFT (sparse, or past the device's end).
+  bool ended_ = false;
 };
 
 }  // namespace vt::engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/disk_object.h"
+#include "engine/file_routines.h"
 
 namespace vt::engine {
 
@@ -10,8 +11,6 @@ namespace {
 
 constexpr size_t kChunkSize = 0x40000;
 constexpr uint64_t kLastSystemRecord = 16;
-// The longest path NTFS lets Windows open, in UTF-16 units.
-constexpr size_t kMaxPath = 32767;
 
 bool IsDotName(base::StringView name) {
   return name == u"." || name == u"..";

@@ -9,6 +9,8 @@
 #include "engine/fat12_scaner.h"
 #include "engine/fat32_scaner.h"
 #include "engine/fat_entry_info.h"
+#include "engine/file_routines.h"
+#include "engine/support/fat_entries.h"
 #include "engine/support/fat_images.h"
 #include "engine/support/fat_scan.h"
 #include "engine/support/temp_dir.h"
@@ -266,6 +268,70 @@ TEST_F(FatDamageTest, TruncatedImagesYieldWhatIsLeft) {
       }
     }
   }
+}
+
+// A chain of 300 folders, each with a 250-character name, every one inside the one before: the
+// folders whose files' paths fit in kMaxPath are listed, the rest is skipped, and no path text
+// passes that length (each folder stores its whole path).
+TEST_F(FatDamageTest, FoldersDeeperThanTheLongestPathAreSkipped) {
+  const std::string source = dir_.File("deep-source.img");
+  ASSERT_TRUE(vt::test::Run("truncate -s 8M '" + source + "' && mkfs.fat -F 16 -S 512 -s 2 '" +
+                            source + "' >/dev/null"));
+  FatImage image(source, dir_.File("deep.img"));
+  ASSERT_TRUE(image.Ok());
+  ASSERT_EQ(image.ClusterSize(), 1024u);
+  const uint32_t depth = 300;
+  auto name = [](uint32_t level) {
+    std::u16string n = u"L" + base::FromUtf8(std::to_string(level));
+    return n.append(250 - n.size(), u'x');
+  };
+  auto short_name = [](uint32_t level, vt::test::Raw& e) {
+    char text[12];
+    std::snprintf(text, sizeof text, "D%07u   ", level);
+    e = vt::test::ShortEntry(text);
+  };
+  // Writes `folder`'s entry for level `level` (in cluster level + 1) at `at`; returns the end.
+  auto write_child = [&](uint64_t at, uint32_t level) {
+    vt::test::Raw entry;
+    short_name(level, entry);
+    entry[0x0B] = kFatAttrDirectory;
+    entry[0x1A] = uint8_t(level + 1);
+    entry[0x1B] = uint8_t((level + 1) >> 8);
+    for (const vt::test::Raw& e : vt::test::LongSet(name(level), entry)) {
+      image.Write(at, e.data(), e.size());
+      at += kDirEntrySize;
+    }
+    image.Write(at, entry.data(), entry.size());
+    return at + kDirEntrySize;
+  };
+  write_child(image.RootAreaOffset(), 1);
+  for (uint32_t level = 1; level <= depth; ++level) {
+    uint32_t cluster = level + 1;
+    uint64_t at = image.ClusterOffset(cluster);
+    vt::test::Raw dot = vt::test::ShortEntry(".          ");
+    vt::test::Raw dotdot = vt::test::ShortEntry("..         ");
+    dot[0x0B] = dotdot[0x0B] = kFatAttrDirectory;
+    dot[0x1A] = uint8_t(cluster);
+    dot[0x1B] = uint8_t(cluster >> 8);
+    dotdot[0x1A] = uint8_t(cluster - 1);
+    dotdot[0x1B] = uint8_t((cluster - 1) >> 8);
+    if (level == 1) dotdot[0x1A] = dotdot[0x1B] = 0;
+    image.Write(at, dot.data(), dot.size());
+    image.Write(at + kDirEntrySize, dotdot.data(), dotdot.size());
+    if (level < depth) write_child(at + 2 * kDirEntrySize, level + 1);
+    image.SetFat(16, cluster, 0xFFFF);
+  }
+
+  auto disk = vt::test::ScanImage(image.Path(), kDrive);
+  // "/media/usb/" then 250 characters and a '/' per level.
+  const size_t fitting = (kMaxPath - kDrive.size() - 1) / 251;
+  ASSERT_EQ(disk->Items.size(), fitting);
+  size_t longest = 0;
+  for (const TFileInfo* r : disk->Items) longest = std::max(longest, r->Path.Size() + 1);
+  EXPECT_LE(longest, kMaxPath);
+  const TFileInfo* deepest = disk->Items.back();
+  EXPECT_EQ(deepest->Name, name(uint32_t(fitting)));
+  EXPECT_EQ(deepest->Path.Size(), kDrive.size() + 251 * fitting);
 }
 
 }  // namespace

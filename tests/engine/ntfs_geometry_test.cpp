@@ -54,11 +54,20 @@ TEST(NtfsGeometryTest, SectorAndClusterSizes) {
   }
 }
 
-// A run list of (LCN, length) pairs in NTFS's encoding.
+constexpr int64_t kSparse = -1;
+
+// A run list of (LCN, length) pairs in NTFS's encoding; an LCN of kSparse makes a sparse run.
 std::vector<uint8_t> EncodeRuns(const std::vector<std::pair<int64_t, uint64_t>>& runs) {
   std::vector<uint8_t> out;
   int64_t previous = 0;
   for (auto [lcn, length] : runs) {
+    if (lcn == kSparse) {
+      std::vector<uint8_t> len_bytes;
+      for (uint64_t v = length; v; v >>= 8) len_bytes.push_back(uint8_t(v));
+      out.push_back(uint8_t(len_bytes.size()));
+      out.insert(out.end(), len_bytes.begin(), len_bytes.end());
+      continue;
+    }
     int64_t delta = lcn - previous;
     previous = lcn;
     std::vector<uint8_t> len_bytes, off_bytes;
@@ -76,19 +85,34 @@ std::vector<uint8_t> EncodeRuns(const std::vector<std::pair<int64_t, uint64_t>>&
   return out;
 }
 
-// Replaces the run list of the $MFT's unnamed $DATA in record 0 (fixed up).
-void SetMftRuns(std::vector<uint8_t>& record, const std::vector<uint8_t>& runs) {
+// Where the unnamed non-resident attribute of `type` starts in a fixed-up record; 0 if none.
+size_t FindAttribute(const std::vector<uint8_t>& record, uint32_t type) {
   RecordHeader h;
-  ASSERT_TRUE(ReadRecordHeader(record, h));
+  if (!ReadRecordHeader(record, h)) return 0;
   size_t attr = 0;
   ForEachAttribute(std::span<const uint8_t>(record).subspan(h.first_attribute),
                    [&](const AttributeView& a) {
-                     if (a.type == kAttrData && a.non_resident && a.name.empty()) {
+                     if (a.type == type && a.non_resident && a.name.empty()) {
                        attr = size_t(a.bytes.data() - record.data());
                        return false;
                      }
                      return true;
                    });
+  return attr;
+}
+
+// States `size` bytes as the allocated, real and initialised size of a non-resident attribute.
+void StateSize(std::vector<uint8_t>& record, uint32_t type, uint64_t size) {
+  size_t attr = FindAttribute(record, type);
+  ASSERT_NE(attr, 0u);
+  for (size_t field : {0x28, 0x30, 0x38}) std::memcpy(&record[attr + field], &size, 8);
+}
+
+// Replaces the run list of the $MFT's unnamed $DATA in record 0 (fixed up).
+void SetMftRuns(std::vector<uint8_t>& record, const std::vector<uint8_t>& runs) {
+  RecordHeader h;
+  ASSERT_TRUE(ReadRecordHeader(record, h));
+  size_t attr = FindAttribute(record, kAttrData);
   ASSERT_NE(attr, 0u);
   uint32_t old_length;
   uint16_t runs_at;
@@ -147,6 +171,55 @@ TEST(NtfsGeometryTest, MftInTwoRunsWithARecordAcrossTheSeam) {
   for (const auto& [path, r] : fragmented.All()) b.push_back(path);
   EXPECT_EQ(a, b);
   EXPECT_TRUE(fragmented.ByRecord(70));
+}
+
+// The volume states a $MFT of 64 GiB (and a bitmap to match) on a 2 MiB device. Its runs map the
+// real records, then either a sparse run or a run past the device's end covers the rest: the $MFT
+// ends there, and the scan reads only the records that exist and keeps them.
+TEST(NtfsGeometryTest, MftEndsAtASparseRunOrTheDevicesEnd) {
+  vt::test::TempDir dir;
+  std::string image = dir.File("small.img");
+  ASSERT_TRUE(vt::test::MakeNtfsImage(image, 2, "-c 512"));
+  ASSERT_TRUE(vt::test::FillImage(image, kScript));
+  auto volume = volume::Volume::Open(image);
+  TMftReader reader(volume.get());
+  ASSERT_TRUE(reader.Load());
+  ASSERT_EQ(reader.Runs().size(), 1u);
+  const uint64_t cluster = reader.ClusterSize();
+  const int64_t lcn = reader.Runs()[0].Lcn;
+  const uint64_t length = reader.Runs()[0].Length;
+  const uint32_t record_size = reader.RecordSize();
+  const uint64_t device_clusters = volume->Length() / cluster;
+  volume.reset();
+
+  const uint64_t stated = uint64_t(1) << 36;
+  const uint64_t rest = stated / cluster - length;
+  struct Case {
+    const char* what;
+    int64_t tail_lcn;
+  };
+  const Case cases[] = {
+      {"sparse tail", kSparse},
+      {"tail past the device", int64_t(device_clusters + 16)},
+      {"tail reaching past the device", int64_t(device_clusters - 8)},
+  };
+  for (const Case& c : cases) {
+    std::string lying = dir.File("lying.img");
+    std::filesystem::copy_file(image, lying, std::filesystem::copy_options::overwrite_existing);
+    std::vector<uint8_t> zero = vt::test::ReadFileBytes(lying, lcn * cluster, record_size);
+    ASSERT_TRUE(ApplyFixup(zero));
+    SetMftRuns(zero, EncodeRuns({{lcn, length}, {c.tail_lcn, rest}}));
+    StateSize(zero, kAttrData, stated);
+    StateSize(zero, kAttrBitmap, stated / record_size / 8);
+    vt::test::ProtectRecord(zero);
+    vt::test::WriteFileBytes(lying, lcn * cluster, zero);
+
+    ScannedImage scan(lying);
+    auto* scanner = static_cast<TNTFSScanFile*>(scan.Disk().Scanner());
+    EXPECT_LE(scanner->Reader()->RecordCount() * record_size, device_clusters * cluster) << c.what;
+    EXPECT_LE(scanner->SlotCount(), device_clusters * cluster / record_size) << c.what;
+    ExpectScriptContents(scan, c.what);
+  }
 }
 
 }  // namespace

@@ -187,6 +187,10 @@ void FatImage::Set(uint64_t at, int width, uint32_t value) {
   if (pwrite(fd_, b, size_t(width), off_t(at)) != width) std::abort();
 }
 
+void FatImage::Write(uint64_t at, const void* bytes, size_t count) {
+  if (pwrite(fd_, bytes, count, off_t(at)) != ssize_t(count)) std::abort();
+}
+
 uint64_t FatImage::RootAreaOffset() const {
   uint32_t fat_sectors = Get(0x16, 2) ? Get(0x16, 2) : Get(0x24, 4);
   return FatOffset() + uint64_t(Get(0x10, 1)) * fat_sectors * BytesPerSector();

@@ -42,6 +42,7 @@ class FatImage {
 
   uint32_t Get(uint64_t at, int width) const;
   void Set(uint64_t at, int width, uint32_t value);
+  void Write(uint64_t at, const void* bytes, size_t count);
 
   uint32_t BytesPerSector() const { return Get(0x0B, 2); }
   uint64_t ClusterSize() const { return uint64_t(BytesPerSector()) * Get(0x0D, 1); }

@@ -1,0 +1,118 @@
+#include "app/result_rows.h"
+
+#include "app/date_text.h"
+#include "app/file_size.h"
+#include "app/general_routines.h"
+#include "app/language.h"
+
+namespace vt::app {
+
+namespace {
+
+// The folder that holds a folder record: its own path without one trailing delimiter, up to and
+// including the last delimiter (or, for a volume named by its device, the ':'); empty when the
+// path has neither.
+base::String ParentOfFolder(const engine::TFileInfo& record) {
+  base::StringView path = record.Path.Empty() ? record.Name.View() : record.Path.View();
+  if (!path.empty() && path.back() == base::PathDelim) path.remove_suffix(1);
+  size_t cut = path.find_last_of(base::PathDelim);
+  if (cut == base::StringView::npos) cut = path.find_last_of(u':');
+  return cut == base::StringView::npos ? base::String() : base::String(path.substr(0, cut + 1));
+}
+
+base::String Extension(base::StringView name) {
+  size_t dot = name.find_last_of(u'.');
+  return dot == base::StringView::npos ? base::String() : base::String(name.substr(dot));
+}
+
+template <class T>
+int Order(T a, T b) {
+  return a > b ? 1 : a < b ? -1 : 0;
+}
+
+int ByName(const TRowKey& a, const TRowKey& b) {
+  return base::CompareText(a.Caption, b.Caption);
+}
+int ByPath(const TRowKey& a, const TRowKey& b) {
+  return base::CompareText(a.Path, b.Path);
+}
+int BySize(const TRowKey& a, const TRowKey& b) {
+  return a.Data && b.Data ? Order(a.Data->Size, b.Data->Size) : 0;
+}
+int ByDate(const TRowKey& a, const TRowKey& b) {
+  return a.Data && b.Data ? Order(a.Data->Changed, b.Data->Changed) : 0;
+}
+int ByType(const TRowKey& a, const TRowKey& b) {
+  return base::CompareText(a.Type, b.Type);
+}
+
+template <TRowCompare compare>
+int Swapped(const TRowKey& a, const TRowKey& b) {
+  return compare(b, a);
+}
+
+constexpr TRowCompare kAscending[] = {ByName, ByPath, BySize, ByDate, ByType};
+constexpr TRowCompare kDescending[] = {Swapped<ByName>, Swapped<ByPath>, Swapped<BySize>,
+                                       Swapped<ByDate>, Swapped<ByType>};
+
+}  // namespace
+
+std::vector<TResultColumn> ResultColumns() {
+  return {{ReadLangString(u"FastFind", u"Name", u"Name"), 190},
+          {ReadLangString(u"FastFind", u"Path", u"Path"), 335, true},
+          {ReadLangString(u"FastFind", u"FileSize", u"File Size"), 80},
+          {ReadLangString(u"FastFind", u"DateModified", u"Date Modified"), 120},
+          {ReadLangString(u"FastFind", u"FileType", u"type"), 60}};
+}
+
+TResultRow MakeResultRow(const engine::TFileInfo& record, const TFormatSettings& fs) {
+  TResultRow row;
+  row.Caption = record.Name.Str();
+  row.Data = &record;
+  row.Date = FileTimeToDateText(record.Changed, fs);
+  if (record.Directory) {
+    row.ImageIndex = 1;
+    row.Path = ParentOfFolder(record);
+    row.Size = u"-";
+  } else {
+    row.Path = AddTrailingBackslash(record.Path.View());
+    row.Size = FormatFileSize(record.Size < 0 ? 0 : record.Size, fs);
+    row.Type = Extension(record.Name.View());
+  }
+  return row;
+}
+
+TRowKey KeyOf(const TResultRow& row) {
+  return {row.Caption, row.Path, row.Type, row.Data};
+}
+
+std::optional<TRowCompare> ComparerFor(int column, int sort_state, bool sortable) {
+  if (!sortable || column < 0 || column > 4) return std::nullopt;
+  // Texts start ascending, numbers and types descending; each click turns the order round.
+  bool text_column = column <= 1;
+  bool ascending = sort_state == 1 ? text_column : !text_column;
+  return ascending ? kAscending[column] : kDescending[column];
+}
+
+std::optional<TFinishedText> FinishedText(base::StringView templ, int64_t count) {
+  for (size_t i = templ.size(); i-- > 0;) {
+    if (templ[i] != u'%' || i + 1 >= templ.size() || base::AsciiLower(templ[i + 1]) != u'd')
+      continue;
+    size_t end = i + 1;
+    while (end < templ.size() && base::AsciiLower(templ[end]) == u'd') ++end;
+    return TFinishedText{base::String(templ.substr(0, i)), base::IntToStr(count),
+                         base::String(templ.substr(end)) + u" "};
+  }
+  return std::nullopt;
+}
+
+base::String SearchFinishedTemplate() {
+  return ReadLangString(u"FastFind", u"SearchFinish",
+                        u"The search has been finished. %d files/folders found.");
+}
+
+base::String NoResultText() {
+  return ReadLangString(u"FastFind", u"NoResult", u"No any match files found.");
+}
+
+}  // namespace vt::app

@@ -1,0 +1,149 @@
+#include "app/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/general_routines.h"
+#include "app/language.h"
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/mem_ini_file.h"
+
+namespace vt::app {
+
+namespace {
+
+constexpr char16_t kSettings[] = u"Settings";
+
+void DefaultFatal(const base::String& message) {
+  std::fprintf(stderr, "%s\n", base::ToUtf8(message).c_str());
+  std::_Exit(1);
+}
+
+bool IsIniName(const std::filesystem::path& name) {
+  return base::SameText(base::FromUtf8(name.extension().string()), std::string_view(".ini"));
+}
+
+}  // namespace
+
+TProgramSettings::TProgramSettings(base::String program_folder, IOnlineServices& services,
+                                   Hooks hooks)
+    : program_folder_(std::move(program_folder)),
+      config_path_(program_folder_ + u"config.ini"),
+      services_(services),
+      hooks_(std::move(hooks)) {
+  if (!hooks_.fatal) hooks_.fatal = DefaultFatal;
+}
+
+base::String TProgramSettings::LanguageFile(base::StringView name) const {
+  return program_folder_ + u"Languages" + base::PathDelim + base::String(name) + u".ini";
+}
+
+void TProgramSettings::ListLanguageFiles() {
+  language_names_.Clear();
+  std::error_code ec;
+  std::filesystem::path folder(base::ToUtf8(program_folder_ + u"Languages"));
+  std::vector<base::String> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::filesystem::path name = entry.path().filename();
+    if (IsIniName(name)) names.push_back(base::FromUtf8(name.stem().string()));
+  }
+  // Directory order means nothing here; the user sees the names sorted, as Windows lists them.
+  std::sort(names.begin(), names.end(), [](const base::String& a, const base::String& b) {
+    return base::CompareText(a, b) < 0;
+  });
+  for (const base::String& n : names) language_names_.Add(n);
+}
+
+base::String TProgramSettings::DetectLanguage(uint16_t ui_language) const {
+  base::String code = base::IntToHex(ui_language, 4);
+  try {
+    for (int i = 0; i < language_names_.Count(); ++i) {
+      base::String path = LanguageFile(language_names_[i]);
+      if (!FileExistsEx(path)) continue;
+      base::MemIniFile file(path);
+      if (LangCodesMatch(file.ReadString(u"Translation", u"LangCode", u""), code))
+        return language_names_[i];
+    }
+  } catch (const base::Error&) {
+    // A file that cannot be read ends the search.
+  }
+  return u"English";
+}
+
+bool TProgramSettings::SetLanguage(base::StringView name) {
+  // A name is a file in the language folder, never a path leading out of it.
+  base::String path = LanguageFile(name);
+  if (name.find(base::PathDelim) == base::StringView::npos && FileExistsEx(path)) {
+    LanguageName = base::String(name);
+  } else {
+    path = LanguageFile(u"English");
+    if (!FileExistsEx(path)) {
+      hooks_.fatal(kLanguageLoadFailed);
+      return false;
+    }
+  }
+  SetLanguageFilePath(path);
+  ReloadLanguageFile();
+  if (hooks_.apply_language) hooks_.apply_language();
+  Write([&](base::IniFile& ini) { ini.WriteString(kSettings, u"Language", LanguageName); });
+  if (hooks_.restart_help) hooks_.restart_help();
+  return true;
+}
+
+void TProgramSettings::LoadSettings(const TFixedFileInfo& version, uint16_t ui_language) {
+  try {
+    base::ReadFileIfExists(config_path_);
+  } catch (const base::Error&) {
+    readable_ = false;
+  }
+  base::IniFile ini(config_path_);
+  LanguageName = ini.ValueExists(kSettings, u"Language")
+                     ? ini.ReadString(kSettings, u"Language", u"English")
+                     : DetectLanguage(ui_language);
+  FirstRun = ini.ReadBool(kSettings, u"FirstRun", true);
+  InstallGuid = services_.GetInstallGuid();
+  AutoRunHelp = ini.ReadBool(kSettings, u"AutoRunHelp", true);
+  MsgID = ini.ReadInteger(kSettings, u"MsgID", 0);
+  GetNews = ini.ReadBool(kSettings, u"GetNews", true);
+  CheckNewVer = ini.ReadBool(kSettings, u"CheckNewVer", true);
+  SetupVer = ini.ReadString(kSettings, u"SetupVer", u"");
+  VersionText = app::VersionText(version);
+  if (SetupVer != VersionText) {
+    services_.PostInstallStatus(VersionText, InstallGuid);
+    SetupVer = VersionText;
+  }
+  SetLanguage(LanguageName);
+  ini.ReadSection(u"KeyWord", KeywordHistory);
+}
+
+void TProgramSettings::Write(const std::function<void(base::IniFile&)>& write) {
+  if (!readable_) return;
+  base::IniFile ini(config_path_);
+  try {
+    write(ini);
+  } catch (const base::Error&) {
+    // The program goes on without the value stored.
+  }
+}
+
+void TProgramSettings::SaveSettings(const std::vector<base::String>& ticked_roots) {
+  Write([&](base::IniFile& ini) { ini.WriteString(kSettings, u"Language", LanguageName); });
+  Write([&](base::IniFile& ini) { ini.WriteString(kSettings, u"SetupVer", SetupVer); });
+  Write([&](base::IniFile& ini) { ini.WriteInteger(kSettings, u"MsgID", MsgID); });
+  Write([&](base::IniFile& ini) { ini.WriteBool(kSettings, u"GetNews", GetNews); });
+  Write([&](base::IniFile& ini) { ini.WriteBool(kSettings, u"CheckNewVer", CheckNewVer); });
+  for (int i = 0; i < KeywordHistory.Count(); ++i)
+    Write([&](base::IniFile& ini) { ini.WriteString(u"KeyWord", KeywordHistory[i], u""); });
+  SaveDriveSelection(ticked_roots);
+}
+
+void TProgramSettings::SaveDriveSelection(const std::vector<base::String>& roots) {
+  Write([](base::IniFile& ini) { ini.EraseSection(u"DirList"); });
+  for (const base::String& root : roots)
+    Write([&](base::IniFile& ini) { ini.WriteString(u"DirList", root, u""); });
+}
+
+}  // namespace vt::app

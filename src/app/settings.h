@@ -1,0 +1,84 @@
+// The program's settings in "config.ini" beside the program, and the choice of its language
+// from the language files in "Languages/" beside it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/online_services.h"
+#include "app/version.h"
+#include "base/ini_file.h"
+#include "base/string_list.h"
+#include "base/text.h"
+
+namespace vt::app {
+
+inline constexpr const char16_t* kLanguageLoadFailed =
+    u"Can not load language file, please re-install the program to fix the issue.";
+
+class TProgramSettings {
+ public:
+  struct Hooks {
+    // Applies the newly loaded language to the main window.
+    std::function<void()> apply_language;
+    // Closes and starts again the companion help program when it runs, so that it follows.
+    std::function<void()> restart_help;
+    // Shows `message` and ends the process; the default writes it to standard error and exits.
+    std::function<void(const base::String& message)> fatal;
+  };
+
+  // `program_folder` ends with the path delimiter.
+  TProgramSettings(base::String program_folder, IOnlineServices& services, Hooks hooks);
+
+  const base::String& ProgramFolder() const { return program_folder_; }
+  const base::String& ConfigPath() const { return config_path_; }
+
+  // Lists the names (without ".ini") of the files in the language folder, by name.
+  void ListLanguageFiles();
+  const base::StringList& LanguageNames() const { return language_names_; }
+
+  // The first listed language whose file's "Translation"/"LangCode" holds `ui_language` as
+  // four hexadecimal digits; "English" when none does.
+  base::String DetectLanguage(uint16_t ui_language) const;
+
+  // Loads the language `name`, else English (the name stays), applies it and stores the name.
+  // Without an English file either, the fatal hook runs with kLanguageLoadFailed and false is
+  // returned if it comes back.
+  bool SetLanguage(base::StringView name);
+
+  // Reads "config.ini", posts the install statistics when the stored setup version differs from
+  // `version`'s text, and loads the language (detected from `ui_language` when none is stored).
+  void LoadSettings(const TFixedFileInfo& version, uint16_t ui_language);
+  // Writes the settings back, then the ticked volumes (SaveDriveSelection). Nothing is written
+  // when the file was there but could not be read at LoadSettings: the user's settings are kept
+  // rather than replaced with defaults. Write errors are ignored.
+  void SaveSettings(const std::vector<base::String>& ticked_roots);
+  // Replaces "DirList" with `roots`, each a key with an empty value. Write errors are ignored.
+  void SaveDriveSelection(const std::vector<base::String>& roots);
+
+  base::String LanguageName;
+  bool FirstRun = true;
+  bool AutoRunHelp = true;
+  int MsgID = 0;
+  bool GetNews = true;
+  bool CheckNewVer = true;
+  base::String SetupVer;
+  base::String InstallGuid;
+  base::String VersionText;
+  base::StringList KeywordHistory;
+
+ private:
+  base::String LanguageFile(base::StringView name) const;
+  // Runs `write` on the settings file, ignoring its errors.
+  void Write(const std::function<void(base::IniFile&)>& write);
+
+  base::String program_folder_;
+  base::String config_path_;
+  IOnlineServices& services_;
+  Hooks hooks_;
+  base::StringList language_names_;
+  bool readable_ = true;
+};
+
+}  // namespace vt::app

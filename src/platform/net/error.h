@@ -1,0 +1,13 @@
+// The network library's one exception type.
+#pragma once
+
+#include "base/error.h"
+
+namespace vt::net {
+
+class Error : public base::Error {
+ public:
+  using base::Error::Error;
+};
+
+}  // namespace vt::net

@@ -1,0 +1,52 @@
+// Starting another program and leaving it to run on its own, as ShellExecute does: the caller
+// never waits for it and it is never left as a zombie.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell/desktop_user.h"
+
+namespace vt::shell {
+
+struct Credentials {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  friend bool operator==(const Credentials&, const Credentials&) = default;
+};
+
+struct SpawnCommand {
+  std::vector<std::string> argv;  // argv[0] without a '/' is looked up in kSpawnPath
+  std::vector<std::string> env;   // "NAME=value": the whole environment of the program
+  std::string dir;                // working folder; empty keeps the caller's
+  std::optional<Credentials> as;  // the ids to run under; none keeps the caller's
+};
+
+// Where programs are looked up: the system's folders only, whatever the caller's PATH says.
+inline constexpr const char* kSpawnPath = "/usr/local/bin:/usr/bin:/bin";
+
+// Starts the program detached. True when it is running; false when it cannot be found, the ids
+// cannot be taken or the folder entered (then nothing runs), or the system refuses a process.
+bool Spawn(const SpawnCommand& command);
+
+// `argv` as `user` would start it from the desktop: that user's ids, home as the working folder,
+// and an environment of the user's own (HOME, USER, LOGNAME, SHELL, PATH, XDG_RUNTIME_DIR,
+// DBUS_SESSION_BUS_ADDRESS) plus the display and language variables of this process. The ids
+// are switched only when this process runs as root; otherwise they are its own already.
+SpawnCommand DesktopCommand(const DesktopUser& user, std::vector<std::string> argv);
+
+// What the shell routines start programs through: Spawn, unless a test has put its own in place.
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  virtual bool Launch(const SpawnCommand& command) = 0;
+};
+Launcher& CurrentLauncher();
+// Null puts spawning back. The launcher is not owned.
+void SetLauncher(Launcher* launcher);
+
+}  // namespace vt::shell

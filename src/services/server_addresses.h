@@ -1,0 +1,27 @@
+// Where the program's online services go: the maker's update host (update information, news,
+// download page) and feedback server (feedback pages, uploads, install statistics). They are
+// named here and nowhere else. No such servers exist: both names lie in the reserved ".invalid"
+// domain, so every request fails as on a network failure and the services report their initial
+// values. An environment variable replaces each base address (tests point them at a loopback
+// server).
+#pragma once
+
+#include "base/text.h"
+
+namespace vt::services {
+
+inline constexpr char16_t kUpdateServer[] = u"http://update.velltarvik.invalid";
+inline constexpr char16_t kFeedbackServer[] = u"http://feedback.velltarvik.invalid";
+inline constexpr char kUpdateServerVariable[] = "VT_UPDATE_SERVER";
+inline constexpr char kFeedbackServerVariable[] = "VT_FEEDBACK_SERVER";
+
+// The update information and the news information the main window asks for.
+inline constexpr char16_t kUpdateInfoPath[] = u"/update/vtkverinfo.txt";
+inline constexpr char16_t kNewsInfoPath[] = u"/news/vtkinfo.htm";
+
+// The base address (from the environment when set there) followed by `path`, which starts
+// with "/".
+base::String UpdateServerUrl(base::StringView path);
+base::String FeedbackServerUrl(base::StringView path);
+
+}  // namespace vt::services

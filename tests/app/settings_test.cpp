@@ -1,0 +1,221 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/language.h"
+#include "app/language_codes.h"
+#include "base/ini_file.h"
+#include "base/temp_dir.h"
+#include "platform/shell/shell_env.h"
+#include "recording_services.h"
+
+namespace vt::app {
+namespace {
+
+using testing::RecordingServices;
+
+constexpr char kEnglish[] = "[Translation]\nLangCode=0409|0809\n[GUI]\nButtonOK=OK (en)\n";
+constexpr char kGerman[] = "[Translation]\nLangCode=0407|0807|0C07\n[GUI]\nButtonOK=OK (de)\n";
+constexpr char kChinese[] = "[Translation]\nLangCode=0804\n[GUI]\nButtonOK=确定\n";
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.Path() / "Languages");
+    dir_.Write("Languages/English.ini", kEnglish);
+    dir_.Write("Languages/German.ini", kGerman);
+  }
+  void TearDown() override { SetLanguageFilePath(u""); }
+
+  TProgramSettings Make() {
+    TProgramSettings::Hooks hooks;
+    hooks.apply_language = [this] { applied_.push_back(ReadLangString(u"GUI", u"ButtonOK", u"")); };
+    hooks.restart_help = [this] { ++help_restarts_; };
+    hooks.fatal = [this](const base::String& message) { fatal_.push_back(message); };
+    return TProgramSettings(dir_.Path().u16string() + u"/", services_, hooks);
+  }
+  base::IniFile Config() const { return base::IniFile(dir_.UPath("config.ini")); }
+
+  test::TempDir dir_;
+  RecordingServices services_;
+  std::vector<base::String> applied_;
+  int help_restarts_ = 0;
+  std::vector<base::String> fatal_;
+};
+
+TEST_F(Settings, ListLanguageFilesNamesTheIniFilesOfTheLanguageFolder) {
+  dir_.Write("Languages/Chinese (Simplified).ini", kChinese);
+  dir_.Write("Languages/readme.txt", "");
+  dir_.Write("Languages/Upper.INI", "");
+  TProgramSettings s = Make();
+  s.ListLanguageFiles();
+  EXPECT_EQ(s.LanguageNames().Text(), u"Chinese (Simplified)\r\nEnglish\r\nGerman\r\nUpper\r\n");
+}
+
+TEST_F(Settings, DetectLanguagePicksTheFirstFileServingTheUsersLanguage) {
+  dir_.Write("Languages/Chinese (Simplified).ini", kChinese);
+  TProgramSettings s = Make();
+  s.ListLanguageFiles();
+  const std::pair<uint16_t, const char16_t*> cases[] = {
+      {0x0407, u"German"},  {0x0C07, u"German"},  {0x0804, u"Chinese (Simplified)"},
+      {0x0809, u"English"}, {0x0411, u"English"}, {0x0000, u"English"},
+  };
+  for (const auto& [code, name] : cases) EXPECT_EQ(s.DetectLanguage(code), name) << code;
+}
+
+TEST_F(Settings, DetectLanguageStopsAtAFileItCannotRead) {
+  std::filesystem::create_directory(dir_.Path() / "Languages" / "Broken.ini");
+  TProgramSettings s = Make();
+  s.ListLanguageFiles();
+  EXPECT_EQ(s.DetectLanguage(0x0407), u"English");
+}
+
+TEST(LanguageCodes, MapPosixLocalesToWindowsLanguageIdentifiers) {
+  const std::pair<const char*, uint16_t> cases[] = {
+      {"de_DE.UTF-8", 0x0407}, {"de_AT", 0x0C07},        {"de_CH.utf8", 0x0807},
+      {"de_BE.UTF-8", 0x0407}, {"zh_CN.GB2312", 0x0804}, {"zh_TW.UTF-8", 0x0404},
+      {"zh_SG", 0x1004},       {"en_GB@euro", 0x0809},   {"en_US.UTF-8", 0x0409},
+      {"pt_BR", 0x0416},       {"ja_JP.eucJP", 0x0411},  {"C", 0x0409},
+      {"C.UTF-8", 0x0409},     {"POSIX", 0x0409},        {"", 0x0409},
+      {"xx_YY", 0x0409},
+  };
+  for (const auto& [locale, code] : cases) EXPECT_EQ(LanguageCodeForLocale(locale), code) << locale;
+}
+
+TEST(LanguageCodes, TheUsersLanguageIsTheMessageLocale) {
+  shell::testing::ScopedEnv env;
+  const std::tuple<const char*, const char*, const char*, uint16_t> cases[] = {
+      {"de_DE.UTF-8", "zh_CN.UTF-8", "en_GB.UTF-8", 0x0407},
+      {nullptr, "zh_CN.UTF-8", "de_AT.UTF-8", 0x0804},
+      {nullptr, nullptr, "de_AT.UTF-8", 0x0C07},
+      {"", "", "", 0x0409},
+      {nullptr, nullptr, nullptr, 0x0409},
+  };
+  for (const auto& [all, messages, lang, code] : cases) {
+    env.Set("LC_ALL", all);
+    env.Set("LC_MESSAGES", messages);
+    env.Set("LANG", lang);
+    EXPECT_EQ(UserLanguageCode(), code);
+  }
+}
+
+TEST_F(Settings, SetLanguageLoadsAppliesAndStoresTheLanguage) {
+  TProgramSettings s = Make();
+  ASSERT_TRUE(s.SetLanguage(u"German"));
+  EXPECT_EQ(s.LanguageName, u"German");
+  EXPECT_EQ(LanguageFilePath(), dir_.UPath("Languages/German.ini"));
+  EXPECT_EQ(applied_, std::vector<base::String>{u"OK (de)"});
+  EXPECT_EQ(help_restarts_, 1);
+  EXPECT_EQ(Config().ReadString(u"Settings", u"Language", u""), u"German");
+}
+
+TEST_F(Settings, SetLanguageFallsBackToEnglishButKeepsTheName) {
+  TProgramSettings s = Make();
+  s.LanguageName = u"Klingon";
+  for (const char16_t* name : {u"Klingon", u"../Languages/German", u""}) {
+    ASSERT_TRUE(s.SetLanguage(name));
+    EXPECT_EQ(s.LanguageName, u"Klingon");
+    EXPECT_EQ(LanguageFilePath(), dir_.UPath("Languages/English.ini"));
+    EXPECT_EQ(applied_.back(), u"OK (en)");
+  }
+  EXPECT_EQ(Config().ReadString(u"Settings", u"Language", u""), u"Klingon");
+  EXPECT_TRUE(fatal_.empty());
+}
+
+TEST_F(Settings, SetLanguageWithoutAnEnglishFileIsFatal) {
+  std::filesystem::remove(dir_.Path() / "Languages" / "English.ini");
+  TProgramSettings s = Make();
+  EXPECT_FALSE(s.SetLanguage(u"Klingon"));
+  EXPECT_EQ(fatal_, std::vector<base::String>{kLanguageLoadFailed});
+  EXPECT_TRUE(applied_.empty());
+  EXPECT_EQ(help_restarts_, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "config.ini"));
+}
+
+TEST_F(Settings, AMissingFileGivesTheDefaultsAndTheDetectedLanguage) {
+  TProgramSettings s = Make();
+  s.ListLanguageFiles();
+  s.LoadSettings(ProgramVersionInfo(), 0x0807);
+  EXPECT_EQ(s.LanguageName, u"German");
+  EXPECT_TRUE(s.FirstRun);
+  EXPECT_TRUE(s.AutoRunHelp);
+  EXPECT_EQ(s.MsgID, 0);
+  EXPECT_TRUE(s.GetNews);
+  EXPECT_TRUE(s.CheckNewVer);
+  EXPECT_EQ(s.VersionText, u"2.26.131");
+  EXPECT_EQ(s.SetupVer, u"2.26.131");
+  EXPECT_EQ(s.InstallGuid, services_.guid);
+  EXPECT_EQ(s.KeywordHistory.Count(), 0);
+  EXPECT_EQ(applied_, std::vector<base::String>{u"OK (de)"});
+}
+
+TEST_F(Settings, RoundTripKeepsValuesHistoryAndNeverWritesFirstRunOrAutoRunHelp) {
+  dir_.Write("config.ini",
+             "[Settings]\r\nLanguage=German\r\nFirstRun=0\r\nAutoRunHelp=0\r\nMsgID=12\r\n"
+             "GetNews=0\r\nCheckNewVer=1\r\nSetupVer=2.26.131\r\n[KeyWord]\r\n*.txt=\r\nreport=\r\n"
+             "[DirList]\r\n/media/old/=\r\n");
+  {
+    TProgramSettings s = Make();
+    s.ListLanguageFiles();
+    s.LoadSettings(ProgramVersionInfo(), 0x0409);
+    EXPECT_EQ(s.LanguageName, u"German");
+    EXPECT_FALSE(s.FirstRun);
+    EXPECT_FALSE(s.AutoRunHelp);
+    EXPECT_EQ(s.MsgID, 12);
+    EXPECT_FALSE(s.GetNews);
+    EXPECT_TRUE(s.CheckNewVer);
+    EXPECT_EQ(s.KeywordHistory.Text(), u"*.txt\r\nreport\r\n");
+    s.MsgID = 13;
+    s.GetNews = true;
+    s.CheckNewVer = false;
+    s.FirstRun = s.AutoRunHelp = true;
+    s.SaveSettings({u"/", u"sdb1:/"});
+  }
+  EXPECT_EQ(dir_.Read("config.ini"),
+            "[Settings]\r\nLanguage=German\r\nFirstRun=0\r\nAutoRunHelp=0\r\nMsgID=13\r\n"
+            "GetNews=1\r\nCheckNewVer=0\r\nSetupVer=2.26.131\r\n[KeyWord]\r\n*.txt=\r\nreport=\r\n"
+            "\r\n[DirList]\r\n/=\r\nsdb1:/=\r\n");
+  EXPECT_TRUE(services_.Calls("PostInstallStatus").empty());
+}
+
+TEST_F(Settings, ANewSetupVersionPostsTheInstallStatusOnce) {
+  dir_.Write("config.ini", "[Settings]\nSetupVer=2.26.130\n");
+  for (int run = 0; run < 2; ++run) {
+    TProgramSettings s = Make();
+    s.ListLanguageFiles();
+    s.LoadSettings(ProgramVersionInfo(), 0x0409);
+    s.SaveSettings({});
+  }
+  EXPECT_EQ(services_.Calls("PostInstallStatus"),
+            std::vector<std::string>{"PostInstallStatus 2.26.131 " + base::ToUtf8(services_.guid)});
+  EXPECT_EQ(Config().ReadString(u"Settings", u"SetupVer", u""), u"2.26.131");
+}
+
+TEST_F(Settings, AFileThatCouldNotBeReadIsNeverOverwrittenWithDefaults) {
+  std::filesystem::create_directory(dir_.Path() / "config.ini");
+  TProgramSettings s = Make();
+  s.ListLanguageFiles();
+  s.LoadSettings(ProgramVersionInfo(), 0x0409);
+  // The user's file comes back (a network share, a fixed permission) before the program ends.
+  std::filesystem::remove(dir_.Path() / "config.ini");
+  const std::string mine = "[Settings]\nLanguage=German\nMsgID=7\n";
+  dir_.Write("config.ini", mine);
+  s.SaveSettings({u"/"});
+  s.SetLanguage(u"English");
+  EXPECT_EQ(dir_.Read("config.ini"), mine);
+}
+
+TEST_F(Settings, SaveDriveSelectionReplacesTheTickedVolumes) {
+  dir_.Write("config.ini", "[DirList]\n/media/a/=\n/media/b/=\n[Other]\nx=1\n");
+  TProgramSettings s = Make();
+  s.SaveDriveSelection({u"/media/b/", u"name=with equals/", u"sdc1:/"});
+  base::StringList names;
+  Config().ReadSection(u"DirList", names);
+  EXPECT_EQ(names.Text(), u"/media/b/\r\nsdc1:/\r\n");
+  EXPECT_EQ(Config().ReadString(u"Other", u"x", u""), u"1");
+}
+
+}  // namespace
+}  // namespace vt::app

@@ -1,0 +1,108 @@
+#include "platform/shell/spawn.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/temp_dir.h"
+#include "platform/shell/open.h"
+#include "shell_env.h"
+
+namespace vt::shell {
+namespace {
+
+using testing::ScopedEnv;
+
+class RecordingLauncher : public Launcher {
+ public:
+  RecordingLauncher() { SetLauncher(this); }
+  ~RecordingLauncher() override { SetLauncher(nullptr); }
+  bool Launch(const SpawnCommand& command) override {
+    commands.push_back(command);
+    return true;
+  }
+  std::vector<SpawnCommand> commands;
+};
+
+bool HasEnv(const SpawnCommand& c, const std::string& entry) {
+  return std::find(c.env.begin(), c.env.end(), entry) != c.env.end();
+}
+
+// Waits up to five seconds for a detached program to leave its file.
+std::string AwaitFile(const test::TempDir& dir, const std::string& name) {
+  for (int i = 0; i < 500; ++i) {
+    std::string text = dir.Read(name);
+    if (!text.empty() && text.back() == '\n') return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+TEST(OpenCommands, HandTheTargetToXdgOpenAsTheDesktopUser) {
+  DesktopUser user{
+      1000, 1000, {1000, 24}, "ada", "/home/ada", "/run/user/1000", "unix:path=/run/user/1000/bus"};
+  ScopedEnv env;
+  env.Set("DISPLAY", ":7");
+  env.Set("WAYLAND_DISPLAY", nullptr);
+  SpawnCommand c = OpenCommand(user, "https://example.org/a?b=c&d");
+  EXPECT_EQ(c.argv, (std::vector<std::string>{"xdg-open", "https://example.org/a?b=c&d"}));
+  EXPECT_EQ(c.dir, "/home/ada");
+  for (const char* entry :
+       {"HOME=/home/ada", "USER=ada", "LOGNAME=ada", "DISPLAY=:7", "XDG_RUNTIME_DIR=/run/user/1000",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"})
+    EXPECT_TRUE(HasEnv(c, entry)) << entry;
+  if (::geteuid() == 0) {
+    ASSERT_TRUE(c.as);
+    EXPECT_EQ(*c.as, (Credentials{1000, 1000, {1000, 24}}));
+  }
+  // Never an option of xdg-open: a leading '-' makes a relative path.
+  EXPECT_EQ(OpenCommand(user, "--version").argv[1], "./--version");
+  EXPECT_EQ(OpenCommand(user, "mailto:?subject=Hi there").argv[1], "mailto:?subject=Hi there");
+}
+
+TEST(OpenCommands, ShellOpenRefusesWhenRootHasNoDesktopUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root";
+  RecordingLauncher launcher;
+  ScopedEnv env;
+  env.Set("PKEXEC_UID", nullptr);
+  env.Set("SUDO_UID", nullptr);
+  EXPECT_FALSE(ShellOpen("https://example.org"));
+  EXPECT_TRUE(launcher.commands.empty());
+  env.Set("SUDO_UID", "65534");
+  EXPECT_TRUE(ShellOpen("https://example.org"));
+  ASSERT_EQ(launcher.commands.size(), 1u);
+  EXPECT_EQ(launcher.commands[0].as->uid, 65534u);
+}
+
+TEST(Spawning, RunsTheProgramDetachedUnderTheGivenIdsAndFolder) {
+  if (::getuid() != 0) GTEST_SKIP() << "switching ids needs root";
+  test::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0777);
+  SpawnCommand c;
+  c.argv = {"sh", "-c", "echo $(id -u) $(id -g) $(pwd) $HOME > " + dir.Path("out")};
+  c.env = {"HOME=/somewhere", "PATH=/usr/bin:/bin"};
+  c.dir = dir.Path().string();
+  c.as = Credentials{65534, 65534, {65534}};
+  ASSERT_TRUE(Spawn(c));
+  EXPECT_EQ(AwaitFile(dir, "out"), "65534 65534 " + dir.Path().string() + " /somewhere\n");
+}
+
+TEST(Spawning, ReportsWhatKeepsAProgramFromStarting) {
+  SpawnCommand missing;
+  missing.argv = {"no-such-program-vt"};
+  EXPECT_FALSE(Spawn(missing));
+  SpawnCommand bad_dir;
+  bad_dir.argv = {"true"};
+  bad_dir.dir = "/no/such/folder";
+  EXPECT_FALSE(Spawn(bad_dir));
+  EXPECT_FALSE(Spawn(SpawnCommand{}));
+  SpawnCommand fine;
+  fine.argv = {"true"};
+  EXPECT_TRUE(Spawn(fine));
+}
+
+}  // namespace
+}  // namespace vt::shell
