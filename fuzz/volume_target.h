@@ -12,8 +12,8 @@
 
 namespace vt::fuzz {
 
-// Returns -1 (keep out of the corpus) when the image is not of one of the `kinds` given, so each
-// target stays with its own file system.
+// Returns -1 (keep out of the corpus) when no scanner reads the image or `is_wanted_kind` refuses
+// its file system, so that each target stays with its own.
 template <class KindTest>
 int IndexVolumeImage(const uint8_t* data, size_t size, KindTest is_wanted_kind) {
   engine::TDiskObject disk(Input().Fill(data, size), u"");
