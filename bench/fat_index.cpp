@@ -1,11 +1,15 @@
 // Indexes a FAT32 image of 100,000 files and 1,020 folders, made with mkfs.fat and mtools, and
 // runs sleuthkit's `fls -r -p` on the same image in the same run.
 //   fat_index [FOLDER]   FOLDER keeps the source tree and the image (a temporary folder else)
-// Prints the scan time (best of several runs), the memory the index takes per record, the fls
-// time and the ratio.
-#include <malloc.h>
+//   fat_index --scan IMAGE   indexes the image once and exits (the fresh process measured)
+// Prints what a user's fresh process sees, the whole process's time and peak resident memory per
+// record (medians of several runs of `fat_index --scan` and of fls), then the in-process scan
+// time (best of several scans in one process, which reuse memory already touched) and the
+// memory the index takes per record.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/disk_object.h"
 
@@ -60,25 +65,17 @@ bool MakeImage(const fs::path& dir, const std::string& image) {
              (source / "").string() + "'* ::/");
 }
 
-// Bytes the heap has handed out, large blocks (which malloc maps on their own) included.
-size_t HeapBytes() {
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
 struct ScanResult {
   double seconds;
   size_t records;
-  size_t heap_bytes;
   size_t storage_bytes;
 };
 
 ScanResult Scan(const std::string& image) {
-  size_t heap_before = HeapBytes();
   auto start = Clock::now();
   auto disk = std::make_unique<vt::engine::TDiskObject>(image, u"/media/card");
   disk->RunScan();
-  ScanResult r{Since(start), disk->Items.size(), HeapBytes() - heap_before, disk->StorageBytes()};
+  ScanResult r{Since(start), disk->Items.size(), disk->StorageBytes()};
   return r;
 }
 
@@ -100,9 +97,50 @@ std::pair<double, size_t> RunFls(const std::string& image) {
   return {WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : 0, count};
 }
 
+// One fresh process: its wall time and its peak resident memory, output discarded.
+struct ProcessRun {
+  double seconds = 0;
+  long peak_kib = 0;
+};
+
+ProcessRun RunProcess(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);  // or the child would write what is still buffered
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return {};
+  return {Since(start), usage.ru_maxrss};
+}
+
+// The median of `runs` fresh runs, by time; the memory is that run's.
+ProcessRun MedianRun(const std::vector<std::string>& args, int runs) {
+  std::vector<ProcessRun> all;
+  for (int i = 0; i < runs; ++i) all.push_back(RunProcess(args));
+  std::sort(all.begin(), all.end(),
+            [](const ProcessRun& a, const ProcessRun& b) { return a.seconds < b.seconds; });
+  return all[all.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--scan") {
+    auto disk = std::make_unique<vt::engine::TDiskObject>(argv[2], u"/media/card");
+    disk->RunScan();
+    std::printf("%zu\n", disk->Items.size());
+    return disk->Items.empty() ? 1 : 0;
+  }
   fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vt-fat-index";
   bool temporary = argc <= 1;
   fs::create_directories(dir);
@@ -117,7 +155,9 @@ int main(int argc, char** argv) {
 
   // The first scan warms the page cache, as fls's first read would; its memory is the one shown.
   ScanResult first = Scan(image);
-  ScanResult best{1e9, 0, 0, 0};
+  ProcessRun ours = MedianRun({"/proc/self/exe", "--scan", image}, 5);
+  ProcessRun peer = MedianRun({"fls", "-r", "-p", image}, 5);
+  ScanResult best{1e9, 0, 0};
   for (int i = 0; i < 5; ++i) {
     ScanResult r = Scan(image);
     if (r.seconds < best.seconds) best = r;
@@ -126,10 +166,14 @@ int main(int argc, char** argv) {
 
   double n = double(std::max<size_t>(best.records, 1));
   std::printf("records %zu (fls lists %zu)\n", best.records, fls_count);
-  std::printf("scan seconds %.4f (best of 5), records per second %.0f\n", best.seconds,
+  std::printf("fresh process: fat_index --scan %.3f s, peak %.1f bytes per record\n", ours.seconds,
+              ours.peak_kib * 1024.0 / n);
+  std::printf("fresh process: fls -r -p        %.3f s, peak %.1f bytes per record\n", peer.seconds,
+              peer.peak_kib * 1024.0 / n);
+  if (ours.seconds > 0) std::printf("fls / fat_index %.1fx\n", peer.seconds / ours.seconds);
+  std::printf("in-process scan seconds %.4f (best of 5), records per second %.0f\n", best.seconds,
               best.records / best.seconds);
-  std::printf("bytes per record %.1f in all (heap), %.1f in records, texts and Items\n",
-              first.heap_bytes / n, first.storage_bytes / n);
+  std::printf("bytes per record %.1f in records, texts and Items\n", first.storage_bytes / n);
   std::printf("fls -r -p seconds %.3f\n", fls_seconds);
   if (fls_seconds > 0) std::printf("ratio %.0fx faster than fls\n", fls_seconds / best.seconds);
   if (temporary) fs::remove_all(dir);

@@ -35,7 +35,7 @@ class NameMaker {
     String name;
     int shape = Pick(6);
     if (shape == 0) {
-      name = u"IMG_" + Digits(8) + u"_" + Digits(6);
+      name.append(u"IMG_").append(Digits(8)).append(u"_").append(Digits(6));
     } else if (shape == 1) {
       name = Word(true) + u"-" + Word(false) + u"." + Digits(1) + u"." + Digits(2);
     } else {
@@ -44,9 +44,9 @@ class NameMaker {
         if (i) name += kSeparators[Pick(3)];
         name += Word(Pick(3) == 0);
       }
-      if (Pick(4) == 0) name += u" (" + Digits(1) + u")";
+      if (Pick(4) == 0) name.append(u" (").append(Digits(1)).append(u")");
     }
-    if (!folder) name += u"." + String(kExtensions[Pick(std::size(kExtensions))]);
+    if (!folder) name.append(u".").append(kExtensions[Pick(std::size(kExtensions))]);
     return name;
   }
 
@@ -142,19 +142,38 @@ void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
   double floor_ms = BestMs([&] { return buffer.CountContaining(u"ABC", 3); }, &floor_found);
   std::printf("  %-34s %9.2f ms  %9.2f ms/M  matched %zu\n", "substring scan \"abc\" (floor)",
               floor_ms, floor_ms * 1e6 / n, floor_found);
-  const std::vector<std::vector<const char16_t*>> sets = {
-      {u"*abc*"},
-      {u"*.txt"},
-      {u"a*b?c*"},
-      {u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}};
-  const char* names[] = {"*abc*", "*.txt", "a*b?c*", "preset of eight (images)"};
-  for (size_t i = 0; i < sets.size(); ++i) {
+  struct Set {
+    const char* name;
+    std::vector<const char16_t*> patterns;
+  };
+  // The six presets as the keyword box hands them over (the last piece gets a trailing '*').
+  const Set sets[] = {
+      {"*abc*", {u"*abc*"}},
+      {"*.txt", {u"*.txt"}},
+      {"a*b?c*", {u"a*b?c*"}},
+      {"eight suffixes",
+       {u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}},
+      {"preset Images",
+       {u"*.bmp", u"*.dib", u"*.gif", u"*.jpg", u"*.jpe", u"*.ico", u"*.cur", u"*.png*"}},
+      {"preset Audios", {u"*.mp3", u"*.wav", u"*.wma", u"*.mid*"}},
+      {"preset Videos",
+       {u"*.mp4", u"*.mpeg", u"*.avi", u"*.swf", u"*.flv", u"*.wmv", u"*.rm", u"*.rmvb*"}},
+      {"preset Document",
+       {u"*.doc", u"*.dot", u"*.xls", u"*.xlw", u"*.ppt", u"*.docx", u"*.xlsx", u"*.pptx*"}},
+      {"preset Compressed", {u"*.zip", u"*.rar", u"*.7z", u"*.bz2", u"*.gz", u"*.tar", u"*.cab*"}},
+      {"preset Email", {u"*.pst", u"*.eml", u"*.mab*"}},
+  };
+  double txt_ms = 0;
+  for (const Set& set : sets) {
     vt::base::StringList patterns;
-    for (const char16_t* p : sets[i]) patterns.Add(p);
+    for (const char16_t* p : set.patterns) patterns.Add(p);
     size_t found = 0;
     double ms = BestMs([&] { return FilterPass(disk, patterns, d); }, &found);
-    std::printf("  %-34s %9.2f ms  %9.2f ms/M  matched %zu  ratio to floor %.2f\n", names[i], ms,
+    if (std::string(set.name) == "*.txt") txt_ms = ms;
+    std::printf("  %-34s %9.2f ms  %9.2f ms/M  matched %7zu  to floor %.2f", set.name, ms,
                 ms * 1e6 / n, found, ms / floor_ms);
+    if (txt_ms > 0) std::printf("  to *.txt %.2f", ms / txt_ms);
+    std::printf("\n");
   }
 }
 

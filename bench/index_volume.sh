@@ -1,43 +1,93 @@
 #!/usr/bin/env bash
-# Benchmarks index_volume against sleuthkit's fls -r -p on one NTFS image of many files, both
-# reading from the page cache, and prints the figures and their ratio.
-#   bench/index_volume.sh [BUILD_DIR] [FILES]
-# BUILD_DIR defaults to build/release (configure it with -DCMAKE_BUILD_TYPE=Release), FILES to
-# 200000 (in folders of 1000). The image is made in a temporary folder and removed afterwards.
+# Indexes NTFS images with index_volume and lists them with ntfs-3g's `ntfsls -R` and sleuthkit's
+# `fls -r -p`, each as a fresh process reading from the page cache, and prints the whole-process
+# times and peak resident memory side by side.
+#   bench/index_volume.sh [BUILD_DIR] [FILES...]
+# BUILD_DIR defaults to build/release (configure it with -DCMAKE_BUILD_TYPE=Release); FILES
+# defaults to 200000 1000000. Each image holds FILES files, 100 to a folder, in FILES/100 folders
+# grouped under FILES/10000 top folders (2,020 folders for 200,000 files), with names of mixed
+# shapes. Images are kept in $VT_BENCH_IMAGES (default BUILD_DIR/bench-images) for the next run.
+# Times are medians of RUNS (default 5) interleaved runs: wall time, and CPU time (user + system),
+# which a busy machine disturbs less.
 set -euo pipefail
 build=${1:-build/release}
-files=${2:-200000}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(200000 1000000)
+runs=${RUNS:-5}
 index="$build/bench/index_volume"
 maker="$build/tools/ntfs_fixture/ntfs_fixture"
+images=${VT_BENCH_IMAGES:-$build/bench-images}
 for tool in "$index" "$maker"; do
   [ -x "$tool" ] || { echo "missing $tool: build the index_volume and ntfs_fixture targets" >&2; exit 1; }
 done
-command -v fls >/dev/null || { echo "fls (sleuthkit) is not installed" >&2; exit 1; }
+for tool in fls ntfsls /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup.sh)" >&2; exit 1; }
+done
+mkdir -p "$images"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-image="$work/bench.img"
-# Each record takes 1 KiB of $MFT; leave room for the rest.
-mib=$(( files / 1024 * 3 + 256 ))
-truncate -s "${mib}M" "$image"
-mkntfs -F -f -q "$image" >/dev/null 2>&1
-folders=$(( (files + 999) / 1000 ))
-for ((d = 0; d < folders; d++)); do
-  n=$(( files - d * 1000 < 1000 ? files - d * 1000 : 1000 ))
-  printf 'mkdir\t/Folder%04d\nmany\t/Folder%04d\t%d\tdocument_\t0\n' "$d" "$d" "$n"
-done | "$maker" "$image"
-cat "$image" >/dev/null  # into the page cache
+# Name shapes: prefixes and extensions are combined per folder.
+prefixes=("IMG_" "Quarterly report " "a" "Résumé-" "setup_log_" "写真 " "x" "Track ")
+suffixes=(".jpg" ".txt" ".mp3" ".docx" ".dll" ".h" ".zip" "" ".tar.gz" ".JPEG" ".Mp3")
 
-best() { sort -n | head -1; }
-seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
+make_image() {  # image files
+  local image=$1 files=$2 top=$(( $2 / 10000 )) t s n=0
+  local per=$(( files / (top * 100) ))
+  rm -f "$image"
+  truncate -s "$(( files / 1024 * 2 + 512 ))M" "$image"
+  mkntfs -F -f -q "$image" >/dev/null 2>&1
+  for ((t = 0; t < top; t++)); do
+    printf 'mkdir\t/Top %03d\n' "$t"
+    for ((s = 0; s < 100; s++, n++)); do
+      printf 'mkdir\t/Top %03d/Folder_%02d\n' "$t" "$s"
+      printf 'many\t/Top %03d/Folder_%02d\t%d\t%s\t0\t%s\n' "$t" "$s" "$per" \
+        "${prefixes[n % ${#prefixes[@]}]}" "${suffixes[n % ${#suffixes[@]}]}"
+    done
+  done | "$maker" "$image"
+}
 
-echo "== index_volume $image"
-"$index" "$image" 2>&1 >/dev/null | sed 's/^/  /'
-ours=$(for i in 1 2 3; do seconds "$index" "$image"; done | best)
-peer=$(for i in 1 2 3; do seconds fls -r -p "$image"; done | best)
-records=$("$index" "$image" 2>/dev/null)
-echo "records            $records"
-echo "index_volume       ${ours} s (best of 3, whole process)"
-echo "fls -r -p          ${peer} s (best of 3)"
-echo "records per second $(echo "$records / $ours" | bc)"
-echo "fls / index_volume $(echo "scale=1; $peer / $ours" | bc)"
+# Prints "MICROSECONDS CPU-SECONDS KIB" for one fresh run of the command (output discarded).
+measure() {
+  local t0 t1 out
+  out=$(mktemp)
+  t0=$(date +%s%N)
+  /usr/bin/time -f '%U %S %M' -o "$out" "$@" >/dev/null 2>&1
+  t1=$(date +%s%N)
+  read -r user sys kib < <(tail -1 "$out")
+  echo "$(( (t1 - t0) / 1000 )) $(bc -l <<<"$user + $sys") $kib"
+  rm -f "$out"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+for files in "${sizes[@]}"; do
+  image="$images/ntfs-$files.img"
+  [ -s "$image" ] || { echo "making $image ..." >&2; make_image "$image" "$files"; }
+  cat "$image" >/dev/null  # into the page cache
+  records=$("$index" "$image" 2>/dev/null)
+  declare -A us=() cpu=() kib=()
+  names=(index_volume "ntfsls -R" "fls -r -p")
+  commands=("$index $image" "ntfsls -R -f $image" "fls -r -p $image")
+  for ((i = 0; i < runs; i++)); do
+    for k in 0 1 2; do
+      # shellcheck disable=SC2086  # the image path holds no blanks
+      read -r a c b < <(measure ${commands[$k]})
+      us[$k]+="$a "; cpu[$k]+="$c "; kib[$k]+="$b "
+    done
+  done
+  echo "== $image: $records records (whole processes, median of $runs interleaved runs)"
+  "$index" "$image" 2>&1 >/dev/null | sed -n 's/^scan seconds/  in-process scan seconds/p'
+  ours=$(tr ' ' '\n' <<<"${us[0]}" | grep . | median)
+  ours_cpu=$(tr ' ' '\n' <<<"${cpu[0]}" | grep . | median)
+  printf '  %-14s %9s %9s %10s %13s %12s %11s\n' tool "wall s" "cpu s" "peak MiB" "bytes/record" \
+    "wall / ours" "cpu / ours"
+  for k in 0 1 2; do
+    t=$(tr ' ' '\n' <<<"${us[$k]}" | grep . | median)
+    c=$(tr ' ' '\n' <<<"${cpu[$k]}" | grep . | median)
+    m=$(tr ' ' '\n' <<<"${kib[$k]}" | grep . | median)
+    printf '  %-14s %9.3f %9.3f %10.1f %13.1f %12.2f %11.2f\n' "${names[$k]}" \
+      "$(bc -l <<<"$t / 1000000")" "$c" "$(bc -l <<<"$m / 1024")" \
+      "$(bc -l <<<"$m * 1024 / $records")" "$(bc -l <<<"$t / $ours")" "$(bc -l <<<"$c / $ours_cpu")"
+  done
+  unset us cpu kib
+done

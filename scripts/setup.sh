@@ -11,13 +11,17 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libblkid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   fontconfig fonts-dejavu-core
+  # Chinese and Japanese names in results and language files
+  fonts-wqy-zenhei
   # the desktop's default handler for addresses, folders and mail (xdg-open)
   xdg-utils
   # content types of uploaded files (/etc/mime.types)
   media-types
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps
+  ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
+  # a window manager for the end-to-end tests of the window layer
+  openbox
   # fuzz targets (clang 14 crashes on the engine's vector code)
   clang-16 libclang-rt-16-dev
 )

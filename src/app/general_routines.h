@@ -6,10 +6,6 @@
 
 namespace vt::app {
 
-// True when `path` names an existing file or folder. A path without an extension that names
-// nothing is tried again with ".exe", ".com", ".bat", ".cmd" and ".dll" appended, in this order.
-bool FileExistsEx(base::StringView path);
-
 // Hands `text` (a web address, a "mailto:" text, a folder) to the desktop's default handler,
 // started as the desktop user and never as root. A blank text does nothing. `owner` is the
 // window the request comes from; the handler opens windows of its own.

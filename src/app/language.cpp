@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/ini_file.h"
 #include "base/mem_ini_file.h"
+#include "platform/sys/file_facts.h"
 
 namespace vt::app {
 
@@ -24,7 +25,7 @@ LanguageState& State() {
 }
 
 bool CurrentFileExists() {
-  return FileExistsEx(State().path);
+  return sys::FileExistsEx(State().path);
 }
 
 std::vector<base::String> Pieces(base::StringView list) {

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/mem_ini_file.h"
+#include "platform/sys/file_facts.h"
 
 namespace vt::app {
 
@@ -62,7 +63,7 @@ base::String TProgramSettings::DetectLanguage(uint16_t ui_language) const {
   try {
     for (int i = 0; i < language_names_.Count(); ++i) {
       base::String path = LanguageFile(language_names_[i]);
-      if (!FileExistsEx(path)) continue;
+      if (!sys::FileExistsEx(path)) continue;
       base::MemIniFile file(path);
       if (LangCodesMatch(file.ReadString(u"Translation", u"LangCode", u""), code))
         return language_names_[i];
@@ -76,11 +77,11 @@ base::String TProgramSettings::DetectLanguage(uint16_t ui_language) const {
 bool TProgramSettings::SetLanguage(base::StringView name) {
   // A name is a file in the language folder, never a path leading out of it.
   base::String path = LanguageFile(name);
-  if (name.find(base::PathDelim) == base::StringView::npos && FileExistsEx(path)) {
+  if (name.find(base::PathDelim) == base::StringView::npos && sys::FileExistsEx(path)) {
     LanguageName = base::String(name);
   } else {
     path = LanguageFile(u"English");
-    if (!FileExistsEx(path)) {
+    if (!sys::FileExistsEx(path)) {
       hooks_.fatal(kLanguageLoadFailed);
       return false;
     }

@@ -6,6 +6,7 @@
 #include "classlib/error.h"
 #include "classlib/form.h"
 #include "classlib/hint_window.h"
+#include "classlib/win_control.h"
 #include "platform/win/window.h"
 
 namespace vt::classlib {
@@ -46,8 +47,15 @@ TApplication::~TApplication() {
 bool TApplication::PreDispatch(MSG& m) {
   bool handled = false;
   if (OnMessage) OnMessage(m, handled);
+  if (handled) return true;
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) CancelHint();
-  return handled;
+  // Dialog keys before the key is dispatched or translated: one the form takes (Tab moving
+  // the focus, say) types no character either.
+  if (m.message == WM_KEYDOWN) {
+    if (TWinControl* control = FindControl(m.hwnd))
+      return control->DialogKey(static_cast<uint16_t>(m.wParam), m.lParam);
+  }
+  return false;
 }
 
 void TApplication::Run() {

@@ -52,9 +52,12 @@ void SetCaptureControl(TControl* control) {
     }
     return;
   }
-  TWinControl* top = TopLevelControl(control);
-  if (!top || !top->HandleAllocated()) return;
-  SetCapture(top->Handle());
+  // The window that holds the control: its own, or its nearest windowed parent's.
+  auto* holder = dynamic_cast<TWinControl*>(control);
+  if (!holder) holder = control->Parent();
+  while (holder && !holder->HandleAllocated()) holder = holder->Parent();
+  if (!holder) return;
+  SetCapture(holder->Handle());
   g_capture_control = control;
 }
 

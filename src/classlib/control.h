@@ -2,9 +2,10 @@
 // (parent, child order, bounds, alignment), visibility and enablement, caption, font, colour,
 // hint, cursor and popup menu, and a window procedure through which every message to it runs.
 //
-// Only top-level windowed controls (forms, the hint window) have a window of the window
-// system; every other control lives inside one and gets its mouse messages from it, already
-// in its own client coordinates. Mouse messages keep their Windows numbers and parameters.
+// Windowed controls have a window of the window system (top-level for forms, the hint window
+// and drop-downs, a child window for the rest); a windowless control lives inside its nearest
+// windowed parent's window and gets its mouse messages from it, already in its own client
+// coordinates. Mouse messages keep their Windows numbers and parameters.
 #pragma once
 
 #include <functional>

@@ -108,13 +108,16 @@ void TCustomForm::SetClientHeight(int v) {
 }
 
 void TCustomForm::ApplyStyles() {
-  if (!HasOwnWindow()) return;
+  if (!HasOwnWindow() || Parent()) return;
   TCreateParams p;
   CreateParams(p);
   HWND h = Handle();
   DWORD visible = GetWindowLong(h, GWL_STYLE) & WS_VISIBLE;
   SetWindowLong(h, GWL_STYLE, static_cast<LONG>(p.style | visible));
-  SetWindowLong(h, GWL_EXSTYLE, static_cast<LONG>(p.ex_style));
+  // A layered window stays layered, keeping the image it was given: a border change must not
+  // leave it blank.
+  DWORD layered = GetWindowLong(h, GWL_EXSTYLE) & WS_EX_LAYERED;
+  SetWindowLong(h, GWL_EXSTYLE, static_cast<LONG>(p.ex_style | layered));
   SetWindowPos(h, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   // Where the class library would make the window anew, hooks hear that it was.
@@ -130,13 +133,13 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
 void TCustomForm::SetFormStyle(TFormStyle style) {
   if (style == form_style_) return;
   form_style_ = style;
-  if (HasOwnWindow())
+  if (HasOwnWindow() && !Parent())
     SetWindowPos(Handle(), style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
                  0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 TWindowState TCustomForm::WindowState() const {
-  if (!HasOwnWindow()) return window_state_;
+  if (!HasOwnWindow() || Parent()) return window_state_;
   HWND h = const_cast<TCustomForm*>(this)->Handle();
   if (IsIconic(h)) return TWindowState::wsMinimized;
   if (IsZoomed(h)) return TWindowState::wsMaximized;
@@ -145,7 +148,7 @@ TWindowState TCustomForm::WindowState() const {
 
 void TCustomForm::SetWindowState(TWindowState state) {
   window_state_ = state;
-  if (!HasOwnWindow() || !Visible()) return;
+  if (!HasOwnWindow() || Parent() || !Visible()) return;
   const int cmd[] = {SW_RESTORE, SW_MINIMIZE, SW_MAXIMIZE};
   ShowWindow(Handle(), cmd[static_cast<int>(state)]);
 }
@@ -188,6 +191,7 @@ void TCustomForm::VisibleChanged() {
   if (Parent()) {
     // A form placed on another control is a plain windowed child there.
     Visible() ? DoShow() : DoHide();
+    UpdateChildWindowVisible();
     Invalidate();
     return;
   }
@@ -312,19 +316,24 @@ void TCustomForm::Release() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
-  if (control == active_control_) return;
   if (control && GetParentForm(control) != this)
     throw Error("Invalid parent form of the focused control");
-  TWinControl* old = active_control_;
   active_control_ = control;
-  if (old) {
-    old->Perform(CM_EXIT);
-    old->Perform(WM_KILLFOCUS);
+  if (!HasOwnWindow() || !IsWindowVisible(Handle())) return;
+  if (control && control->CanFocus()) {
+    win::SetFocus(control->Handle());
+  } else if (!control && GetFocus() && IsChild(Handle(), GetFocus())) {
+    win::SetFocus(Handle());
   }
-  if (control && active_control_ == control) {
-    control->Perform(WM_SETFOCUS);
-    control->Perform(CM_ENTER);
-  }
+}
+
+void TCustomForm::FocusChanged(TWinControl* control) {
+  active_control_ = control;
+  if (control == entered_control_) return;
+  TWinControl* old = entered_control_;
+  entered_control_ = control;
+  if (old) old->Perform(CM_EXIT);
+  if (entered_control_ == control) control->Perform(CM_ENTER);
 }
 
 void TCustomForm::SelectNext(TWinControl* current, bool forward, bool check_tab_stop) {
@@ -332,8 +341,35 @@ void TCustomForm::SelectNext(TWinControl* current, bool forward, bool check_tab_
 }
 
 void TCustomForm::ControlRemoved(TControl* control) {
-  if (active_control_ && (active_control_ == control || active_control_->HasAncestor(control)))
-    active_control_ = nullptr;
+  auto gone = [control](TWinControl* c) { return c && (c == control || c->HasAncestor(control)); };
+  if (gone(active_control_)) active_control_ = nullptr;
+  if (gone(entered_control_)) entered_control_ = nullptr;
+}
+
+// Tab and Shift+Tab walk the tab order; the arrows walk the focused control's siblings. Enter,
+// Escape and the rest go round the controls for a default or cancel handler to take.
+bool TCustomForm::FormDialogKey(TMessage& m) {
+  if (GetKeyState(VK_MENU) < 0) return false;
+  switch (m.WParam) {
+    case VK_TAB:
+      if (GetKeyState(VK_CONTROL) < 0) return false;
+      SelectNext(active_control_, GetKeyState(VK_SHIFT) >= 0, true);
+      m.Result = 1;
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: {
+      if (!active_control_) return true;
+      TWinControl* within = active_control_->Parent() ? active_control_->Parent() : this;
+      bool forward = m.WParam == VK_RIGHT || m.WParam == VK_DOWN;
+      if (TWinControl* next = within->FindNextControl(active_control_, forward, false))
+        next->SetFocus();
+      m.Result = 1;
+      return true;
+    }
+  }
+  return false;
 }
 
 void TCustomForm::PaintWindow(HDC dc) {
@@ -377,15 +413,16 @@ void TCustomForm::WndProc(TMessage& m) {
       }
       break;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      // The focused control shares the form's window: the window's focus is its focus.
-      if (active_control_) active_control_->Perform(m.Msg, m.WParam, m.LParam);
+      // The form's window has the focus (it was activated): the active control takes it.
+      if (active_control_ && active_control_ != this && active_control_->HandleAllocated() &&
+          active_control_->CanFocus()) {
+        win::SetFocus(active_control_->Handle());
+        return;
+      }
       break;
-    case WM_MOUSEWHEEL: {
-      TWinControl* target = active_control_ ? active_control_ : this;
-      m.Result = target->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
-      return;
-    }
+    case CM_DIALOGKEY:
+      if (FormDialogKey(m)) return;
+      break;
   }
   TWinControl::WndProc(m);
 }

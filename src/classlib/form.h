@@ -71,7 +71,12 @@ class TCustomForm : public TWinControl {
   void Release();
 
   TWinControl* ActiveControl() const { return active_control_; }
+  // The control that has (or gets, once the form is active) the focus; a shown form gives
+  // it the focus at once.
   void SetActiveControl(TWinControl* control);
+  // A control's window got the focus: it is the active control, and the one that had it
+  // before hears CM_EXIT, the new one CM_ENTER.
+  void FocusChanged(TWinControl* control);
   bool Active() const;
   // Moves the focus to the next control in tab order.
   void SelectNext(TWinControl* current, bool forward, bool check_tab_stop);
@@ -116,6 +121,7 @@ class TCustomForm : public TWinControl {
   void PlaceOnShow();
   void CloseModal();
   void ApplyStyles();
+  bool FormDialogKey(TMessage& message);
 
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
   TFormStyle form_style_ = TFormStyle::fsNormal;
@@ -125,6 +131,7 @@ class TCustomForm : public TWinControl {
   TFormState form_state_;
   TModalResult modal_result_ = mrNone;
   TWinControl* active_control_ = nullptr;
+  TWinControl* entered_control_ = nullptr;  // the last control told CM_ENTER
   bool was_minimized_ = false;
   bool destroy_fired_ = false;
   bool show_pending_ = false;

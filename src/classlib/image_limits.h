@@ -1,17 +1,12 @@
-// The largest pictures the decoders accept. A file states its own size; these keep a few
-// bytes of header from asking for gigabytes before the data has shown it is real.
+// The picture size limits of the decoders, kept in base so that every reader shares them.
 #pragma once
 
-#include <cstdint>
+#include "base/image_limits.h"
 
 namespace vt::classlib {
 
-inline constexpr int kMaxImageSide = 32768;
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;  // 256 MB of 32-bit pixels
-
-inline bool AcceptableImageSize(int64_t width, int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-         width * height <= kMaxImagePixels;
-}
+using base::AcceptableImageSize;
+using base::kMaxImagePixels;
+using base::kMaxImageSide;
 
 }  // namespace vt::classlib

@@ -13,6 +13,9 @@ inline constexpr win::UINT CM_DEACTIVATE = CM_BASE + 1;
 inline constexpr win::UINT CM_GOTFOCUS = CM_BASE + 2;
 inline constexpr win::UINT CM_LOSTFOCUS = CM_BASE + 3;
 inline constexpr win::UINT CM_CANCELMODE = CM_BASE + 4;
+// A key the focused control does not want (WM_GETDLGCODE) offered to its form: Tab, arrows,
+// Enter, Escape. A non-zero result takes it.
+inline constexpr win::UINT CM_DIALOGKEY = CM_BASE + 5;
 inline constexpr win::UINT CM_PARENTFONTCHANGED = CM_BASE + 8;
 inline constexpr win::UINT CM_VISIBLECHANGED = CM_BASE + 11;
 inline constexpr win::UINT CM_ENABLEDCHANGED = CM_BASE + 12;

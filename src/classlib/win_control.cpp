@@ -1,6 +1,7 @@
 #include "classlib/win_control.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/debug_output.h"
 #include "classlib/application.h"
@@ -50,7 +51,18 @@ UINT CursorId(TCursor cursor) {
   }
 }
 
+// The controls of the windows that exist now. Main thread only.
+std::map<HWND, TWinControl*>& WindowControls() {
+  static std::map<HWND, TWinControl*> controls;
+  return controls;
+}
+
 }  // namespace
+
+TWinControl* FindControl(HWND hwnd) {
+  auto it = WindowControls().find(hwnd);
+  return it == WindowControls().end() ? nullptr : it->second;
+}
 
 std::unique_ptr<TCanvas> CanvasOnDC(HDC dc) {
   auto canvas = std::make_unique<TCanvas>(*dc->surface);
@@ -78,6 +90,10 @@ WindowDC ChildDC(HDC dc, const TRect& b) {
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+  destroying_ = true;
+  // The form forgets this control before its window goes, so that the focus leaving that
+  // window is not handed back to it.
+  if (TCustomForm* form = GetParentForm(this); form && form != this) form->ControlRemoved(this);
   // Child controls go with their parent, whoever owns them.
   while (!controls_.empty()) {
     TControl* c = controls_.back();
@@ -91,8 +107,11 @@ void TWinControl::InsertControl(TControl* control) {
   if (!anchor_base_ && !Loading()) anchor_base_ = gdi::Size{ClientWidth(), ClientHeight()};
   controls_.push_back(control);
   control->parent_ = this;
-  if (auto* w = dynamic_cast<TWinControl*>(control)) tab_list_.push_back(w);
+  auto* windowed = dynamic_cast<TWinControl*>(control);
+  if (windowed) tab_list_.push_back(windowed);
   if (control->Align() != TAlign::alNone) Realign();
+  // A windowed control gets its window when its parent has one.
+  if (windowed && handle_ && !destroying_) windowed->CreateHandle();
   control->Invalidate();
 }
 
@@ -103,6 +122,8 @@ void TWinControl::RemoveControl(TControl* control) {
   if (TCustomForm* form = GetParentForm(this)) form->ControlRemoved(control);
   controls_.erase(it);
   tab_list_.erase(std::remove(tab_list_.begin(), tab_list_.end(), control), tab_list_.end());
+  // Its window lived inside this one: it goes, and comes back with the next parent's.
+  if (auto* w = dynamic_cast<TWinControl*>(control)) w->DestroyHandle();
   control->parent_ = nullptr;
   if (control->Align() != TAlign::alNone) Realign();
 }
@@ -113,8 +134,16 @@ void TWinControl::SetChildOrder(TControl* control, int index) {
   controls_.erase(it);
   index = std::clamp(index, 0, static_cast<int>(controls_.size()));
   controls_.insert(controls_.begin() + index, control);
+  if (dynamic_cast<TWinControl*>(control)) RestackChildWindows();
   control->Invalidate();
   if (control->Align() != TAlign::alNone) Realign();
+}
+
+// Child windows stack as the child list orders them, the last on top.
+void TWinControl::RestackChildWindows() {
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->handle_)
+      SetWindowPos(w->handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p, bool allow_disabled) const {
@@ -241,14 +270,8 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
 }
 
 HWND TWinControl::Handle() {
-  if (Parent()) return Parent()->Handle();
-  if (!handle_) CreateHandle();
+  if (!handle_ && !destroying_) CreateHandle();
   return handle_;
-}
-
-bool TWinControl::HandleAllocated() const {
-  if (Parent()) return Parent()->HandleAllocated();
-  return handle_ != nullptr;
 }
 
 void TWinControl::CreateParams(TCreateParams& p) {
@@ -261,7 +284,11 @@ void TWinControl::CreateParams(TCreateParams& p) {
 }
 
 void TWinControl::CreateHandle() {
-  if (handle_ || Parent()) return;
+  if (handle_) return;
+  if (Parent()) {
+    CreateChildHandle();
+    return;
+  }
   TCreateParams p;
   CreateParams(p);
   HWND h = CreateWindowEx(
@@ -277,14 +304,38 @@ void TWinControl::CreateHandle() {
   UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
   Realign();
   --anchors_suspended_;
+  CreateChildHandles();
   // A form shows itself when asked; any other parentless control appears with its window.
   if (Visible() && !dynamic_cast<TCustomForm*>(this)) ShowWindow(h, SW_SHOWNOACTIVATE);
+}
+
+// A child window has no frame and no styles of its own beyond being a child: the place,
+// visibility and enablement of the control.
+void TWinControl::CreateChildHandle() {
+  HWND parent = Parent()->Handle();
+  // Making the parent's window made this one too.
+  if (handle_ || !parent) return;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (Visible() ? WS_VISIBLE : 0);
+  HWND h = CreateWindowEx(
+      0, Caption(), style, Left(), Top(), Width(), Height(), parent,
+      [this](HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return MainWndProc(hwnd, msg, w, l); });
+  if (!h) throw Error("Error creating window");
+  handle_ = h;
+  if (!Enabled()) EnableWindow(h, FALSE);
+  CreateChildHandles();
+}
+
+void TWinControl::CreateChildHandles() {
+  std::vector<TControl*> list = controls_;
+  for (TControl* c : list)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) w->CreateHandle();
 }
 
 void TWinControl::DestroyHandle() {
   if (!handle_) return;
   HWND h = handle_;
   handle_ = nullptr;
+  WindowControls().erase(h);
   try {
     DestroyWindow(h);
   } catch (const WinError&) {
@@ -292,12 +343,22 @@ void TWinControl::DestroyHandle() {
   }
 }
 
+void TWinControl::UpdateChildWindowVisible() {
+  if (Parent() && handle_) ShowWindow(handle_, Visible() ? SW_SHOWNA : SW_HIDE);
+}
+
 LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NCDESTROY) {
     if (handle_ == hwnd) handle_ = nullptr;
+    if (FindControl(hwnd) == this) WindowControls().erase(hwnd);
     return DefWindowProc(hwnd, msg, wparam, lparam);
   }
-  if (!handle_) handle_ = hwnd;
+  if (!handle_) {
+    handle_ = hwnd;
+    WindowControls()[hwnd] = this;
+  }
+  // A window that goes while its control is being destroyed hears nothing more.
+  if (destroying_) return DefWindowProc(hwnd, msg, wparam, lparam);
   TMessage m{msg, wparam, lparam, 0};
   try {
     if (Application) {
@@ -308,7 +369,11 @@ LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
         tme.hwndTrack = hwnd;
         TrackMouseEvent(&tme);
       } else if (msg == WM_MOUSELEAVE) {
-        Application->MouseOver(nullptr, {});
+        // Into another control's window, whose own mouse move tells where the pointer is.
+        POINT p;
+        GetCursorPos(&p);
+        HWND under = WindowFromPoint(p);
+        if (under == hwnd || !FindControl(under)) Application->MouseOver(nullptr, {});
       }
     }
     if (WindowProc)
@@ -369,10 +434,27 @@ void TWinControl::WndProc(TMessage& m) {
         SetCaptureControl(nullptr);
       break;
     case CM_VISIBLECHANGED:
-      if (!Parent() && (handle_ || Visible())) {
+      if (Parent()) {
+        UpdateChildWindowVisible();
+      } else if (handle_ || Visible()) {
         HandleNeeded();
         ShowWindow(handle_, Visible() ? SW_SHOWNOACTIVATE : SW_HIDE);
       }
+      return;
+    case WM_SHOWWINDOW:
+      // A top-level window shown or hidden by a direct call: Visible follows it. An owned
+      // window that hides with its minimised owner keeps its Visible.
+      if (!Parent() && m.LParam == 0) InitVisible(m.WParam != 0);
+      break;
+    case WM_SETFOCUS:
+      if (TCustomForm* form = GetParentForm(this); form && form != this) form->FocusChanged(this);
+      break;
+    case WM_MOUSEWHEEL:
+      // The window under the pointer has it first; what it leaves goes up to its parents.
+      m.Result = Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+      return;
+    case CM_DIALOGKEY:
+      BroadcastDialogKey(m);
       return;
     case CM_ENABLEDCHANGED:
       if (handle_) EnableWindow(handle_, Enabled());
@@ -408,7 +490,8 @@ void TWinControl::PaintMessage(TMessage& m) {
 }
 
 void TWinControl::WindowMoved(const TMessage& m) {
-  if (!handle_) return;
+  // A child's bounds are the control's own; only a top-level window reports them back.
+  if (!handle_ || Parent()) return;
   RECT r;
   GetWindowRect(handle_, &r);
   UpdateBoundsFields(r.left, r.top, r.Width(), r.Height());
@@ -433,16 +516,6 @@ bool TWinControl::SetControlCursor(TMessage& m) {
 }
 
 bool TWinControl::DoKeyDown(TMessage& m) {
-  // Keys reach the form's window; they belong to the focused control.
-  if (handle_) {
-    if (TCustomForm* form = dynamic_cast<TCustomForm*>(this)) {
-      TWinControl* target = form->ActiveControl();
-      if (target && target != this) {
-        m.Result = target->Perform(m.Msg, m.WParam, m.LParam);
-        return true;
-      }
-    }
-  }
   TCustomForm* form = GetParentForm(this);
   bool preview = form && form != this && form->KeyPreview();
   if (m.Msg == WM_CHAR) {
@@ -461,6 +534,39 @@ bool TWinControl::DoKeyDown(TMessage& m) {
   if (key) down ? KeyDown(key, shift) : KeyUp(key, shift);
   // A key someone took is not passed on to the window system's default handling.
   return key == 0;
+}
+
+bool TWinControl::DialogKey(uint16_t key, LPARAM key_data) {
+  LRESULT mask = 0;
+  switch (key) {
+    case VK_TAB:
+      mask = DLGC_WANTTAB;
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      mask = DLGC_WANTARROWS;
+      break;
+    case VK_RETURN:
+    case VK_ESCAPE:
+      mask = DLGC_WANTALLKEYS;
+      break;
+    default:
+      return false;
+  }
+  if (Perform(WM_GETDLGCODE) & (mask | DLGC_WANTALLKEYS)) return false;
+  TCustomForm* form = GetParentForm(this);
+  return form && form->Perform(CM_DIALOGKEY, key, key_data) != 0;
+}
+
+// Every child has the key in turn, until one takes it (a default or cancel button, say).
+void TWinControl::BroadcastDialogKey(TMessage& m) {
+  std::vector<TControl*> list = controls_;
+  for (TControl* c : list) {
+    m.Result = c->Perform(m.Msg, m.WParam, m.LParam);
+    if (m.Result) return;
+  }
 }
 
 void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
@@ -499,21 +605,16 @@ bool TWinControl::CanFocus() const {
 }
 
 bool TWinControl::Focused() const {
-  if (handle_) {
-    TCustomForm* form = dynamic_cast<TCustomForm*>(const_cast<TWinControl*>(this));
-    return GetFocus() == handle_ &&
-           (!form || !form->ActiveControl() || form->ActiveControl() == this);
-  }
-  TCustomForm* form = GetParentForm(this);
-  return form && form->ActiveControl() == this && form->HandleAllocated() &&
-         GetFocus() == form->Handle();
+  return handle_ && GetFocus() == handle_;
 }
 
 void TWinControl::SetFocus() {
   TCustomForm* form = GetParentForm(this);
-  if (!form) return;
-  if (form != this) form->SetActiveControl(this);
-  if (form->HandleAllocated() && IsWindowVisible(form->Handle())) win::SetFocus(form->Handle());
+  if (form && form != this) {
+    form->SetActiveControl(this);
+    return;
+  }
+  if (handle_ && IsWindowVisible(handle_)) win::SetFocus(handle_);
 }
 
 void TWinControl::SetTabStop(bool value) {
@@ -588,7 +689,10 @@ TPoint TWinControl::ClientOrigin() const {
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
-  if (handle_) {
+  if (handle_ && Parent()) {
+    // The child window moves first, so that what the change sets off sees it in place.
+    MoveWindow(handle_, left, top, std::max(width, 0), std::max(height, 0), TRUE);
+  } else if (handle_) {
     // The window reports its new place back through WM_MOVE and WM_SIZE.
     SetWindowPos(handle_, nullptr, left, top, std::max(width, 0), std::max(height, 0),
                  SWP_NOZORDER | SWP_NOACTIVATE);

@@ -1,7 +1,10 @@
 // The class library's windowed control (TWinControl): a control that holds child controls,
 // lays out the aligned ones, takes the keyboard focus and receives keys. A parentless windowed
 // control (a form, the hint window) owns a top-level window of the window system; a windowed
-// control inside another has none of its own and shares its form's window.
+// control inside another owns a child window there (WS_CHILD, no native window), made when its
+// parent's window is, so the window system itself gives it its focus, keys, wheel, timers and
+// input-method place. Child windows have no painting of their own: the top-level window's
+// painting draws the whole tree of controls.
 #pragma once
 
 #include <optional>
@@ -47,11 +50,12 @@ class TWinControl : public TControl {
   void EnableAlign();
   void Realign();
 
-  // The window this control draws into: its own, or the top-level one it stands in.
+  // The control's own window (made on first use, with its parents' windows); a child window
+  // for a control inside another.
   win::HWND Handle();
-  bool HandleAllocated() const;
+  bool HandleAllocated() const { return handle_ != nullptr; }
   void HandleNeeded() { Handle(); }
-  // Whether this control owns a window of the window system.
+  // Whether this control's window exists now.
   bool HasOwnWindow() const { return handle_ != nullptr; }
 
   bool Showing() const;
@@ -64,6 +68,9 @@ class TWinControl : public TControl {
   void SetTabOrder(int order);
   // The next windowed control after `current` in tab order within this control.
   TWinControl* FindNextControl(TWinControl* current, bool forward, bool check_tab_stop) const;
+  // Tab, an arrow, Enter or Escape pressed in this focused control: unless WM_GETDLGCODE says
+  // the control wants the key, its form has it as CM_DIALOGKEY. True when the form took it.
+  bool DialogKey(uint16_t key, win::LPARAM key_data);
 
   TRect ClientRect() const override;
   void SetClientWidth(int v) override;
@@ -91,6 +98,8 @@ class TWinControl : public TControl {
   virtual void CreateParams(TCreateParams& params);
   virtual void CreateHandle();
   void DestroyHandle();
+  // Shows or hides a child control's window as Visible says.
+  void UpdateChildWindowVisible();
   virtual void AlignControls(TControl* control, TRect& rect);
   // Children that are not aligned keep their distances to the edges their anchors name when
   // this control's client area changes size; while suspended only the size is noted.
@@ -106,6 +115,10 @@ class TWinControl : public TControl {
   friend class TControl;
   // Routes a mouse message to the child it belongs to; false when it is this control's own.
   bool RouteMouse(TMessage& message);
+  void CreateChildHandle();
+  void CreateChildHandles();
+  void RestackChildWindows();
+  void BroadcastDialogKey(TMessage& message);
   bool DoKeyDown(TMessage& message);
   void PaintMessage(TMessage& message);
   void WindowMoved(const TMessage& message);
@@ -115,12 +128,16 @@ class TWinControl : public TControl {
 
   std::vector<TControl*> controls_;
   win::HWND handle_ = nullptr;
+  bool destroying_ = false;  // the destructor runs: no new window, no more dispatch
   int align_disabled_ = 0;
   bool aligning_ = false;
   std::optional<gdi::Size> anchor_base_;
   bool tab_stop_ = false;
   std::vector<TWinControl*> tab_list_;
 };
+
+// The control whose window `hwnd` is, or null.
+TWinControl* FindControl(win::HWND hwnd);
 
 // A canvas drawing through a device context of a window (origin and clip as the context has
 // them).

@@ -1,5 +1,6 @@
 #include "engine/disk_object.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/boot_sector.h"
@@ -49,8 +50,25 @@ void TDiskObject::ClearItems() {
   texts_.Clear();
 }
 
+namespace {
+// What a record's name and its share of folder paths take, on average, in code units.
+constexpr uint64_t kTextUnitsPerRecord = 24;
+// The least volume bytes a record stands for.
+constexpr uint64_t kVolumeBytesPerRecord = 32;
+}  // namespace
+
+void TDiskObject::ReserveRecords(uint64_t records) {
+  records = std::min(records, handle_ ? handle_->Length() / kVolumeBytesPerRecord : 0);
+  if (records == 0) return;
+  records_.Reserve(size_t(records));
+  texts_.Reserve(size_t(records * kTextUnitsPerRecord));
+  // Room the scan does not fill is never touched, so it costs no memory; growing Items instead
+  // would copy it, and hold both copies at once.
+  Items.reserve(Items.size() + size_t(records));
+}
+
 size_t TDiskObject::StorageBytes() const {
-  return records_.Count() * sizeof(TFileInfo) + texts_.BytesReserved() +
+  return records_.Count() * records_.RecordBytes() + texts_.BytesReserved() +
          Items.capacity() * sizeof(TFileInfo*);
 }
 

@@ -47,11 +47,19 @@ class TDiskObject {
 
   // A zero-filled record that lives as long as this volume (or until ClearItems). Under the lock.
   TFileInfo* NewRecord() { return records_.New(); }
+  // Makes records with the FAT scan's fields (TFatFileInfo) from now on; the FAT scanners ask.
+  void MakeFatRecords() { records_.MakeFatRecords(); }
   // Records in the order they were made, those taken out of Items included.
   size_t RecordCount() const { return records_.Count(); }
   TFileInfo* RecordAt(size_t index) const { return records_.At(index); }
   // Stores a text for this volume's records. Under the lock.
   Text MakeText(base::StringView s) { return texts_.Make(s); }
+  // Sizes the record and text pools and Items for `records` more records before a scan, from the
+  // counts the volume states, but never for more than it can hold: each record stands for at
+  // least 32 bytes of it (a FAT entry; an MFT record takes more). Under the lock.
+  void ReserveRecords(uint64_t records);
+  // Bytes mapped for records and texts, used or not (for measurements and tests).
+  size_t ReservedBytes() const { return records_.BytesReserved() + texts_.BytesReserved(); }
 
   // Starts the watcher that keeps Items current, unless the volume has no drive path or is
   // watched already. The watcher is stopped and joined before the volume object goes.

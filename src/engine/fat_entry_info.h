@@ -29,10 +29,10 @@ struct TFatDirInfo : TFatEntryInfo {
 
 // The record's entry data: a folder's TFatDirInfo, null for a file.
 inline TFatEntryInfo* EntryInfo(const TFileInfo* record) {
-  return static_cast<TFatEntryInfo*>(record->FatEntry);
+  return static_cast<TFatEntryInfo*>(FatRecord(record)->FatEntry);
 }
 inline TFatDirInfo* DirInfo(const TFileInfo* record) {
-  return record->Directory ? static_cast<TFatDirInfo*>(record->FatEntry) : nullptr;
+  return record->Directory ? static_cast<TFatDirInfo*>(FatRecord(record)->FatEntry) : nullptr;
 }
 
 }  // namespace vt::engine

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kReadAhead = 64 * 1024;
 // A FAT folder holds at most 65,536 entries; a longer chain is damage, not more entries.
 constexpr uint64_t kMaxFolderBytes = 65536 * kDirEntrySize;
+// A FAT volume states no file count: its cluster count stands in for one, up to this many.
+constexpr uint64_t kMostRecordsReserved = 1 << 20;
 
 }  // namespace
 
@@ -55,7 +57,9 @@ struct TFatScaner::Entry {
   bool Folder() const { return raw[0x0B] & kFatAttrDirectory; }
 };
 
-TFatScaner::TFatScaner(TDiskObject& owner, bool fat32) : TDiskScaner(owner), fat32_(fat32) {}
+TFatScaner::TFatScaner(TDiskObject& owner, bool fat32) : TDiskScaner(owner), fat32_(fat32) {
+  owner.MakeFatRecords();
+}
 
 TFatScaner::~TFatScaner() = default;
 
@@ -144,7 +148,7 @@ TFileInfo* TFatScaner::MakeRootFolder(uint32_t start_cluster) {
   root->FatAttributes = kFatAttrDirectory;
   root->Name = Owner().MakeText(GetDriveName());
   root->Path = Owner().MakeText(GetDriveName() + base::PathDelim);
-  root->FatEntry = new TFatDirInfo(start_cluster, true, false);
+  FatRecord(root)->FatEntry = new TFatDirInfo(start_cluster, true, false);
   return root;
 }
 
@@ -224,15 +228,16 @@ TFileInfo* TFatScaner::MakeRecord(TFileInfo* parent, const Entry& e) {
   record->Created = times_->ToUtc(base::Le16(r + 0x10), base::Le16(r + 0x0E));
   record->Changed = times_->ToUtc(base::Le16(r + 0x18), base::Le16(r + 0x16));
   record->Accessed = times_->ToUtc(base::Le16(r + 0x12), 0);
-  record->Parent = parent;
+  FatRecord(record)->Parent = FatRecord(parent);
   if (record->Directory)
-    record->FatEntry = new TFatDirInfo(EntryStartCluster(r, fat32_), true, IsDeletedEntry(r));
+    FatRecord(record)->FatEntry =
+        new TFatDirInfo(EntryStartCluster(r, fat32_), true, IsDeletedEntry(r));
   return record;
 }
 
 // The parent's path with '/' is not stored: only the parent's files need it as a text.
 void TFatScaner::SetFolderPath(TFileInfo* folder) {
-  base::String path = IncludeTrailingBackslash(folder->Parent->Path.View());
+  base::String path = IncludeTrailingBackslash(FatRecord(folder)->Parent->Path.View());
   path += folder->Name.View();
   folder->Path = Owner().MakeText(path);
 }
@@ -270,8 +275,9 @@ void TFatScaner::AddFile(TFileInfo* parent, const Entry& e, Text path) {
   file->Path = path;
   file->InUse = true;
   AddItem(file);
-  if (!parent->Children) parent->Children = new TFileItems;
-  parent->Children->push_back(file);
+  TFileItems*& children = FatRecord(parent)->Children;
+  if (!children) children = new TFileItems;
+  children->push_back(file);
   file->Linked = true;
 }
 
@@ -304,7 +310,7 @@ void TFatScaner::WalkFolder(TFileInfo* folder, bool root_level, TFileItems& fold
       status_ = kStatusOk;  // the entry is dropped; the walk goes on
     }
   }
-  if (folder->Children) folder->Children->shrink_to_fit();
+  if (TFileItems* children = FatRecord(folder)->Children) children->shrink_to_fit();
 }
 
 void TFatScaner::WalkDeeper(TFileItems folders) {
@@ -351,13 +357,15 @@ void TFatScaner::ReleaseScanBuffers() {
 void TFatScaner::Scan() {
   if (RootName()) return;
   if (!Init() || !TakeScanBuffers()) return;
+  // About a record per cluster (ReserveRecords bounds it by the volume's size); beyond the first
+  // block the pools grow as the walk finds more.
+  Owner().ReserveRecords(std::min<uint64_t>(ClusterCount(), kMostRecordsReserved));
   if (TFileInfo* root = ReadRootDir()) {
     SetRootName(&root->Name);
     WalkFolder(root, true, folders_);
     WalkDeeper(std::move(folders_));
   }
   ReleaseScanBuffers();
-  Owner().Items.shrink_to_fit();
 }
 
 }  // namespace vt::engine

@@ -6,11 +6,18 @@
 #include <vector>
 
 #include "base/file_time.h"
+#include "engine/mapped_block.h"
 #include "engine/text.h"
 
 namespace vt::engine {
 
 struct TFileInfo;
+
+// Widths of TFileInfo's packed numbers, which keep a record in one 64-byte cache line. No scan
+// reads more than 2^27 MFT records, so every record number fits.
+inline constexpr int kAllocatedBits = 48;
+inline constexpr int kParentRecordBits = 36;
+inline constexpr int kRecordBits = 28;
 
 using base::FileTime;
 
@@ -26,7 +33,8 @@ struct TFatData {
 // One indexed file, folder or NTFS stream. Records are made zero-filled by their volume object
 // (TDiskObject::NewRecord) and live as long as it does; everything else holds plain pointers to
 // them. The fields are ordered and packed for size (an index holds millions of records), so the
-// small ones are bit-fields: assign and read them as usual, but take no address of them.
+// small ones are bit-fields: assign and read them as usual, but take no address of them. What
+// only the FAT scan fills lives in TFatFileInfo, the records of FAT volumes.
 struct TFileInfo {
   // File or folder name. NTFS: the long name, else the DOS name, or name:stream:type; the NTFS
   // root record holds the drive name.
@@ -36,36 +44,52 @@ struct TFileInfo {
   Text Path;
   // Data size in bytes (-1 when a later size lookup found nothing).
   int64_t Size;
-  // Bytes allocated on disk for an NTFS non-resident stream; 0 otherwise.
-  int64_t AllocatedSize;
   FileTime Created;
   // When the file's data last changed: shown as the date modified.
   FileTime Changed;
   FileTime Accessed;
-  // NTFS: the parent folder's record number (48 bits, the sequence number dropped); 0 on FAT.
-  uint64_t ParentRecord : 48;
+  // Bytes allocated on disk for an NTFS non-resident stream (up to 2^47 - 1, 128 TiB; the scan
+  // keeps a larger stated value as that); 0 otherwise.
+  int64_t AllocatedSize : kAllocatedBits;
+  // The FAT directory entry's attribute byte; 0 on NTFS.
+  uint32_t FatAttributes : 8;
   // 1 for NTFS metadata and everything below it.
-  uint8_t SystemMark : 8;
+  uint8_t SystemMark : 1;
   bool Directory : 1;
   // NTFS: the record's in-use flag, cleared for an orphan. FAT: set once the entry is complete.
   bool InUse : 1;
   // FAT: added to its parent's children.
   bool Linked : 1;
-  // NTFS: this record's number (48 bits); 0 on FAT.
-  uint64_t Record : 48;
-  // The FAT directory entry's attribute byte; 0 on NTFS.
-  uint32_t FatAttributes : 16;
-  // FAT only: the entry data, the containing folder's record, and a folder's files (created on
-  // the first one). Null on NTFS. Only folders have entry data (their TFatDirInfo, with the
-  // clusters the scan walked); a file's is null, as nothing reads a file's start cluster and it
-  // would cost 16 bytes for each of millions of files.
+  // NTFS: the parent folder's record number (the sequence number dropped); 0 on FAT. A number
+  // past what the field holds is kept as its largest value: no record has either.
+  uint64_t ParentRecord : kParentRecordBits;
+  // NTFS: this record's number; 0 on FAT.
+  uint64_t Record : kRecordBits;
+};
+
+// A record of a FAT volume: the common fields, then the entry data, the containing folder's
+// record and a folder's files (created on the first one). A FAT volume's pool makes records of
+// this size, so NTFS records do not carry these null pointers. Only folders have entry data
+// (their TFatDirInfo, with the clusters the scan walked); a file's is null, as nothing reads a
+// file's start cluster and it would cost 16 bytes for each of millions of files.
+struct TFatFileInfo : TFileInfo {
   TFatData* FatEntry;
-  TFileInfo* Parent;
+  TFatFileInfo* Parent;
   TFileItems* Children;
 };
 
-// Where records live: fixed-size blocks, so a record's address never changes and no record costs
-// a heap block of its own. Not thread-safe: the volume lock guards it.
+// The FAT fields of a record of a FAT volume (only those records have them).
+inline TFatFileInfo* FatRecord(TFileInfo* record) {
+  return static_cast<TFatFileInfo*>(record);
+}
+inline const TFatFileInfo* FatRecord(const TFileInfo* record) {
+  return static_cast<const TFatFileInfo*>(record);
+}
+
+// Where records live: mapped blocks, so a record's address never changes, no record costs a heap
+// block of its own, and nothing is cleared before use (mapped memory reads as zeros). A pool
+// makes TFileInfo records until a FAT scanner asks for TFatFileInfo ones. Not thread-safe: the
+// volume lock guards it.
 class RecordPool {
  public:
   RecordPool() = default;
@@ -73,21 +97,36 @@ class RecordPool {
   RecordPool& operator=(const RecordPool&) = delete;
   ~RecordPool() { Clear(); }
 
+  // Makes TFatFileInfo records from now on (in a block of their own).
+  void MakeFatRecords();
+  bool FatRecords() const { return stride_ == sizeof(TFatFileInfo); }
+  // Makes room for `records` more records in one block, so that a scan that knows its count
+  // fills one large block.
+  void Reserve(size_t records);
   // A zero-filled record.
   TFileInfo* New();
   // The record made `index`-th (0 first).
-  TFileInfo* At(size_t index) const {
-    return &blocks_[index / kBlockRecords][index % kBlockRecords];
-  }
+  TFileInfo* At(size_t index) const;
   // Frees every record made here, with the FAT data and children lists they own.
   void Clear();
   size_t Count() const { return count_; }
+  size_t RecordBytes() const { return stride_; }
+  // Bytes mapped for records, used or not.
+  size_t BytesReserved() const { return reserved_; }
 
  private:
-  // 96 KiB a block: small enough that the last block's unused part costs little per record.
-  static constexpr size_t kBlockRecords = 1024;
-  std::vector<std::unique_ptr<TFileInfo[]>> blocks_;
+  struct Block {
+    MappedBlock memory;
+    size_t first;     // index of its first record
+    size_t capacity;  // records it holds
+    size_t stride;    // bytes a record
+  };
+  void AddBlock(size_t records);
+
+  std::vector<Block> blocks_;
+  size_t stride_ = sizeof(TFileInfo);
   size_t count_ = 0;
+  size_t reserved_ = 0;
 };
 
 }  // namespace vt::engine

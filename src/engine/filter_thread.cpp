@@ -5,7 +5,7 @@
 
 #include "engine/file_routines.h"
 #include "engine/messages.h"
-#include "engine/wildcard.h"
+#include "engine/pattern_set.h"
 
 namespace vt::engine {
 
@@ -59,9 +59,8 @@ bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
 
 void TFilterThread::FilterItems() {
   if (!volume_ || !patterns_ || !result_) return;
-  std::vector<FoldedPattern> patterns;
-  patterns.reserve(patterns_->Count());
-  for (int i = 0; i < patterns_->Count(); ++i) patterns.emplace_back((*patterns_)[i]);
+  PatternSet patterns;
+  for (int i = 0; i < patterns_->Count(); ++i) patterns.Add((*patterns_)[i]);
   // Records of a volume without a mount point carry its device name, not a host path: there is
   // no file to ask, so their sizes stay as the scan read them.
   bool can_look_up = !volume_->DrivePath.empty() && size_lookup_;
@@ -74,15 +73,7 @@ void TFilterThread::FilterItems() {
     if (i + kNamesAhead < count) __builtin_prefetch(items[i + kNamesAhead]->Name.Data());
     TFileInfo* r = items[i];
     // The patterns fold the name's characters as they compare them.
-    base::StringView name = r->Name.View();
-    bool matched = false;
-    for (const FoldedPattern& p : patterns) {
-      if (p.Match(name)) {
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) continue;
+    if (!patterns.Match(r->Name.View())) continue;
     if (r->Size == 0 && !r->Directory && can_look_up && !LookUpSize(*r, path)) continue;
     result_->push_back(r);
   }

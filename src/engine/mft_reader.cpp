@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/le.h"
+#include "engine/file_info.h"
 #include "engine/mft_record.h"
 #include "engine/volume_read.h"
 #include "platform/volume/volume.h"
@@ -15,6 +16,7 @@ namespace {
 
 // Records beyond this count are taken as a corrupt size.
 constexpr uint64_t kMaxRecords = 0x7FFFFFF;
+static_assert(kMaxRecords < (uint64_t(1) << kRecordBits), "record numbers fit TFileInfo::Record");
 // No $MFT spans more clusters than this (2^40 keeps every byte offset in 64 bits).
 constexpr uint64_t kMaxVcn = uint64_t(1) << 40;
 // An attribute list longer than this is taken as corrupt.

@@ -16,6 +16,14 @@ bool IsDotName(base::StringView name) {
   return name == u"." || name == u"..";
 }
 
+// A value stated on disk, kept as the largest the record's field of `bits` holds when larger.
+uint64_t Saturated(uint64_t value, int bits) {
+  return std::min(value, (uint64_t(1) << bits) - 1);
+}
+int64_t AllocatedField(int64_t value) {
+  return int64_t(Saturated(uint64_t(std::max<int64_t>(value, 0)), kAllocatedBits - 1));
+}
+
 }  // namespace
 
 bool TNTFSScanFile::Init() {
@@ -46,8 +54,7 @@ void TNTFSScanFile::Scan() {
   const size_t record_size = reader_->RecordSize();
   const size_t per_chunk = std::max<size_t>(1, kChunkSize / record_size);
   slots_.assign(count, 0);
-  TFileItems& items = Owner().Items;
-  items.reserve(items.size() + count);
+  Owner().ReserveRecords(count);
   std::vector<uint8_t> chunk(per_chunk * record_size);
   for (uint64_t first = 0; first < count; first += per_chunk) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(per_chunk, count - first));
@@ -82,7 +89,7 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
     // The unnamed data names and sizes a file, whatever named streams it has beside it.
     r->Name = owner.MakeText(base_name);
     r->Size = inode_.UnnamedSize;
-    r->AllocatedSize = inode_.UnnamedAllocated;
+    r->AllocatedSize = AllocatedField(inode_.UnnamedAllocated);
   } else if (stream) {
     // A folder is found by its own name, even when a non-resident attribute such as a large
     // security descriptor would give it a stream name.
@@ -90,7 +97,7 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
                                : owner.MakeText(StreamDisplayName(inode_.LongName.View(),
                                                                   inode_.DosName.View(), stream));
     r->Size = stream->RealSize;
-    r->AllocatedSize = stream->AllocatedSize;
+    r->AllocatedSize = AllocatedField(stream->AllocatedSize);
   } else {
     r->Name = owner.MakeText(base_name);
   }
@@ -98,7 +105,7 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
   r->Changed = inode_.Changed;
   r->Accessed = inode_.Accessed;
   r->Record = number;
-  r->ParentRecord = inode_.ParentRecord();
+  r->ParentRecord = Saturated(inode_.ParentRecord(), kParentRecordBits);
   r->InUse = inode_.InUse;
   r->Directory = inode_.Directory || number == kRoot;
   slots_[number] = static_cast<uint32_t>(owner.RecordCount());  // r's index + 1

@@ -9,19 +9,28 @@ namespace {
 constexpr size_t kBlockUnits = 32 * 1024;
 }
 
+void TextPool::Reserve(size_t units) {
+  if (units > left_) AddBlock(units);
+}
+
+void TextPool::AddBlock(size_t units) {
+  // Later blocks grow with the pool, so a pool of millions of names holds few of them.
+  units = std::max({units, kBlockUnits, reserved_ / 2});
+  MappedBlock block(units * sizeof(char16_t));
+  units = block.Bytes() / sizeof(char16_t);
+  next_ = reinterpret_cast<char16_t*>(block.Data());
+  left_ = units;
+  reserved_ += units;
+  blocks_.push_back(std::move(block));
+}
+
 Text TextPool::Make(base::StringView s) {
   if (s.empty()) return Text();
   // The length prefix holds 31 bits; no name or path comes near that.
   if (s.size() > 0x7FFFFFFF) s = s.substr(0, 0x7FFFFFFF);
   size_t prefix = s.size() < 0x8000 ? 1 : 2;
   size_t need = prefix + s.size();
-  if (need > left_) {
-    size_t units = std::max(need, kBlockUnits);
-    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
-    reserved_ += units;
-    next_ = blocks_.back().get();
-    left_ = units;
-  }
+  if (need > left_) AddBlock(need);
   char16_t* p = next_;
   if (prefix == 1) {
     p[0] = static_cast<char16_t>(s.size());

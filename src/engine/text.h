@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "base/text.h"
+#include "engine/mapped_block.h"
 
 namespace vt::engine {
 
@@ -40,16 +40,21 @@ class Text {
   const char16_t* p_ = nullptr;
 };
 
-// Bump allocator for texts. Not thread-safe: the volume lock guards it.
+// Bump allocator for texts, in mapped blocks (see MappedBlock). Not thread-safe: the volume lock
+// guards it.
 class TextPool {
  public:
   Text Make(base::StringView s);
+  // Makes room for `units` more code units in one block (a scan that can estimate its texts).
+  void Reserve(size_t units);
   // Frees every text made here.
   void Clear();
   size_t BytesReserved() const { return reserved_ * sizeof(char16_t); }
 
  private:
-  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  void AddBlock(size_t units);
+
+  std::vector<MappedBlock> blocks_;
   char16_t* next_ = nullptr;
   size_t left_ = 0;
   size_t reserved_ = 0;

@@ -98,20 +98,22 @@ bool SameChars(const char16_t* a, const char16_t* b, size_t count) {
   return true;
 }
 
-using Lanes = uint16_t __attribute__((vector_size(16)));
-
-// Eight characters of a name, folded as FoldChar does.
-Lanes LoadFolded(const char16_t* at) {
+Lanes Load(const char16_t* at) {
   Lanes x;
   std::memcpy(&x, at, sizeof x);
-  Lanes lower =
-      (Lanes)((x - u'a') < 26) | (Lanes)(x == 0xE4) | (Lanes)(x == 0xF6) | (Lanes)(x == 0xFC);
-  return x - (lower & 32);
+  return x;
+}
+
+// The other character that folds to the folded `c`: its lower-case letter, or `c` itself.
+char16_t Unfolded(char16_t c) {
+  bool capital = unsigned(c) - u'A' < 26u || c == 0xC4 || c == 0xD6 || c == 0xDC;
+  return capital ? char16_t(c + 32) : c;
 }
 
 // Whether the folded `lit` (not empty) occurs in `n`: eight places at a time are tested for the
-// literal's first and last characters, and only where both agree are the characters between
-// compared. The last eight places are tested together too, overlapping the ones before.
+// literal's first and last characters (as stored: each against the two characters that fold to
+// it), and only where both agree are the characters between compared. The last eight places are
+// tested together too, overlapping the ones before.
 bool Contains(base::StringView n, base::StringView lit) {
   if (n.size() < lit.size()) return false;
   const size_t last_at = lit.size() - 1;
@@ -122,9 +124,12 @@ bool Contains(base::StringView n, base::StringView lit) {
       if (FoldChar(s[i]) == lit[0] && SameChars(s + i + 1, lit.data() + 1, last_at)) return true;
     return false;
   }
+  const char16_t first = lit[0], first_lower = Unfolded(first);
+  const char16_t last = lit[last_at], last_lower = Unfolded(last);
   auto eight_at = [&](size_t i) {
-    Lanes hit =
-        (Lanes)(LoadFolded(s + i) == lit[0]) & (Lanes)(LoadFolded(s + i + last_at) == lit[last_at]);
+    Lanes head = Load(s + i), tail = Load(s + i + last_at);
+    Lanes hit = ((Lanes)(head == first) | (Lanes)(head == first_lower)) &
+                ((Lanes)(tail == last) | (Lanes)(tail == last_lower));
     uint64_t bits[2];
     std::memcpy(bits, &hit, sizeof bits);
     if (!(bits[0] | bits[1])) return false;

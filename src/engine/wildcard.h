@@ -19,6 +19,16 @@ inline char16_t FoldChar(char16_t c) {
   return char16_t(c - (lower << 5));
 }
 
+// Eight characters in 16-bit lanes.
+using Lanes = uint16_t __attribute__((vector_size(16)));
+
+// Folds eight characters at once, as FoldChar does each.
+inline Lanes FoldLanes(Lanes x) {
+  Lanes lower =
+      (Lanes)((x - u'a') < 26) | (Lanes)(x == 0xE4) | (Lanes)(x == 0xF6) | (Lanes)(x == 0xFC);
+  return x - (lower & 32);
+}
+
 // Folds `text` into `out` (reusing its storage).
 void FoldInto(base::StringView text, base::String& out);
 
@@ -34,6 +44,8 @@ class FoldedPattern {
   explicit FoldedPattern(base::StringView pattern);
   // `name` as stored, not folded.
   bool Match(base::StringView name) const;
+  // The folded literal that a "*literal" pattern ends with; empty for every other shape.
+  base::StringView Suffix() const { return kind_ == kSuffix ? Literal() : base::StringView(); }
 
  private:
   enum Kind : uint8_t { kExact, kPrefix, kSuffix, kContains, kAll, kGeneral };

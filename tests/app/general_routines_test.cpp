@@ -13,21 +13,6 @@
 namespace vt::app {
 namespace {
 
-TEST(FileExistsEx, TriesProgramExtensionsOnlyForANameWithoutOne) {
-  test::TempDir dir;
-  for (const char* name : {"tool.exe", "run.cmd", "lib.dll", "x.txt.exe", "plain"})
-    dir.Write(name, "x");
-  std::filesystem::create_directories(dir.Path() / "sub.d");
-  dir.Write("sub.d/inner.com", "x");
-  const std::pair<const char*, bool> cases[] = {
-      {"tool", true},     {"tool.exe", true},  {"run", true},         {"lib", true},
-      {"plain", true},    {"sub.d", true},     {"sub.d/inner", true}, {"x.txt", false},
-      {"missing", false}, {"tool.bat", false},
-  };
-  for (const auto& [name, found] : cases) EXPECT_EQ(FileExistsEx(dir.UPath(name)), found) << name;
-  EXPECT_FALSE(FileExistsEx(u""));
-}
-
 TEST(AddTrailingBackslash, AppendsTheDelimiterOnlyWhereItIsMissing) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
       {u"", u""},

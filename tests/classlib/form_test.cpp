@@ -464,8 +464,10 @@ TEST_F(Forms, AFormPlacedOnAnotherControlIsAChildThere) {
   frame->SetParent(host);
   frame->SetBounds(10, 10, 100, 50);
   frame->Show();
-  EXPECT_FALSE(frame->HasOwnWindow());
-  EXPECT_EQ(frame->Handle(), host->Handle());
+  // Its window is a child window in the host's: no native window of its own.
+  ASSERT_TRUE(frame->HasOwnWindow());
+  EXPECT_EQ(GetParent(frame->Handle()), host->Handle());
+  EXPECT_EQ(hb_->Native(frame->Handle()), nullptr);
   EXPECT_EQ(frame->ClientOrigin(), (TPoint{10, 10}));
   auto* inner = new TRecorder(host, &events_);
   inner->SetName(u"inner");

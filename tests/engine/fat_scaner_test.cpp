@@ -58,20 +58,21 @@ TEST_P(FatTreeTest, RecordsCarryTheirFolderLinks) {
   EXPECT_TRUE(slot->Directory);
   EXPECT_EQ(slot->FatAttributes & 0x10, 0x10u);
   EXPECT_TRUE(slot->InUse);
-  EXPECT_EQ(slot->Parent, saves);
-  EXPECT_EQ(deep->Parent, slot);
+  EXPECT_EQ(FatRecord(slot)->Parent, saves);
+  EXPECT_EQ(FatRecord(deep)->Parent, slot);
   EXPECT_EQ(deep->Path, u"/media/usb/Games/Saves/Slot1/");
   EXPECT_EQ(readme->Path, u"/media/usb/");
   EXPECT_EQ(readme->Size, 7);
-  EXPECT_EQ(readme->Parent->Name, kDrive);  // the root folder, named after the drive
-  EXPECT_EQ(readme->Parent->Parent, nullptr);
+  EXPECT_EQ(FatRecord(readme)->Parent->Name, kDrive);  // the root folder, named after the drive
+  EXPECT_EQ(FatRecord(readme)->Parent->Parent, nullptr);
   for (const TFileInfo* file : {top, deep, readme}) {
     EXPECT_TRUE(file->InUse);
     EXPECT_TRUE(file->Linked);
     EXPECT_FALSE(file->Directory);
-    ASSERT_TRUE(file->Parent->Children);
-    EXPECT_EQ(std::count(file->Parent->Children->begin(), file->Parent->Children->end(), file), 1);
-    EXPECT_EQ(file->FatEntry, nullptr);  // only folders keep entry data
+    const TFileItems* children = FatRecord(file)->Parent->Children;
+    ASSERT_TRUE(children);
+    EXPECT_EQ(std::count(children->begin(), children->end(), file), 1);
+    EXPECT_EQ(FatRecord(file)->FatEntry, nullptr);  // only folders keep entry data
   }
   // A folder's entry data: its first cluster and the clusters the scan walked, as mtools sees them.
   auto* scaner = dynamic_cast<TFatScaner*>(disk_->Scanner());
@@ -89,9 +90,9 @@ TEST_P(FatTreeTest, RecordsCarryTheirFolderLinks) {
     for (size_t i = 0; i < clusters.size(); ++i)
       EXPECT_EQ(dir->Chain[i], scaner->ClusterOffset(clusters[i])) << path << " " << i;
   }
-  ASSERT_TRUE(saves->Children);
-  EXPECT_EQ(*saves->Children, TFileItems{const_cast<TFileInfo*>(top)});  // files only
-  EXPECT_FALSE(Find("Blocker/")->Children);  // created on the first file
+  ASSERT_TRUE(FatRecord(saves)->Children);
+  EXPECT_EQ(*FatRecord(saves)->Children, TFileItems{const_cast<TFileInfo*>(top)});  // files only
+  EXPECT_FALSE(FatRecord(Find("Blocker/"))->Children);  // created on the first file
 }
 
 // The times were written as Berlin local time; records hold UTC.

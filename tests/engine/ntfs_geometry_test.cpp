@@ -218,6 +218,7 @@ TEST(NtfsGeometryTest, MftEndsAtASparseRunOrTheDevicesEnd) {
     auto* scanner = static_cast<TNTFSScanFile*>(scan.Disk().Scanner());
     EXPECT_LE(scanner->Reader()->RecordCount() * record_size, device_clusters * cluster) << c.what;
     EXPECT_LE(scanner->SlotCount(), device_clusters * cluster / record_size) << c.what;
+    EXPECT_LE(scan.Disk().ReservedBytes(), size_t(4) << 20) << c.what;
     ExpectScriptContents(scan, c.what);
   }
 }

@@ -10,7 +10,8 @@
 //   dosname PATH NAME               gives PATH the DOS name NAME beside its long name
 //   namespace PATH N                sets the namespace of PATH's first $FILE_NAME to N
 //   swapnames PATH                  swaps PATH's first two $FILE_NAME attributes in the record
-//   many DIR COUNT PREFIX SIZE      COUNT files DIR/PREFIXnnnnnnn of SIZE bytes
+//   many DIR COUNT PREFIX SIZE [SUFFIX]
+//                                   COUNT files DIR/PREFIXnnnnnnnSUFFIX of SIZE bytes
 //   links PATH DIR COUNT PREFIX     COUNT hard links DIR/PREFIXnnnnnnn to PATH
 //   nest DIR DEPTH LENGTH           DEPTH folders each inside the last, named by LENGTH
 //                                   characters (a digit repeated), below DIR
@@ -100,13 +101,14 @@ ntfs_inode* Create(ntfs_inode* dir, const std::string& name, mode_t type) {
 }
 
 void MakeFiles(const std::string& dir_path, const std::string& prefix, long count, long long size,
-               mode_t type) {
+               mode_t type, const std::string& suffix = "") {
   ntfs_inode* dir = Open(dir_path);
   char number[24];
   for (long i = 0; i < count; ++i) {
     std::snprintf(number, sizeof number, "%07ld", i);
-    ntfs_inode* ni = Create(dir, prefix + number, type);
-    WriteData(ni, AT_UNNAMED, 0, size, prefix + number);
+    std::string name = prefix + number + suffix;
+    ntfs_inode* ni = Create(dir, name, type);
+    WriteData(ni, AT_UNNAMED, 0, size, name);
     ntfs_inode_close(ni);
   }
   ntfs_inode_close(dir);
@@ -209,7 +211,9 @@ void Run(const std::string& line) {
   } else if (command == "swapnames") {
     SwapNames(path);
   } else if (command == "many" && field(a) && field(b) && field(c)) {
-    MakeFiles(path, b, std::stol(a), std::stoll(c), S_IFREG);
+    std::string suffix;
+    field(suffix);
+    MakeFiles(path, b, std::stol(a), std::stoll(c), S_IFREG, suffix);
   } else if (command == "nest" && field(a) && field(b)) {
     ntfs_inode* parent = Open(path);
     for (long i = 0, n = std::stol(a); i < n; ++i) {

@@ -23,7 +23,8 @@ struct NativeWindowInfo {
   bool popup = false;        // WS_POPUP: no taskbar entry when owned
   bool no_activate = false;  // WS_EX_NOACTIVATE: never takes the keyboard focus
   bool topmost = false;
-  bool tool = false;  // WS_EX_TOOLWINDOW
+  bool tool = false;         // WS_EX_TOOLWINDOW
+  bool transparent = false;  // WS_EX_TRANSPARENT on a layered window: the mouse passes through
 };
 
 struct ClipboardItem {
@@ -44,13 +45,27 @@ class Backend {
   virtual void DestroyNative(HWND hwnd) = 0;
   virtual void ShowNative(HWND hwnd, bool visible, bool activate) = 0;
   virtual void MoveNative(HWND hwnd, const RECT& bounds) = 0;
+  // The styles changed after creation (SetWindowLong): owner, popup, no-activate, topmost, tool.
+  virtual void RestyleNative(HWND hwnd, const NativeWindowInfo& info) = 0;
   virtual void SetTopmost(HWND hwnd, bool topmost) = 0;
   virtual void RaiseNative(HWND hwnd) = 0;
   virtual void MinimizeNative(HWND hwnd, bool minimized) = 0;
   virtual void FocusNative(HWND hwnd) = 0;
   // The window's whole image, window-sized, premultiplied; `per_pixel` false means opaque.
   virtual void Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, bool per_pixel) = 0;
+  // The window's visible shape (a window region), in window coordinates; null is the whole.
   virtual void SetShape(HWND hwnd, const std::vector<RECT>* rects) = 0;
+  // Where a layered window's pushed pixels are not fully transparent, in window coordinates
+  // (null: the whole window, within its region). The window takes the mouse only there;
+  // elsewhere clicks reach whatever lies beneath, other programs included. Nothing shows
+  // outside it, so a backend may cut the window's visible shape to it too.
+  virtual void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) = 0;
+  // Grabs the pointer for a menu-style popup (null releases it): presses outside every
+  // window of the program still reach the layer, which reports them as the loss of
+  // activation, with or without a window manager.
+  virtual void GrabPointer(HWND hwnd) = 0;
+  // Where the pointer is now, wherever it is on the screen.
+  virtual POINT PointerPosition() = 0;
   virtual void ShowCursor(HWND under_pointer, UINT cursor_id) = 0;
   // The window manager's move or size drag, started while the left button is down.
   virtual void BeginMoveDrag(HWND hwnd, POINT screen) = 0;

@@ -38,6 +38,10 @@ void ShutdownWindowSystem();
 Backend& CurrentBackend();
 
 // Windows. The window procedure stands in for the window class; class_style takes CS_DBLCLKS.
+// With WS_CHILD, `owner` is the parent and x, y are in its client coordinates: a child window
+// lives inside its top-level window, which the backend shows as the only native window; it
+// has its own messages, focus, timers, mouse and input-method position, and is drawn by its
+// top-level window's painting (invalidating it invalidates its place there).
 HWND CreateWindowEx(DWORD ex_style, base::StringView title, DWORD style, int x, int y, int width,
                     int height, HWND owner, WNDPROC proc, void* create_param = nullptr,
                     UINT class_style = CS_DBLCLKS);
@@ -58,6 +62,14 @@ inline LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   return static_cast<LONG>(SetWindowLongPtr(hwnd, index, static_cast<DWORD>(value)));
 }
 HWND GetWindowOwner(HWND hwnd);
+// A child's parent, or a top-level window's owner, as on Windows.
+HWND GetParent(HWND hwnd);
+// GA_PARENT: the parent of a child (null for a top-level window); GA_ROOT: the top-level
+// window it lives in.
+HWND GetAncestor(HWND hwnd, UINT flags);
+BOOL IsChild(HWND parent, HWND hwnd);
+// The direct children, topmost first.
+std::vector<HWND> GetChildWindows(HWND parent);
 base::String GetWindowText(HWND hwnd);
 BOOL SetWindowText(HWND hwnd, base::StringView text);
 
@@ -145,7 +157,8 @@ BOOL GetCursorPos(POINT* point);
 short GetKeyState(int vk);
 short GetAsyncKeyState(int vk);
 
-// Focus and activation (top-level windows).
+// Focus (any window) and activation (top-level windows). Activating a window gives it the
+// focus, which its procedure may hand to a child.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);

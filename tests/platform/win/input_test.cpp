@@ -50,18 +50,26 @@ TEST_F(WinInput, DoubleClickNeedsTheClassStyleTimeAndPlace) {
   }
 }
 
-TEST_F(WinInput, WheelGoesToTheFocusWindowWithScreenPoint) {
+// As on Windows 10, the wheel goes to the window under the pointer, unfocused or not; over no
+// window of ours it goes to the focus.
+TEST_F(WinInput, WheelGoesToTheWindowUnderThePointerElseToTheFocus) {
   HWND back = Popup(Rect(0, 0, 500, 500));
   HWND front = Popup(Rect(600, 0, 700, 100));
-  (void)back;
-  Clear();
-  hb_->MoveMouse(50, 60);  // over the other window
-  hb_->Wheel(-WHEEL_DELTA);
-  auto got = Got({WM_MOUSEWHEEL});
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].hwnd, front);
-  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[0].wparam), -120);
-  EXPECT_EQ(got[0].lparam, MAKELPARAM(50, 60));
+  ASSERT_EQ(GetFocus(), front);
+  struct Case {
+    POINT at;
+    HWND want;
+  } const cases[] = {{{50, 60}, back}, {{650, 50}, front}, {{550, 700}, front}};
+  for (const Case& c : cases) {
+    Clear();
+    hb_->MoveMouse(c.at.x, c.at.y);
+    hb_->Wheel(-WHEEL_DELTA);
+    auto got = Got({WM_MOUSEWHEEL});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].hwnd, c.want);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[0].wparam), -120);
+    EXPECT_EQ(got[0].lparam, MAKELPARAM(c.at.x, c.at.y));
+  }
 }
 
 TEST_F(WinInput, ImplicitCaptureKeepsTheWindowWhileTheButtonIsHeld) {

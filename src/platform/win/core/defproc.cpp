@@ -159,16 +159,31 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       w->text = lparam ? base::String(reinterpret_cast<const char16_t*>(lparam)) : base::String();
       return TRUE;
     case WM_SETCURSOR: {
+      // A child's parent may set the cursor for it.
+      if (w->IsChild() && s.Send(w->parent, WM_SETCURSOR, wparam, lparam)) return TRUE;
+      if (!(w = Live(hwnd))) return TRUE;
       LRESULT hit = static_cast<int16_t>(LOWORD(lparam));
       SetCursor(hit == HTCLIENT ? w->class_cursor : LoadCursor(nullptr, CursorForHit(hit)));
       return TRUE;
     }
     case WM_MOUSEACTIVATE:
+      // A child lets its parent answer first, as on Windows.
+      if (w->IsChild()) {
+        LRESULT r = s.Send(w->parent, WM_MOUSEACTIVATE, wparam, lparam);
+        if (r) return r;
+      }
       return MA_ACTIVATE;
+    case WM_MOUSEWHEEL:
+      // Not taken by a child: its parent has its turn.
+      if (w->IsChild()) return s.Send(w->parent, msg, wparam, lparam);
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
-      if (!(pos->flags & core::kNoClientMove))
-        s.Send(hwnd, WM_MOVE, 0, MAKELPARAM(w->client_rect.left, w->client_rect.top));
+      // A child's client origin is told in its parent's client coordinates.
+      POINT at{w->client_rect.left, w->client_rect.top};
+      if (Window* p = w->IsChild() ? Live(w->parent) : nullptr)
+        at = POINT{at.x - p->client_rect.left, at.y - p->client_rect.top};
+      if (!(pos->flags & core::kNoClientMove)) s.Send(hwnd, WM_MOVE, 0, MAKELPARAM(at.x, at.y));
       if ((w = Live(hwnd)) && !(pos->flags & core::kNoClientSize))
         s.Send(hwnd, WM_SIZE, SizeKind(*w), ClientSize(*w));
       return 0;
@@ -234,8 +249,9 @@ void Minimize(HWND hwnd, Window* w, bool from_native) {
   if (w->style & WS_MINIMIZE) return;
   w->style |= WS_MINIMIZE;
   if (!from_native) s.backend().MinimizeNative(hwnd, true);
-  CaptureLost(hwnd);
+  if (s.capture && IsWithin(s.capture, hwnd)) CaptureLost(s.capture);
   if (s.active == hwnd) ReactivateAfter(hwnd);
+  HideOwnedPopups(hwnd);
   if ((w = Live(hwnd))) s.Send(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
 }
 
@@ -249,6 +265,7 @@ void Restore(HWND hwnd, Window* w, bool from_native) {
       w->needs_ncpaint = true;
       InvalidateRect(hwnd, nullptr, TRUE);
       PresentWindow(*w);
+      ShowOwnedPopups(hwnd);
       Activate(hwnd, WA_ACTIVE);
     }
     return;

@@ -21,35 +21,6 @@ const UINT kButtonVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
 bool Enabled(const Window* w) {
   return w && !(w->style & WS_DISABLED);
 }
-bool Activatable(const Window* w) {
-  return Enabled(w) && w->Shown() && !(w->ex_style & WS_EX_NOACTIVATE);
-}
-
-bool InRegion(const Window& w, POINT local) {
-  return !w.region || w.region->Contains(local);
-}
-
-// A layered window lets the pointer through where it pushed fully transparent pixels.
-bool OpaqueAt(const Window& w, POINT local) {
-  if (!w.IsLayered()) return true;
-  if (w.ex_style & WS_EX_TRANSPARENT) return false;
-  if (!w.pushed && !w.attributes_set) return false;
-  if (!w.pushed || !w.pushed_per_pixel) return true;
-  const gdi::Surface& img = w.pushed_image;
-  if (local.x >= img.Width() || local.y >= img.Height()) return false;
-  return (img.Pixel(local.x, local.y) >> 24) != 0;
-}
-
-HWND TopLevelAt(POINT p) {
-  System& s = System::Get();
-  for (HWND h : s.z_order()) {
-    Window* w = Live(h);
-    if (!w || !w->Shown() || !w->window_rect.Contains(p)) continue;
-    POINT local{p.x - w->window_rect.left, p.y - w->window_rect.top};
-    if (InRegion(*w, local) && OpaqueAt(*w, local)) return h;
-  }
-  return nullptr;
-}
 
 LPARAM ClientPoint(const Window& w, POINT screen) {
   return MAKELPARAM(screen.x - w.client_rect.left, screen.y - w.client_rect.top);
@@ -100,20 +71,6 @@ void RefreshPointer() {
   if (!s.capture) input::MouseMove(nullptr, s.cursor_pos);
 }
 
-void SendFocusChange(HWND from, HWND to) {
-  System& s = System::Get();
-  s.focus = to;
-  if (Live(from)) s.Send(from, WM_KILLFOCUS, reinterpret_cast<WPARAM>(to), 0);
-  if (Live(to) && s.focus == to) s.Send(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
-}
-
-void Deactivate(HWND old, HWND next) {
-  System& s = System::Get();
-  if (!Live(old)) return;
-  s.Send(old, WM_NCACTIVATE, FALSE, 0);
-  s.Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), reinterpret_cast<LPARAM>(next));
-}
-
 }  // namespace
 
 WPARAM MouseKeyState() {
@@ -125,46 +82,6 @@ WPARAM MouseKeyState() {
   if (s.key_down[VK_SHIFT]) k |= MK_SHIFT;
   if (s.key_down[VK_CONTROL]) k |= MK_CONTROL;
   return k;
-}
-
-void Activate(HWND hwnd, WORD how) {
-  System& s = System::Get();
-  Window* w = Live(hwnd);
-  if (!Activatable(w)) return;
-  if (!s.app_active) {
-    s.app_last_active = hwnd;
-    return;
-  }
-  HWND old = s.active;
-  if (old != hwnd) {
-    Deactivate(old, hwnd);
-    s.active = hwnd;
-    s.Raise(hwnd);
-    s.backend().RaiseNative(hwnd);
-    s.backend().FocusNative(hwnd);
-    s.Send(hwnd, WM_NCACTIVATE, TRUE, 0);
-    s.Send(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd)), reinterpret_cast<LPARAM>(old));
-  }
-  if (s.active == hwnd && s.focus != hwnd && Live(hwnd)) SendFocusChange(s.focus, hwnd);
-}
-
-// The activation goes to the owner, else to the topmost window that can take it.
-void ReactivateAfter(HWND gone) {
-  System& s = System::Get();
-  Window* w = s.Find(gone);
-  HWND next = nullptr;
-  if (w && w->owner && Activatable(Live(w->owner))) next = w->owner;
-  for (size_t i = 0; !next && i < s.z_order().size(); ++i) {
-    HWND h = s.z_order()[i];
-    if (h != gone && Activatable(Live(h))) next = h;
-  }
-  if (next) {
-    Activate(next, WA_ACTIVE);
-    return;
-  }
-  s.active = nullptr;
-  Deactivate(gone, nullptr);
-  if (s.focus) SendFocusChange(s.focus, nullptr);
 }
 
 void CaptureLost(HWND hwnd) {
@@ -186,6 +103,11 @@ void ForgetInput(HWND hwnd) {
   if (s.tracking.hwnd == hwnd) s.tracking = Tracking{};
   if (s.last_click.hwnd == hwnd) s.last_click = System::LastClick{};
   if (s.composing == hwnd) s.composing = nullptr;
+  if (s.refused_activation == hwnd) s.refused_activation = nullptr;
+  if (s.grab == hwnd) {
+    s.grab = nullptr;
+    s.backend().GrabPointer(nullptr);
+  }
 }
 
 }  // namespace core
@@ -196,14 +118,12 @@ void MouseMove(HWND, POINT screen) {
   if (!System::Exists()) return;
   System& s = System::Get();
   s.cursor_pos = screen;
-  HWND t = s.capture ? s.capture : core::TopLevelAt(screen);
-  Window* w = Live(t);
-  LRESULT hit = HTNOWHERE;
-  if (w && !s.capture) hit = s.Send(t, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-  if (s.capture) hit = HTCLIENT;
+  LRESULT hit = HTCLIENT;
+  HWND t = s.capture ? s.capture : core::HitWindow(screen, &hit);
   core::CheckLeave(t, hit);
   s.hover = t;
-  if (!(w = Live(t)) || !core::Enabled(w)) return;
+  Window* w = Live(t);
+  if (!core::Enabled(w)) return;
   if (!s.capture) {
     s.Send(t, WM_SETCURSOR, reinterpret_cast<WPARAM>(t), MAKELPARAM(hit, WM_MOUSEMOVE));
     if (!(w = Live(t))) return;
@@ -215,13 +135,47 @@ void MouseMove(HWND, POINT screen) {
         MSG{t, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), 0, {}});
 }
 
+namespace {
+// A press outside the capture: WM_MOUSEACTIVATE decides whether the top-level window the
+// press is in becomes active. False when the press is eaten.
+bool ClickActivation(HWND t, LRESULT hit, UINT down_msg) {
+  System& s = System::Get();
+  HWND top = core::TopLevelOf(t);
+  if (top == s.active && s.app_active) {
+    s.refused_activation = nullptr;
+    return true;
+  }
+  LRESULT ma =
+      s.Send(t, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, down_msg));
+  bool activate = ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT;
+  // Remembered, so that the window manager's focus for the same click is handed back.
+  s.refused_activation = activate ? nullptr : top;
+  if (activate && core::Activatable(Live(top))) {
+    if (!s.app_active) input::AppActivation(true, top);
+    core::Activate(top, WA_CLICKACTIVE);
+  }
+  return ma != MA_ACTIVATEANDEAT && ma != MA_NOACTIVATEANDEAT;
+}
+
+void EndImplicitCapture(POINT screen) {
+  System& s = System::Get();
+  s.capture = nullptr;
+  s.capture_implicit = false;
+  LRESULT under_hit = HTNOWHERE;
+  HWND under = core::HitWindow(screen, &under_hit);
+  core::CheckLeave(under, under_hit);
+}
+}  // namespace
+
 void MouseButton(HWND, POINT screen, int button, bool down) {
   if (!System::Exists()) return;
   System& s = System::Get();
   if (button < 0 || button > 2) return;
   s.cursor_pos = screen;
   s.key_down[core::kButtonVk[button]] = down;
-  HWND t = s.capture ? s.capture : core::TopLevelAt(screen);
+  bool captured = s.capture != nullptr;
+  LRESULT hit = HTCLIENT;
+  HWND t = captured ? s.capture : core::HitWindow(screen, &hit);
   Window* w = Live(t);
   if (!w) return;
   if (!core::Enabled(w)) {
@@ -230,53 +184,37 @@ void MouseButton(HWND, POINT screen, int button, bool down) {
       core::Activate(s.modal_stack.back()->hwnd, WA_ACTIVE);
     return;
   }
-  bool captured = s.capture != nullptr;
-  LRESULT hit = captured ? HTCLIENT : s.Send(t, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
   UINT down_msg = core::ButtonMessage(button, true, false, hit == HTCLIENT);
-  if (down && !captured && Live(t)) {
-    if (t != s.active || !s.app_active) {
-      LRESULT ma =
-          s.Send(t, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(t), MAKELPARAM(hit, down_msg));
-      if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && core::Activatable(Live(t))) {
-        if (!s.app_active) input::AppActivation(true, t);
-        core::Activate(t, WA_CLICKACTIVE);
-      }
-      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return;
-    }
-    if (!Live(t)) return;
+  if (down && !captured) {
+    if (!ClickActivation(t, hit, down_msg) || !Live(t)) return;
     s.Send(t, WM_SETCURSOR, reinterpret_cast<WPARAM>(t), MAKELPARAM(hit, down_msg));
   }
   if (!(w = Live(t))) return;
   bool client = hit == HTCLIENT;
   bool dbl = down && core::IsDoubleClick(s, t, button, screen, client);
   UINT msg = core::ButtonMessage(button, down, dbl, client);
-  if (client) {
-    if (down && !s.capture) {
-      s.capture = t;
-      s.capture_implicit = true;
-    }
-    s.Deliver(MSG{t, msg, core::MouseKeyState(), core::ClientPoint(*w, screen), 0, {}});
-    bool any_down = s.key_down[VK_LBUTTON] || s.key_down[VK_RBUTTON] || s.key_down[VK_MBUTTON];
-    if (!down && s.capture_implicit && !any_down) {
-      s.capture = nullptr;
-      s.capture_implicit = false;
-      HWND under = core::TopLevelAt(screen);
-      LRESULT under_hit = HTNOWHERE;
-      if (Live(under)) under_hit = s.Send(under, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-      core::CheckLeave(under, under_hit);
-    }
-  } else {
+  if (!client) {
     s.Deliver(MSG{t, msg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), 0, {}});
+    return;
   }
+  if (down && !s.capture) {
+    s.capture = t;
+    s.capture_implicit = true;
+  }
+  s.Deliver(MSG{t, msg, core::MouseKeyState(), core::ClientPoint(*w, screen), 0, {}});
+  bool any_down = s.key_down[VK_LBUTTON] || s.key_down[VK_RBUTTON] || s.key_down[VK_MBUTTON];
+  if (!down && s.capture_implicit && !any_down) EndImplicitCapture(screen);
 }
 
+// The wheel goes to the window under the pointer, as on Windows 10, else to the focus.
 void MouseWheel(HWND, POINT screen, int delta) {
   if (!System::Exists()) return;
   System& s = System::Get();
   s.cursor_pos = screen;
-  HWND t = s.focus ? s.focus : (s.active ? s.active : core::TopLevelAt(screen));
-  Window* w = Live(t);
-  if (!core::Enabled(w)) return;
+  LRESULT hit = HTNOWHERE;
+  HWND t = core::HitWindow(screen, &hit);
+  if (!core::Enabled(Live(t))) t = s.focus ? s.focus : s.active;
+  if (!core::Enabled(Live(t))) return;
   s.Deliver(MSG{t,
                 WM_MOUSEWHEEL,
                 MAKEWPARAM(static_cast<int>(core::MouseKeyState()), delta),
@@ -368,31 +306,6 @@ void Text(base::StringView text) {
   }
 }
 
-void AppActivation(bool active, HWND window) {
-  if (!System::Exists()) return;
-  System& s = System::Get();
-  if (active == s.app_active) {
-    if (active && Live(window) && window != s.active) core::Activate(window, WA_ACTIVE);
-    return;
-  }
-  if (!active) {
-    HWND old = s.active;
-    s.app_last_active = old;
-    s.active = nullptr;
-    core::Deactivate(old, nullptr);
-    if (s.focus) core::SendFocusChange(s.focus, nullptr);
-    s.app_active = false;
-    for (HWND h : s.AllWindows())
-      if (Live(h)) s.Send(h, WM_ACTIVATEAPP, FALSE, 0);
-    return;
-  }
-  s.app_active = true;
-  for (HWND h : s.AllWindows())
-    if (Live(h)) s.Send(h, WM_ACTIVATEAPP, TRUE, 0);
-  HWND target = Live(window) ? window : s.app_last_active;
-  if (Live(target)) core::Activate(target, WA_ACTIVE);
-}
-
 void NativeBounds(HWND hwnd, const RECT& bounds) {
   if (!System::Exists()) return;
   Window* w = Live(hwnd);
@@ -472,18 +385,17 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     if (!System::Exists()) return;
     System& sys = System::Get();
     if (sys.tracking.hwnd != t || sys.tracking.flags != flags || sys.capture) return;
-    HWND under = core::TopLevelAt(sys.cursor_pos);
-    LRESULT hit = Live(under) ? sys.Send(under, WM_NCHITTEST, 0,
-                                         MAKELPARAM(sys.cursor_pos.x, sys.cursor_pos.y))
-                              : HTNOWHERE;
+    LRESULT hit = HTNOWHERE;
+    HWND under = core::HitWindow(sys.cursor_pos, &hit);
     core::CheckLeave(under, hit);
   });
   return TRUE;
 }
 
+// Asked of the backend: the pointer may be over another program, which tells us nothing.
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
-  *point = System::Get().cursor_pos;
+  *point = System::Get().backend().PointerPosition();
   return TRUE;
 }
 
@@ -497,49 +409,9 @@ short GetAsyncKeyState(int vk) {
   return static_cast<short>(System::Get().key_down[vk & 0xFF] ? 0x8000 : 0);
 }
 
-HWND SetFocus(HWND hwnd) {
-  System& s = System::Get();
-  HWND prev = s.focus;
-  if (!hwnd) {
-    if (prev) core::SendFocusChange(prev, nullptr);
-    return prev;
-  }
-  Window* w = Live(hwnd);
-  if (!core::Enabled(w)) return nullptr;
-  if (s.active != hwnd && core::Activatable(w)) core::Activate(hwnd, WA_ACTIVE);
-  if (s.focus != hwnd && Live(hwnd)) core::SendFocusChange(prev, hwnd);
-  return prev;
-}
-
-HWND GetFocus() {
-  return System::Get().focus;
-}
-
-HWND SetActiveWindow(HWND hwnd) {
-  HWND prev = System::Get().active;
-  core::Activate(hwnd, WA_ACTIVE);
-  return prev;
-}
-
-HWND GetActiveWindow() {
-  return System::Get().active;
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  if (!Live(hwnd)) return FALSE;
-  System& s = System::Get();
-  if (!s.app_active) input::AppActivation(true, hwnd);
-  core::Activate(hwnd, WA_ACTIVE);
-  return TRUE;
-}
-
-HWND GetForegroundWindow() {
-  System& s = System::Get();
-  return s.app_active ? s.active : nullptr;
-}
-
 HWND WindowFromPoint(POINT screen) {
-  return core::TopLevelAt(screen);
+  LRESULT hit = HTNOWHERE;
+  return core::HitWindow(screen, &hit);
 }
 
 HCURSOR LoadCursor(void*, UINT id) {

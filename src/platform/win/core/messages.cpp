@@ -95,7 +95,9 @@ LRESULT RunModalLoop(HWND hwnd) {
   if (!Live(hwnd)) return IDCANCEL;
   HWND previous = s.active;
   std::vector<HWND> disabled;
-  for (HWND other : s.AllWindows()) {
+  // Top-level windows only: children keep their own state inside their disabled windows.
+  std::vector<HWND> tops = s.z_order();
+  for (HWND other : tops) {
     Window* o = Live(other);
     if (!o || other == hwnd || (o->style & WS_DISABLED)) continue;
     bool owned_by_dialog = false;

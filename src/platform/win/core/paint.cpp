@@ -32,6 +32,32 @@ HDC NewDC(Window& w, POINT origin, RECT clip) {
   return w.dcs.back().get();
 }
 
+// A child draws on its top-level window's surface, inside its own place there.
+struct ChildPlace {
+  Window* top = nullptr;
+  RECT client;   // the child's client area in the top-level window's coordinates
+  RECT visible;  // the part of it inside every ancestor's client area
+};
+
+ChildPlace PlaceOf(const Window& w, const RECT& part_in_screen) {
+  ChildPlace p;
+  HWND top = core::TopLevelOf(w.handle);
+  p.top = Live(top);
+  if (!p.top) return p;
+  RECT clip = Intersect(part_in_screen, w.client_rect);
+  for (Window* a = Live(w.parent); a; a = a->parent ? Live(a->parent) : nullptr)
+    clip = Intersect(clip, a->client_rect);
+  p.client = w.client_rect.Offset(-p.top->window_rect.left, -p.top->window_rect.top);
+  p.visible = clip.Offset(-p.top->window_rect.left, -p.top->window_rect.top);
+  return p;
+}
+
+HDC ChildDC(const Window& w, const RECT& part_in_screen) {
+  ChildPlace p = PlaceOf(w, part_in_screen);
+  if (!p.top) return nullptr;
+  return NewDC(*p.top, POINT{p.client.left, p.client.top}, p.visible);
+}
+
 bool DropDC(Window& w, HDC dc) {
   auto it = std::find_if(w.dcs.begin(), w.dcs.end(), [&](auto& p) { return p.get() == dc; });
   if (it == w.dcs.end()) return false;
@@ -44,6 +70,14 @@ bool DropDC(Window& w, HDC dc) {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
+  if (w->IsChild()) {
+    RECT part = rect ? rect->Offset(w->client_rect.left, w->client_rect.top) : w->client_rect;
+    Window* top = Live(core::TopLevelOf(hwnd));
+    if (!top) return FALSE;
+    RECT in_top = PlaceOf(*w, part).visible.Offset(top->window_rect.left - top->client_rect.left,
+                                                   top->window_rect.top - top->client_rect.top);
+    return InvalidateRect(top->handle, &in_top, erase);
+  }
   if (!w->Paints()) return TRUE;
   RECT client{0, 0, w->client_rect.Width(), w->client_rect.Height()};
   RECT r = rect ? Intersect(*rect, client) : client;
@@ -60,6 +94,7 @@ void InvalidateNonClient(HWND hwnd) {
 
 BOOL UpdateWindow(HWND hwnd) {
   Window* w = Live(hwnd);
+  if (w && w->IsChild()) return UpdateWindow(core::TopLevelOf(hwnd));
   if (!w || !w->Shown() || !w->Paints()) return FALSE;
   if (w->needs_ncpaint) {
     w->needs_ncpaint = false;
@@ -75,6 +110,13 @@ BOOL UpdateWindow(HWND hwnd) {
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = Live(hwnd);
   if (!w || !ps) return nullptr;
+  if (w->IsChild()) {
+    // Its top-level window's painting draws a child; asked directly, it paints all of itself.
+    ps->hdc = ChildDC(*w, w->client_rect);
+    ps->rcPaint = RECT{0, 0, w->client_rect.Width(), w->client_rect.Height()};
+    ps->fErase = TRUE;
+    return ps->hdc;
+  }
   RECT client = w->ClientInWindow();
   RECT paint = w->invalid;
   w->invalid = RECT{};
@@ -95,6 +137,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   Window* w = Live(hwnd);
   if (!w || !ps) return FALSE;
+  if (w->IsChild()) return ReleaseDC(hwnd, ps->hdc) ? TRUE : FALSE;
   if (DropDC(*w, ps->hdc)) core::PresentWindow(*w);
   return TRUE;
 }
@@ -102,6 +145,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 HDC GetDC(HWND hwnd) {
   Window* w = Live(hwnd);
   if (!w) return nullptr;
+  if (w->IsChild()) return ChildDC(*w, w->client_rect);
   RECT client = w->ClientInWindow();
   return NewDC(*w, POINT{client.left, client.top}, client);
 }
@@ -109,11 +153,20 @@ HDC GetDC(HWND hwnd) {
 HDC GetWindowDC(HWND hwnd) {
   Window* w = Live(hwnd);
   if (!w) return nullptr;
+  if (w->IsChild()) {
+    HDC dc = ChildDC(*w, w->window_rect);
+    Window* top = Live(core::TopLevelOf(hwnd));
+    if (dc && top)
+      dc->origin = POINT{w->window_rect.left - top->window_rect.left,
+                         w->window_rect.top - top->window_rect.top};
+    return dc;
+  }
   return NewDC(*w, POINT{0, 0}, RECT{0, 0, w->window_rect.Width(), w->window_rect.Height()});
 }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
   Window* w = Live(hwnd);
+  if (w && w->IsChild()) w = Live(core::TopLevelOf(hwnd));
   if (!w || !DropDC(*w, dc)) return 0;
   core::PresentWindow(*w);
   return 1;
@@ -123,8 +176,9 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
                          const POINT* src_point, COLORREF key, const BLENDFUNCTION* blend,
                          DWORD flags) {
   Window* w = Live(hwnd);
-  // Windows refuses a window that is not layered or that SetLayeredWindowAttributes owns.
-  if (!w || w->Paints()) return FALSE;
+  // Windows refuses a window that is not layered or that SetLayeredWindowAttributes owns,
+  // and a child window.
+  if (!w || w->Paints() || w->IsChild()) return FALSE;
   RECT r = w->window_rect;
   if (dst) r = RECT{dst->x, dst->y, dst->x + r.Width(), dst->y + r.Height()};
   if (size) {
@@ -164,7 +218,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
 
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
   Window* w = Live(hwnd);
-  if (!w || !w->IsLayered()) return FALSE;
+  if (!w || !w->IsLayered() || w->IsChild()) return FALSE;
   bool first = !w->attributes_set;
   w->attributes_set = true;
   w->pushed = false;
@@ -181,14 +235,21 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
 BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
-  if (region) {
+  if (region)
     w->region = *region;
+  else
+    w->region.reset();
+  if (w->IsChild()) {
+    if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+  }
+  if (region) {
     std::vector<RECT> rects = region->Rects();
     System::Get().backend().SetShape(hwnd, &rects);
   } else {
-    w->region.reset();
     System::Get().backend().SetShape(hwnd, nullptr);
   }
+  core::UpdateInputShape(*w);
   if (redraw) {
     w->needs_ncpaint = true;
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -218,16 +279,21 @@ void ApplyDC(gdi::Canvas& canvas, const WindowDC& dc) {
 namespace core {
 
 void PresentWindow(Window& w) {
+  if (w.IsChild()) {
+    if (Window* top = Live(TopLevelOf(w.handle))) PresentWindow(*top);
+    return;
+  }
   Backend& b = System::Get().backend();
   if (!w.Paints()) {
     if (w.pushed)
       b.Present(w.handle, w.pushed_image, w.pushed_alpha, w.pushed_per_pixel);
     else
       b.Present(w.handle, gdi::Surface(), 0, true);
-    return;
+  } else {
+    EnsureSurface(w);
+    b.Present(w.handle, w.surface, w.IsLayered() ? w.attr_alpha : 255, false);
   }
-  EnsureSurface(w);
-  b.Present(w.handle, w.surface, w.IsLayered() ? w.attr_alpha : 255, false);
+  UpdateInputShape(w);
 }
 
 void PaintPending() {

@@ -92,25 +92,13 @@ BOOL ImmReleaseContext(HWND hwnd, HIMC himc) {
   return Live(hwnd) && reinterpret_cast<HWND>(himc) == hwnd;
 }
 
-namespace {
-void UpdateImeArea(HWND hwnd, const Window& w) {
-  const COMPOSITIONFORM& f = w.composition_form;
-  int height = w.composition_font.lfHeight;
-  height = height < 0 ? -height : height;
-  if (height == 0) height = 16;
-  RECT area{w.client_rect.left + f.ptCurrentPos.x, w.client_rect.top + f.ptCurrentPos.y, 0, 0};
-  area.right = area.left + 1;
-  area.bottom = area.top + height;
-  System::Get().backend().SetImeArea(hwnd, area);
-}
-}  // namespace
-
 BOOL ImmSetCompositionWindow(HIMC himc, const COMPOSITIONFORM* form) {
   HWND hwnd = reinterpret_cast<HWND>(himc);
   Window* w = Live(hwnd);
   if (!w || !form) return FALSE;
   w->composition_form = *form;
-  UpdateImeArea(hwnd, *w);
+  w->composition_set = true;
+  if (System::Get().focus == hwnd) core::UpdateImeArea(*w);
   return TRUE;
 }
 
@@ -119,7 +107,8 @@ BOOL ImmSetCompositionFontW(HIMC himc, const LOGFONTW* font) {
   Window* w = Live(hwnd);
   if (!w || !font) return FALSE;
   w->composition_font = *font;
-  UpdateImeArea(hwnd, *w);
+  w->composition_set = true;
+  if (System::Get().focus == hwnd) core::UpdateImeArea(*w);
   return TRUE;
 }
 
@@ -140,5 +129,22 @@ BOOL ImmGetCompositionFontW(HIMC himc, LOGFONTW* font) {
 uintptr_t GetKeyboardLayout(DWORD) {
   return System::Get().backend().KeyboardLayout();
 }
+
+namespace core {
+
+// The composition point is in the window's client coordinates; the backend hears it on the
+// screen, for the native window that the window lives in.
+void UpdateImeArea(const Window& w) {
+  const COMPOSITIONFORM& f = w.composition_form;
+  int height = w.composition_font.lfHeight;
+  height = height < 0 ? -height : height;
+  if (height == 0) height = 16;
+  RECT area{w.client_rect.left + f.ptCurrentPos.x, w.client_rect.top + f.ptCurrentPos.y, 0, 0};
+  area.right = area.left + 1;
+  area.bottom = area.top + height;
+  System::Get().backend().SetImeArea(TopLevelOf(w.handle), area);
+}
+
+}  // namespace core
 
 }  // namespace vt::win

@@ -63,7 +63,12 @@ HWND System::NewHandle() {
 
 void System::Register(std::unique_ptr<Window> window) {
   HWND h = window->handle;
+  HWND parent = window->parent;
   windows_[h] = std::move(window);
+  if (Window* p = Find(parent)) {
+    p->children.insert(p->children.begin(), h);
+    return;
+  }
   z_order_.insert(z_order_.begin(), h);
   Raise(h);
 }
@@ -71,6 +76,7 @@ void System::Register(std::unique_ptr<Window> window) {
 void System::Retire(HWND hwnd) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
+  if (Window* p = Find(it->second->parent)) std::erase(p->children, hwnd);
   retired_.push_back(std::move(it->second));
   windows_.erase(it);
   std::erase(z_order_, hwnd);
@@ -110,6 +116,11 @@ void System::Deliver(MSG msg) {
 void System::Raise(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w) return;
+  if (Window* p = Find(w->parent)) {
+    std::erase(p->children, hwnd);
+    p->children.insert(p->children.begin(), hwnd);
+    return;
+  }
   std::erase(z_order_, hwnd);
   bool topmost = w->ex_style & WS_EX_TOPMOST;
   size_t pos = 0;

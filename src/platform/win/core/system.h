@@ -25,12 +25,18 @@ struct Window {
   UINT class_style = 0;
   std::shared_ptr<const WNDPROC> proc;
   HWND owner = nullptr;
+  // A child window (WS_CHILD) lives inside its parent's client area and has no native window:
+  // the backend knows only top-level windows. Children are listed topmost first.
+  HWND parent = nullptr;
+  std::vector<HWND> children;
   base::String text;
   LONG_PTR user_data = 0;
   RECT window_rect;  // screen
   RECT client_rect;  // screen
   RECT normal_rect;  // bounds to go back to from maximised
   bool visible = false;
+  bool hidden_with_owner = false;  // an owned popup hidden while its owner is minimised
+  bool dying = false;              // DestroyWindow has begun: never activated again
   bool destroying = false;
   int calls_in_progress = 0;
 
@@ -53,11 +59,15 @@ struct Window {
   std::optional<gdi::Region> region;  // window coordinates
   COMPOSITIONFORM composition_form;
   LOGFONTW composition_font;
+  bool composition_set = false;                  // the program placed this window's composition
+  std::optional<std::vector<RECT>> input_shape;  // as last given to the backend
   HCURSOR class_cursor = nullptr;
 
+  bool IsChild() const { return parent != nullptr; }
   bool IsLayered() const { return (ex_style & WS_EX_LAYERED) != 0; }
   // Whether the window paints itself; layered windows that UpdateLayeredWindow feeds never do.
   bool Paints() const { return !IsLayered() || attributes_set; }
+  // Visible and not minimised; a child also needs its ancestors shown (see Showing).
   bool Shown() const { return visible && !(style & WS_MINIMIZE); }
   // The client area in window coordinates.
   RECT ClientInWindow() const { return client_rect.Offset(-window_rect.left, -window_rect.top); }
@@ -102,7 +112,7 @@ class System {
   // Queued delivery: the pre-dispatch hook first, then the window.
   void Deliver(MSG msg);
 
-  // z-order of top-level windows, topmost first.
+  // z-order of top-level windows, topmost first; children are ordered in their parent.
   std::vector<HWND>& z_order() { return z_order_; }
   void Raise(HWND hwnd);
   std::vector<HWND> AllWindows() const;
@@ -127,6 +137,8 @@ class System {
     POINT pt;
   } last_click;
   HWND composing = nullptr;
+  HWND refused_activation = nullptr;  // a click that WM_MOUSEACTIVATE kept from activating
+  HWND grab = nullptr;                // the menu-style popup the backend grabs the pointer for
 
   std::vector<Timer> timers;
   UINT_PTR next_thread_timer = 0x7F00;
@@ -151,8 +163,31 @@ inline constexpr UINT kNoClientMove = 0x1000;
 
 // Helpers shared by the core files.
 Window* Live(HWND hwnd);  // null for a stale handle or one being destroyed
+// The top-level window that `hwnd` lives in (itself for a top-level window).
+HWND TopLevelOf(HWND hwnd);
+// Whether `hwnd` is `ancestor` or lies inside it.
+bool IsWithin(HWND hwnd, HWND ancestor);
+// Shown, with every ancestor shown too.
+bool Showing(const Window& w);
+// The windows under a screen point that could take the mouse, deepest and topmost first.
+std::vector<HWND> WindowsAt(POINT screen);
+// The window that takes the mouse at a point (the first of WindowsAt whose hit test does not
+// answer HTTRANSPARENT) and its hit-test code; null and HTNOWHERE when none.
+HWND HitWindow(POINT screen, LRESULT* hit);
+// The focus leaves `hwnd` and what lies inside it (hidden, disabled or destroyed): it goes to
+// the top-level window when that stays active, else to nobody.
+void FocusLeaves(HWND hwnd);
+// Gives the backend the pointer grab that the active window calls for.
+void UpdateGrab();
+void UpdateInputShape(Window& w);
+void UpdateImeArea(const Window& w);
 WPARAM MouseKeyState();
+// Top-level, shown, enabled, not WS_EX_NOACTIVATE and not being destroyed.
+bool Activatable(const Window* w);
 void Activate(HWND hwnd, WORD how);
+void SendFocusChange(HWND from, HWND to);
+void HideOwnedPopups(HWND owner);
+void ShowOwnedPopups(HWND owner);
 void ReactivateAfter(HWND gone);
 void FireDueTimers();
 std::optional<uint64_t> NextTimerDue();

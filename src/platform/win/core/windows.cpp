@@ -24,15 +24,42 @@ NativeWindowInfo InfoFor(const Window& w) {
   info.no_activate = (w.ex_style & WS_EX_NOACTIVATE) != 0;
   info.topmost = (w.ex_style & WS_EX_TOPMOST) != 0;
   info.tool = (w.ex_style & WS_EX_TOOLWINDOW) != 0;
+  info.transparent = w.IsLayered() && (w.ex_style & WS_EX_TRANSPARENT);
   return info;
 }
 
 bool CanActivate(const Window& w) {
-  return !(w.ex_style & WS_EX_NOACTIVATE) && !(w.style & WS_DISABLED);
+  return !w.IsChild() && !w.dying && !(w.ex_style & WS_EX_NOACTIVATE) && !(w.style & WS_DISABLED);
+}
+
+// A child has no picture of its own: its top-level window repaints the place it covers.
+void InvalidateChildArea(const Window& w) {
+  HWND top = core::TopLevelOf(w.handle);
+  Window* t = Live(top);
+  if (!t || top == w.handle) return;
+  RECT r = w.window_rect.Offset(-t->client_rect.left, -t->client_rect.top);
+  InvalidateRect(top, &r, TRUE);
+}
+
+void ShowChild(HWND hwnd, Window* w, bool visible) {
+  System& s = System::Get();
+  s.Send(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
+  if (!(w = Live(hwnd))) return;
+  w->visible = visible;
+  w->style = visible ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
+  InvalidateChildArea(*w);
+  if (visible) return;
+  if (s.capture && core::IsWithin(s.capture, hwnd)) core::CaptureLost(s.capture);
+  core::FocusLeaves(hwnd);
 }
 
 void ShowNow(HWND hwnd, Window* w, bool activate) {
   System& s = System::Get();
+  if (w->IsChild()) {
+    if (!w->visible) ShowChild(hwnd, w, true);
+    return;
+  }
+  w->hidden_with_owner = false;
   if (!w->visible) {
     s.Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
     if (!(w = Live(hwnd))) return;
@@ -48,13 +75,24 @@ void ShowNow(HWND hwnd, Window* w, bool activate) {
 
 void HideNow(HWND hwnd, Window* w) {
   System& s = System::Get();
+  if (w->IsChild()) {
+    ShowChild(hwnd, w, false);
+    return;
+  }
+  w->hidden_with_owner = false;
   s.Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
   if (!(w = Live(hwnd))) return;
   w->visible = false;
   w->style &= ~WS_VISIBLE;
   s.backend().ShowNative(hwnd, false, false);
-  core::CaptureLost(hwnd);
+  if (s.capture && core::IsWithin(s.capture, hwnd)) core::CaptureLost(s.capture);
   if (s.active == hwnd) core::ReactivateAfter(hwnd);
+  core::UpdateGrab();
+}
+
+// Where a child's rectangle lies on the screen, from a place in its parent's client area.
+RECT ChildToScreen(const Window& parent, RECT r) {
+  return r.Offset(parent.client_rect.left, parent.client_rect.top);
 }
 
 }  // namespace
@@ -62,6 +100,11 @@ void HideNow(HWND hwnd, Window* w) {
 HWND CreateWindowEx(DWORD ex_style, base::StringView title, DWORD style, int x, int y, int width,
                     int height, HWND owner, WNDPROC proc, void* create_param, UINT class_style) {
   System& s = System::Get();
+  Window* parent = nullptr;
+  if (style & WS_CHILD) {
+    parent = Live(owner);
+    if (!parent) return nullptr;  // a child needs a live parent, as on Windows
+  }
   auto w = std::make_unique<Window>();
   HWND h = s.NewHandle();
   w->handle = h;
@@ -72,17 +115,23 @@ HWND CreateWindowEx(DWORD ex_style, base::StringView title, DWORD style, int x, 
   w->ex_style = ex_style;
   w->class_style = class_style;
   w->proc = std::make_shared<const WNDPROC>(std::move(proc));
-  w->owner = Live(owner) ? owner : nullptr;
+  RECT bounds = Bounds(x, y, width, height);
+  if (parent) {
+    w->parent = owner;
+    bounds = ChildToScreen(*parent, bounds);
+  } else {
+    w->owner = Live(owner) ? owner : nullptr;
+  }
   w->text = base::String(title);
-  w->window_rect = w->client_rect = w->normal_rect = Bounds(x, y, width, height);
+  w->window_rect = w->client_rect = w->normal_rect = bounds;
   w->class_cursor = LoadCursor(nullptr, IDC_ARROW);
   Window* raw = w.get();
   s.Register(std::move(w));
-  s.backend().CreateNative(h, InfoFor(*raw));
+  if (!parent) s.backend().CreateNative(h, InfoFor(*raw));
 
   CREATESTRUCTW cs;
   cs.lpCreateParams = create_param;
-  cs.hwndParent = raw->owner;
+  cs.hwndParent = parent ? raw->parent : raw->owner;
   cs.x = x;
   cs.y = y;
   cs.cx = width;
@@ -110,19 +159,30 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
   System& s = System::Get();
+  // From here on the window is never activated again; it may still be deactivated, once.
+  w->dying = true;
   for (HWND other : s.AllWindows()) {
     Window* o = Live(other);
     if (o && o->owner == hwnd) DestroyWindow(other);
   }
   if (!(w = Live(hwnd))) return TRUE;
+  std::vector<HWND> children = w->children;
+  for (HWND child : children) DestroyWindow(child);
+  if (!(w = Live(hwnd))) return TRUE;
   if (w->visible) {
     w->visible = false;
-    s.backend().ShowNative(hwnd, false, false);
+    if (w->IsChild())
+      InvalidateChildArea(*w);
+    else
+      s.backend().ShowNative(hwnd, false, false);
   }
-  core::CaptureLost(hwnd);
+  if (s.capture && core::IsWithin(s.capture, hwnd)) core::CaptureLost(s.capture);
+  if (!(w = Live(hwnd))) return TRUE;
+  core::FocusLeaves(hwnd);
   if (s.active == hwnd) core::ReactivateAfter(hwnd);
   if (!(w = Live(hwnd))) return TRUE;
   w->destroying = true;
+  if (s.grab == hwnd) core::UpdateGrab();
   core::KillWindowTimers(hwnd);
   for (core::ModalFrame* f : s.modal_stack)
     if (f->hwnd == hwnd) f->hwnd = nullptr;
@@ -130,7 +190,7 @@ BOOL DestroyWindow(HWND hwnd) {
   s.Send(hwnd, WM_NCDESTROY, 0, 0);
   core::KillWindowTimers(hwnd);
   core::ForgetInput(hwnd);
-  s.backend().DestroyNative(hwnd);
+  if (!w->IsChild()) s.backend().DestroyNative(hwnd);
   s.Retire(hwnd);
   return TRUE;
 }
@@ -182,6 +242,21 @@ void ChangeExStyle(HWND hwnd, Window* w, DWORD value) {
   }
   core::PresentWindow(*w);
 }
+
+// What the backend must hear of a style change: everything NativeWindowInfo carries.
+void TellBackend(HWND hwnd, const NativeWindowInfo& before) {
+  System& s = System::Get();
+  Window* w = Live(hwnd);
+  if (!w || w->IsChild()) return;
+  NativeWindowInfo now = InfoFor(*w);
+  if (now.popup == before.popup && now.no_activate == before.no_activate &&
+      now.topmost == before.topmost && now.tool == before.tool &&
+      now.transparent == before.transparent)
+    return;
+  if (now.topmost != before.topmost) s.Raise(hwnd);
+  s.backend().RestyleNative(hwnd, now);
+  core::UpdateGrab();
+}
 }  // namespace
 
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
@@ -199,13 +274,17 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   } change{static_cast<DWORD>(old), static_cast<DWORD>(value)};
   s.Send(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
   if (!(w = Live(hwnd))) return old;
+  NativeWindowInfo before = InfoFor(*w);
   if (index == GWL_STYLE) {
-    // Visibility and the minimised and maximised states change only through their calls.
-    const DWORD kept = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
+    // Visibility, the minimised and maximised states and being a child change only through
+    // their own calls.
+    const DWORD kept = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE | WS_CHILD;
     w->style = (change.new_style & ~kept) | (w->style & kept);
   } else {
     ChangeExStyle(hwnd, w, change.new_style);
   }
+  TellBackend(hwnd, before);
+  if (!Live(hwnd)) return old;
   s.Send(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
   return old;
 }
@@ -232,6 +311,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   BOOL was_visible = w->visible;
   switch (cmd) {
     case SW_HIDE:
+      // Hidden while its minimised owner keeps it hidden: it stays hidden after the owner.
+      w->hidden_with_owner = false;
       if (w->visible) HideNow(hwnd, w);
       break;
     case SW_MINIMIZE:
@@ -284,10 +365,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     w->style &= ~WS_DISABLED;
   } else {
     w->style |= WS_DISABLED;
-    core::CaptureLost(hwnd);
-    if (s.focus == hwnd) {
+    if (s.capture && core::IsWithin(s.capture, hwnd)) core::CaptureLost(s.capture);
+    if (s.focus == hwnd && !w->IsChild()) {
       s.focus = nullptr;
       s.Send(hwnd, WM_KILLFOCUS, 0, 0);
+    } else {
+      core::FocusLeaves(hwnd);
     }
   }
   s.Send(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -299,30 +382,49 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return w && !(w->style & WS_DISABLED);
 }
 
+namespace {
+// A child moves among its siblings; top-level windows move in the z-order and on screen.
+void ChangeZOrder(HWND hwnd, Window* w, HWND insert_after) {
+  System& s = System::Get();
+  if (Window* p = w->IsChild() ? Live(w->parent) : nullptr) {
+    std::erase(p->children, hwnd);
+    if (insert_after == HWND_BOTTOM)
+      p->children.push_back(hwnd);
+    else
+      p->children.insert(p->children.begin(), hwnd);
+    InvalidateChildArea(*w);
+    return;
+  }
+  if (insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST) {
+    bool topmost = insert_after == HWND_TOPMOST;
+    w->ex_style = topmost ? (w->ex_style | WS_EX_TOPMOST) : (w->ex_style & ~WS_EX_TOPMOST);
+    s.backend().SetTopmost(hwnd, topmost);
+    s.Raise(hwnd);
+  } else if (insert_after == HWND_BOTTOM) {
+    std::erase(s.z_order(), hwnd);
+    s.z_order().push_back(hwnd);
+  } else {
+    s.Raise(hwnd);
+  }
+  s.backend().RaiseNative(hwnd);
+}
+}  // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   Window* w = Live(hwnd);
   if (!w) return FALSE;
-  System& s = System::Get();
-  if (!(flags & SWP_NOZORDER)) {
-    if (insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST) {
-      bool topmost = insert_after == HWND_TOPMOST;
-      w->ex_style = topmost ? (w->ex_style | WS_EX_TOPMOST) : (w->ex_style & ~WS_EX_TOPMOST);
-      s.backend().SetTopmost(hwnd, topmost);
-      s.Raise(hwnd);
-    } else if (insert_after == HWND_BOTTOM) {
-      std::erase(s.z_order(), hwnd);
-      s.z_order().push_back(hwnd);
-    } else {
-      s.Raise(hwnd);
-    }
-    s.backend().RaiseNative(hwnd);
-  }
+  if (!(flags & SWP_NOZORDER)) ChangeZOrder(hwnd, w, insert_after);
+  // A child's place is given in its parent's client coordinates.
+  POINT origin{0, 0};
+  if (Window* p = w->IsChild() ? Live(w->parent) : nullptr)
+    origin = POINT{p->client_rect.left, p->client_rect.top};
   RECT r = w->window_rect;
-  if (!(flags & SWP_NOMOVE)) r = Bounds(x, y, r.Width(), r.Height());
+  if (!(flags & SWP_NOMOVE)) r = Bounds(origin.x + x, origin.y + y, r.Width(), r.Height());
   if (!(flags & SWP_NOSIZE)) r = Bounds(r.left, r.top, cx, cy);
   core::ApplyBounds(hwnd, r, flags);
   if (!(w = Live(hwnd))) return TRUE;
   if (flags & SWP_HIDEWINDOW) {
+    w->hidden_with_owner = false;
     if (w->visible) HideNow(hwnd, w);
   } else if (flags & SWP_SHOWWINDOW) {
     ShowNow(hwnd, w, !(flags & SWP_NOACTIVATE));
@@ -394,25 +496,47 @@ void RecalcFrame(Window& w, const RECT& window_rect) {
   live->client_rect = c;
 }
 
+namespace {
+// Children keep their place in their parent's client area when it moves on the screen.
+void OffsetChildren(const Window& w, int dx, int dy) {
+  for (HWND h : w.children) {
+    Window* c = System::Get().Find(h);
+    if (!c) continue;
+    c->window_rect = c->window_rect.Offset(dx, dy);
+    c->client_rect = c->client_rect.Offset(dx, dy);
+    c->normal_rect = c->normal_rect.Offset(dx, dy);
+    OffsetChildren(*c, dx, dy);
+  }
+}
+
+POINT ParentOrigin(const Window& w) {
+  Window* p = w.IsChild() ? Live(w.parent) : nullptr;
+  return p ? POINT{p->client_rect.left, p->client_rect.top} : POINT{0, 0};
+}
+}  // namespace
+
 void ApplyBounds(HWND hwnd, const RECT& bounds, UINT swp_flags) {
   System& s = System::Get();
   Window* w = Live(hwnd);
   if (!w) return;
+  // WINDOWPOS holds a child's place in its parent's client coordinates.
+  const POINT origin = ParentOrigin(*w);
   WINDOWPOS pos;
   pos.hwnd = hwnd;
-  pos.x = bounds.left;
-  pos.y = bounds.top;
+  pos.x = bounds.left - origin.x;
+  pos.y = bounds.top - origin.y;
   pos.cx = bounds.Width();
   pos.cy = bounds.Height();
   pos.flags = swp_flags;
   s.Send(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   if (!(w = Live(hwnd))) return;
-  RECT r = Bounds(pos.x, pos.y, pos.cx, pos.cy);
+  RECT r = Bounds(pos.x + origin.x, pos.y + origin.y, pos.cx, pos.cy);
   RECT old = w->window_rect;
   RECT old_client = w->client_rect;
   bool moved = r.left != old.left || r.top != old.top;
   bool sized = r.Width() != old.Width() || r.Height() != old.Height();
   if (!moved && !sized && !(swp_flags & SWP_FRAMECHANGED)) return;
+  if (w->IsChild()) InvalidateChildArea(*w);
   w->window_rect = r;
   if (!(w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) w->normal_rect = r;
   if (sized || (swp_flags & SWP_FRAMECHANGED)) {
@@ -421,7 +545,11 @@ void ApplyBounds(HWND hwnd, const RECT& bounds, UINT swp_flags) {
     w->client_rect = w->client_rect.Offset(r.left - old.left, r.top - old.top);
   }
   if (!(w = Live(hwnd))) return;
-  if (!(swp_flags & kFromNative)) s.backend().MoveNative(hwnd, r);
+  OffsetChildren(*w, w->client_rect.left - old_client.left, w->client_rect.top - old_client.top);
+  if (w->IsChild())
+    InvalidateChildArea(*w);
+  else if (!(swp_flags & kFromNative))
+    s.backend().MoveNative(hwnd, r);
   if (sized || (swp_flags & SWP_FRAMECHANGED)) {
     w->needs_ncpaint = true;
     if (w->Paints()) InvalidateRect(hwnd, nullptr, TRUE);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
@@ -31,6 +33,10 @@ struct Native {
   BYTE alpha = 255;
   bool per_pixel = false;
   bool focus_on_map = false;
+  NativeWindowInfo info;
+  // The window region, and where the window takes the mouse when that differs from it.
+  std::optional<std::vector<RECT>> shape;
+  std::optional<std::vector<RECT>> input_shape;
   // Bounds we asked for and the window system has not confirmed yet; configure events that
   // differ meanwhile are echoes of older requests.
   bool move_pending = false;
@@ -94,6 +100,25 @@ void Guarded(F&& f) {
   }
 }
 
+// A region of window-relative rectangles, or null for none.
+cairo_region_t* RegionOf(const std::optional<std::vector<RECT>>& rects) {
+  if (!rects) return nullptr;
+  cairo_region_t* region = cairo_region_create();
+  for (const RECT& r : *rects) {
+    if (r.IsEmpty()) continue;
+    cairo_rectangle_int_t cr{r.left, r.top, r.Width(), r.Height()};
+    cairo_region_union_rectangle(region, &cr);
+  }
+  return region;
+}
+
+GdkWindowTypeHint TypeHintFor(const NativeWindowInfo& info) {
+  if (info.tool) return GDK_WINDOW_TYPE_HINT_UTILITY;
+  if (info.popup && info.owner)
+    return info.no_activate ? GDK_WINDOW_TYPE_HINT_POPUP_MENU : GDK_WINDOW_TYPE_HINT_DIALOG;
+  return GDK_WINDOW_TYPE_HINT_NORMAL;
+}
+
 int ButtonMask(guint state) {
   return ((state & GDK_BUTTON1_MASK) ? 1 : 0) | ((state & GDK_BUTTON3_MASK) ? 2 : 0) |
          ((state & GDK_BUTTON2_MASK) ? 4 : 0);
@@ -155,15 +180,8 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (info.owner) {
       if (Native* owner = Find(info.owner))
         gtk_window_set_transient_for(win, GTK_WINDOW(owner->widget));
-      gtk_window_set_skip_taskbar_hint(win, TRUE);
-      gtk_window_set_skip_pager_hint(win, TRUE);
     }
-    if (info.popup && info.owner)
-      gtk_window_set_type_hint(
-          win, info.no_activate ? GDK_WINDOW_TYPE_HINT_POPUP_MENU : GDK_WINDOW_TYPE_HINT_DIALOG);
-    if (info.tool) gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_UTILITY);
-    if (info.no_activate) gtk_window_set_accept_focus(win, FALSE);
-    gtk_window_set_keep_above(win, info.topmost);
+    ApplyStyle(*n, info);
     gtk_widget_add_events(w, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                  GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
                                  GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
@@ -191,6 +209,7 @@ class GtkBackend : public Backend, public base::WakeUp {
   void DestroyNative(HWND hwnd) override {
     auto it = windows_.find(hwnd);
     if (it == windows_.end()) return;
+    if (grab_window_ == hwnd) GrabPointer(nullptr);
     if (im_window_ == hwnd) SetImClient(nullptr);
     DropWidget(*it->second);
     windows_.erase(it);
@@ -203,8 +222,10 @@ class GtkBackend : public Backend, public base::WakeUp {
       gtk_widget_hide(n->widget);
       return;
     }
-    n->focus_on_map = activate;
-    gtk_window_set_focus_on_map(GTK_WINDOW(n->widget), activate);
+    n->focus_on_map = activate && !n->info.no_activate;
+    // The type hint can change only while the window is unmapped.
+    gtk_window_set_type_hint(GTK_WINDOW(n->widget), TypeHintFor(n->info));
+    gtk_window_set_focus_on_map(GTK_WINDOW(n->widget), n->focus_on_map);
     gtk_widget_show(n->widget);
     gtk_window_move(GTK_WINDOW(n->widget), n->requested.left, n->requested.top);
   }
@@ -219,6 +240,10 @@ class GtkBackend : public Backend, public base::WakeUp {
     gtk_window_set_geometry_hints(win, nullptr, nullptr, static_cast<GdkWindowHints>(0));
     gtk_window_move(win, bounds.left, bounds.top);
     gtk_window_resize(win, std::max<LONG>(bounds.Width(), 1), std::max<LONG>(bounds.Height(), 1));
+  }
+
+  void RestyleNative(HWND hwnd, const NativeWindowInfo& info) override {
+    if (Native* n = Find(hwnd)) ApplyStyle(*n, info);
   }
 
   void SetTopmost(HWND hwnd, bool topmost) override {
@@ -244,7 +269,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (!n) return;
     SetImClient(n);
     if (gtk_widget_get_mapped(n->widget))
-      gdk_window_focus(gtk_widget_get_window(n->widget), gtk_get_current_event_time());
+      gdk_window_focus(gtk_widget_get_window(n->widget), EventTime(*n));
     else
       n->focus_on_map = true;
   }
@@ -261,20 +286,33 @@ class GtkBackend : public Backend, public base::WakeUp {
   void SetShape(HWND hwnd, const std::vector<RECT>* rects) override {
     Native* n = Find(hwnd);
     if (!n) return;
-    if (!rects) {
-      gtk_widget_shape_combine_region(n->widget, nullptr);
-      gtk_widget_input_shape_combine_region(n->widget, nullptr);
-      return;
+    n->shape = rects ? std::optional(*rects) : std::nullopt;
+    ApplyShape(*n);
+  }
+
+  void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) override {
+    Native* n = Find(hwnd);
+    if (!n) return;
+    n->input_shape = rects ? std::optional(*rects) : std::nullopt;
+    ApplyShape(*n);
+  }
+
+  void GrabPointer(HWND hwnd) override {
+    grab_window_ = hwnd;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (grabbed_) {
+      gdk_seat_ungrab(seat);
+      grabbed_ = false;
     }
-    cairo_region_t* region = cairo_region_create();
-    for (const RECT& r : *rects) {
-      if (r.IsEmpty()) continue;
-      cairo_rectangle_int_t cr{r.left, r.top, r.Width(), r.Height()};
-      cairo_region_union_rectangle(region, &cr);
-    }
-    gtk_widget_shape_combine_region(n->widget, region);
-    gtk_widget_input_shape_combine_region(n->widget, region);
-    cairo_region_destroy(region);
+    if (Native* n = Find(hwnd)) TryGrab(*n);
+  }
+
+  POINT PointerPosition() override {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    gint x = 0, y = 0;
+    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+    return POINT{x, y};
   }
 
   void ShowCursor(HWND under_pointer, UINT cursor_id) override {
@@ -406,6 +444,48 @@ class GtkBackend : public Backend, public base::WakeUp {
     return m ? m : gdk_display_get_monitor(d, 0);
   }
 
+  void ApplyStyle(Native& n, const NativeWindowInfo& info) {
+    n.info = info;
+    GtkWindow* win = GTK_WINDOW(n.widget);
+    bool owned_or_tool = info.owner || info.tool;
+    gtk_window_set_skip_taskbar_hint(win, owned_or_tool);
+    gtk_window_set_skip_pager_hint(win, owned_or_tool);
+    if (!gtk_widget_get_mapped(n.widget)) gtk_window_set_type_hint(win, TypeHintFor(info));
+    gtk_window_set_accept_focus(win, !info.no_activate);
+    gtk_window_set_keep_above(win, info.topmost);
+    ApplyShape(n);
+  }
+
+  // The pushed alpha (already cut to the region) or the region shapes the window. Cutting away
+  // only fully transparent pixels changes nothing that shows, and it is what makes a window
+  // manager's frame let clicks through there too. WS_EX_TRANSPARENT takes no clicks at all.
+  void ApplyShape(Native& n) {
+    const std::optional<std::vector<RECT>>& shape = n.input_shape ? n.input_shape : n.shape;
+    cairo_region_t* visible = RegionOf(shape);
+    gtk_widget_shape_combine_region(n.widget, visible);
+    if (visible) cairo_region_destroy(visible);
+    cairo_region_t* input = RegionOf(n.info.transparent ? std::vector<RECT>{} : shape);
+    gtk_widget_input_shape_combine_region(n.widget, input);
+    if (input) cairo_region_destroy(input);
+  }
+
+  // The time of the event being handled, else the server's time now: a window manager
+  // refuses a focus request without a time, as one that may steal the focus.
+  static guint32 EventTime(Native& n) {
+    guint32 t = gtk_get_current_event_time();
+    GdkWindow* w = gtk_widget_get_window(n.widget);
+    return t != GDK_CURRENT_TIME || !w ? t : gdk_x11_get_server_time(w);
+  }
+
+  // A grab needs a viewable window: one that is not mapped yet is grabbed once it is.
+  void TryGrab(Native& n) {
+    if (grabbed_ || n.hwnd != grab_window_ || !gtk_widget_get_mapped(n.widget)) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    grabbed_ =
+        gdk_seat_grab(seat, gtk_widget_get_window(n.widget), GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE,
+                      nullptr, nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS;
+  }
+
   void DropWidget(Native& n) {
     g_signal_handlers_disconnect_by_data(n.widget, &n);
     g_signal_handlers_disconnect_by_data(n.widget, this);
@@ -459,9 +539,21 @@ class GtkBackend : public Backend, public base::WakeUp {
     int button = e->button == 1 ? 0 : e->button == 3 ? 1 : e->button == 2 ? 2 : -1;
     if (button < 0) return TRUE;
     n->move_pending = false;
-    Guarded([&] {
-      input::MouseButton(n->hwnd, Root(e->x_root, e->y_root), button, e->type == GDK_BUTTON_PRESS);
-    });
+    GtkBackend* self = n->backend;
+    POINT at = Root(e->x_root, e->y_root);
+    bool press = e->type == GDK_BUTTON_PRESS;
+    bool outside = false;
+    if (press && self->grabbed_) Guarded([&] { outside = !WindowFromPoint(at); });
+    if (outside) {
+      // Outside the program while a menu-style popup holds the grab: to the program another
+      // application took the activation. The native focus stayed with us, so the focus
+      // events that follow the grab's end are not a return.
+      self->ignore_focus_in_ = true;
+      Guarded([] { input::AppActivation(false, nullptr); });
+      return TRUE;
+    }
+    if (press) self->ignore_focus_in_ = false;
+    Guarded([&] { input::MouseButton(n->hwnd, at, button, press); });
     return TRUE;
   }
 
@@ -495,7 +587,7 @@ class GtkBackend : public Backend, public base::WakeUp {
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, Native* n) {
     // Within the application the layer decides which window is active; the window system's
     // focus only tells that the application came back.
-    if (!IsWindow(n->hwnd)) return FALSE;
+    if (!IsWindow(n->hwnd) || n->backend->ignore_focus_in_) return FALSE;
     Guarded([&] { input::AppActivation(true, n->hwnd); });
     return FALSE;
   }
@@ -505,9 +597,21 @@ class GtkBackend : public Backend, public base::WakeUp {
     return FALSE;
   }
 
+  // Whether the X keyboard focus is on a window of this program.
+  static bool NativeFocusIsOurs() {
+    GdkDisplay* d = gdk_display_get_default();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(gdk_x11_display_get_xdisplay(d), &focus, &revert);
+    return focus != None && focus != PointerRoot && gdk_x11_window_lookup_for_display(d, focus);
+  }
+
   static gboolean CheckActivation(gpointer data) {
     auto* self = static_cast<GtkBackend*>(data);
     self->activation_check_ = 0;
+    // Focus events around grabs come and go while the X focus stays with us: after an
+    // outside press they mean nothing until the focus has really gone elsewhere.
+    if (self->ignore_focus_in_ && !NativeFocusIsOurs()) self->ignore_focus_in_ = false;
     for (auto& [h, n] : self->windows_)
       if (gtk_window_is_active(GTK_WINDOW(n->widget))) return G_SOURCE_REMOVE;
     Guarded([&] { input::AppActivation(false, nullptr); });
@@ -539,9 +643,10 @@ class GtkBackend : public Backend, public base::WakeUp {
 
   static gboolean OnMap(GtkWidget* w, GdkEvent*, Native* n) {
     gtk_window_move(GTK_WINDOW(w), n->requested.left, n->requested.top);
+    n->backend->TryGrab(*n);
     if (n->focus_on_map) {
       n->focus_on_map = false;
-      gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
+      gdk_window_focus(gtk_widget_get_window(w), EventTime(*n));
       n->backend->SetImClient(n);
     }
     return FALSE;
@@ -591,6 +696,9 @@ class GtkBackend : public Backend, public base::WakeUp {
   std::map<UINT, GdkCursor*> cursors_;
   GtkIMContext* im_ = nullptr;
   HWND im_window_ = nullptr;
+  HWND grab_window_ = nullptr;
+  bool grabbed_ = false;
+  bool ignore_focus_in_ = false;
   guint timer_source_ = 0;
   guint activation_check_ = 0;
 };

@@ -31,6 +31,12 @@ void HeadlessBackend::MoveMouse(int x, int y) {
 
 void HeadlessBackend::Press(int button) {
   buttons_ |= 1 << button;
+  // Outside the program while a menu-style popup holds the grab: another application takes
+  // the activation, as the GTK backend reports it.
+  if (grab_ && !WindowFromPoint(pointer_)) {
+    input::AppActivation(false, nullptr);
+    return;
+  }
   input::MouseButton(nullptr, pointer_, button, true);
 }
 
@@ -70,6 +76,10 @@ void HeadlessBackend::SwitchAway() {
   input::AppActivation(false, nullptr);
 }
 void HeadlessBackend::SwitchBack(HWND window) {
+  input::AppActivation(true, window);
+}
+void HeadlessBackend::FocusFromWindowManager(HWND window) {
+  native_focus_ = window;
   input::AppActivation(true, window);
 }
 void HeadlessBackend::CloseFromWindowManager(HWND window) {
@@ -120,6 +130,7 @@ void HeadlessBackend::CreateNative(HWND hwnd, const NativeWindowInfo& info) {
 void HeadlessBackend::DestroyNative(HWND hwnd) {
   windows_.erase(hwnd);
   if (native_focus_ == hwnd) native_focus_ = nullptr;
+  if (grab_ == hwnd) grab_ = nullptr;
   if (drag_.hwnd == hwnd) drag_ = Drag{};
 }
 
@@ -132,6 +143,14 @@ void HeadlessBackend::ShowNative(HWND hwnd, bool visible, bool activate) {
 
 void HeadlessBackend::MoveNative(HWND hwnd, const RECT& bounds) {
   if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.bounds = bounds;
+}
+
+void HeadlessBackend::RestyleNative(HWND hwnd, const NativeWindowInfo& info) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.info = info;
+  it->second.topmost = info.topmost;
+  ++it->second.restyles;
 }
 
 void HeadlessBackend::SetTopmost(HWND hwnd, bool topmost) {
@@ -158,6 +177,15 @@ void HeadlessBackend::SetShape(HWND hwnd, const std::vector<RECT>* rects) {
     it->second.shape = *rects;
   else
     it->second.shape.reset();
+}
+
+void HeadlessBackend::SetInputShape(HWND hwnd, const std::vector<RECT>* rects) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  if (rects)
+    it->second.input_shape = *rects;
+  else
+    it->second.input_shape.reset();
 }
 
 void HeadlessBackend::ShowCursor(HWND under_pointer, UINT cursor_id) {

@@ -26,6 +26,8 @@ class HeadlessBackend : public Backend {
     bool per_pixel = false;
     int presents = 0;
     std::optional<std::vector<RECT>> shape;
+    std::optional<std::vector<RECT>> input_shape;  // null: wherever the window shows
+    int restyles = 0;
   };
 
   explicit HeadlessBackend(RECT screen = RECT{0, 0, 1920, 1080},
@@ -36,6 +38,8 @@ class HeadlessBackend : public Backend {
 
   // Pointer at screen points. Buttons: 0 left, 1 right, 2 middle.
   void MoveMouse(int x, int y);
+  // The pointer moves over another program: no window of ours hears of it.
+  void WarpPointer(int x, int y) { pointer_ = POINT{x, y}; }
   void Press(int button = 0);
   void Release(int button = 0);
   void Click(int x, int y, int button = 0);
@@ -64,6 +68,9 @@ class HeadlessBackend : public Backend {
   RECT ImeArea() const { return ime_area_; }
   HWND ImeWindow() const { return ime_window_; }
   HWND NativeFocus() const { return native_focus_; }
+  HWND PointerGrab() const { return grab_; }
+  // The window manager gives a window the native focus (a click on it, say).
+  void FocusFromWindowManager(HWND window);
   bool Dragging() const { return drag_.hwnd != nullptr; }
   // How long a waiting loop with no timer gives workers to send something before it fails.
   void SetIdleWait(uint32_t ms) { idle_wait_ms_ = ms; }
@@ -76,12 +83,16 @@ class HeadlessBackend : public Backend {
   void DestroyNative(HWND hwnd) override;
   void ShowNative(HWND hwnd, bool visible, bool activate) override;
   void MoveNative(HWND hwnd, const RECT& bounds) override;
+  void RestyleNative(HWND hwnd, const NativeWindowInfo& info) override;
   void SetTopmost(HWND hwnd, bool topmost) override;
   void RaiseNative(HWND) override {}
   void MinimizeNative(HWND hwnd, bool minimized) override;
   void FocusNative(HWND hwnd) override { native_focus_ = hwnd; }
   void Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, bool per_pixel) override;
   void SetShape(HWND hwnd, const std::vector<RECT>* rects) override;
+  void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) override;
+  void GrabPointer(HWND hwnd) override { grab_ = hwnd; }
+  POINT PointerPosition() override { return pointer_; }
   void ShowCursor(HWND under_pointer, UINT cursor_id) override;
   void BeginMoveDrag(HWND hwnd, POINT screen) override;
   void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
@@ -115,6 +126,7 @@ class HeadlessBackend : public Backend {
   RECT ime_area_;
   HWND ime_window_ = nullptr;
   HWND native_focus_ = nullptr;
+  HWND grab_ = nullptr;
   Drag drag_;
   uint32_t idle_wait_ms_ = 5000;
 };

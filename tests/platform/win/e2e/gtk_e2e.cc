@@ -24,81 +24,12 @@
 #include "platform/gdi/surface.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/window.h"
+#include "x_session.h"
 
 using namespace vt::win;
+using namespace vt::win::e2e;
 
 namespace {
-
-std::atomic<int> failures{0};
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
-
-using Clock = std::chrono::steady_clock;
-
-// Runs the loop until `done` holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000) {
-  auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (Clock::now() < end) {
-    ProcessPendingMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
-
-// A private X server on a free display, so that parallel runs never meet.
-class Xvfb {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-br",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-uint32_t ScreenPixel(Display* d, int x, int y) {
-  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!img) return 0xFFFFFFFF;
-  uint32_t px = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
-  XDestroyImage(img);
-  return px;
-}
 
 // Another program on the same display reading and offering the clipboard.
 class ClipboardPeer {
@@ -318,8 +249,8 @@ void Run(const std::string& display) {
   });
   if (!followed)
     std::fprintf(stderr, "window at %d,%d after the drag; the move began at %d,%d\n",
-                 static_cast<int>(r.left), static_cast<int>(r.top),
-                 static_cast<int>(drag_start.x), static_cast<int>(drag_start.y));
+                 static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(drag_start.x),
+                 static_cast<int>(drag_start.y));
   CHECK(followed);
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x008000; }));
   CHECK(count(WM_MOVE) > 0);
@@ -334,7 +265,8 @@ void Run(const std::string& display) {
   while (count(WM_APP) == 0) PumpMessages(true);
   auto waited = Clock::now() - t0;
   worker.join();
-  CHECK(waited < std::chrono::seconds(2));  // well short of the 3 s timer, with room for a loaded machine
+  CHECK(waited <
+        std::chrono::seconds(2));  // well short of the 3 s timer, with room for a loaded machine
   CHECK(last(WM_APP).wparam == 7);
   KillTimer(h, 9);
 

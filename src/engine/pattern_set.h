@@ -1,0 +1,41 @@
+// A list of search patterns matched as one: a name matches when any of them matches it. Literal
+// suffixes ("*.mp3", "*.jpeg") are tested together, by folding the name's tail once and looking
+// it up among them; the other patterns are then tried one by one. The answer is the one that
+// trying every pattern in turn gives.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/text.h"
+#include "engine/wildcard.h"
+
+namespace vt::engine {
+
+class PatternSet {
+ public:
+  // Adds a pattern as typed (it is folded here).
+  void Add(base::StringView pattern);
+  // `name` as stored, not folded.
+  bool Match(base::StringView name) const;
+
+ private:
+  // Up to this many characters of a suffix are packed into one key.
+  static constexpr size_t kMaxSuffix = 8;
+  using Key = unsigned __int128;
+  // The suffixes of one length, as keys.
+  struct Suffixes {
+    size_t length;
+    std::vector<Key> keys;
+  };
+
+  bool MatchSuffix(base::StringView name) const;
+
+  std::vector<Suffixes> suffixes_;  // by length, shortest first
+  size_t longest_ = 0;
+  // Bit c % 64 set for the last character c of every suffix.
+  uint64_t last_chars_ = 0;
+  std::vector<FoldedPattern> others_;
+};
+
+}  // namespace vt::engine

@@ -1,0 +1,115 @@
+#include "engine/pattern_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/wildcard.h"
+
+namespace vt::engine {
+namespace {
+
+using Patterns = std::vector<std::u16string>;
+
+bool AnyMatches(const Patterns& patterns, const std::u16string& name) {
+  for (const std::u16string& p : patterns)
+    if (MatchWildcard(p, name)) return true;
+  return false;
+}
+
+PatternSet SetOf(const Patterns& patterns) {
+  PatternSet set;
+  for (const std::u16string& p : patterns) set.Add(p);
+  return set;
+}
+
+const std::vector<std::u16string> kNames = {u"",
+                                            u"a",
+                                            u"t",
+                                            u".txt",
+                                            u"txt",
+                                            u"notes.txt",
+                                            u"NOTES.TXT",
+                                            u"Notes.TxT",
+                                            u"notes.txt2",
+                                            u"archive.tar.gz",
+                                            u"ARCHIVE.TAR.GZ",
+                                            u"song.mp3",
+                                            u"Song.MP3",
+                                            u"clip.mpeg",
+                                            u"x.rmvb",
+                                            u"x.rm",
+                                            u"letter.docx",
+                                            u"letter.doc",
+                                            u"photo.jpeg",
+                                            u"photo.JPG",
+                                            u"ab",
+                                            u"b",
+                                            u"Übung.MÄR",
+                                            u"übung.mär",
+                                            u"ÜBUNG.MäR",
+                                            u"café.É",
+                                            u"café.é",
+                                            u"写真.JPG",
+                                            u"写真.jpg",
+                                            u"\xD83D\xDE00.png",
+                                            u"lone\xD800.txt",
+                                            u"report.longsuffix",
+                                            u"REPORT.LONGSUFFIX",
+                                            u"a.12345678",
+                                            u"b.012345678",
+                                            u"midi.mid",
+                                            u"midi.mid.bak",
+                                            u"x.mid2"};
+
+// Each list against each name: the set answers as trying every pattern in turn does.
+TEST(PatternSetTest, AnswersAsTryingEveryPatternInTurn) {
+  const std::vector<Patterns> lists = {
+      {u"*.txt"},
+      {u"*.mp3", u"*.wav", u"*.wma", u"*.mid*"},
+      {u"*.bmp", u"*.dib", u"*.gif", u"*.jpg", u"*.jpe", u"*.ico", u"*.cur", u"*.png*"},
+      {u"*.mp4", u"*.mpeg", u"*.avi", u"*.swf", u"*.flv", u"*.wmv", u"*.rm", u"*.rmvb*"},
+      {u"*.doc", u"*.dot", u"*.xls", u"*.xlw", u"*.ppt", u"*.docx", u"*.xlsx", u"*.pptx*"},
+      {u"*.zip", u"*.rar", u"*.7z", u"*.bz2", u"*.gz", u"*.tar", u"*.cab*"},
+      {u"*.pst", u"*.eml", u"*.mab*"},
+      {u"*.mär", u"*.é", u"*.JPG", u"*\xD800.txt"},
+      {u"*.tar.gz", u"*t", u"*b", u"*.12345678", u"*.012345678", u"*.longsuffix"},
+      {u"*.mp?", u"*.t?t", u"?", u"*.Mär", u"*.jpeg"},
+      {u"*a", u"notes*", u"*chiv*", u"ab", u"*.gz"},
+      {u"*"},
+      {},
+  };
+  for (const Patterns& list : lists) {
+    PatternSet set = SetOf(list);
+    for (const std::u16string& name : kNames)
+      EXPECT_EQ(set.Match(name), AnyMatches(list, name))
+          << base::ToUtf8(name) << " against list of " << list.size() << " starting "
+          << (list.empty() ? "" : base::ToUtf8(list[0]));
+  }
+}
+
+TEST(PatternSetTest, SuffixesFoldAsTheGeneralMatcherDoes) {
+  struct Case {
+    Patterns patterns;
+    std::u16string name;
+    bool match;
+  };
+  const Case cases[] = {
+      {{u"*.txt", u"*.mp3"}, u"NOTES.TXT", true},
+      {{u"*.txt", u"*.mp3"}, u"song.Mp3", true},
+      {{u"*.txt", u"*.mp3"}, u"song.mp4", false},
+      {{u"*.mär"}, u"ÜBUNG.MÄR", true},  // a-umlaut folds to its capital
+      {{u"*.é"}, u"café.É", false},      // e-acute does not fold
+      {{u"*.é"}, u"café.é", true},
+      {{u"*.mp?"}, u"clip.MP4", true},
+      {{u"*.txt"}, u"txt", false},
+      {{u"*.12345678"}, u"a.12345678", true},
+      {{u"*.012345678"}, u"b.012345678", true},  // longer than a key: the general path
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SetOf(c.patterns).Match(c.name), c.match) << base::ToUtf8(c.name);
+}
+
+}  // namespace
+}  // namespace vt::engine
