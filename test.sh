@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a debug build, then the threaded tests
 # (names containing "Threaded") under ThreadSanitizer, then every test under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
+# UndefinedBehaviorSanitizer, then the fuzz targets over their seeds and kept regressions and for
+# ten seconds each. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -29,3 +30,6 @@ build_and_test build/debug "" -DCMAKE_BUILD_TYPE=Debug
 # Tests whose names mark them as threaded run once more under ThreadSanitizer.
 build_and_test build/tsan "Threaded" -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DVT_BENCH=OFF
 build_and_test build/asan "" -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=OFF
+# Every fuzz target (clang-16, ASan, UBSan) over its seeds and fuzz/regressions/, then a short round.
+echo "== build/fuzz"
+fuzz/run.sh 10

@@ -24,6 +24,8 @@ PACKAGES=(
   openbox
   # the skin generator (tools/skins)
   python3 python3-cairo
+  # fuzz targets (clang 14 crashes on the engine's vector code)
+  clang-16 libclang-rt-16-dev
 )
 
 # One query for all: a package that is absent or not fully installed has no "installed" line.

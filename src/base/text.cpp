@@ -172,12 +172,9 @@ std::optional<int64_t> TryStrToInt(StringView s) {
   uint64_t u = 0;
   auto [end, ec] = std::from_chars(a.data() + p, a.data() + a.size(), u, base);
   if (ec != std::errc() || end != a.data() + a.size()) return std::nullopt;
-  if (base == 10) {
-    if (neg ? u > uint64_t(INT64_MAX) + 1 : u > uint64_t(INT64_MAX)) return std::nullopt;
-    return neg ? int64_t(0 - u) : int64_t(u);
-  }
-  int64_t v = static_cast<int64_t>(u);  // hexadecimal wraps, as a bit pattern
-  return neg ? -v : v;
+  // Hexadecimal is a number like decimal, not a bit pattern: what lies outside 64 bits fails.
+  if (neg ? u > uint64_t(INT64_MAX) + 1 : u > uint64_t(INT64_MAX)) return std::nullopt;
+  return neg ? int64_t(0 - u) : int64_t(u);
 }
 
 int64_t StrToIntDef(StringView s, int64_t def) {

@@ -48,7 +48,8 @@ StringView TrimView(StringView s);
 String IntToStr(int64_t v);
 String UIntToStr(uint64_t v);
 String IntToHex(uint64_t v, int digits);
-// Decimal, or hexadecimal with a leading "$" or "0x"; surrounding blanks allowed.
+// Decimal, or hexadecimal with a leading "$" or "0x"; surrounding blanks allowed. Either way the
+// value must fit in 64 bits with its sign ("$FFFFFFFFFFFFFFFF" fails, it does not read as -1).
 std::optional<int64_t> TryStrToInt(StringView s);
 int64_t StrToIntDef(StringView s, int64_t def);
 String FloatToStr(double v);

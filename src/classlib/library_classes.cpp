@@ -18,7 +18,7 @@ void SetComponentTag(TComponent& c, intptr_t tag) {
 void RegisterComponent() {
   RegisterClass("TComponent", "")
       .Property("Tag", [](TPersistent& o, const TPropValue& v, TLoadContext&) {
-        SetComponentTag(PropertyTarget<TComponent>(o), static_cast<intptr_t>(ToInteger(v)));
+        SetComponentTag(PropertyTarget<TComponent>(o), ToIntegerOf<intptr_t>(v));
       });
 }
 

@@ -55,6 +55,29 @@ void WriteData(png_structp png, png_bytep data, size_t length) {
 
 void Flush(png_structp) {}
 
+// The longest chunk other than IDAT (whose limit libpng derives from the image size) that a
+// file may hold. The chunks the decoder keeps (PLTE, tRNS) are under 1 KiB; the limit is wide so
+// that files carrying large metadata still load, their metadata skipped.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
+constexpr png_uint_32 kMaxCachedChunks = 128;
+// Ancillary chunks the decoder has no use for, skipped as they are read instead of being kept
+// (text, profiles, palettes of suggestions): five bytes a name, as libpng wants the list.
+constexpr png_byte kSkippedChunks[] =
+    "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0"
+    "sRGB\0tEXt\0tIME\0zTXt\0acTL\0fcTL\0fdAT";
+
+// Sets what libpng checks before it allocates anything for the file: the image's sides, and a
+// limit on every chunk's length (a length past the end of the data fails when the data ends,
+// since a skipped chunk is read through, not buffered).
+void LimitChunks(png_structp png) {
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                              sizeof kSkippedChunks / 5);
+}
+
 // Sets the transformations that turn any PNG into 8-bit B, G, R, A rows.
 void ExpandToBgra(png_structp png, png_infop info, bool* has_alpha) {
   const int color_type = png_get_color_type(png, info);
@@ -77,7 +100,7 @@ void ExpandToBgra(png_structp png, png_infop info, bool* has_alpha) {
 bool DecodeInto(png_structp png, png_infop info, Context* ctx) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, ctx, ReadData);
-  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  LimitChunks(png);
   png_read_info(png, info);
   bool has_alpha = false;
   ExpandToBgra(png, info, &has_alpha);

@@ -80,6 +80,10 @@ int64_t ToInteger(const TPropValue& v) {
   return v.number;
 }
 
+void NumberOutOfRange(int64_t n) {
+  throw PropertyError("number " + std::to_string(n) + " is out of range");
+}
+
 bool ToBoolean(const TPropValue& v) {
   if (v.kind == TPropValue::Kind::kIdent) {
     if (base::SameText(v.text, u"True")) return true;
@@ -107,7 +111,7 @@ TColor ToColor(const TPropValue& v) {
 }
 
 TCursor ToCursor(const TPropValue& v) {
-  if (v.kind == TPropValue::Kind::kInteger) return static_cast<TCursor>(v.number);
+  if (v.kind == TPropValue::Kind::kInteger) return ToIntegerOf<TCursor>(v);
   if (v.kind == TPropValue::Kind::kIdent)
     for (const NamedCursor& c : kCursors)
       if (base::SameText(v.text, c.name)) return c.value;

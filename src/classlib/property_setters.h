@@ -5,6 +5,7 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/class_registry.h"
@@ -22,6 +23,16 @@ T& PropertyTarget(TPersistent& object) {
 }
 
 int64_t ToInteger(const TPropValue& v);
+[[noreturn]] void NumberOutOfRange(int64_t n);
+
+// A number for a property of type V; one outside V's range is an error, never a wrapped value.
+template <class V>
+V ToIntegerOf(const TPropValue& v) {
+  const int64_t n = ToInteger(v);
+  if (!std::in_range<V>(n)) NumberOutOfRange(n);
+  return static_cast<V>(n);
+}
+
 bool ToBoolean(const TPropValue& v);
 base::String ToText(const TPropValue& v);
 TColor ToColor(const TPropValue& v);
@@ -40,7 +51,7 @@ namespace prop {
 template <class T, class V>
 TPropSetter Int(void (T::*set)(V)) {
   return [set](TPersistent& o, const TPropValue& v, TLoadContext&) {
-    (PropertyTarget<T>(o).*set)(static_cast<V>(ToInteger(v)));
+    (PropertyTarget<T>(o).*set)(ToIntegerOf<V>(v));
   };
 }
 

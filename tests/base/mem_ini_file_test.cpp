@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "base/error.h"
 #include "base/temp_dir.h"
@@ -63,6 +64,22 @@ TEST(MemIniFile, FirstOfTwoSectionsDifferingInCaseWins) {
   EXPECT_EQ(names.Text(), u"Message\r\nGUI\r\n");
   ini.ReadSection(u"MESSAGE", names);
   EXPECT_EQ(names.Text(), u"Loading\r\n");
+}
+
+TEST(MemIniFile, IntegersOutsideThirtyTwoBitsGiveTheDefault) {
+  struct Case {
+    const char* value;
+    int32_t out;
+  } cases[] = {
+      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"$7FFFFFFF", INT32_MAX},
+      {"-$80000000", INT32_MIN}, {"2147483648", 8},          {"-2147483649", 8},
+      {"$80000000", 8},          {"$FFFFFFFF", 8},           {"$FFFFFFFFFFFFFFFF", 8},
+      {"-$8000000000000000", 8}, {"0xFFFFFFFFFFFFFFFFF", 8}, {"99999999999999999999", 8},
+  };
+  for (const Case& c : cases) {
+    MemIniFile ini = MemIniFile::FromBytes(std::string("[S]\nK=") + c.value + "\n");
+    EXPECT_EQ(ini.ReadInteger(u"S", u"K", 8), c.out) << c.value;
+  }
 }
 
 TEST(MemIniFile, TypedReads) {

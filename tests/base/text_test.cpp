@@ -50,10 +50,20 @@ TEST(Text, IntegerConversions) {
     String in;
     std::optional<int64_t> out;
   } cases[] = {
-      {u"42", 42},      {u" -7 ", -7},  {u"$1F", 31},
-      {u"0x10", 16},    {u"", std::nullopt}, {u"12a", std::nullopt},
-      {u"9223372036854775807", INT64_MAX}, {u"9223372036854775808", std::nullopt},
+      {u"42", 42},
+      {u" -7 ", -7},
+      {u"$1F", 31},
+      {u"0x10", 16},
+      {u"", std::nullopt},
+      {u"12a", std::nullopt},
+      {u"9223372036854775807", INT64_MAX},
+      {u"9223372036854775808", std::nullopt},
       {u"-9223372036854775808", INT64_MIN},
+      {u"$7FFFFFFFFFFFFFFF", INT64_MAX},
+      {u"-$8000000000000000", INT64_MIN},
+      {u"$FFFFFFFFFFFFFFFF", std::nullopt},
+      {u"-0x8000000000000001", std::nullopt},
+      {u"$10000000000000000", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(TryStrToInt(c.in), c.out) << ToUtf8(c.in);
   EXPECT_EQ(StrToIntDef(u"x", 8), 8);

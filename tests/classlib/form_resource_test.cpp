@@ -217,6 +217,14 @@ TEST_F(FormResources, ABadResourceNamesTheFileTheComponentAndTheProperty) {
       {"  Left = 10 20\n", "forms/bad.form:2: unexpected text after the value"},
       {"  Left = $\n", "forms/bad.form:2: expected digits"},
       {"  Left = 99999999999999999999\n", "forms/bad.form:2: the number is too large"},
+      // A number the parser reads but the property cannot hold.
+      {"  Left = 4294967297\n",
+       "forms/bad.form:2: component F (TFrmTest), property Left: number 4294967297 is out of "
+       "range"},
+      {"  Width = -4294967096\n", "property Width: number -4294967096 is out of range"},
+      {"  Cursor = $100000000\n", "property Cursor: number 4294967296 is out of range"},
+      {"  object t: TTimer\n    Interval = -1\n  end\n",
+       "forms/bad.form:3: component t (TTimer), property Interval: number -1 is out of range"},
   };
   for (const Case& c : cases) {
     auto* form = new TFrmTest(app_);

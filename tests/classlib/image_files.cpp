@@ -58,7 +58,7 @@ std::string WritePng(const PngFile& file) {
   return ok ? out : std::string();
 }
 
-std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb) {
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb, bool progressive) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -72,6 +72,7 @@ std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb) {
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(&rgb[cinfo.next_scanline * width * 3]);

@@ -30,7 +30,9 @@ inline PngFile Png(int width, int height, int color_type, int bit_depth,
 // The bytes of the PNG file; empty when libpng refused.
 std::string WritePng(const PngFile& file);
 
-// A baseline JPEG of an RGB image (R, G, B rows), at the best quality.
-std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb);
+// A JPEG of an RGB image (R, G, B rows), at the best quality: baseline, or progressive in
+// libjpeg's usual ten scans.
+std::string WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb,
+                      bool progressive = false);
 
 }  // namespace vt::test

@@ -172,6 +172,28 @@ TEST(PngImage, RefusesADeclaredSizeBeyondTheLimitBeforeReadingPixels) {
   }
 }
 
+// The file with `chunk` inserted after its IHDR chunk.
+std::string WithChunkAfterHeader(const std::string& file, const std::string& chunk) {
+  const size_t after_ihdr = 8 + 4 + 4 + 13 + 4;
+  return file.substr(0, after_ihdr) + chunk + file.substr(after_ihdr);
+}
+
+TEST(PngImage, SkipsAncillaryChunksAndRefusesChunksLongerThanTheData) {
+  const std::string file = WritePng(Palette());
+  const std::vector<uint8_t> pixels = Bgra(Load(file));
+  for (const std::string& chunk :
+       {Chunk(std::string("tEXtComment\0hello", 17)), Chunk("iCCPnot a profile"),
+        Chunk("sPLTnot a palette"), Chunk("zTXtnot compressed text")}) {
+    EXPECT_EQ(Bgra(Load(WithChunkAfterHeader(file, chunk))), pixels);
+  }
+  // A text chunk claiming 2 GiB in a 54-byte file: read through to the end of the data, never
+  // allocated.
+  for (const char* type : {"tEXt", "zTXt", "sPLT", "iCCP", "abCd"}) {
+    const std::string hostile = WithChunkAfterHeader(file, BigEndian(0x7FFFFFFF) + type + "ab");
+    EXPECT_THROW(Load(hostile), Error) << type;
+  }
+}
+
 TEST(PngImage, CreateAlphaMakesAnOpaquePlaneOnce) {
   TPngImage png = Load(WritePng(Png(1, 1, 2, 8, {1, 2, 3})));
   EXPECT_EQ(png.AlphaScanline(0), nullptr);

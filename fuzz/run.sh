@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets in build/fuzz (clang-16, AddressSanitizer and UndefinedBehaviorSanitizer),
+# replays every seed in fuzz/corpus/<target>/ and every kept fault in fuzz/regressions/<target>/,
+# then fuzzes each target for the given time.
+#   fuzz/run.sh [SECONDS [TARGET...]]     SECONDS defaults to 60, 0 only replays
+# FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer's -fork). New inputs go to
+# build/fuzz-corpus/<target>/, faults (crash, sanitizer report, timeout, out-of-memory) to
+# build/fuzz-findings/<target>/ with the log beside them. Replay one with
+#   build/fuzz/fuzz/<target> FILE
+# Exits non-zero when any target fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_ntfs fuzz_fat fuzz_partition fuzz_png fuzz_jpeg fuzz_bmp fuzz_form_text fuzz_ini)
+fi
+jobs=${FUZZ_JOBS:-1}
+build=build/fuzz
+limits=(-rss_limit_mb=2048 -timeout=10)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVT_FUZZ=ON >/dev/null
+cmake --build "$build" --target fuzz_targets
+
+# libFuzzer's own -timeout alarm can land on its memory-watch thread and never fire, so every
+# run also has an outer limit.
+outer() {
+  timeout --kill-after=30 "$1" "${@:2}"
+}
+
+replay() {
+  local target=$1
+  local -a files
+  mapfile -t files < <(find "fuzz/corpus/$target" "fuzz/regressions/$target" -type f 2>/dev/null |
+    sort)
+  [ ${#files[@]} -gt 0 ] || return 0
+  outer $((60 + 10 * ${#files[@]})) "$build/fuzz/$target" "${limits[@]}" "${files[@]}" \
+    >"build/fuzz-findings/$target/replay.log" 2>&1
+}
+
+fuzz() {
+  local target=$1
+  local corpus=build/fuzz-corpus/$target findings=build/fuzz-findings/$target
+  local dict=fuzz/dict/${target#fuzz_}.dict
+  local -a args=("${limits[@]}" -max_total_time="$seconds" -print_final_stats=1
+                 -artifact_prefix="$findings/")
+  [ -f "$dict" ] && args+=(-dict="$dict")
+  [ "$jobs" -gt 1 ] && args+=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+  mkdir -p "$corpus"
+  outer $((seconds + 120)) "$build/fuzz/$target" "${args[@]}" "$corpus" "fuzz/corpus/$target" \
+    >"$findings/fuzz.log" 2>&1
+}
+
+failed=()
+for target in "${targets[@]}"; do
+  mkdir -p "build/fuzz-findings/$target"
+  if ! replay "$target"; then
+    echo "$target: a seed or regression input fails, see build/fuzz-findings/$target/replay.log"
+    failed+=("$target")
+    continue
+  fi
+  [ "$seconds" -gt 0 ] || continue
+  if fuzz "$target"; then
+    status=ok
+  else
+    status="FAULT, see build/fuzz-findings/$target/"
+    failed+=("$target")
+  fi
+  summary=$(grep -E '^#[0-9]+' "build/fuzz-findings/$target/fuzz.log" | tail -1 || true)
+  runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "build/fuzz-findings/$target/fuzz.log" |
+    awk '{s += $2} END {print s + 0}')
+  echo "$target: $status; ${runs} runs; ${summary}"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz: ${#targets[@]} targets clean"
