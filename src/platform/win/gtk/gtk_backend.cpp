@@ -327,6 +327,13 @@ class GtkBackend : public Backend, public base::WakeUp {
     Native* n = Find(hwnd);
     if (!n) return;
     n->move_pending = false;
+    if (!WindowManagerMoves()) {
+      // No window manager to move it: the pointer moves the window until the button comes up.
+      RECT r{};
+      Guarded([&] { GetWindowRect(hwnd, &r); });
+      own_move_ = OwnMove{hwnd, screen, r};
+      return;
+    }
     gtk_window_begin_move_drag(GTK_WINDOW(n->widget), 1, screen.x, screen.y,
                                gtk_get_current_event_time());
   }
@@ -527,7 +534,22 @@ class GtkBackend : public Backend, public base::WakeUp {
                  static_cast<LONG>(y >= 0 ? y + 0.5 : y - 0.5)};
   }
 
+  static bool WindowManagerMoves() {
+    return gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+                                               gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+  }
+
+  // A move of our own, where no window manager runs: the window follows the pointer.
+  static bool OwnMoveMotion(Native* n, POINT at) {
+    OwnMove& m = n->backend->own_move_;
+    if (m.hwnd != n->hwnd) return false;
+    const LONG x = m.bounds.left + at.x - m.start.x, y = m.bounds.top + at.y - m.start.y;
+    gtk_window_move(GTK_WINDOW(n->widget), x, y);
+    return true;
+  }
+
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, Native* n) {
+    if (OwnMoveMotion(n, Root(e->x_root, e->y_root))) return TRUE;
     Guarded([&] { input::SyncButtons(ButtonMask(e->state)); });
     Guarded([&] { input::MouseMove(n->hwnd, Root(e->x_root, e->y_root)); });
     return TRUE;
@@ -540,6 +562,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (button < 0) return TRUE;
     n->move_pending = false;
     GtkBackend* self = n->backend;
+    if (e->type == GDK_BUTTON_RELEASE && button == 0) self->own_move_ = OwnMove{};
     POINT at = Root(e->x_root, e->y_root);
     bool press = e->type == GDK_BUTTON_PRESS;
     bool outside = false;
@@ -697,6 +720,12 @@ class GtkBackend : public Backend, public base::WakeUp {
   GtkIMContext* im_ = nullptr;
   HWND im_window_ = nullptr;
   HWND grab_window_ = nullptr;
+  struct OwnMove {
+    HWND hwnd = nullptr;
+    POINT start{};
+    RECT bounds{};
+  };
+  OwnMove own_move_;
   bool grabbed_ = false;
   bool ignore_focus_in_ = false;
   guint timer_source_ = 0;
