@@ -229,7 +229,7 @@ TEST_F(DirectFormTest, ABackBitmapSmallerThanTheWindowIsNeverPushed) {
   const int pushes = Pushes();
   // The window grew, and its WM_SIZE has not been handled yet.
   classlib::TWndMethod hooked = host_->WindowProc;
-  host_->WindowProc = [&](classlib::TMessage& m) {
+  host_->WindowProc = [hooked](classlib::TMessage& m) {
     if (m.Msg != win::WM_SIZE) hooked(m);
   };
   win::MoveWindow(host_->Handle(), 100, 100, 300, 200, win::FALSE);
