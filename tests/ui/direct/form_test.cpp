@@ -3,6 +3,7 @@
 #include "classlib/error.h"
 #include "direct_fixture.h"
 #include "platform/win/window.h"
+#include "ui/skin/popup_menu.h"
 
 namespace vt::direct::test {
 namespace {
@@ -277,6 +278,64 @@ TEST_F(DirectFormTest, FirstFormShowFiresOnceAfterTheButtonsExist) {
   form_->Loaded();
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(win::GetWindowLong(host_->Handle(), win::GWL_EXSTYLE) & win::WS_EX_LAYERED);
+}
+
+}  // namespace
+}  // namespace vt::direct::test
+
+namespace vt::direct::test {
+namespace {
+
+// A menu that notes where it was asked to show.
+class TPointMenu : public skin::TVellPopupMenu {
+ public:
+  using TVellPopupMenu::TVellPopupMenu;
+  void Popup(int x, int y) override { at = {x, y}; }
+  classlib::TPoint at{-1, -1};
+};
+
+TEST_F(DirectFormTest, MenuButtonFiresItsEventThenPopsTheMenuBelowItself) {
+  auto* popup = new TPointMenu(host_);
+  form_->SetBtnPopuMenu(popup);
+  Show();
+  TVDFButton* menu_button = form_->Button(CaptionButton::Menu);
+  classlib::TObject* sender = nullptr;
+  form_->OnBtnMenuClick = [&](classlib::TObject* s) {
+    sender = s;
+    EXPECT_EQ(popup->at, (classlib::TPoint{-1, -1}));
+  };
+  const TRect r = menu_button->FormRect();
+  hb_->Click(host_->Left() + r.left + 2, host_->Top() + r.top + 2);
+  EXPECT_EQ(sender, menu_button);
+  EXPECT_EQ(popup->at, (classlib::TPoint{host_->Left() + r.left, host_->Top() + r.bottom}));
+}
+
+TEST_F(DirectFormTest, OtherChildrenOfAParentAreLeftToTheBackgroundEvent) {
+  TSolidPanel* p = Panel(form_, {40, 50, 140, 120});
+  auto* plain = new classlib::TGraphicControl(host_);
+  plain->SetBounds(2, 2, 10, 10);
+  plain->SetParent(p);
+  TSolidControl* hidden = Control(p, {20, 20, 30, 30});
+  hidden->SetVisible(false);
+  std::vector<classlib::TObject*> painted;
+  form_->OnBackGroundPaint = [&](classlib::TObject* s) { painted.push_back(s); };
+  Show();
+  EXPECT_EQ(painted, (std::vector<classlib::TObject*>{plain, hidden}));
+}
+
+TEST_F(DirectFormTest, FrameControlChildrenAreComposedAtTheirPlaceOnTheForm) {
+  TSolidPanel* p = Panel(form_, {40, 50, 160, 140});
+  auto* frame = new TVellDirectFrameControl(host_);
+  frame->SetBounds(10, 10, 60, 60);
+  frame->SetParent(p);
+  TSolidControl* c = Control(frame, {5, 5, 15, 15});
+  c->SetDirectForm(form_);
+  Show();
+  EXPECT_EQ(c->FormRect(), (TRect{55, 65, 65, 75}));
+  EXPECT_EQ(Back(60, 70), kNormal);
+  frame->SetVisible(false);
+  form_->DrawFrameControl(frame);
+  EXPECT_EQ(Back(60, 70), (Px{128, 128, 128, 255}));
 }
 
 }  // namespace
