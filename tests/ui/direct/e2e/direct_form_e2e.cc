@@ -1,4 +1,5 @@
-// End to end on the GTK backend under a private Xvfb, without a window manager: a direct form
+// End to end on the GTK backend under a private Xvfb, without a window manager and then under
+// openbox: a direct form
 // built from a form resource in the program's own skin shows over a coloured backdrop with
 // per-pixel alpha, its caption buttons light up under the pointer, maximise fills the work
 // area and restore brings the old rectangle back, dragging the caption moves the window, and
@@ -20,7 +21,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
-#include "support/xvfb.h"
+#include "platform/win/e2e/x_session.h"
 
 using namespace vt;
 using direct::CaptionButton;
@@ -28,14 +29,9 @@ using direct::TVellDirectForm;
 
 namespace {
 
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
+using win::e2e::failures;
+using win::e2e::PumpUntil;
+using win::e2e::ScreenPixel;
 
 constexpr uint32_t kBackdrop = 0xD0D8E0;
 
@@ -51,7 +47,7 @@ void Button(Display* x, bool down) {
 
 void Click(Display* x, gdi::Point p) {
   Pointer(x, p);
-  test::PumpUntil([] { return false; }, 50);
+  PumpUntil([] { return false; }, 50);
   Button(x, true);
   Button(x, false);
 }
@@ -105,7 +101,8 @@ win::RECT Bounds(classlib::TCustomForm* f) {
   return r;
 }
 
-void Run(Display* x) {
+void Run(Display* x, const char* round, bool managed) {
+  std::fprintf(stderr, "%s\n", round);
   direct::RegisterDirectClasses();
   classlib::TApplication app;
   auto* backdrop = new classlib::TForm(&app);
@@ -113,72 +110,74 @@ void Run(Display* x) {
   backdrop->SetColor(0xE0D8D0);
   backdrop->SetBounds(0, 0, 1000, 700);
   backdrop->Show();
-  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 10, 10) == kBackdrop; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(x, 10, 10) == kBackdrop; }));
 
   auto* host = new classlib::TForm(&app);
   classlib::ReadComponentText(*host, direct::test::kDirectSkinForm, "direct.form");
   auto* form = host->Find<TVellDirectForm>(u"VellDirectForm1");
   CHECK(form && form->Initialised());
   if (!form) return;
-  host->SetBounds(150, 120, 520, 340);
+  host->SetBounds(40, 60, 440, 300);
   host->Show();
   // The body's near-white inside the frame.
-  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 150 + 260, 120 + 200) == 0xFCFCFD; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(x, 40 + 220, 60 + 150) == 0xFCFCFD; }));
 
   // Per-pixel alpha: the pushed image and the X window both carry it.
   win::core::Window* w = win::core::System::Get().Find(host->Handle());
   CHECK(w && w->pushed && w->pushed_per_pixel);
   const win::RECT at = Bounds(host);
-  CHECK(ServerAlpha(x, at, 260, 200) == 255);
-  const int shadow = ServerAlpha(x, at, 4, 170);
+  CHECK(ServerAlpha(x, at, 220, 150) == 255);
+  const int shadow = ServerAlpha(x, at, 4, 150);
   CHECK(shadow > 0 && shadow < 255);
   // Fully transparent corners are cut out of the window: the backdrop shows there.
-  CHECK(test::ScreenPixel(x, 150, 120) == kBackdrop);
+  CHECK(ScreenPixel(x, 40, 60) == kBackdrop);
 
   // The close button lights up under the pointer and goes back when it leaves.
   const gdi::Point close = Middle(host, form, CaptionButton::Close);
-  const uint32_t rest = test::ScreenPixel(x, close.x - 10, close.y);
+  const uint32_t rest = ScreenPixel(x, close.x - 10, close.y);
   Pointer(x, close);
-  CHECK(test::PumpUntil([&] { return form->Button(CaptionButton::Close)->Hot(); }));
-  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, close.x - 10, close.y) != rest; }));
+  CHECK(PumpUntil([&] { return form->Button(CaptionButton::Close)->Hot(); }));
+  CHECK(PumpUntil([&] { return ScreenPixel(x, close.x - 10, close.y) != rest; }));
   if (const char* path = std::getenv("VT_DIRECT_SCREENSHOT")) {
-    test::PumpUntil([] { return false; }, 300);
+    PumpUntil([] { return false; }, 300);
     SaveScreen(x, path);
   }
   Pointer(x, {host->Left() + 200, host->Top() + 200});
-  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, close.x - 10, close.y) == rest; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(x, close.x - 10, close.y) == rest; }));
 
   // Maximise fills the work area; restore brings the rectangle back.
   const win::RECT normal = Bounds(host);
   Click(x, Middle(host, form, CaptionButton::Max));
-  CHECK(test::PumpUntil([&] { return win::IsZoomed(host->Handle()) != 0; }));
+  CHECK(PumpUntil([&] { return win::IsZoomed(host->Handle()) != 0; }));
   const win::RECT work = win::GetWorkArea();
-  CHECK(test::PumpUntil([&] { return Bounds(host) == work; }));
+  CHECK(PumpUntil([&] { return Bounds(host) == work; }));
   CHECK(form->BackBitmap()->Width() == work.Width());
   CHECK(form->Button(CaptionButton::Restore)->Visible());
   Click(x, Middle(host, form, CaptionButton::Restore));
-  CHECK(test::PumpUntil([&] { return !win::IsZoomed(host->Handle()); }));
-  CHECK(test::PumpUntil([&] { return Bounds(host) == normal; }));
+  CHECK(PumpUntil([&] { return !win::IsZoomed(host->Handle()); }));
+  CHECK(PumpUntil([&] { return Bounds(host) == normal; }));
 
   // Dragging the caption: the first move with the button held starts the drag, and the
   // window then follows the pointer.
   const gdi::Point grip{host->Left() + 200, host->Top() + 20};
   Pointer(x, grip);
-  test::PumpUntil([] { return false; }, 50);
+  PumpUntil([] { return false; }, 50);
   Button(x, true);
-  test::PumpUntil([] { return false; }, 50);
+  PumpUntil([] { return false; }, 50);
   for (int step = 1; step <= 4; ++step) {
     Pointer(x, {grip.x + 10 * step, grip.y + 8 * step});
-    test::PumpUntil([] { return false; }, 30);
+    PumpUntil([] { return false; }, 30);
   }
   Button(x, false);
-  CHECK(test::PumpUntil([&] { return Bounds(host).left == normal.left + 30; }));
-  CHECK(Bounds(host).top == normal.top + 24);
+  // A window manager may hold a window back at screen edges; without one the move is exact.
+  const int slack = managed ? 12 : 0;
+  CHECK(PumpUntil([&] { return std::abs(Bounds(host).left - (normal.left + 30)) <= slack; }));
+  CHECK(std::abs(Bounds(host).top - (normal.top + 24)) <= slack);
 
   // The close button closes the window.
   Click(x, Middle(host, form, CaptionButton::Close));
-  CHECK(test::PumpUntil([&] { return !host->Visible(); }));
-  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 410, 320) == kBackdrop; }));
+  CHECK(PumpUntil([&] { return !host->Visible(); }));
+  CHECK(PumpUntil([&] { return ScreenPixel(x, 40 + 220, 60 + 150) == kBackdrop; }));
   host->Free();
   backdrop->Free();
 }
@@ -187,7 +186,7 @@ void Run(Display* x) {
 
 int main() {
   XInitThreads();
-  test::Xvfb xvfb;
+  win::e2e::Xvfb xvfb;
   if (!xvfb.Start()) {
     std::fprintf(stderr, "could not start Xvfb\n");
     return 1;
@@ -198,9 +197,18 @@ int main() {
   }
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
-  Run(probe);
+  Run(probe, "without a window manager", false);
+  {
+    win::e2e::Openbox openbox;
+    if (!openbox.Start(probe)) {
+      std::fprintf(stderr, "could not start openbox\n");
+      ++failures;
+    } else {
+      Run(probe, "under openbox", true);
+    }
+    win::ShutdownWindowSystem();
+  }
   XCloseDisplay(probe);
-  win::ShutdownWindowSystem();
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
+  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures.load());
   return failures ? 1 : 0;
 }
