@@ -67,6 +67,12 @@ void TVellDirectForm::HostProc(TMessage& m) {
     case WM_NCCALCSIZE:
       m.Result = 1;
       return;
+    case WM_NCHITTEST:
+      if (LRESULT edge = SizingEdge(m.LParam); edge != HTNOWHERE) {
+        m.Result = edge;
+        return;
+      }
+      break;
     case classlib::CM_RECREATEWND:
       SetHostStyles();
       break;
@@ -76,7 +82,8 @@ void TVellDirectForm::HostProc(TMessage& m) {
 
 void TVellDirectForm::HostSized() {
   if (HostMinimized()) return;
-  SetBounds(0, 0, host_->Width(), host_->Height());
+  const classlib::TPoint size = HostSize();
+  SetBounds(0, 0, size.x, size.y);
   FullRepaint();
 }
 
@@ -90,6 +97,13 @@ void TVellDirectForm::SetHostStyles() {
 
 bool TVellDirectForm::HostMinimized() const {
   return host_ && host_->HasOwnWindow() && IsIconic(host_->Handle());
+}
+
+classlib::TPoint TVellDirectForm::HostSize() const {
+  if (!host_->HasOwnWindow()) return {host_->Width(), host_->Height()};
+  RECT r{};
+  GetWindowRect(host_->Handle(), &r);
+  return {r.Width(), r.Height()};
 }
 
 bool TVellDirectForm::HostMaximized() const {
@@ -222,6 +236,11 @@ void TVellDirectForm::SetEnabled(bool enabled) {
 
 void TVellDirectForm::WndProc(TMessage& m) {
   if (m.Msg == WM_LBUTTONDBLCLK && DoubleClick(m)) return;
+  // The sizing grips belong to the host window, which answers for them.
+  if (m.Msg == WM_NCHITTEST && SizingEdge(m.LParam) != HTNOWHERE) {
+    m.Result = HTTRANSPARENT;
+    return;
+  }
   TCustomControl::WndProc(m);
   if (m.Msg == classlib::CM_MOUSELEAVE) MouseLeft();
 }

@@ -158,6 +158,9 @@ class TVellDirectForm : public classlib::TCustomControl {
   void HostSized();
   void SetHostStyles();
   bool HostMinimized() const;
+  // The host window's size as the window system has it now; the host's fields may still lag
+  // behind while a WM_SIZE runs.
+  classlib::TPoint HostSize() const;
   bool HostMaximized() const;
 
   // Frame and caption area.
@@ -178,6 +181,8 @@ class TVellDirectForm : public classlib::TCustomControl {
   void DrawChildren(classlib::TWinControl* parent, bool frames);
 
   // Mouse.
+  // The edge or corner a screen point grips for sizing, or HTNOWHERE.
+  win::LRESULT SizingEdge(win::LPARAM screen_point) const;
   void DragMove(int x, int y);
   void LogoEntered(int x, int y);
   void LogoLeft();

@@ -76,8 +76,9 @@ TEST_F(DirectFormTest, CaptionButtonsForFormBtnSets) {
       EXPECT_EQ(form_->Button(which) != nullptr, made) << c.btns.Bits() << " button " << i;
     }
     EXPECT_EQ(At(*form_->Button(CaptionButton::Close)->BtnNormal(), 0, 0).r, c.close_red);
-    if (c.min_red)
+    if (c.min_red) {
       EXPECT_EQ(At(*form_->Button(CaptionButton::Min)->BtnNormal(), 0, 0).r, c.min_red);
+    }
   }
 }
 
@@ -336,6 +337,40 @@ TEST_F(DirectFormTest, FrameControlChildrenAreComposedAtTheirPlaceOnTheForm) {
   frame->SetVisible(false);
   form_->DrawFrameControl(frame);
   EXPECT_EQ(Back(60, 70), (Px{128, 128, 128, 255}));
+}
+
+}  // namespace
+}  // namespace vt::direct::test
+
+namespace vt::direct::test {
+namespace {
+
+TEST_F(DirectFormTest, AResizableFormIsSizedByItsFrame) {
+  const struct {
+    bool resizable;
+    int x, y;  // where the drag starts, on the form
+    TRect after;
+  } cases[] = {
+      {true, 198, 75, {100, 100, 330, 250}},   // right edge
+      {true, 100, 148, {100, 100, 300, 270}},  // bottom edge
+      {true, 198, 148, {100, 100, 330, 270}},  // bottom-right corner
+      {true, 1, 75, {130, 100, 300, 250}},     // left edge, dragged right
+      {false, 198, 75, {100, 100, 300, 250}},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    form_->SetSupportResize(c.resizable);
+    Show();
+    MoveTo(c.x, c.y);
+    hb_->Press();
+    hb_->MoveMouse(host_->Left() + c.x + 30, host_->Top() + c.y + 20);
+    hb_->Release();
+    Settle();
+    EXPECT_EQ(host_->BoundsRect(), c.after) << c.x << "," << c.y;
+    EXPECT_EQ(form_->BackBitmap()->Width(), host_->Width());
+    EXPECT_EQ(form_->BackBitmap()->Height(), host_->Height());
+  }
 }
 
 }  // namespace
