@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <map>
@@ -348,6 +349,13 @@ class GtkBackend : public Backend, public base::WakeUp {
     limits.min_height = min_track.cy;
     limits.max_width = max_track.cx;
     limits.max_height = max_track.cy;
+    if (!WindowManagerMoves()) {
+      // No window manager to size it: the dragged edges follow the pointer.
+      RECT r{};
+      Guarded([&] { GetWindowRect(hwnd, &r); });
+      own_move_ = OwnMove{hwnd, screen, r, wmsz_edge, min_track, max_track};
+      return;
+    }
     gtk_window_set_geometry_hints(
         GTK_WINDOW(n->widget), nullptr, &limits,
         static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
@@ -539,12 +547,30 @@ class GtkBackend : public Backend, public base::WakeUp {
                                                gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
   }
 
-  // A move of our own, where no window manager runs: the window follows the pointer.
+  // A move or size drag of our own, where no window manager runs: the window, or the edges
+  // being dragged (kept within the track sizes), follow the pointer.
   static bool OwnMoveMotion(Native* n, POINT at) {
     OwnMove& m = n->backend->own_move_;
     if (m.hwnd != n->hwnd) return false;
-    const LONG x = m.bounds.left + at.x - m.start.x, y = m.bounds.top + at.y - m.start.y;
-    gtk_window_move(GTK_WINDOW(n->widget), x, y);
+    const LONG dx = at.x - m.start.x, dy = at.y - m.start.y;
+    if (!m.edge) {
+      gtk_window_move(GTK_WINDOW(n->widget), m.bounds.left + dx, m.bounds.top + dy);
+      return true;
+    }
+    RECT r = m.bounds;
+    const bool left = m.edge == WMSZ_LEFT || m.edge == WMSZ_TOPLEFT || m.edge == WMSZ_BOTTOMLEFT;
+    const bool right =
+        m.edge == WMSZ_RIGHT || m.edge == WMSZ_TOPRIGHT || m.edge == WMSZ_BOTTOMRIGHT;
+    const bool top = m.edge == WMSZ_TOP || m.edge == WMSZ_TOPLEFT || m.edge == WMSZ_TOPRIGHT;
+    const bool bottom =
+        m.edge == WMSZ_BOTTOM || m.edge == WMSZ_BOTTOMLEFT || m.edge == WMSZ_BOTTOMRIGHT;
+    auto fit = [](LONG size, LONG lo, LONG hi) { return std::clamp(size, lo, std::max(lo, hi)); };
+    if (left) r.left = r.right - fit(m.bounds.Width() - dx, m.min.cx, m.max.cx);
+    if (right) r.right = r.left + fit(m.bounds.Width() + dx, m.min.cx, m.max.cx);
+    if (top) r.top = r.bottom - fit(m.bounds.Height() - dy, m.min.cy, m.max.cy);
+    if (bottom) r.bottom = r.top + fit(m.bounds.Height() + dy, m.min.cy, m.max.cy);
+    gtk_window_move(GTK_WINDOW(n->widget), r.left, r.top);
+    gtk_window_resize(GTK_WINDOW(n->widget), r.Width(), r.Height());
     return true;
   }
 
@@ -724,6 +750,9 @@ class GtkBackend : public Backend, public base::WakeUp {
     HWND hwnd = nullptr;
     POINT start{};
     RECT bounds{};
+    int edge = 0;  // 0 moves, else the WMSZ_ edge being dragged
+    SIZE min{1, 1};
+    SIZE max{1 << 20, 1 << 20};
   };
   OwnMove own_move_;
   bool grabbed_ = false;
