@@ -34,6 +34,7 @@ inline constexpr char kDirectSkinForm[] = R"(object FrmDirect: TForm
     BtnMinHint = 'Minimise'
     BtnMenuHint = 'Menu'
     FormBtns = [VbiMenu, VbiMinimize, VbiMaximize]
+    SupportResize = True
   end
 end
 )";

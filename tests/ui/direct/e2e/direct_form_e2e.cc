@@ -45,6 +45,10 @@ void Button(Display* x, bool down) {
   XFlush(x);
 }
 
+void Wait(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
 void Click(Display* x, gdi::Point p) {
   Pointer(x, p);
   PumpUntil([] { return false; }, 50);
@@ -173,6 +177,23 @@ void Run(Display* x, const char* round, bool managed) {
   const int slack = managed ? 12 : 0;
   CHECK(PumpUntil([&] { return std::abs(Bounds(host).left - (normal.left + 30)) <= slack; }));
   CHECK(std::abs(Bounds(host).top - (normal.top + 24)) <= slack);
+
+  // The bottom-right corner of the frame sizes the window from where it was pressed, and the
+  // frame follows.
+  const win::RECT before = Bounds(host);
+  const gdi::Point corner{before.right - 10, before.bottom - 10};
+  Pointer(x, corner);
+  Wait(50);
+  Button(x, true);
+  Wait(50);
+  for (int step = 1; step <= 4; ++step) {
+    Pointer(x, {corner.x + 15 * step, corner.y + 10 * step});
+    Wait(30);
+  }
+  Button(x, false);
+  CHECK(PumpUntil([&] { return std::abs(Bounds(host).Width() - (before.Width() + 60)) <= slack; }));
+  CHECK(std::abs(Bounds(host).Height() - (before.Height() + 40)) <= slack);
+  CHECK(PumpUntil([&] { return form->BackBitmap()->Width() == Bounds(host).Width(); }));
 
   // The close button closes the window.
   Click(x, Middle(host, form, CaptionButton::Close));
