@@ -2,6 +2,7 @@
 
 #include "classlib/error.h"
 #include "platform/win/window.h"
+#include "ui/skin/popup_menu.h"
 
 namespace vt::direct {
 
@@ -27,8 +28,15 @@ TVellDirectForm::TVellDirectForm(TComponent* owner)
 }
 
 TVellDirectForm::~TVellDirectForm() {
-  // The host outlives its hook only when the direct form is freed first.
-  if (host_ && initialised_ && !host_->Destroying()) host_->WindowProc = host_proc_;
+  // Messages the host still gets must not reach the freed form.
+  if (host_ && initialised_) host_->WindowProc = host_proc_;
+}
+
+void TVellDirectForm::Notification(TComponent* component, classlib::TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation != classlib::TOperation::opRemove) return;
+  if (component == host_) host_ = nullptr;
+  if (component == popup_menu_) popup_menu_ = nullptr;
 }
 
 void TVellDirectForm::SetParent(TWinControl* parent) {
@@ -36,7 +44,9 @@ void TVellDirectForm::SetParent(TWinControl* parent) {
   if (!parent || Designing()) return;
   auto* form = dynamic_cast<classlib::TCustomForm*>(parent);
   if (!form) throw classlib::Error(std::u16string_view(u"父控件必须是窗体"));
+  if (host_ && host_ != form) host_->RemoveFreeNotification(this);
   host_ = form;
+  host_->FreeNotification(this);
 }
 
 void TVellDirectForm::Loaded() {

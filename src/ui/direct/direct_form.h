@@ -122,7 +122,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   void SetLogoLeftFix(int value);
   void SetTitleTopFix(int value);
   void SetTitleLeftFix(int value);
-  void SetBtnPopuMenu(skin::TVellPopupMenu* menu) { popup_menu_ = menu; }
+  void SetBtnPopuMenu(skin::TVellPopupMenu* menu);
 
   void WndProc(classlib::TMessage& message) override;
 
@@ -146,6 +146,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   void MouseUp(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
   void MouseMove(classlib::TShiftState shift, int x, int y) override;
   void Paint() override {}
+  void Notification(TComponent* component, classlib::TOperation operation) override;
 
  private:
   static int Index(CaptionButton b) { return static_cast<int>(b); }

@@ -43,6 +43,11 @@ void TVellDirectForm::MinimizeAction() {
   if (OnMinSize) OnMinSize(this);
 }
 
+void TVellDirectForm::SetBtnPopuMenu(skin::TVellPopupMenu* menu) {
+  popup_menu_ = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
 void TVellDirectForm::MenuAction() {
   TVDFButton* b = Button(CaptionButton::Menu);
   if (OnBtnMenuClick) OnBtnMenuClick(b);

@@ -375,3 +375,21 @@ TEST_F(DirectFormTest, AResizableFormIsSizedByItsFrame) {
 
 }  // namespace
 }  // namespace vt::direct::test
+
+namespace vt::direct::test {
+namespace {
+
+TEST_F(DirectFormTest, TheHostOutlivesAFreedDirectFormAndAFreedMenuIsForgotten) {
+  auto* popup = new skin::TVellPopupMenu(host_);
+  form_->SetBtnPopuMenu(popup);
+  Show();
+  popup->Free();
+  form_->MenuAction();  // no menu left to pop
+  form_->Free();
+  win::MoveWindow(host_->Handle(), 100, 100, 260, 180, win::TRUE);
+  Settle();
+  EXPECT_EQ(host_->Width(), 260);
+}
+
+}  // namespace
+}  // namespace vt::direct::test
