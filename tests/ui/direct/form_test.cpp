@@ -393,3 +393,30 @@ TEST_F(DirectFormTest, TheHostOutlivesAFreedDirectFormAndAFreedMenuIsForgotten) 
 
 }  // namespace
 }  // namespace vt::direct::test
+
+namespace vt::direct::test {
+namespace {
+
+TEST_F(DirectFormTest, TheLogoShowsItsHintAndLeavingTheFormClearsIt) {
+  form_->SetImgLogo(Solid(12, 12, Px{1, 2, 3, 255}).get());
+  form_->SetLogoHint(u"About");
+  int leaves = 0, moves = 0;
+  form_->OnVellFormLeave = [&](classlib::TObject*) { ++leaves; };
+  form_->OnVellFormMouseMove = [&](classlib::TObject*, classlib::TShiftState, int, int) {
+    ++moves;
+  };
+  Show();
+  MoveTo(6, 12);
+  EXPECT_EQ(form_->Hint(), u"About");
+  EXPECT_EQ(moves, 0);  // moves over the logo are the logo's
+  MoveTo(60, 80);
+  EXPECT_EQ(form_->Hint(), u"");
+  EXPECT_EQ(moves, 1);
+  MoveTo(6, 12);
+  hb_->MoveMouse(900, 900);
+  EXPECT_EQ(form_->Hint(), u"");
+  EXPECT_EQ(leaves, 1);
+}
+
+}  // namespace
+}  // namespace vt::direct::test
