@@ -207,6 +207,177 @@ def menu_bar(cairo):
     return s
 
 
+# Classic skinned windows: the form's frame, overlay, outer shadow border and grip, its caption
+# buttons (3 frames each: normal, hot, pressed), the push-button strip (4 frames: normal, hot,
+# pressed, disabled) and the message dialog's icons. The classic form uses FormSplit
+# (8, 40, 32, 56), BoderSplit (SHADOW + RADIUS twice and the size less that), ShadowWidth
+# SHADOW, CaptionHeight 34; push buttons ImgSplit Left 6 and Right 14.
+
+CLASSIC_CAPTION = 34
+CLOSE_HOT = (0xE8, 0x4A, 0x4A)
+
+
+def classic_form(cairo):
+    """The window body: 40 x 64, the caption band above a hairline, a 1-pixel border."""
+    w, h = 40, 64
+    s, cr = surface(cairo, w, h)
+    cr.rectangle(0, 0, w, h)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.fill()
+    cr.rectangle(1, 1, w - 2, h - 2)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill()
+    cr.rectangle(1, CLASSIC_CAPTION - 1, w - 2, 1)
+    cr.set_source_rgba(*rgb(SEPARATOR))
+    cr.fill()
+    return s
+
+
+def classic_shadow(cairo):
+    """Blended over the body: a faint accent line along the top edge."""
+    w, h = 40, 64
+    s, cr = surface(cairo, w, h)
+    cr.rectangle(1, 1, w - 2, 2)
+    cr.set_source_rgba(*rgb(ACCENT, 0.85))
+    cr.fill()
+    return s
+
+
+def classic_border(cairo):
+    """The shadow the click-through border window shows around the form."""
+    size = 2 * (SHADOW + RADIUS) + 8
+    s, _ = surface(cairo, size, size)
+    paint_shadow(s, SHADOW, SHADOW, size - 2 * SHADOW, size - 2 * SHADOW, 2)
+    return s
+
+
+def classic_grip(cairo):
+    s, cr = surface(cairo, 12, 12)
+    cr.set_source_rgba(*rgb(GLYPH_DISABLED))
+    for i in range(3):
+        for j in range(i + 1):
+            cr.rectangle(9 - 4 * j, 9 - 4 * (i - j), 2, 2)
+    cr.fill()
+    return s
+
+
+def caption_strip(cairo, draw_glyph, hot=None):
+    w, h = 34, 28
+    s, cr = surface(cairo, 3 * w, h)
+    for i, back in enumerate((None, hot or tint(HOT_TINT), hot or tint(PRESSED_TINT))):
+        if back is not None:
+            rounded(cr, i * w + 2, 2, w - 4, h - 4, 4)
+            cr.set_source_rgba(*rgb(back))
+            cr.fill()
+        colour = (0xFF, 0xFF, 0xFF) if hot and i else GLYPH
+        cr.set_source_rgba(*rgb(colour))
+        cr.set_line_width(1.2)
+        draw_glyph(cr, i * w + w / 2.0, h / 2.0)
+    return s
+
+
+def glyph_close(cr, x, y):
+    cr.move_to(x - 5, y - 5), cr.line_to(x + 5, y + 5)
+    cr.move_to(x + 5, y - 5), cr.line_to(x - 5, y + 5)
+    cr.stroke()
+
+
+def glyph_max(cr, x, y):
+    cr.rectangle(x - 5, y - 5, 10, 10)
+    cr.stroke()
+
+
+def glyph_restore(cr, x, y):
+    cr.rectangle(x - 5, y - 3, 8, 8)
+    cr.move_to(x - 3, y - 3), cr.line_to(x - 3, y - 5), cr.line_to(x + 5, y - 5)
+    cr.line_to(x + 5, y + 3), cr.line_to(x + 3, y + 3)
+    cr.stroke()
+
+
+def glyph_min(cr, x, y):
+    cr.move_to(x - 5, y + 0.5), cr.line_to(x + 5, y + 0.5)
+    cr.stroke()
+
+
+def glyph_menu(cr, x, y):
+    for dy in (-4, 0, 4):
+        cr.move_to(x - 5, y + dy + 0.5), cr.line_to(x + 5, y + dy + 0.5)
+    cr.stroke()
+
+
+def push_button(cairo):
+    """Frames: normal, hot, pressed, disabled; 20 x 28 each."""
+    w, h = 20, 28
+    s, cr = surface(cairo, 4 * w, h)
+    looks = ((BODY, BORDER), (tint(HOT_TINT), ACCENT), (tint(PRESSED_TINT), ACCENT_DARK),
+             (SEPARATOR, SEPARATOR))
+    for i, (fill, edge) in enumerate(looks):
+        rounded(cr, i * w + 0.5, 0.5, w - 1, h - 1, 4)
+        cr.set_source_rgba(*rgb(fill))
+        cr.fill_preserve()
+        cr.set_line_width(1)
+        cr.set_source_rgba(*rgb(edge))
+        cr.stroke()
+    return s
+
+
+def dialog_icon(colour, draw_mark):
+    def draw(cairo):
+        s, cr = surface(cairo, 32, 32)
+        cr.arc(16, 16, 15, 0, 2 * math.pi)
+        cr.set_source_rgba(*rgb(colour))
+        cr.fill()
+        cr.set_source_rgba(*rgb((0xFF, 0xFF, 0xFF)))
+        draw_mark(cr)
+        return s
+    return draw
+
+
+def mark_bang(cr):
+    cr.rectangle(14.5, 7, 3, 12)
+    cr.rectangle(14.5, 22, 3, 3)
+    cr.fill()
+
+
+def mark_cross(cr):
+    cr.set_line_width(3)
+    glyph_close(cr, 16, 16)
+
+
+def mark_info(cr):
+    cr.rectangle(14.5, 7, 3, 3)
+    cr.rectangle(14.5, 13, 3, 12)
+    cr.fill()
+
+
+def mark_question(cr):
+    cr.set_line_width(3)
+    cr.arc(16, 12, 5, math.pi, 2.25 * math.pi)
+    cr.line_to(16, 16.5)
+    cr.line_to(16, 19)
+    cr.stroke()
+    cr.rectangle(14.5, 22, 3, 3)
+    cr.fill()
+
+
+CLASSIC_IMAGES = {
+    "classic/form.png": classic_form,
+    "classic/form_shadow.png": classic_shadow,
+    "classic/border.png": classic_border,
+    "classic/grip.png": classic_grip,
+    "classic/btn_close.png": lambda c: caption_strip(c, glyph_close, CLOSE_HOT),
+    "classic/btn_max.png": lambda c: caption_strip(c, glyph_max),
+    "classic/btn_restore.png": lambda c: caption_strip(c, glyph_restore),
+    "classic/btn_min.png": lambda c: caption_strip(c, glyph_min),
+    "classic/btn_menu.png": lambda c: caption_strip(c, glyph_menu),
+    "classic/button.png": push_button,
+    "classic/icon_warning.png": dialog_icon((0xE8, 0xA3, 0x17), mark_bang),
+    "classic/icon_error.png": dialog_icon((0xD9, 0x3B, 0x3B), mark_cross),
+    "classic/icon_information.png": dialog_icon(ACCENT, mark_info),
+    "classic/icon_confirmation.png": dialog_icon((0x2E, 0x9E, 0x6B), mark_question),
+}
+
+
 IMAGES = {
     "menu/back.png": menu_back,
     "menu/item.png": menu_item,
@@ -217,6 +388,7 @@ IMAGES = {
     "menu/up_down.png": menu_up_down,
     "menu/bar.png": menu_bar,
 }
+IMAGES.update(CLASSIC_IMAGES)
 
 
 def write_all(cairo, root):
