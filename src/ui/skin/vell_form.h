@@ -193,6 +193,7 @@ class TVellForm : public classlib::TCustomControl {
   void ComputeTitleRect();
   void UpdateCaptionButtons();
   const TPngImage* CloseImage() const;
+  const TPngImage* MinImage() const;
   TVellCaptionBtn* MakeButton(Button b, const char16_t* name, const TPngImage* img,
                               const base::String& hint, classlib::TNotifyEvent click);
   void DrawDecorations();

@@ -183,11 +183,7 @@ void TVellForm::LayoutButtons() {
     place(kMax, pngs_[kBtnMax].get(), left_of({kClose}));
     if (!pngs_[kBtnRestore]->Empty()) button_rects_[kRestore] = button_rects_[kMax];
   }
-  if (Has(TVellFormBtn::VbiMinimize)) {
-    const TPngImage* min =
-        pngs_[kBtnMin]->Empty() ? pngs_[kBtnSingleMin].get() : pngs_[kBtnMin].get();
-    place(kMin, min, left_of({kMax, kClose}));
-  }
+  if (Has(TVellFormBtn::VbiMinimize)) place(kMin, MinImage(), left_of({kMax, kClose}));
   if (Has(TVellFormBtn::VbiMenu))
     place(kMenu, pngs_[kBtnMenu].get(), left_of({kMin, kMax, kClose}));
   if (Has(TVellFormBtn::VbiSkin))
@@ -220,11 +216,17 @@ const TPngImage* TVellForm::CloseImage() const {
   return single->Empty() ? usual : single;
 }
 
+// The same for the minimise button: the usual strip beside the menu button, else the single.
+const TPngImage* TVellForm::MinImage() const {
+  const TPngImage* usual = pngs_[kBtnMin].get();
+  const TPngImage* single = pngs_[kBtnSingleMin].get();
+  if (Has(TVellFormBtn::VbiMenu)) return usual->Empty() ? single : usual;
+  return single->Empty() ? usual : single;
+}
+
 void TVellForm::UpdateCaptionButtons() {
   if (Has(TVellFormBtn::VbiMinimize))
-    MakeButton(kMin, u"BtnMin",
-               Has(TVellFormBtn::VbiMenu) ? pngs_[kBtnMin].get() : pngs_[kBtnSingleMin].get(),
-               BtnMinHint, [this](TObject*) { Minimize(); });
+    MakeButton(kMin, u"BtnMin", MinImage(), BtnMinHint, [this](TObject*) { Minimize(); });
   if (Has(TVellFormBtn::VbiMaximize)) {
     MakeButton(kMax, u"BtnMax", pngs_[kBtnMax].get(), BtnMaxHint, [this](TObject*) { Maximize(); });
     if (!buttons_[kRestore])

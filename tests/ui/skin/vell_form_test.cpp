@@ -259,3 +259,33 @@ TEST_F(VellFormTest, ANonFormParentIsRefused) {
 
 }  // namespace
 }  // namespace vt::skin::test
+
+namespace vt::skin::test {
+namespace {
+
+// A button whose strip is missing would leave a gap where its place was kept.
+TEST_F(VellFormTest, EveryPlacedButtonIsTheSizeOfItsPlace) {
+  struct Case {
+    TVellFormBtns set;
+    bool usual, single;  // which of the close and minimise strips there are
+  };
+  for (Case c : {Case{{F::VbiMinimize}, true, false}, Case{{F::VbiMinimize}, false, true},
+                 Case{{}, true, false}, Case{{F::VbiMenu, F::VbiMinimize}, false, true}}) {
+    NewForm(c.set);
+    TPngImage empty;
+    form_->SetImgBtnClose(c.usual ? Strip(3, 15, 12).get() : &empty);
+    form_->SetImgBtnMin(c.usual ? Strip(3, 15, 12).get() : &empty);
+    form_->SetImgBtnSingleClose(c.single ? Strip(3, 20, 12).get() : &empty);
+    form_->SetImgBtnSingleMin(c.single ? Strip(3, 20, 12).get() : &empty);
+    LoadAndShow();
+    for (B b : {B::kClose, B::kMin}) {
+      const TVellCaptionBtn* button = form_->CaptionButton(b);
+      if (!button) continue;
+      EXPECT_EQ(button->Width(), form_->ButtonRect(b).Width()) << b;
+      EXPECT_EQ(button->Left(), form_->ButtonRect(b).left) << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::skin::test

@@ -20,6 +20,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
+#include "save_screen.h"
 #include "support/xvfb.h"
 
 using namespace vt;
@@ -137,24 +138,6 @@ void CheckPushedAlpha(const TVellPopupMenu& menu, int level) {
   CHECK(w->pushed_alpha == 250);
 }
 
-void SaveScreen(Display* x, const char* path) {
-  const int w = DisplayWidth(x, 0), h = DisplayHeight(x, 0);
-  XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, w, h, AllPlanes, ZPixmap);
-  if (!img) return;
-  auto png = classlib::TPngImage::CreateBlank(classlib::COLOR_RGB, 8, w, h);
-  for (int row = 0; row < h; ++row) {
-    classlib::TPngPixel* out = png->Scanline(row);
-    for (int col = 0; col < w; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      out[col] = {static_cast<uint8_t>(px), static_cast<uint8_t>(px >> 8),
-                  static_cast<uint8_t>(px >> 16), 0};
-    }
-  }
-  XDestroyImage(img);
-  png->SaveToFile(base::FromUtf8(path));
-  std::fprintf(stderr, "screen saved to %s\n", path);
-}
-
 void Run(Display* x) {
   skin::RegisterSkinClasses();
   classlib::TApplication app;
@@ -193,7 +176,7 @@ void Run(Display* x) {
   CHECK(test::PumpUntil([&] { return menu->HotItem() == m.target; }));
   if (const char* path = std::getenv("VT_MENU_SCREENSHOT")) {
     test::PumpUntil([] { return false; }, 300);
-    SaveScreen(x, path);
+    test::SaveScreen(x, path);
   }
 
   const std::vector<win::HWND> levels{Window(*menu, 1), Window(*menu, 2), Window(*menu, 3)};
