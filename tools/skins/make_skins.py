@@ -209,7 +209,7 @@ def menu_bar(cairo):
 
 # Classic skinned windows: the form's frame, overlay, outer shadow border and grip, its caption
 # buttons (3 frames each: normal, hot, pressed), the push-button strip (4 frames: normal, hot,
-# pressed, disabled) and the message dialog's icons. The classic form uses FormSplit
+# pressed, disabled) and the message dialog's icon strip. The classic form uses FormSplit
 # (8, 40, 32, 56), BoderSplit (SHADOW + RADIUS twice and the size less that), ShadowWidth
 # SHADOW, CaptionHeight 34; push buttons ImgSplit Left 6 and Right 14.
 
@@ -306,8 +306,8 @@ def glyph_menu(cr, x, y):
 
 
 def push_button(cairo):
-    """Frames: normal, hot, pressed, disabled; 20 x 28 each."""
-    w, h = 20, 28
+    """Frames: normal, hot, pressed, disabled; 80 x 28 each, the size of a dialog's button."""
+    w, h = 80, 28
     s, cr = surface(cairo, 4 * w, h)
     looks = ((BODY, BORDER), (tint(HOT_TINT), ACCENT), (tint(PRESSED_TINT), ACCENT_DARK),
              (SEPARATOR, SEPARATOR))
@@ -321,16 +321,21 @@ def push_button(cairo):
     return s
 
 
-def dialog_icon(colour, draw_mark):
-    def draw(cairo):
-        s, cr = surface(cairo, 32, 32)
+def dialog_icons(cairo):
+    """The message dialog's icons, 32 x 32 each: warning, error, information, confirmation."""
+    icons = (((0xE8, 0xA3, 0x17), mark_bang), ((0xD9, 0x3B, 0x3B), mark_cross),
+             (ACCENT, mark_info), ((0x2E, 0x9E, 0x6B), mark_question))
+    s, cr = surface(cairo, 32 * len(icons), 32)
+    for i, (colour, draw_mark) in enumerate(icons):
+        cr.save()
+        cr.translate(32 * i, 0)
         cr.arc(16, 16, 15, 0, 2 * math.pi)
         cr.set_source_rgba(*rgb(colour))
         cr.fill()
         cr.set_source_rgba(*rgb((0xFF, 0xFF, 0xFF)))
         draw_mark(cr)
-        return s
-    return draw
+        cr.restore()
+    return s
 
 
 def mark_bang(cr):
@@ -371,10 +376,7 @@ CLASSIC_IMAGES = {
     "classic/btn_min.png": lambda c: caption_strip(c, glyph_min),
     "classic/btn_menu.png": lambda c: caption_strip(c, glyph_menu),
     "classic/button.png": push_button,
-    "classic/icon_warning.png": dialog_icon((0xE8, 0xA3, 0x17), mark_bang),
-    "classic/icon_error.png": dialog_icon((0xD9, 0x3B, 0x3B), mark_cross),
-    "classic/icon_information.png": dialog_icon(ACCENT, mark_info),
-    "classic/icon_confirmation.png": dialog_icon((0x2E, 0x9E, 0x6B), mark_question),
+    "classic/msg_icons.png": dialog_icons,
 }
 
 

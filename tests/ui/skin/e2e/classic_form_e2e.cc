@@ -3,7 +3,10 @@
 // window around it, moves by its caption with the border following, resizes by its right edge
 // and takes the rounded shape of its region. Exits non-zero when a check fails.
 //
-// VT_CLASSIC_SCREENSHOT=<file.png> saves the screen with the form shown.
+// Then the message dialog, skinned the same way, answers with the button clicked.
+//
+// VT_CLASSIC_SCREENSHOT=<file.png> saves the screen with the form shown,
+// VT_MSGBOX_SCREENSHOT=<file.png> with the dialog shown.
 #include <cstdio>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "classlib/form.h"
 #include "classlib/png_image.h"
 #include "platform/win/gtk/gtk_backend.h"
+#include "ui/skin/msg_box.h"
 #include "ui/skin/vell_form.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
@@ -158,6 +162,52 @@ void Run(Display* x) {
   desk->Free();
 }
 
+// Runs `step` once, `ms` from now, from the message loop (also a modal one).
+void After(unsigned ms, std::function<void()> step) {
+  auto id = std::make_shared<win::UINT_PTR>(0);
+  *id = win::SetTimer(nullptr, 0, ms, [id, step](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    win::KillTimer(nullptr, *id);
+    step();
+  });
+}
+
+void RunDialog(Display* x) {
+  classlib::TApplication app;
+  auto* desk = new classlib::TForm(&app);
+  desk->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
+  desk->SetColor(0x5A4A3A);
+  desk->SetBounds(0, 0, 640, 480);
+  desk->Show();
+  app.SetMainForm(desk);
+  skin::TVellMsgBox box(&app);
+  classlib::TPngImage button = Skin("button"), icons = Skin("msg_icons");
+  box.SetImgBtn(&button);
+  box.SetImgMsg(&icons);
+  box.SetBtnCaptionYes(u"Yes"), box.SetBtnCaptionNo(u"No"), box.SetBtnCaptionOk(u"OK");
+  box.FontBtn()->SetColor(0x28231F);
+  box.FontMsg()->SetColor(0x28231F);
+  box.Loaded();
+  After(600, [&] {
+    skin::TMessageForm* form = box.Dialog();
+    CHECK(form && win::IsWindowVisible(form->Handle()));
+    if (!form) return;
+    if (const char* path = std::getenv("VT_MSGBOX_SCREENSHOT")) test::SaveScreen(x, path);
+    // The second button, No.
+    skin::TVellPngButton* no = form->EscapeButton;
+    const classlib::TPoint at = no->ClientToScreen({no->Width() / 2, no->Height() / 2});
+    Move(x, at.x, at.y);
+    After(150, [x] { Button(x, true); });
+    After(250, [x] { Button(x, false); });
+  });
+  const int result = box.MessageDlg(u"Remove from the index",
+                                    u"Remove the folder \"Downloads\" from the index? "
+                                    u"Its files will no longer be found.",
+                                    skin::TMessageKind::mtConfirmation,
+                                    {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
+  CHECK(result == 7);
+  desk->Free();
+}
+
 }  // namespace
 
 int main() {
@@ -174,6 +224,7 @@ int main() {
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
   Run(probe);
+  RunDialog(probe);
   XCloseDisplay(probe);
   win::ShutdownWindowSystem();
   std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
