@@ -303,6 +303,151 @@ def form_logo(cairo):
     return s
 
 
+# Classic skinned windows: the form's frame, overlay, outer shadow border and grip, its caption
+# buttons (3 frames each: normal, hot, pressed), the push-button strip (4 frames: normal, hot,
+# pressed, disabled) and the message dialog's icon strip. The classic form uses FormSplit
+# (8, 40, 32, 56), BoderSplit (SHADOW + RADIUS twice and the size less that), ShadowWidth
+# SHADOW, CaptionHeight 34; push buttons ImgSplit Left 6 and Right 14.
+
+CLASSIC_CAPTION = 34
+CLOSE_HOT = (0xE8, 0x4A, 0x4A)
+
+
+def classic_form(cairo):
+    """The window body: 40 x 64, the caption band above a hairline, a 1-pixel border."""
+    w, h = 40, 64
+    s, cr = surface(cairo, w, h)
+    cr.rectangle(0, 0, w, h)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.fill()
+    cr.rectangle(1, 1, w - 2, h - 2)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill()
+    cr.rectangle(1, CLASSIC_CAPTION - 1, w - 2, 1)
+    cr.set_source_rgba(*rgb(SEPARATOR))
+    cr.fill()
+    return s
+
+
+def classic_shadow(cairo):
+    """Blended over the body: a faint accent line along the top edge."""
+    w, h = 40, 64
+    s, cr = surface(cairo, w, h)
+    cr.rectangle(1, 1, w - 2, 2)
+    cr.set_source_rgba(*rgb(ACCENT, 0.85))
+    cr.fill()
+    return s
+
+
+def classic_border(cairo):
+    """The shadow the click-through border window shows around the form."""
+    size = 2 * (SHADOW + RADIUS) + 8
+    s, _ = surface(cairo, size, size)
+    paint_shadow(s, SHADOW, SHADOW, size - 2 * SHADOW, size - 2 * SHADOW, 2)
+    return s
+
+
+def classic_grip(cairo):
+    s, cr = surface(cairo, 12, 12)
+    cr.set_source_rgba(*rgb(GLYPH_DISABLED))
+    for i in range(3):
+        for j in range(i + 1):
+            cr.rectangle(9 - 4 * j, 9 - 4 * (i - j), 2, 2)
+    cr.fill()
+    return s
+
+
+def caption_strip(cairo, draw_glyph, hot=None):
+    w, h = 34, 28
+    s, cr = surface(cairo, 3 * w, h)
+    for i, back in enumerate((None, hot or tint(HOT_TINT), hot or tint(PRESSED_TINT))):
+        if back is not None:
+            rounded(cr, i * w + 2, 2, w - 4, h - 4, 4)
+            cr.set_source_rgba(*rgb(back))
+            cr.fill()
+        colour = (0xFF, 0xFF, 0xFF) if hot and i else GLYPH
+        cr.set_source_rgba(*rgb(colour))
+        cr.set_line_width(1.2)
+        draw_glyph(cr, (i * w + w / 2.0, h / 2.0))
+    return s
+
+
+def push_button(cairo):
+    """Frames: normal, hot, pressed, disabled; 80 x 28 each, the size of a dialog's button."""
+    w, h = 80, 28
+    s, cr = surface(cairo, 4 * w, h)
+    looks = ((BODY, BORDER), (tint(HOT_TINT), ACCENT), (tint(PRESSED_TINT), ACCENT_DARK),
+             (SEPARATOR, SEPARATOR))
+    for i, (fill, edge) in enumerate(looks):
+        rounded(cr, i * w + 0.5, 0.5, w - 1, h - 1, 4)
+        cr.set_source_rgba(*rgb(fill))
+        cr.fill_preserve()
+        cr.set_line_width(1)
+        cr.set_source_rgba(*rgb(edge))
+        cr.stroke()
+    return s
+
+
+def dialog_icons(cairo):
+    """The message dialog's icons, 32 x 32 each: warning, error, information, confirmation."""
+    icons = (((0xE8, 0xA3, 0x17), mark_bang), ((0xD9, 0x3B, 0x3B), mark_cross),
+             (ACCENT, mark_info), ((0x2E, 0x9E, 0x6B), mark_question))
+    s, cr = surface(cairo, 32 * len(icons), 32)
+    for i, (colour, draw_mark) in enumerate(icons):
+        cr.save()
+        cr.translate(32 * i, 0)
+        cr.arc(16, 16, 15, 0, 2 * math.pi)
+        cr.set_source_rgba(*rgb(colour))
+        cr.fill()
+        cr.set_source_rgba(*rgb((0xFF, 0xFF, 0xFF)))
+        draw_mark(cr)
+        cr.restore()
+    return s
+
+
+def mark_bang(cr):
+    cr.rectangle(14.5, 7, 3, 12)
+    cr.rectangle(14.5, 22, 3, 3)
+    cr.fill()
+
+
+def mark_cross(cr):
+    cr.set_line_width(3)
+    glyph_close(cr, (16, 16))
+
+
+def mark_info(cr):
+    cr.rectangle(14.5, 7, 3, 3)
+    cr.rectangle(14.5, 13, 3, 12)
+    cr.fill()
+
+
+def mark_question(cr):
+    cr.set_line_width(3)
+    cr.arc(16, 12, 5, math.pi, 2.25 * math.pi)
+    cr.line_to(16, 16.5)
+    cr.line_to(16, 19)
+    cr.stroke()
+    cr.rectangle(14.5, 22, 3, 3)
+    cr.fill()
+
+
+CLASSIC_IMAGES = {
+    "classic/form.png": classic_form,
+    "classic/form_shadow.png": classic_shadow,
+    "classic/border.png": classic_border,
+    "classic/grip.png": classic_grip,
+    "classic/btn_close.png": lambda c: caption_strip(c, glyph_close, CLOSE_HOT),
+    "classic/btn_max.png": lambda c: caption_strip(c, glyph_max),
+    "classic/btn_restore.png": lambda c: caption_strip(c, glyph_restore),
+    "classic/btn_min.png": lambda c: caption_strip(c, glyph_min),
+    "classic/btn_menu.png": lambda c: caption_strip(c, glyph_menu),
+    "classic/button.png": push_button,
+    "classic/msg_icons.png": dialog_icons,
+}
+
+
+
 IMAGES = {
     "menu/back.png": menu_back,
     "menu/item.png": menu_item,
@@ -320,6 +465,7 @@ IMAGES = {
     "form/btn_menu.png": caption_button(glyph_menu),
     "form/logo.png": form_logo,
 }
+IMAGES.update(CLASSIC_IMAGES)
 
 
 def write_all(cairo, root):

@@ -1,0 +1,199 @@
+#include "ui/skin/msg_box.h"
+
+#include <cmath>
+
+#include "classlib/application.h"
+#include "classlib/graphic_control.h"
+#include "platform/gdi/text_layout.h"
+#include "platform/win/window.h"
+
+namespace vt::skin {
+
+using namespace classlib;
+
+namespace {
+
+constexpr unsigned kCalc = gdi::DT_CALCRECT | gdi::DT_EXPANDTABS;
+
+// The dialog's icon at its own size.
+class TMsgImage : public TGraphicControl {
+ public:
+  TMsgImage(TComponent* owner, const TPngImage* png) : TGraphicControl(owner) {
+    if (png) png_.Assign(png);
+  }
+
+ protected:
+  void Paint() override {
+    if (!png_.Empty()) Canvas().Draw(0, 0, png_);
+  }
+
+ private:
+  TPngImage png_;
+};
+
+// The message, word-wrapped in its font.
+class TMsgLabel : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+
+ protected:
+  void Paint() override {
+    TCanvas& c = Canvas();
+    c.font() = Font()->Gdi();
+    c.brush().style = gdi::BrushStyle::kClear;
+    Rect r = ClientRect();
+    c.DrawText(Caption(), r, gdi::DT_EXPANDTABS | gdi::DT_WORDBREAK);
+  }
+};
+
+struct DialogUnits {
+  int horz_margin, vert_margin, horz_spacing, vert_spacing;
+};
+
+DialogUnits UnitsOf(TCanvas& canvas) {
+  const gdi::Size letters =
+      canvas.TextExtent(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int avg = letters.cx / 52, h = letters.cy;
+  return {gdi::MulDiv(8, avg, 4), gdi::MulDiv(8, h, 8), gdi::MulDiv(10, avg, 4),
+          gdi::MulDiv(10, h, 8)};
+}
+
+gdi::Size MeasureMessage(TCanvas& canvas, const base::String& msg, int row_width) {
+  Rect r{};
+  canvas.DrawText(msg, r, kCalc | gdi::DT_SINGLELINE);
+  if (2 * row_width < r.right) {
+    r = {0, 0, 2 * row_width, 0};
+    canvas.DrawText(msg, r, kCalc | gdi::DT_WORDBREAK);
+  }
+  return {r.right, r.bottom};
+}
+
+}  // namespace
+
+TMessageForm::TMessageForm(TComponent* owner) : TForm(owner) {}
+
+TVellMsgBox::TVellMsgBox(TComponent* owner)
+    : TComponent(owner),
+      font_btn_(std::make_unique<TFont>()),
+      font_msg_(std::make_unique<TFont>()),
+      img_btn_(std::make_unique<TPngImage>()),
+      img_msg_(std::make_unique<TPngImage>()) {}
+
+TVellMsgBox::~TVellMsgBox() = default;
+
+void TVellMsgBox::Loaded() {
+  TComponent::Loaded();
+  for (auto& icon : icons_) icon.reset();
+  if (img_msg_->Empty()) return;
+  for (int i = 0; i < 4; ++i) icons_[i] = GetPngFrame(img_msg_.get(), 4, i);
+}
+
+// None for the Custom kind and for a strip that could not be cut: they count as 0 x 0.
+const TPngImage* TVellMsgBox::Icon(TMessageKind kind) const {
+  const int index = static_cast<int>(kind);
+  return index < 4 ? icons_[index].get() : nullptr;
+}
+
+TMessageForm* TVellMsgBox::CreateDialog(const base::String& msg, TMessageKind kind,
+                                        TMessageButtons buttons) {
+  auto* form = new TMessageForm(Application);
+  form->SetBorderStyle(TFormBorderStyle::bsDialog);
+  form->SetKeyPreview(true);
+  form->SetPosition(TPosition::poDesktopCenter);
+  std::unique_ptr<TCanvas> canvas = DetachedCanvas();
+  canvas->font() = form->Font()->Gdi();
+  const DialogUnits u = UnitsOf(*canvas);
+
+  // A strip without frames makes no buttons: there is no width to give them.
+  const int frame_w = ButonStateCount > 0
+                          ? static_cast<int>(std::nearbyint(static_cast<double>(img_btn_->Width()) /
+                                                            ButonStateCount))
+                          : 0;
+  int count = 0;
+  for (int bit = 0; bit < kMessageButtonCount; ++bit)
+    if (ButonStateCount > 0 && buttons.Contains(static_cast<TMessageButton>(bit))) ++count;
+  const int row_width = count ? frame_w * count + (count - 1) * u.horz_spacing : 0;
+
+  canvas->font() = font_msg_->Gdi();
+  const gdi::Size text = MeasureMessage(*canvas, msg, row_width);
+  const TPngImage* icon = Icon(kind);
+  const int icon_w = icon ? icon->Width() : 0, icon_h = icon ? icon->Height() : 0;
+  const int client_w = 2 * u.horz_margin + std::max(icon_w + text.cx + u.horz_spacing, row_width);
+  const int client_h =
+      img_btn_->Height() + std::max(icon_h, text.cy) + u.vert_spacing + 2 * u.vert_margin;
+  form->SetClientWidth(client_w);
+  form->SetClientHeight(client_h);
+  const win::RECT screen = win::GetScreenRect();
+  form->SetLeft((screen.right - screen.left) / 2 - form->Width() / 2);
+  form->SetTop((screen.bottom - screen.top) / 2 - form->Height() / 2);
+
+  auto* image = new TMsgImage(form, icon);
+  image->SetName(u"Image");
+  image->SetParent(form);
+  image->SetVisible(kind != TMessageKind::mtCustom);
+  image->SetBounds(u.horz_margin, u.vert_margin + (icon_h < text.cy ? (text.cy - icon_h) / 2 : 0),
+                   icon_w, icon_h);
+  form->Image = image;
+
+  auto* label = new TMsgLabel(form);
+  label->SetName(u"Message");
+  label->SetParent(form);
+  label->SetFont(font_msg_.get());
+  label->SetCaption(msg);
+  label->SetBounds(image->Left() + icon_w + u.horz_spacing,
+                   u.vert_margin + (text.cy < icon_h ? (icon_h - text.cy) / 2 : 0), text.cx,
+                   text.cy);
+  form->Message = label;
+
+  const int top = std::max(text.cy, icon_h) + u.vert_margin + u.vert_spacing;
+  int x = (client_w - row_width) / 2;
+  for (int bit = 0; bit < kMessageButtonCount && count; ++bit) {
+    if (!buttons.Contains(static_cast<TMessageButton>(bit))) continue;
+    auto* button = new TVellPngButton(form);
+    button->SetParent(form);
+    button->SetButtonStateCount(ButonStateCount);
+    button->SetImgButton(img_btn_.get());
+    for (TVellBtnStatus s :
+         {TVellBtnStatus::bsNormal, TVellBtnStatus::bsOver, TVellBtnStatus::bsDown})
+      button->SetStateFont(s, font_btn_.get());
+    button->SetCaption(ButtonCaptions[bit]);
+    button->Loaded();
+    button->SetBounds(x, top, button->Width(), button->Height());
+    x += button->Width() + u.horz_spacing;
+    button->SetTag(bit);
+    const int result = kMessageButtonResults[bit];
+    button->OnClick = [form, result](TObject*) { form->SetModalResult(result); };
+    if (!form->EnterButton) form->EnterButton = button;
+    form->EscapeButton = button;
+  }
+  form->OnKeyDown = [form](TObject*, uint16_t& key, TShiftState) {
+    auto result_of = [](const TVellPngButton* b) { return kMessageButtonResults[b->Tag()]; };
+    // Without buttons Escape still closes the dialog, as cancel.
+    if (key == win::VK_ESCAPE)
+      form->SetModalResult(form->EscapeButton ? result_of(form->EscapeButton) : mrCancel);
+    else if (key == win::VK_RETURN && form->EnterButton)
+      form->SetModalResult(result_of(form->EnterButton));
+  };
+  return form;
+}
+
+int TVellMsgBox::MessageDlg(const base::String& caption, const base::String& msg, TMessageKind kind,
+                            TMessageButtons buttons, int, int) {
+  if (dialog_) {
+    win::BringWindowToTop(dialog_->Handle());
+    return mrCancel;
+  }
+  TMessageForm* form = CreateDialog(msg, kind, buttons);
+  form->SetCaption(caption);
+  dialog_ = form;
+  struct Done {
+    TVellMsgBox* box;
+    ~Done() {
+      box->dialog_->Free();
+      box->dialog_ = nullptr;
+    }
+  } done{this};
+  return form->ShowModal();
+}
+
+}  // namespace vt::skin

@@ -1,0 +1,232 @@
+// End to end on the GTK backend under a private Xvfb: a news-like window on the classic
+// skinned form, skinned with the program's own images, fades in, shows its shadow border
+// window around it, moves by its caption with the border following, resizes by its right edge
+// and takes the rounded shape of its region. Exits non-zero when a check fails.
+//
+// Then the message dialog, skinned the same way, answers with the button clicked.
+//
+// VT_CLASSIC_SCREENSHOT=<file.png> saves the screen with the form shown,
+// VT_MSGBOX_SCREENSHOT=<file.png> with the dialog shown.
+#include <cstdio>
+#include <string>
+
+#include "classlib/application.h"
+#include "classlib/form.h"
+#include "classlib/png_image.h"
+#include "platform/win/gtk/gtk_backend.h"
+#include "ui/skin/msg_box.h"
+#include "ui/skin/vell_form.h"
+// X11 last: its macros (KeyPress...) would break the headers above.
+#include <X11/extensions/XTest.h>
+
+#include "save_screen.h"
+#include "support/xvfb.h"
+
+using namespace vt;
+using skin::TVellForm;
+using skin::TVellFormBtn;
+
+namespace {
+
+int failures = 0;
+#define CHECK(cond)                                                                 \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                                   \
+    }                                                                               \
+  } while (0)
+
+constexpr uint32_t kDesk = 0x3A4A5A;  // the host's owner paints the desk in this colour
+
+classlib::TPngImage Skin(const char* name) {
+  classlib::TPngImage png;
+  png.LoadFromFile(base::FromUtf8(std::string(VT_SKIN_DIR) + "/classic/" + name + ".png"));
+  return png;
+}
+
+void Move(Display* x, int px, int py) {
+  XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
+  XFlush(x);
+}
+
+void Button(Display* x, bool down) {
+  XTestFakeButtonEvent(x, 1, down, CurrentTime);
+  XFlush(x);
+}
+
+// Presses at `from` and drags through `steps` moves of (dx, dy), waiting a little between them.
+void Drag(Display* x, int fx, int fy, int dx, int dy, int steps) {
+  Move(x, fx, fy);
+  test::PumpUntil([] { return false; }, 80);
+  Button(x, true);
+  test::PumpUntil([] { return false; }, 80);
+  for (int i = 1; i <= steps; ++i) {
+    Move(x, fx + dx * i, fy + dy * i);
+    test::PumpUntil([] { return false; }, 60);
+  }
+  Button(x, false);
+  test::PumpUntil([] { return false; }, 150);
+}
+
+TVellForm* Skinned(classlib::TForm* host) {
+  auto* form = new TVellForm(host);
+  form->SetParent(host);
+  auto set = [](void (TVellForm::*setter)(const classlib::TPngImage*), TVellForm* f,
+                const char* name) {
+    classlib::TPngImage png = Skin(name);
+    (f->*setter)(&png);
+  };
+  set(&TVellForm::SetImgForm, form, "form");
+  set(&TVellForm::SetImgShadowForm, form, "form_shadow");
+  set(&TVellForm::SetImgBorder, form, "border");
+  set(&TVellForm::SetImgGrip, form, "grip");
+  set(&TVellForm::SetImgBtnClose, form, "btn_close");
+  set(&TVellForm::SetImgBtnMax, form, "btn_max");
+  set(&TVellForm::SetImgBtnRestore, form, "btn_restore");
+  set(&TVellForm::SetImgBtnMin, form, "btn_min");
+  set(&TVellForm::SetImgBtnSingleMin, form, "btn_min");
+  form->FormSplit()->SetLeft(8), form->FormSplit()->SetTop(40);
+  form->FormSplit()->SetRight(32), form->FormSplit()->SetBottom(56);
+  form->BoderSplit()->SetLeft(14), form->BoderSplit()->SetTop(14);
+  form->BoderSplit()->SetRight(22), form->BoderSplit()->SetBottom(22);
+  form->ShadowWidth = 8;
+  form->CaptionHeight = 34;
+  form->BtnTopFix = 3;
+  form->SupportResize = true;
+  form->FormBtns = {TVellFormBtn::VbiMinimize, TVellFormBtn::VbiMaximize};
+  form->CaptionFont()->SetColor(0x28231F);
+  form->CaptionFont()->SetSize(10);
+  form->SetCaption(u"What's new in Vell Tarvik");
+  return form;
+}
+
+win::RECT Rect(win::HWND h) {
+  win::RECT r{};
+  win::GetWindowRect(h, &r);
+  return r;
+}
+
+void Run(Display* x) {
+  classlib::TApplication app;
+  auto* desk = new classlib::TForm(&app);  // the main form, behind the skinned window
+  desk->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
+  desk->SetColor(0x5A4A3A);
+  desk->SetBounds(0, 0, 640, 480);
+  desk->Show();
+  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 5, 5) == kDesk; }));
+
+  auto* host = new classlib::TForm(&app);
+  host->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
+  host->SetBounds(120, 90, 360, 240);
+  TVellForm* form = Skinned(host);
+  form->Loaded();
+  host->Show();
+  // The fade ends with the border window shown and the body opaque.
+  CHECK(test::PumpUntil([&] { return form->BorderShown(); }));
+  CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 300, 250) == 0xFCFCFD; }));
+  CHECK(!(win::GetWindowLongPtr(host->Handle(), win::GWL_EXSTYLE) & win::WS_EX_LAYERED));
+
+  // The border: ShadowWidth around the host, darker than the desk just outside the host.
+  skin::TBorderForm* border = form->BorderWindow();
+  CHECK(border != nullptr);
+  if (!border) return;
+  const win::RECT b = Rect(border->Handle());
+  CHECK(b.left == 112 && b.top == 82 && b.right == 488 && b.bottom == 338);
+  CHECK(test::PumpUntil([&] {
+    const uint32_t shade = test::ScreenPixel(x, 300, 331);
+    return shade != kDesk && (shade & 0xFF) < (kDesk & 0xFF);
+  }));
+  // The rounded shape: the very corner of the host is not the host's.
+  CHECK(test::ScreenPixel(x, 120, 90) != 0xD4D7DD);
+
+  if (const char* path = std::getenv("VT_CLASSIC_SCREENSHOT")) {
+    test::PumpUntil([] { return false; }, 300);
+    test::SaveScreen(x, path);
+  }
+
+  // A drag on the caption moves the host; the border follows.
+  Drag(x, 200, 105, 10, 6, 4);
+  CHECK(test::PumpUntil([&] { return Rect(host->Handle()).left > 120; }));
+  CHECK(test::PumpUntil([&] {
+    const win::RECT h = Rect(host->Handle()), bw = Rect(border->Handle());
+    return bw.left == h.left - 8 && bw.top == h.top - 8;
+  }));
+
+  // A drag on the right edge resizes it.
+  const win::RECT before = Rect(host->Handle());
+  Drag(x, before.right - 2, before.top + 120, 10, 0, 3);
+  CHECK(test::PumpUntil([&] { return Rect(host->Handle()).right > before.right + 20; }));
+  CHECK(form->NormalBack().Width() == Rect(host->Handle()).right - Rect(host->Handle()).left);
+  host->Free();
+  desk->Free();
+}
+
+// Runs `step` once, `ms` from now, from the message loop (also a modal one).
+void After(unsigned ms, std::function<void()> step) {
+  auto id = std::make_shared<win::UINT_PTR>(0);
+  *id = win::SetTimer(nullptr, 0, ms, [id, step](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    win::KillTimer(nullptr, *id);
+    step();
+  });
+}
+
+void RunDialog(Display* x) {
+  classlib::TApplication app;
+  auto* desk = new classlib::TForm(&app);
+  desk->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
+  desk->SetColor(0x5A4A3A);
+  desk->SetBounds(0, 0, 640, 480);
+  desk->Show();
+  app.SetMainForm(desk);
+  skin::TVellMsgBox box(&app);
+  classlib::TPngImage button = Skin("button"), icons = Skin("msg_icons");
+  box.SetImgBtn(&button);
+  box.SetImgMsg(&icons);
+  box.SetBtnCaptionYes(u"Yes"), box.SetBtnCaptionNo(u"No"), box.SetBtnCaptionOk(u"OK");
+  box.FontBtn()->SetColor(0x28231F);
+  box.FontMsg()->SetColor(0x28231F);
+  box.Loaded();
+  After(600, [&] {
+    skin::TMessageForm* form = box.Dialog();
+    CHECK(form && win::IsWindowVisible(form->Handle()));
+    if (!form) return;
+    if (const char* path = std::getenv("VT_MSGBOX_SCREENSHOT")) test::SaveScreen(x, path);
+    // The second button, No.
+    skin::TVellPngButton* no = form->EscapeButton;
+    const classlib::TPoint at = no->ClientToScreen({no->Width() / 2, no->Height() / 2});
+    Move(x, at.x, at.y);
+    After(150, [x] { Button(x, true); });
+    After(250, [x] { Button(x, false); });
+  });
+  const int result = box.MessageDlg(u"Remove from the index",
+                                    u"Remove the folder \"Downloads\" from the index? "
+                                    u"Its files will no longer be found.",
+                                    skin::TMessageKind::mtConfirmation,
+                                    {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
+  CHECK(result == 7);
+  desk->Free();
+}
+
+}  // namespace
+
+int main() {
+  XInitThreads();
+  test::Xvfb xvfb;
+  if (!xvfb.Start()) {
+    std::fprintf(stderr, "could not start Xvfb\n");
+    return 1;
+  }
+  if (!win::InstallGtkBackend()) {
+    std::fprintf(stderr, "GTK could not open %s\n", xvfb.display().c_str());
+    return 1;
+  }
+  Display* probe = XOpenDisplay(xvfb.display().c_str());
+  if (!probe) return 1;
+  Run(probe);
+  RunDialog(probe);
+  XCloseDisplay(probe);
+  win::ShutdownWindowSystem();
+  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
+  return failures ? 1 : 0;
+}
