@@ -23,6 +23,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "platform/win/e2e/x_session.h"
+#include "save_screen.h"
 
 using namespace vt;
 using skin::TVellMenuItem;
@@ -133,24 +134,6 @@ void CheckPushedAlpha(const TVellPopupMenu& menu, int level) {
   CHECK(w->pushed_alpha == 250);
 }
 
-void SaveScreen(Display* x, const char* path) {
-  const int w = DisplayWidth(x, 0), h = DisplayHeight(x, 0);
-  XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, w, h, AllPlanes, ZPixmap);
-  if (!img) return;
-  auto png = classlib::TPngImage::CreateBlank(classlib::COLOR_RGB, 8, w, h);
-  for (int row = 0; row < h; ++row) {
-    classlib::TPngPixel* out = png->Scanline(row);
-    for (int col = 0; col < w; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      out[col] = {static_cast<uint8_t>(px), static_cast<uint8_t>(px >> 8),
-                  static_cast<uint8_t>(px >> 16), 0};
-    }
-  }
-  XDestroyImage(img);
-  png->SaveToFile(base::FromUtf8(path));
-  std::fprintf(stderr, "screen saved to %s\n", path);
-}
-
 // Pops the menu up and waits until its first level shows.
 bool PopUp(Display* x, TVellPopupMenu& menu) {
   menu.Popup(40, 30);
@@ -215,7 +198,7 @@ void Round(Display* x, ::Window other_program, const char* name) {
   CHECK(PumpUntil([&] { return menu->HotItem() == m.target; }));
   if (const char* path = std::getenv("VT_MENU_SCREENSHOT")) {
     PumpUntil([] { return false; }, 300);
-    SaveScreen(x, path);
+    test::SaveScreen(x, path);
   }
 
   const std::vector<win::HWND> levels{LevelWindow(*menu, 1), LevelWindow(*menu, 2),
