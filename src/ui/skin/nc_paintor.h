@@ -67,6 +67,8 @@ class TVellCoustomPaintor : public classlib::TComponent {
   // Puts the frame bitmap on the window: all of it outside the client area when `whole`,
   // else the four strips.
   void CopyFrame(const classlib::TMessage& message, bool whole);
+  // Puts the client bitmap on the erase context when the background was the painter's.
+  void CopyClient(classlib::TMessage& message);
   bool pass_on_ = true;
 
  private:

@@ -184,6 +184,10 @@ void TVellNcPaintor::PaintFrame(TMessage& message) {
 
 void TVellNcPaintor::PaintClient(TMessage& message) {
   TVellCoustomPaintor::PaintClient(message);
+  CopyClient(message);
+}
+
+void TVellCoustomPaintor::CopyClient(TMessage& message) {
   if (pass_on_ || !ClientBitmap()) return;
   if (auto dc = reinterpret_cast<HDC>(message.WParam)) {
     std::unique_ptr<gdi::Canvas> canvas = CanvasFor(dc);
