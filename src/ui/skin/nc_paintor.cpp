@@ -44,8 +44,9 @@ void TVellCoustomPaintor::Notification(TComponent* component, TOperation operati
   if (component == resource_) resource_ = nullptr;
 }
 
+// Also while the form is being destroyed: its last messages must not reach a freed painter.
 void TVellCoustomPaintor::Unhook() {
-  if (form_ && saved_proc_ && !form_->Destroying()) form_->WindowProc = saved_proc_;
+  if (form_ && saved_proc_) form_->WindowProc = saved_proc_;
   saved_proc_ = nullptr;
 }
 
