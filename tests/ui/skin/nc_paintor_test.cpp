@@ -228,6 +228,26 @@ TEST_F(NcPaintorTest, TheHintShowsAfterItsDelayAndHidesLater) {
   EXPECT_FALSE(hint->IsShowing());
 }
 
+// The client image erases the client area; its bitmap is made once for a client size.
+TEST_F(NcPaintorTest, TheClientImageErasesTheBackground) {
+  res_->FormClient()->SetImgBkgr(Solid(10, 10, Px{1, 2, 3, 255}).get());
+  form_->Show();
+  ProcessPendingMessages();
+  const TBitmap* made = painter_->ClientBitmap();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Width(), 294);
+  EXPECT_EQ(made->Height(), 161);
+  EXPECT_EQ(hb_->Native(H())->image.Row(100)[150] & 0xFFFFFF, 0x010203u);
+  InvalidateRect(H(), nullptr, TRUE);
+  UpdateWindow(H());
+  EXPECT_EQ(painter_->ClientBitmap(), made);
+  // Without a client image the form erases itself.
+  painter_->ShowClient = false;
+  TMessage m{WM_ERASEBKGND, 0, 0, 0};
+  form_->WindowProc(m);
+  EXPECT_EQ(m.Result, 1);  // the form's own erase
+}
+
 TEST_F(NcPaintorTest, DetachingGivesTheFormItsOwnProcedureBack) {
   painter_->SetControl(nullptr);
   EXPECT_FALSE(painter_->Hooked());
