@@ -432,6 +432,48 @@ def mark_question(cr):
     cr.fill()
 
 
+# The non-client painter's frame for ordinary windows and the message dialog: a caption band
+# (FormCaption.ImgBkgr, ImgSplit margins 4 on every side, Height NC_CAPTION) with the accent
+# line along its top and a hairline under it, and the logo strip (3 frames: normal, hot,
+# pressed) with FormLogo.Left 6 and TextLeftFix 6. The frame's border is FormBorder.ColorBkgr BORDER, 1 pixel on each side; the
+# caption buttons are the classic form's strips.
+
+NC_CAPTION = 30
+
+
+def nc_caption(cairo):
+    w, h = 40, NC_CAPTION
+    s, cr = surface(cairo, w, h)
+    cr.rectangle(0, 0, w, h)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill()
+    cr.rectangle(0, 0, w, 2)
+    cr.set_source_rgba(*rgb(ACCENT, 0.85))
+    cr.fill()
+    cr.rectangle(0, h - 1, w, 1)
+    cr.set_source_rgba(*rgb(SEPARATOR))
+    cr.fill()
+    return s
+
+
+def nc_logo(cairo):
+    """A magnifier on an accent tile: the program finds files."""
+    size = 18
+    s, cr = surface(cairo, 3 * size, size)
+    for i in range(3):
+        x = i * size
+        rounded(cr, x + 1, 1, size - 2, size - 2, 4)
+        cr.set_source_rgba(*rgb(ACCENT_DARK if i else ACCENT))
+        cr.fill()
+        cr.set_source_rgba(*rgb((0xFF, 0xFF, 0xFF)))
+        cr.set_line_width(1.6)
+        cr.arc(x + 7.5, 7.5, 3.2, 0, 2 * math.pi)
+        cr.stroke()
+        cr.move_to(x + 9.8, 9.8), cr.line_to(x + 13.5, 13.5)
+        cr.stroke()
+    return s
+
+
 CLASSIC_IMAGES = {
     "classic/form.png": classic_form,
     "classic/form_shadow.png": classic_shadow,
@@ -444,6 +486,8 @@ CLASSIC_IMAGES = {
     "classic/btn_menu.png": lambda c: caption_strip(c, glyph_menu),
     "classic/button.png": push_button,
     "classic/msg_icons.png": dialog_icons,
+    "classic/nc_caption.png": nc_caption,
+    "classic/nc_logo.png": nc_logo,
 }
 
 

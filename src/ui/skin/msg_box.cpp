@@ -73,16 +73,19 @@ gdi::Size MeasureMessage(TCanvas& canvas, const base::String& msg, int row_width
 TMessageForm::TMessageForm(TComponent* owner) : TForm(owner) {}
 
 TVellMsgBox::TVellMsgBox(TComponent* owner)
-    : TComponent(owner),
+    : TVellCoustomPaintor(owner),
       font_btn_(std::make_unique<TFont>()),
       font_msg_(std::make_unique<TFont>()),
       img_btn_(std::make_unique<TPngImage>()),
-      img_msg_(std::make_unique<TPngImage>()) {}
+      img_msg_(std::make_unique<TPngImage>()) {
+  SetShowBtns({TVellNcBtnEnum::vnbLogo, TVellNcBtnEnum::vnbClose});
+  SetResizeable(false);
+}
 
 TVellMsgBox::~TVellMsgBox() = default;
 
 void TVellMsgBox::Loaded() {
-  TComponent::Loaded();
+  TVellCoustomPaintor::Loaded();
   for (auto& icon : icons_) icon.reset();
   if (img_msg_->Empty()) return;
   for (int i = 0; i < 4; ++i) icons_[i] = GetPngFrame(img_msg_.get(), 4, i);
@@ -189,11 +192,23 @@ int TVellMsgBox::MessageDlg(const base::String& caption, const base::String& msg
   struct Done {
     TVellMsgBox* box;
     ~Done() {
+      box->SetControl(nullptr);
       box->dialog_->Free();
       box->dialog_ = nullptr;
     }
   } done{this};
+  SetControl(form);
   return form->ShowModal();
+}
+
+void TVellMsgBox::PaintFrame(TMessage& message) {
+  TVellCoustomPaintor::PaintFrame(message);
+  CopyFrame(message, true);
+}
+
+void TVellMsgBox::PaintClient(TMessage& message) {
+  TVellCoustomPaintor::PaintClient(message);
+  CopyClient(message);
 }
 
 }  // namespace vt::skin

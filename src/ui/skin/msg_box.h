@@ -2,12 +2,14 @@
 // the message word-wrapped to twice the width of the button row, and a centred row of PNG
 // buttons. Enter answers with the first button, Escape with the last; a button whose result
 // is 0 (Help) does not close the dialog. One dialog at a time: asking again while one shows
-// brings it to the top and answers 2 (cancel) at once.
+// brings it to the top and answers 2 (cancel) at once. The box is the dialog's frame painter:
+// while the dialog shows, its caption, border, logo and close button come from the Resource.
 #pragma once
 
 #include <array>
 
 #include "classlib/form.h"
+#include "ui/skin/nc_paintor.h"
 #include "ui/skin/png_button.h"
 
 namespace vt::skin {
@@ -46,7 +48,7 @@ class TMessageForm : public classlib::TForm {
   TVellPngButton* EscapeButton = nullptr;
 };
 
-class TVellMsgBox : public classlib::TComponent {
+class TVellMsgBox : public TVellCoustomPaintor {
  public:
   explicit TVellMsgBox(classlib::TComponent* owner);
   ~TVellMsgBox() override;
@@ -77,6 +79,11 @@ class TVellMsgBox : public classlib::TComponent {
   TMessageForm* Dialog() const { return dialog_; }
   // Builds the dialog without showing it; the caller owns it.
   TMessageForm* CreateDialog(const base::String& msg, TMessageKind kind, TMessageButtons buttons);
+
+ protected:
+  // The whole frame bitmap outside the client area goes onto the dialog.
+  void PaintFrame(classlib::TMessage& message) override;
+  void PaintClient(classlib::TMessage& message) override;
 
  private:
   const TPngImage* Icon(TMessageKind kind) const;

@@ -3,7 +3,10 @@
 
 namespace vt::skin {
 
-// Registers TVellPadding and TVellPopupMenu; calling it again does no harm.
+// Registers TVellPadding, TVellPopupMenu, the non-client painter with its skin resource and
+// the message dialog; calling it again does no harm.
 void RegisterSkinClasses();
+// The non-client painter's part of it.
+void RegisterNcClasses();
 
 }  // namespace vt::skin

@@ -140,3 +140,51 @@ TEST_F(MsgBoxTest, NoIconNoStripAndNoFramesCountAsNothing) {
 
 }  // namespace
 }  // namespace vt::skin::test
+
+namespace vt::skin::test {
+namespace {
+
+using namespace classlib;
+using namespace win;
+
+// With a resource, the box frames its dialog: caption height 30 and 3-pixel borders, a logo
+// and a close button; the dialog keeps its client size, shows its caption in the painted
+// band and answers 2 when its close button is clicked.
+TEST_F(MsgBoxTest, TheDialogIsFramedByTheBoxAndClosesByItsCaptionButton) {
+  auto* res = new TVellNcResource(app_);
+  res->FormCaption()->Height = 30;
+  res->FormCaption()->SetColorBkgr(0x00403020);
+  res->Button(TVellNcBtnEnum::vnbClose)->SetImgBtn(Strip(3, 15, 12).get());
+  res->FormLogo()->SetImgBtn(Strip(3, 16, 16).get());
+  res->Loaded();
+  box_->SetResource(res);
+  After(10, [&] {
+    TMessageForm* form = box_->Dialog();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(box_->Control(), form);
+    EXPECT_TRUE(box_->Hooked());
+    EXPECT_EQ(form->ClientWidth(), 92);
+    EXPECT_EQ(form->ClientHeight(), 108);
+    EXPECT_EQ(form->Height(), 108 + 30 + 3 + 3);
+    EXPECT_EQ(form->Width(), 92 + 3 + 3);
+    EXPECT_EQ(GetWindowLong(form->Handle(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+    ProcessPendingMessages();
+    // The caption text sits right of the logo, in the caption colour's band.
+    const Rect title = box_->TitleRect();
+    EXPECT_EQ(title.left, 2 + box_->ButtonRect(TVellNcBtnEnum::vnbLogo).right);
+    EXPECT_GT(title.Width(), 2);
+    const gdi::Surface& shown = hb_->Native(form->Handle())->image;
+    EXPECT_EQ(shown.Row(5)[form->Width() / 2] & 0xFFFFFF, 0x203040u);
+    const Rect close = box_->ButtonRect(TVellNcBtnEnum::vnbClose);
+    EXPECT_EQ(box_->HitTest({form->Left() + close.left + 2, form->Top() + close.top + 2}), HTCLOSE);
+    // No edge bands: the dialog is not resizable.
+    EXPECT_EQ(box_->HitTest({form->Left() + 1, form->Top() + 60}), HTNOWHERE);
+    hb_->Click(form->Left() + close.left + 2, form->Top() + close.top + 2);
+  });
+  EXPECT_EQ(box_->MessageDlg(u"Confirm", u"Hi", TMessageKind::mtError, {TMessageButton::mbOK}), 2);
+  EXPECT_EQ(box_->Control(), nullptr);
+  EXPECT_EQ(box_->Dialog(), nullptr);
+}
+
+}  // namespace
+}  // namespace vt::skin::test

@@ -3,9 +3,12 @@
 // window around it, moves by its caption with the border following, resizes by its right edge
 // and takes the rounded shape of its region. Exits non-zero when a check fails.
 //
-// Then the message dialog, skinned the same way, answers with the button clicked.
+// Then an ordinary form framed by the non-client painter shows the painted frame and answers
+// its caption buttons, and the message dialog, framed by the same skin resource, answers with
+// the button clicked.
 //
 // VT_CLASSIC_SCREENSHOT=<file.png> saves the screen with the form shown,
+// VT_PAINTER_SCREENSHOT=<file.png> with the painted form shown,
 // VT_MSGBOX_SCREENSHOT=<file.png> with the dialog shown.
 #include <cstdio>
 #include <string>
@@ -15,6 +18,7 @@
 #include "classlib/png_image.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "ui/skin/msg_box.h"
+#include "ui/skin/nc_paintor.h"
 #include "ui/skin/vell_form.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
@@ -171,6 +175,92 @@ void After(unsigned ms, std::function<void()> step) {
   });
 }
 
+// The painter's skin: the caption band image, 1-pixel borders, the classic caption buttons.
+skin::TVellNcResource* NcSkin(classlib::TComponent* owner) {
+  using E = skin::TVellNcBtnEnum;
+  auto* res = new skin::TVellNcResource(owner);
+  skin::TVellFormCaption* caption = res->FormCaption();
+  classlib::TPngImage band = Skin("nc_caption");
+  caption->SetImgBkgr(&band);
+  caption->ImgSplit()->SetLeft(4), caption->ImgSplit()->SetTop(4);
+  caption->ImgSplit()->SetRight(4), caption->ImgSplit()->SetBottom(4);
+  caption->Height = 30;
+  caption->TextLeftFix = 6;
+  caption->Font()->SetColor(0x28231F);
+  caption->Font()->SetSize(10);
+  skin::TVellFormBorder* border = res->FormBorder();
+  border->Left = border->Top = border->Right = border->Bottom = 1;
+  border->SetColorBkgr(0xDDD7D4);
+  const std::pair<E, const char*> strips[] = {{E::vnbLogo, "nc_logo"},
+                                              {E::vnbMinimize, "btn_min"},
+                                              {E::vnbMaximize, "btn_max"},
+                                              {E::vnbClose, "btn_close"}};
+  for (auto [id, name] : strips) {
+    classlib::TPngImage png = Skin(name);
+    res->Button(id)->SetImgBtn(&png);
+  }
+  classlib::TPngImage restore = Skin("btn_restore");
+  res->BtnMaximize()->SetImgRestore(&restore);
+  res->FormLogo()->Left = 6;
+  res->Loaded();
+  return res;
+}
+
+void ClickAt(Display* x, int px, int py) {
+  Move(x, px, py);
+  test::PumpUntil([] { return false; }, 100);
+  Button(x, true);
+  test::PumpUntil([] { return false; }, 80);
+  Button(x, false);
+  test::PumpUntil([] { return false; }, 150);
+}
+
+// The centre of a caption button on the screen.
+win::POINT OnScreen(const skin::TVellCoustomPaintor& p, classlib::TForm* form,
+                    skin::TVellNcBtnEnum id) {
+  const gdi::Rect r = p.ButtonRect(id);
+  const win::RECT w = Rect(form->Handle());
+  return {w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2};
+}
+
+void RunPainted(Display* x) {
+  using E = skin::TVellNcBtnEnum;
+  classlib::TApplication app;
+  auto* desk = new classlib::TForm(&app);
+  desk->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
+  desk->SetColor(0x5A4A3A);
+  desk->SetBounds(0, 0, 640, 480);
+  desk->Show();
+  app.SetMainForm(desk);
+  auto* form = new classlib::TForm(&app);
+  form->SetBounds(150, 100, 320, 200);
+  form->SetCaption(u"Support centre");
+  auto* painter = new skin::TVellNcPaintor(form);
+  painter->SetShowBtns({E::vnbLogo, E::vnbMinimize, E::vnbMaximize, E::vnbClose});
+  painter->SetResource(NcSkin(&app));
+  form->Show();
+  // The caption band's body colour in the middle of the band, the border at the left edge.
+  const win::RECT r = Rect(form->Handle());
+  CHECK(
+      test::PumpUntil([&] { return test::ScreenPixel(x, r.left + 160, r.top + 16) == 0xFCFCFD; }));
+  CHECK(test::ScreenPixel(x, r.left, r.top + 100) == 0xD4D7DD);
+  if (const char* path = std::getenv("VT_PAINTER_SCREENSHOT")) {
+    test::PumpUntil([] { return false; }, 300);
+    test::SaveScreen(x, path);
+  }
+  win::POINT at = OnScreen(*painter, form, E::vnbMaximize);
+  ClickAt(x, at.x, at.y);
+  CHECK(test::PumpUntil([&] { return win::IsZoomed(form->Handle()) != 0; }));
+  at = OnScreen(*painter, form, E::vnbMaximize);
+  ClickAt(x, at.x, at.y);
+  CHECK(test::PumpUntil([&] { return !win::IsZoomed(form->Handle()); }));
+  at = OnScreen(*painter, form, E::vnbClose);
+  ClickAt(x, at.x, at.y);
+  CHECK(test::PumpUntil([&] { return !form->Visible(); }));
+  form->Free();
+  desk->Free();
+}
+
 void RunDialog(Display* x) {
   classlib::TApplication app;
   auto* desk = new classlib::TForm(&app);
@@ -186,6 +276,7 @@ void RunDialog(Display* x) {
   box.SetBtnCaptionYes(u"Yes"), box.SetBtnCaptionNo(u"No"), box.SetBtnCaptionOk(u"OK");
   box.FontBtn()->SetColor(0x28231F);
   box.FontMsg()->SetColor(0x28231F);
+  box.SetResource(NcSkin(&app));
   box.Loaded();
   After(600, [&] {
     skin::TMessageForm* form = box.Dialog();
@@ -224,6 +315,7 @@ int main() {
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
   Run(probe);
+  RunPainted(probe);
   RunDialog(probe);
   XCloseDisplay(probe);
   win::ShutdownWindowSystem();
