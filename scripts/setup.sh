@@ -22,6 +22,8 @@ PACKAGES=(
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
   # a window manager for the end-to-end tests of the window layer
   openbox
+  # the skin generator (tools/skins)
+  python3 python3-cairo
 )
 
 # One query for all: a package that is absent or not fully installed has no "installed" line.

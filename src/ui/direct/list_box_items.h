@@ -13,14 +13,13 @@
 
 #include "platform/gdi/geometry.h"
 #include "ui/direct/compact_text.h"
+#include "ui/direct/direct_control.h"
 
 namespace vt::direct {
 
 using gdi::Rect;
 class ListBoxModel;
 class TVellLboxItem;
-
-inline constexpr Rect kNoRect{-1, -1, -1, -1};
 
 class TVelllboxSubitem {
  public:

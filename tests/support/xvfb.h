@@ -1,0 +1,100 @@
+// End-to-end tests on the GTK backend: a private Xvfb on a free display, so that parallel runs
+// never meet, and a loop that runs the program's messages until a condition holds.
+//
+// VT_E2E_COMPOSITOR names a compositing manager (such as xcompmgr) to start on the display,
+// for a look at the screen as a desktop with compositing shows it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/win/window.h"
+
+namespace vt::test {
+
+class Xvfb {
+ public:
+  bool Start(const char* size = "800x600x24") {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-br", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    StartCompositor();
+    return true;
+  }
+  ~Xvfb() {
+    for (pid_t pid : {compositor_, pid_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  void StartCompositor() {
+    const char* program = std::getenv("VT_E2E_COMPOSITOR");
+    if (!program || !*program) return;
+    compositor_ = fork();
+    if (compositor_ == 0) {
+      execlp(program, program, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  pid_t pid_ = -1;
+  pid_t compositor_ = -1;
+  std::string display_;
+};
+
+// Runs the loop until `done` holds or the time is up.
+inline bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    win::ProcessPendingMessages();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+// The screen's pixel as 0xRRGGBB.
+inline uint32_t ScreenPixel(Display* d, int x, int y) {
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return 0xFFFFFFFF;
+  uint32_t px = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(img);
+  return px;
+}
+
+}  // namespace vt::test

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Draws Vell Tarvik's skin images: every PNG under resources/skins/ comes from here.
+
+The look, for every window of the program:
+  - light, flat and modern: no gradients, no bevels, no gloss;
+  - bodies near-white (BODY) inside a 1-pixel neutral border (BORDER), corners rounded by
+    RADIUS pixels;
+  - a soft shadow of SHADOW pixels around each body, made only of alpha (black at most
+    SHADOW_ALPHA, fading with the 1.6th power of the distance), so that a layered window shows
+    what lies behind it; the skins' AlphaWidth is SHADOW;
+  - one accent colour (ACCENT) for whatever is hot or selected: pale tints of it behind hot,
+    pressed and selected rows, the accent itself for marks and hot arrows;
+  - text colours that read well on the body and on the tints (contrast to BODY in brackets):
+    TEXT for normal text (15:1), TEXT_HOT for hot and selected rows (8:1 on the hot tint),
+    TEXT_DISABLED for disabled items (3.4:1).
+
+Menus use AlphaWidth 8, ImgSplit (16, 16, 24, 24), ItemStateCount 3 with ItemSplit Left 6 and
+Right 14, SubArrowStateCount 3, and FontNormal/FontDown TEXT, FontOver/FontSelect TEXT_HOT,
+FontDisable TEXT_DISABLED.
+
+Run without arguments to write the images; with --check to compare the committed images with
+what this script draws (exit 0 when equal, 1 when not, 77 when pycairo is missing).
+"""
+
+import math
+import os
+import sys
+import tempfile
+
+ACCENT = (0x2F, 0x6F, 0xEB)
+ACCENT_DARK = (0x1A, 0x4F, 0xC4)
+BODY = (0xFC, 0xFC, 0xFD)
+BORDER = (0xD4, 0xD7, 0xDD)
+SEPARATOR = (0xE4, 0xE6, 0xEA)
+GLYPH = (0x5F, 0x66, 0x72)  # arrows and scroll chevrons at rest
+GLYPH_DISABLED = (0xB8, 0xBD, 0xC4)
+TEXT = (0x1F, 0x23, 0x28)
+TEXT_HOT = (0x0B, 0x3F, 0xA8)
+TEXT_DISABLED = (0x8A, 0x90, 0x99)
+HOT_TINT, PRESSED_TINT, SELECTED_TINT = 0.12, 0.22, 0.07
+RADIUS = 6
+SHADOW = 8
+SHADOW_ALPHA = 0.24
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "skins")
+
+
+def rgb(c, a=1.0):
+    return (c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, a)
+
+
+def rounded(cr, x, y, w, h, r):
+    cr.new_sub_path()
+    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    cr.close_path()
+
+
+def surface(cairo, w, h):
+    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+    return s, cairo.Context(s)
+
+
+def rounded_box_distance(px, py, x, y, w, h, r):
+    """Signed distance from a point to a rounded rectangle (negative inside)."""
+    cx, cy = x + w / 2.0, y + h / 2.0
+    qx = abs(px - cx) - (w / 2.0 - r)
+    qy = abs(py - cy) - (h / 2.0 - r)
+    outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
+    return outside + min(max(qx, qy), 0.0) - r
+
+
+def paint_shadow(s, x, y, w, h, r):
+    """Black alpha around the box, fading to nothing SHADOW pixels out."""
+    s.flush()
+    data = s.get_data()
+    stride = s.get_stride()
+    for py in range(s.get_height()):
+        for px in range(s.get_width()):
+            d = rounded_box_distance(px + 0.5, py + 0.5, x, y, w, h, r)
+            if d <= 0 or d >= SHADOW:
+                continue
+            alpha = int(round(255 * SHADOW_ALPHA * (1 - d / SHADOW) ** 1.6))
+            data[py * stride + px * 4 + 3] = alpha  # premultiplied black: colour stays 0
+    s.mark_dirty()
+
+
+def tint(amount):
+    return tuple(round(b + (a - b) * amount) for a, b in zip(ACCENT, BODY))
+
+
+def menu_back(cairo):
+    size = 2 * (SHADOW + 8) + 8
+    s, cr = surface(cairo, size, size)
+    inner = size - 2 * SHADOW
+    paint_shadow(s, SHADOW, SHADOW, inner, inner, RADIUS)
+    rounded(cr, SHADOW + 0.5, SHADOW + 0.5, inner - 1, inner - 1, RADIUS - 0.5)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.stroke()
+    return s
+
+
+def menu_item(cairo):
+    """Frames: hot, pressed, selected; 20 x 24 each, split at columns 6 and 14."""
+    w, h = 20, 24
+    s, cr = surface(cairo, 3 * w, h)
+    for i, amount in enumerate((HOT_TINT, PRESSED_TINT, SELECTED_TINT)):
+        rounded(cr, i * w, 0, w, h, 4)
+        cr.set_source_rgba(*rgb(tint(amount)))
+        cr.fill()
+    return s
+
+
+def menu_line(cairo):
+    s, cr = surface(cairo, 20, 7)
+    cr.rectangle(2, 3, 16, 1)
+    cr.set_source_rgba(*rgb(SEPARATOR))
+    cr.fill()
+    return s
+
+
+def chevron(cr, x, y, size, direction, colour):
+    """A two-stroke chevron in a size x size cell, pointing right, up or down."""
+    c = size / 2.0
+    k = size * 0.2
+    if direction == "right":
+        pts = [(x + c - k, y + c - 2 * k), (x + c + k, y + c), (x + c - k, y + c + 2 * k)]
+    elif direction == "up":
+        pts = [(x + c - 2 * k, y + c + k), (x + c, y + c - k), (x + c + 2 * k, y + c + k)]
+    else:
+        pts = [(x + c - 2 * k, y + c - k), (x + c, y + c + k), (x + c + 2 * k, y + c - k)]
+    cr.move_to(*pts[0])
+    for p in pts[1:]:
+        cr.line_to(*p)
+    cr.set_line_width(1.5)
+    cr.set_line_cap(1)  # round
+    cr.set_line_join(1)
+    cr.set_source_rgba(*rgb(colour))
+    cr.stroke()
+
+
+def menu_sub_arrow(cairo):
+    """Frames: normal, hot, disabled; 10 x 10 each."""
+    s, cr = surface(cairo, 30, 10)
+    for i, colour in enumerate((GLYPH, ACCENT_DARK, GLYPH_DISABLED)):
+        chevron(cr, i * 10, 0, 10, "right", colour)
+    return s
+
+
+def menu_check(cairo):
+    """Frames: enabled, disabled; 16 x 16 each."""
+    s, cr = surface(cairo, 32, 16)
+    for i, colour in enumerate((ACCENT, GLYPH_DISABLED)):
+        x = i * 16
+        cr.move_to(x + 3.5, 8.5)
+        cr.line_to(x + 6.5, 11.5)
+        cr.line_to(x + 12.5, 4.5)
+        cr.set_line_width(2)
+        cr.set_line_cap(1)
+        cr.set_line_join(1)
+        cr.set_source_rgba(*rgb(colour))
+        cr.stroke()
+    return s
+
+
+def menu_radio(cairo):
+    """Frames: enabled, disabled; 16 x 16 each."""
+    s, cr = surface(cairo, 32, 16)
+    for i, colour in enumerate((ACCENT, GLYPH_DISABLED)):
+        cr.arc(i * 16 + 8, 8, 3.5, 0, 2 * math.pi)
+        cr.set_source_rgba(*rgb(colour))
+        cr.fill()
+    return s
+
+
+def menu_up_down(cairo):
+    """Frames: up normal, hot, pressed, then down normal, hot, pressed; 24 x 14 each."""
+    w, h = 24, 14
+    s, cr = surface(cairo, 6 * w, h)
+    for i in range(6):
+        state = i % 3
+        x = i * w
+        if state:
+            rounded(cr, x + 1, 1, w - 2, h - 2, 3)
+            cr.set_source_rgba(*rgb(tint(HOT_TINT if state == 1 else PRESSED_TINT)))
+            cr.fill()
+        colour = GLYPH if state == 0 else ACCENT_DARK
+        chevron(cr, x + (w - h) / 2.0, 0, h, "up" if i < 3 else "down", colour)
+    return s
+
+
+def menu_bar(cairo):
+    """The side bar down the left of a menu, inside the body's border."""
+    w, h = 24, 120
+    s, cr = surface(cairo, w, h)
+    rounded(cr, 1, 1, w + RADIUS, h - 2, RADIUS - 1)
+    cr.set_source_rgba(*rgb(tint(SELECTED_TINT)))
+    cr.fill()
+    cr.rectangle(w - 1, 1, 1, h - 2)
+    cr.set_source_rgba(*rgb(tint(HOT_TINT)))
+    cr.fill()
+    return s
+
+
+IMAGES = {
+    "menu/back.png": menu_back,
+    "menu/item.png": menu_item,
+    "menu/line.png": menu_line,
+    "menu/sub_arrow.png": menu_sub_arrow,
+    "menu/check.png": menu_check,
+    "menu/radio.png": menu_radio,
+    "menu/up_down.png": menu_up_down,
+    "menu/bar.png": menu_bar,
+}
+
+
+def write_all(cairo, root):
+    for name, draw in IMAGES.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        draw(cairo).write_to_png(path)
+
+
+def same_pixels(cairo, a, b):
+    sa = cairo.ImageSurface.create_from_png(a)
+    sb = cairo.ImageSurface.create_from_png(b)
+    return (sa.get_width(), sa.get_height()) == (sb.get_width(), sb.get_height()) and bytes(
+        sa.get_data()) == bytes(sb.get_data())
+
+
+def check(cairo):
+    ok = True
+    with tempfile.TemporaryDirectory() as fresh:
+        write_all(cairo, fresh)
+        for name in IMAGES:
+            committed = os.path.join(ROOT, name)
+            if not os.path.exists(committed):
+                print("missing: resources/skins/" + name)
+                ok = False
+            elif not same_pixels(cairo, committed, os.path.join(fresh, name)):
+                print("differs from what tools/skins/make_skins.py draws: resources/skins/" + name)
+                ok = False
+    for folder in {os.path.dirname(n) for n in IMAGES}:
+        for f in sorted(os.listdir(os.path.join(ROOT, folder))):
+            if os.path.join(folder, f) not in IMAGES:
+                print("not drawn by the generator: resources/skins/%s/%s" % (folder, f))
+                ok = False
+    if ok:
+        print("skins: %d images match the generator" % len(IMAGES))
+    return 0 if ok else 1
+
+
+def main():
+    try:
+        import cairo
+    except ImportError:
+        print("skins: pycairo (python3-cairo) is missing; the skin check is skipped")
+        return 77
+    if sys.argv[1:] == ["--check"]:
+        return check(cairo)
+    write_all(cairo, ROOT)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
