@@ -2,8 +2,9 @@
 // header's columns (TVellLbHeadItem). Owners read and write the plain fields directly; the
 // setters that change what is drawn or how tall the list is tell the list box.
 //
-// A row keeps its first four cells inside itself, so a result row of a file search costs one
-// allocation besides its texts and a cell's address never changes while its row lives.
+// A row keeps its first four cells inside itself, so a result row of a file search is one slot
+// of its list box's row pool, and a cell's address never changes while its row lives. Rows and
+// cells exist only inside a list box (AddItem, AddSubItem), whose pools hold their texts.
 #pragma once
 
 #include <array>
@@ -23,6 +24,9 @@ class TVellLboxItem;
 
 class TVelllboxSubitem {
  public:
+  TVelllboxSubitem(const TVelllboxSubitem&) = delete;
+  TVelllboxSubitem& operator=(const TVelllboxSubitem&) = delete;
+
   TVellLboxItem* OwnerItem = nullptr;
   bool TextCut = false;  // a paint had to cut the text; the full text shows as a hint
   bool IsButton = false;
@@ -34,22 +38,23 @@ class TVelllboxSubitem {
   void SetText(base::StringView text);
 
  private:
+  friend class TVellLboxItem;
+  TVelllboxSubitem() = default;
+
   CompactText text_;
 };
 
 class TVellLboxItem {
  public:
-  explicit TVellLboxItem(ListBoxModel* owner) : owner_(owner) {}
   TVellLboxItem(const TVellLboxItem&) = delete;
   TVellLboxItem& operator=(const TVellLboxItem&) = delete;
-  ~TVellLboxItem();
 
   ListBoxModel* Owner() const { return owner_; }
   base::StringView Caption() const { return caption_.View(); }
   void SetCaption(base::StringView text);  // redraws when it differs
   // A second text for the owner; the list box neither draws nor reads it.
   base::StringView ExtraText() const { return extra_text_.View(); }
-  void SetExtraText(base::StringView text) { extra_text_.Assign(text); }
+  void SetExtraText(base::StringView text);
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int index);  // redraws when it differs
   void* Data() const { return data_; }
@@ -73,7 +78,13 @@ class TVellLboxItem {
   Rect CheckRect = kNoRect;
 
  private:
+  friend class ListBoxModel;
   static constexpr int kInlineCells = 4;
+
+  explicit TVellLboxItem(ListBoxModel* owner) : owner_(owner) {}
+  // The texts stay in the pool until ReleaseTexts or the pool's reset.
+  ~TVellLboxItem();
+  void ReleaseTexts(TextPool& pool);
 
   ListBoxModel* owner_;
   CompactText caption_;
@@ -82,7 +93,7 @@ class TVellLboxItem {
   int image_index_ = -1;
   int count_ = 0;
   bool visible_ = true;
-  std::array<TVelllboxSubitem, kInlineCells> cells_;
+  TVelllboxSubitem cells_[kInlineCells];
   std::unique_ptr<std::vector<std::unique_ptr<TVelllboxSubitem>>> more_cells_;
 };
 

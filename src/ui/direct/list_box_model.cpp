@@ -1,6 +1,7 @@
 #include "ui/direct/list_box_model.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vt::direct {
 
@@ -21,7 +22,7 @@ void ListBoxModel::EndUpdate() {
 }
 
 TVellLboxItem* ListBoxModel::AddItem() {
-  items_.push_back(new TVellLboxItem(this));
+  items_.push_back(new (item_slots_.Allocate()) TVellLboxItem(this));
   ContentChanged();
   return items_.back();
 }
@@ -41,15 +42,23 @@ int ListBoxModel::SelectedCount() const {
 }
 
 void ListBoxModel::Clear() {
-  for (auto it = items_.rbegin(); it != items_.rend(); ++it) delete *it;
+  // Every text goes with the pool at once; only the rows' own lives are ended one by one.
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) (*it)->~TVellLboxItem();
   items_.clear();
   items_.shrink_to_fit();
+  item_slots_.Reset();
+  texts_.Reset();
   hidden_count_ = 0;
   DropItemRefs();
   ContentChanged();
 }
 
 void ListBoxModel::DeleteSelected() {
+  if (!items_.empty() && SelectedCount() == GetCount()) {
+    Clear();  // the pools go at once
+    Invalidate();
+    return;
+  }
   // One pass: the kept rows move down over the freed ones, in order.
   size_t kept = 0;
   int hidden_freed = 0;
@@ -59,7 +68,7 @@ void ListBoxModel::DeleteSelected() {
       continue;
     }
     hidden_freed += item->Visible() ? 0 : 1;
-    delete item;
+    FreeItem(item);
   }
   if (kept == items_.size()) return;
   items_.resize(kept);
@@ -67,6 +76,12 @@ void ListBoxModel::DeleteSelected() {
   DropItemRefs();
   ContentChanged();
   Invalidate();
+}
+
+void ListBoxModel::FreeItem(TVellLboxItem* item) {
+  item->ReleaseTexts(texts_);
+  item->~TVellLboxItem();
+  item_slots_.Free(item);
 }
 
 void ListBoxModel::SortItems(const TVellLbCompare& compare) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/direct/list_box_items.h"
+#include "ui/direct/row_pools.h"
 
 namespace vt::direct {
 
@@ -65,6 +66,7 @@ class ListBoxModel {
 
   // Rows.
   TVellLboxItem* AddItem();  // no redraw
+  TextPool& Texts() { return texts_; }
   TVellLboxItem* GetItem(int index) const;
   int GetCount() const { return static_cast<int>(items_.size()); }
   TVellLboxItem* FirstSelected() const;
@@ -104,10 +106,13 @@ class ListBoxModel {
   void LayOutCells(TVellLboxItem* item) const;
 
  private:
+  void FreeItem(TVellLboxItem* item);
   bool Uniform() const { return !measure_ && hidden_count_ == 0; }
   void DropItemRefs();
   void ContentChanged();
 
+  SlotPool item_slots_{sizeof(TVellLboxItem)};
+  TextPool texts_;
   std::vector<TVellLboxItem*> items_;
   std::vector<std::unique_ptr<TVellLbHeadItem>> columns_;
   ListBoxItemRefs refs_;

@@ -48,6 +48,29 @@ TEST_F(ListBoxModelTest, CellsKeepTheirAddressesAndMarkButtons) {
   EXPECT_EQ(item->GetSubItem(4)->Text(), u"more");
 }
 
+TEST_F(ListBoxModelTest, TextsOfEveryLengthSurviveChangesAndDeletes) {
+  const base::String long_text(1000, u'L');
+  const base::String texts[] = {u"", u"a", u"abcd", base::String(300, u'x'), long_text};
+  for (const auto& text : texts) {
+    TVellLboxItem* item = model_.AddItem();
+    item->SetCaption(u"old caption");
+    item->SetCaption(text);
+    item->SetExtraText(text);
+    item->AddSubItem()->SetText(text);
+    item->Selected = text.size() == 1 || text.size() == 1000;
+  }
+  model_.DeleteSelected();  // "a" and the 1000 Ls go
+  ASSERT_EQ(model_.GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const base::String& text = texts[i == 0 ? 0 : i == 1 ? 2 : 3];
+    EXPECT_EQ(model_.GetItem(i)->Caption(), text);
+    EXPECT_EQ(model_.GetItem(i)->ExtraText(), text);
+    EXPECT_EQ(model_.GetItem(i)->GetSubItem(0)->Text(), text);
+  }
+  model_.AddItem()->SetCaption(long_text);  // reuses what the deleted rows gave back
+  EXPECT_EQ(model_.GetItem(3)->Caption(), long_text);
+}
+
 TEST_F(ListBoxModelTest, TenThousandAddsInOneUpdateRedrawOnce) {
   model_.BeginUpdate();
   for (int i = 0; i < 10000; ++i) {
