@@ -264,8 +264,9 @@ void TVellDirectScrollBar::MouseUp(TMouseButton button, TShiftState shift, int x
 
 bool TVellDirectScrollBar::DoMouseWheel(TShiftState shift, int delta, classlib::TPoint mouse_pos) {
   bool handled = TVellDirectParentControl::DoMouseWheel(shift, delta, mouse_pos);
-  if (Focused()) input_.Wheel(delta);
-  return handled;
+  if (!Focused()) return handled;
+  input_.Wheel(delta);
+  return true;  // one notch, one step: the list around the bar must not step as well
 }
 
 void TVellDirectScrollBar::WndProc(classlib::TMessage& message) {

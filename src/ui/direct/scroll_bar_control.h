@@ -68,6 +68,7 @@ class TVellDirectScrollBar : public TVellDirectParentControl, private ScrollBarH
   TVellScrollEvent OnScroll;
   classlib::TNotifyEvent OnNeedRepaint;
 
+  const ScrollRange& Values() const { return range_; }
   bool Ready() const { return ready_; }
   const ScrollBarInput& Input() const { return input_; }
   ScrollGeometry Geometry() const override;

@@ -1,28 +1,15 @@
 #include "ui/direct/scroll_bar_control.h"
 
-#include "direct_fixture.h"
+#include "list_box_fixture.h"
 
 namespace vt::direct::test {
 namespace {
-
-// A strip of `count` frames, each `w` x `h` and one solid colour: frame i is (10 + i, base, 0).
-PngPtr Strip(int count, int w, int h, int base) {
-  auto png = TPngImage::CreateBlank(classlib::COLOR_RGBALPHA, 8, w * count, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w * count; ++x) Set(*png, x, y, Px{10 + x / w, base, 0, 255});
-  return png;
-}
 
 class ScrollBarControlTest : public DirectTest {
  protected:
   void SetUp() override {
     DirectTest::SetUp();
-    res_ = new TVellScrollBarRes(host_);
-    res_->SetImgBtnLT(Strip(4, 12, 12, 50).get());
-    res_->SetImgBtnRB(Strip(4, 12, 12, 60).get());
-    res_->SetImgBack(Strip(2, 12, 4, 70).get());
-    res_->SetImgSlider(Strip(4, 12, 6, 80).get());
-    res_->SliderSplit()->SetTop(2), res_->SliderSplit()->SetBottom(4);
+    res_ = BarSkin(host_);
     bar_ = new TVellDirectScrollBar(host_);
     bar_->SetOwnerDrawn(true);
     bar_->SetBounds(0, 0, 15, 100);

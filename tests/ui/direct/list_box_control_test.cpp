@@ -1,0 +1,155 @@
+#include "list_box_fixture.h"
+
+namespace vt::direct::test {
+namespace {
+
+TEST_F(ListBoxTest, TheBarAppearsWithTheContentAsMaxAndTheListAsPage) {
+  list_->SetHaveHeader(true);
+  Column(100);
+  Start();
+  EXPECT_EQ(list_->VerticalBar(), nullptr);  // no rows: nothing to scroll
+  Fill(100);
+  TVellDirectScrollBar* bar = list_->VerticalBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->Visible());
+  EXPECT_EQ(bar->Max(), 100 * 22);
+  EXPECT_EQ(bar->PageSize(), 150 - 2 - 23);  // less the border and the header's bottom
+  EXPECT_EQ(bar->Left(), 200 - bar->Width() - 1);
+  EXPECT_EQ(bar->Top(), 1 + 23);
+  list_->Clear();
+  EXPECT_EQ(list_->VerticalBar(), nullptr);
+}
+
+TEST_F(ListBoxTest, AMidRangeScrollMovesTheRowsAtOnce) {
+  Start();
+  Fill(100);
+  TVellDirectScrollBar* bar = list_->VerticalBar();
+  ASSERT_NE(bar, nullptr);
+  int pushes = Pushes();
+  int position = 50;
+  bar->OnScroll(bar, position);  // what a drag announces before the bar moves
+  EXPECT_EQ(list_->VerticalOffset(), -50);
+  EXPECT_GT(Pushes(), pushes);
+  pushes = Pushes();
+  bar->SetPosition(50);  // the bar's own change repaints too, far from either end
+  EXPECT_GT(Pushes(), pushes);
+}
+
+TEST_F(ListBoxTest, AWheelNotchMovesTheListByOneRowHeight) {
+  Start();
+  Fill(100);
+  MoveIn(50, 50);
+  hb_->Wheel(-120);
+  Settle();
+  EXPECT_EQ(list_->VerticalOffset(), -22);
+  EXPECT_EQ(list_->VerticalBar()->Position(), 22);
+  hb_->Wheel(120);
+  Settle();
+  EXPECT_EQ(list_->VerticalOffset(), 0);
+}
+
+TEST_F(ListBoxTest, PressOnOneRowAndReleaseOnAnotherClicksTheSecond) {
+  Start();
+  Fill(5);
+  MoveIn(50, RowY(0));
+  hb_->Press();
+  EXPECT_TRUE(list_->GetItem(0)->Selected);
+  MoveIn(50, RowY(2));
+  hb_->Release();
+  ASSERT_EQ(clicks_.size(), 1u);
+  EXPECT_EQ(clicks_[0], list_->GetItem(2));
+  EXPECT_EQ(list_->Rows().Refs().focused, list_->GetItem(2));
+  EXPECT_EQ(list_->Rows().Refs().pressed, nullptr);
+}
+
+TEST_F(ListBoxTest, APressOnEmptySpaceDeselectsAllAndClicksNothing) {
+  Start();
+  Fill(2);
+  ClickIn(50, RowY(1));
+  clicks_.clear();
+  ClickIn(50, 120);
+  EXPECT_EQ(list_->SelectedCount(), 0);
+  ASSERT_EQ(clicks_.size(), 1u);
+  EXPECT_EQ(clicks_[0], nullptr);
+}
+
+TEST_F(ListBoxTest, ACheckBoxReleasedElsewhereDoesNotSwallowLaterClicks) {
+  list_->ShowCheckBox = true;
+  Start();
+  Fill(3);
+  const Rect check = list_->GetItem(0)->CheckRect;
+  ASSERT_NE(check, kNoRect);
+  MoveIn(check.left + 2, check.top + 2);
+  hb_->Press();
+  MoveIn(150, RowY(2));
+  hb_->Release();
+  EXPECT_FALSE(list_->GetItem(0)->Checked);
+  clicks_.clear();
+  ClickIn(150, RowY(1));
+  ASSERT_EQ(clicks_.size(), 1u);
+  EXPECT_EQ(clicks_[0], list_->GetItem(1));
+  const Rect check1 = list_->GetItem(1)->CheckRect;
+  ClickIn(check1.left + 2, check1.top + 2);
+  EXPECT_TRUE(list_->GetItem(1)->Checked);
+}
+
+TEST_F(ListBoxTest, ATitleClickFiresWithTheOldSortStateThenCyclesIt) {
+  list_->SetHaveHeader(true);
+  TVellLbHeadItem* name = Column(80, true);
+  TVellLbHeadItem* size = Column(80, true);
+  std::vector<int> seen;
+  list_->OnHeadClickEvent = [&](classlib::TObject*, TVellLbHeadItem* column, int) {
+    seen.push_back(column->SortState);
+  };
+  Start();
+  for (int i = 0; i < 3; ++i) ClickIn(20, 10);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(name->SortState, 1);
+  ClickIn(100, 10);
+  EXPECT_EQ(size->SortState, 1);
+  EXPECT_EQ(name->SortState, 0);
+}
+
+TEST_F(ListBoxTest, ResizingWiderWidensTheFirstVisibleAutoSizeColumn) {
+  list_->SetHaveHeader(true);
+  Column(60)->Visible = false;
+  Column(60)->AutoSize = true;
+  Column(60)->AutoSize = true;
+  Start();
+  list_->SetBounds(kLeft, kTop, 250, 150);
+  EXPECT_EQ(list_->GetHeadItem(1)->Width, 110);
+  EXPECT_EQ(list_->GetHeadItem(2)->Width, 60);
+}
+
+TEST_F(ListBoxTest, RightButtonSelectsOnlyWithAtMostOneRowSelected) {
+  list_->SupportRightSelect = true;
+  list_->MultiSelect = true;
+  struct Case {
+    std::vector<int> selected;
+    std::string after;
+  } cases[] = {{{}, "01000"}, {{3}, "01000"}, {{0, 3}, "10010"}};
+  Start();
+  Fill(5);
+  for (const auto& c : cases) {
+    for (int i = 0; i < 5; ++i) list_->GetItem(i)->Selected = false;
+    for (int i : c.selected) list_->GetItem(i)->Selected = true;
+    ClickIn(50, RowY(1), 1);
+    std::string after;
+    for (int i = 0; i < 5; ++i) after += list_->GetItem(i)->Selected ? '1' : '0';
+    EXPECT_EQ(after, c.after);
+  }
+}
+
+TEST_F(ListBoxTest, ASelectedRowIsPaintedWithTheSelectedFrame) {
+  Start();
+  Fill(3);
+  list_->GetItem(1)->Selected = true;
+  list_->Invalidate();
+  const Rect row = list_->GetItem(1)->ItemRect;
+  EXPECT_EQ(At(*list_->PaintBitmap(), 150, row.top + 1).g, 100);
+  EXPECT_EQ(At(*list_->PaintBitmap(), 150, row.top + 1).r, 11);  // frame 1 of the strip
+  EXPECT_EQ(Back(kLeft + 150, kTop + row.top + 1).g, 100);
+}
+
+}  // namespace
+}  // namespace vt::direct::test
