@@ -104,6 +104,7 @@ void TVellDirectListBox::Loaded() {
   CutSkins();
   LayOutHeaderRect();
   loaded_ = true;
+  Invalidate();  // a form that is already showing composed it before it could draw
 }
 
 void TVellDirectListBox::CutSkins() {

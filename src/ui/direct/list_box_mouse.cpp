@@ -194,12 +194,13 @@ void TVellDirectListBox::ReleaseHeader() {
     }
     Invalidate();
   } else if (TVellLbHeadItem* title = columns_.pressed_title) {
-    if (columns_.hot_title != title) return;  // keeps its pressed look until the next press
-    int index = IndexOf(model_, title);
-    // The handler sees the state from before the click.
-    if (OnHeadClickEvent) OnHeadClickEvent(this, title, index);
-    AdvanceSortState(model_, index);
     columns_.pressed_title = nullptr;
+    if (columns_.hot_title == title) {
+      int index = IndexOf(model_, title);
+      // The handler sees the state from before the click.
+      if (OnHeadClickEvent) OnHeadClickEvent(this, title, index);
+      AdvanceSortState(model_, index);
+    }
     Invalidate();
   } else if (columns_.pressed_splitter) {
     columns_.pressed_splitter = nullptr;

@@ -66,8 +66,9 @@ void TVellDirectListBox::Paint(TCanvas& target) {
   UpdateHorizontalBar();
   if (!Enabled()) skin::GrayscaleBitmap(&paint_bitmap_);
   skin::SetBitmapAlphaOpaque(&paint_bitmap_);
+  // Constant alpha 255 without per-pixel alpha is a plain copy: the list box is always opaque.
   TRect r = FormRect();
-  skin::AlphaBlendBitmapOnCanvas(&paint_bitmap_, target, Rect{r.left, r.top, r.right, r.bottom});
+  target.BitBlt(r.left, r.top, Width(), Height(), paint_bitmap_.Surface(), 0, 0);
   canvas_ = nullptr;
 }
 
