@@ -93,6 +93,14 @@ void TVellDirectListBox::Notification(TComponent* component, classlib::TOperatio
   if (component == VerScrollRes) VerScrollRes = nullptr;
   if (component == HorScrollRes) HorScrollRes = nullptr;
   if (component == PopupMenu) PopupMenu = nullptr;
+  if (component == Imagelist) {
+    Imagelist = nullptr;
+    Invalidate();
+  }
+  if (component == HeadImglist) {
+    HeadImglist = nullptr;
+    if (!Designing()) Invalidate();
+  }
   if (component == v_bar_) v_bar_ = nullptr;
   if (component == h_bar_) h_bar_ = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "classlib/font.h"
+#include "classlib/image_list.h"
 #include "ui/direct/direct_control.h"
 #include "ui/direct/list_box_model.h"
 #include "ui/direct/scroll_bar_control.h"
@@ -84,6 +85,9 @@ class TVellDirectListBox : public TVellDirectParentControl {
   void SetItemheight(int value);
   int ItemLeftFix = 0;
   int MarginCheckBox = 2;
+  int MarginImageList = 2;
+  classlib::TImageList* Imagelist = nullptr;
+  classlib::TImageList* HeadImglist = nullptr;
   int MarginText = 2;
   classlib::TColor BorderColor = 0xF0CAA6;
   TVellScrollBarRes* VerScrollRes = nullptr;
@@ -102,7 +106,7 @@ class TVellDirectListBox : public TVellDirectParentControl {
   skin::TVellPopupMenu* PopupMenu = nullptr;
   bool SupportRightSelect = false;
 
-  TVellLbItemEvent OnItemClick, OnItemDbClick, OnItemCheck, OnItemDataChange;
+  TVellLbItemEvent OnItemClick, OnItemDbClick, OnItemCheck, OnItemDataChange, OnGetImgindex;
   TVellLbHeaderEvent OnHeadCheckedEvent, OnHeadClickEvent;
   void SetOnMeasureItem(TVellLbMeasureItemEvent handler) {
     model_.SetOnMeasureItem(std::move(handler));
@@ -167,6 +171,11 @@ class TVellDirectListBox : public TVellDirectParentControl {
   void UpdateHorizontalBar();
   TVellDirectScrollBar* MakeBar(TVellScrollkind kind, TVellScrollBarRes* res);
   void BarNeedsRepaint(classlib::TObject* sender);
+  int DrawIcon(const classlib::TImageList* list, int index, int x, int top, int height);
+  // Hints for cut texts.
+  void HintTest(TVellLboxItem* item, gdi::Point p);
+  void ShowCutText(const base::String& text, gdi::Point p);
+  void TakeBackHint();
   // Mouse.
   bool TrackHeader(gdi::Point p);
   void TrackRows(gdi::Point p);
@@ -201,6 +210,9 @@ class TVellDirectListBox : public TVellDirectParentControl {
   std::array<skin::PngPtr, 2> arrow_frames_;
   bool loaded_ = false;
   bool painting_ = false;
+  bool hint_shown_ = false;
+  base::String saved_hint_;
+  bool saved_show_hint_ = false;
   gdi::Point band_start_{-1, -1};
   gdi::Point band_current_{-1, -1};
   TBitmap paint_bitmap_;

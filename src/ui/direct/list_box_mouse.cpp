@@ -1,6 +1,7 @@
 // The list box's mouse: hot tracking of titles, splitters, rows and check boxes; presses and
 // releases with the selection rules and the sort-state cycle; splitter drags; the rubber band;
 // double and right clicks; leaving, focus loss and the wheel.
+#include "classlib/application.h"
 #include "classlib/messages.h"
 #include "ui/direct/list_box_control.h"
 #include "ui/direct/list_box_rules.h"
@@ -83,7 +84,9 @@ void TVellDirectListBox::TrackRows(gdi::Point p) {
   TVellLboxItem* item = model_.ItemAt(p);
   if (item) {
     if (refs.hot != item) {
+      if (refs.hot) TakeBackHint();
       refs.hot = item;
+      HintTest(item, p);
       redraw |= HotTrack;
     }
     if (ShowCheckBox) {
@@ -94,9 +97,51 @@ void TVellDirectListBox::TrackRows(gdi::Point p) {
   } else if (refs.hot) {
     refs.hot = refs.hot_check = nullptr;
     refs.hot_sub_button = nullptr;
+    TakeBackHint();
     redraw |= HotTrack;
   }
   if (redraw) Invalidate();
+}
+
+void TVellDirectListBox::HintTest(TVellLboxItem* item, gdi::Point p) {
+  TCanvas& canvas = paint_bitmap_.Canvas();
+  canvas.font() = Font()->Gdi();
+  const base::String caption(item->Caption());
+  const Rect& row = item->ItemRect;
+  TVellLbHeadItem* first = model_.GetHeadItem(0);
+  Rect area = have_header_ && first ? Rect{0, row.top, first->Width, row.bottom} : row;
+  int room = have_header_ && first ? item->TextRect.Width() : row.Width();
+  if (area.Contains(p)) {
+    if (canvas.TextWidth(caption) > room) ShowCutText(caption, p);
+  } else if (Hint() == caption) {
+    TakeBackHint();
+  }
+  if (!have_header_ || !first) return;
+  for (int i = 0; i < item->SubItemCount(); ++i) {
+    TVelllboxSubitem* cell = item->GetSubItem(i);
+    if (!cell->TextCut) continue;
+    if (cell->CellRect.Contains(p)) return ShowCutText(base::String(cell->Text()), p);
+    if (Hint() == cell->Text()) TakeBackHint();
+  }
+}
+
+void TVellDirectListBox::ShowCutText(const base::String& text, gdi::Point p) {
+  if (!hint_shown_) {
+    saved_hint_ = Hint();
+    saved_show_hint_ = ShowHint();
+    hint_shown_ = true;
+  }
+  SetHint(text);
+  SetShowHint(true);
+  if (classlib::Application) classlib::Application->ActivateHint(ClientToScreen(p));
+}
+
+void TVellDirectListBox::TakeBackHint() {
+  if (!hint_shown_) return;
+  hint_shown_ = false;
+  SetHint(saved_hint_);
+  SetShowHint(saved_show_hint_);
+  if (classlib::Application) classlib::Application->CancelHint();
 }
 
 bool TVellDirectListBox::DragSplitter(int x) {
@@ -249,6 +294,7 @@ void TVellDirectListBox::MouseLeft() {
   refs.hot_sub_button = nullptr;
   columns_.hot_title = nullptr;
   Invalidate();
+  if (!Hint().empty()) TakeBackHint();
 }
 
 void TVellDirectListBox::FocusLost() {

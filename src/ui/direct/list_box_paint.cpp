@@ -72,6 +72,15 @@ void TVellDirectListBox::Paint(TCanvas& target) {
   canvas_ = nullptr;
 }
 
+// The icon at `index` of `list` centred in the height; returns its width, or 0 when it is not
+// drawn.
+int TVellDirectListBox::DrawIcon(const classlib::TImageList* list, int index, int x, int top,
+                                 int height) {
+  if (!list || index == -1 || index < 0 || index >= list->Count()) return 0;
+  list->Draw(*canvas_, x, Centred(top, height, list->Height()), index, true);
+  return list->Width();
+}
+
 void TVellDirectListBox::PaintRows() {
   TCanvas& canvas = *canvas_;
   canvas.font() = Font()->Gdi();
@@ -110,6 +119,11 @@ void TVellDirectListBox::PaintRow(int index, TVellLboxItem* item) {
       DrawFrame(canvas, check_frames_[frame], item->CheckRect);
       x = item->CheckRect.right;
     }
+    if (Imagelist) {
+      if (OnGetImgindex) OnGetImgindex(this, item);
+      DrawIcon(Imagelist, item->ImageIndex(), x + MarginImageList, row.top, h);
+      x += Imagelist->Width();  // the caption keeps its place whether or not an icon was drawn
+    }
     canvas.font().color = !item->Enabled              ? FontColorDisable
                           : pressed || item->Selected ? FontColorDown
                           : hot && HotTrack           ? FontColorOver
@@ -140,9 +154,10 @@ void TVellDirectListBox::PaintCells(TVellLboxItem* item) {
     if (cell->CellRect == kNoRect || cell->CellRect.left >= row.right) continue;
     if (cell->IsButton || cell->Text().empty()) continue;  // sub-buttons are not drawn yet
     const Rect& head = model_.GetHeadItem(i + 1)->HeadRect;
+    int x = head.left + DrawIcon(Imagelist, cell->ImageIndex, head.left, row.top, row.Height());
     int text_height = canvas.TextHeight(cell->Text());
     int top = Centred(row.top, row.Height(), text_height);
-    Rect text{head.left + MarginText, top, head.right, top + text_height};
+    Rect text{x + MarginText, top, head.right, top + text_height};
     if (OnSubItemDraw) OnSubItemDraw(canvas, item, i);
     if (text.Width() < canvas.TextWidth(cell->Text())) cell->TextCut = true;
     canvas.DrawText(cell->Text(), text, gdi::DT_LEFT | gdi::DT_END_ELLIPSIS | gdi::DT_SINGLELINE);
@@ -171,6 +186,8 @@ void TVellDirectListBox::PaintHeader() {
       DrawFrame(canvas, check_frames_[frame], column->CheckRect);
       tx = column->CheckRect.right;
     }
+    if (int w = DrawIcon(HeadImglist, column->ImageIndex, tx + 2, header.top, header_height_))
+      tx += 2 + w;
     int text_height = canvas.TextHeight(column->Caption);
     int top = Centred(header.top, header_height_, text_height);
     Rect caption{tx + 8, top, std::min(tx + 8 + canvas.TextWidth(column->Caption), head.right - 2),

@@ -151,5 +151,87 @@ TEST_F(ListBoxTest, ASelectedRowIsPaintedWithTheSelectedFrame) {
   EXPECT_EQ(Back(kLeft + 150, kTop + row.top + 1).g, 100);
 }
 
+TEST_F(ListBoxTest, AmpersandsShowInRowsAndArePrefixesInCells) {
+  list_->SetHaveHeader(true);
+  Column(100);
+  Column(90);
+  Start();
+  TVellLboxItem* item = list_->AddItem();
+  item->SetCaption(u"&a");
+  item->AddSubItem()->SetText(u"&a");
+  list_->Invalidate();
+  const Rect text = item->TextRect;
+  const int y = text.top + 5;
+  // Glyphs of the fixed engine are solid boxes 7 pixels apart: a second one follows only in
+  // the row.
+  EXPECT_EQ(At(*list_->PaintBitmap(), text.left + 8 + 2, y).r, 0);
+  const Rect cell = item->GetSubItem(0)->CellRect;
+  EXPECT_EQ(At(*list_->PaintBitmap(), cell.left + 2 + 2, y).r, 0);
+  EXPECT_EQ(At(*list_->PaintBitmap(), cell.left + 2 + 8 + 2, y).r, 255);
+}
+
+TEST_F(ListBoxTest, ACutCaptionShowsAsTheHintUntilTheMouseMovesOn) {
+  list_->SetHint(u"own");
+  Start();
+  Fill(2);
+  const base::String long_caption(40, u'x');
+  list_->GetItem(0)->SetCaption(long_caption);
+  MoveIn(50, RowY(0));
+  EXPECT_EQ(list_->Hint(), long_caption);
+  EXPECT_TRUE(list_->ShowHint());
+  MoveIn(50, RowY(1));  // "1" fits
+  EXPECT_EQ(list_->Hint(), u"own");
+}
+
+TEST_F(ListBoxTest, RowIconsComeFromTheImageListAndTheCaptionKeepsItsPlace) {
+  auto* icons = new classlib::TImageList(host_, 10, 10);
+  icons->Add(*Strip(1, 10, 10, 200));
+  icons->Add(*Strip(1, 10, 10, 210));
+  list_->Imagelist = icons;
+  Start();
+  Fill(2);
+  list_->GetItem(1)->SetImageIndex(1);
+  list_->GetItem(0)->SetImageIndex(5);  // past the list: no icon
+  list_->Invalidate();
+  const Rect row1 = list_->GetItem(1)->ItemRect;
+  EXPECT_EQ(At(*list_->PaintBitmap(), row1.left + 2 + 3, row1.top + 11).g, 210);
+  const Rect row0 = list_->GetItem(0)->ItemRect;
+  EXPECT_EQ(At(*list_->PaintBitmap(), row0.left + 2 + 3, row0.top + 11).g, 255);
+  EXPECT_EQ(list_->GetItem(0)->TextRect.left, list_->GetItem(1)->TextRect.left);
+  EXPECT_EQ(list_->GetItem(1)->TextRect.left, row1.left + 10 + 2);
+}
+
+TEST_F(ListBoxTest, ARubberBandSelectsTheRowsItCrossesAndClicksNothing) {
+  list_->MultiSelect = true;
+  list_->SetImgSelBox(Strip(1, 4, 4, 30).get());
+  Start();
+  Fill(5);
+  MoveIn(50, RowY(0));
+  hb_->Press();
+  MoveIn(60, RowY(2));
+  hb_->Release();
+  std::string selected;
+  for (int i = 0; i < 5; ++i) selected += list_->GetItem(i)->Selected ? '1' : '0';
+  EXPECT_EQ(selected, "11100");
+  ASSERT_FALSE(clicks_.empty());
+  EXPECT_EQ(clicks_.back(), nullptr);
+}
+
+TEST_F(ListBoxTest, ASplitterDragStopsAtTheNarrowestColumn) {
+  list_->SetHaveHeader(true);
+  TVellLbHeadItem* column = Column(100);
+  Column(60);
+  Start();
+  const Rect split = column->SplitRect;
+  MoveIn(split.left + 1, 10);
+  EXPECT_EQ(list_->Cursor(), classlib::crSizeWE);
+  hb_->Press();
+  MoveIn(split.left + 1 - 50, 10);
+  EXPECT_EQ(column->Width, 50);
+  MoveIn(split.left + 1 - 71, 10);  // 29 pixels: not taken
+  EXPECT_EQ(column->Width, 50);
+  hb_->Release();
+}
+
 }  // namespace
 }  // namespace vt::direct::test
