@@ -111,6 +111,7 @@ void TVellDirectListBox::Loaded() {
   paint_bitmap_.SetSize(Width(), Height());
   CutSkins();
   LayOutHeaderRect();
+  CutSubButtonFrames();
   loaded_ = true;
   Invalidate();  // a form that is already showing composed it before it could draw
 }
@@ -140,6 +141,20 @@ void TVellDirectListBox::PrepareRowFrames() {
   if (ItemStateCount == 2) hot_frame_ = prepare(0);
   selected_frame_ = prepare(ItemStateCount == 2 ? 1 : 0);
   if (selected_frame_ && !selected_frame_->Empty()) model_.SetItemHeight(selected_frame_->Height());
+}
+
+void TVellDirectListBox::CutSubButtonFrames() {
+  int count = ThridBtnStateCount;
+  if (ThridBtnImage()->Empty() || count > 4) return;
+  bool menu = SubBtnType == TVellSubButtonType::VsbMenuBtn;
+  if (menu && (MenuBtnSplitX < 1 || MenuBtnSplitX > ThridBtnImage()->Width())) return;
+  for (int i = 0; i < count; ++i) {
+    skin::PngPtr frame = skin::GetPngFrame(ThridBtnImage(), count, i);
+    if (!menu || !frame)
+      sub_left_frames_[i] = std::move(frame);
+    else
+      skin::SplitPngAtX(frame.get(), MenuBtnSplitX, sub_left_frames_[i], sub_right_frames_[i]);
+  }
 }
 
 void TVellDirectListBox::CutHeaderFrames() {

@@ -31,6 +31,11 @@ using TVellLBDrawSubItemEvent =
 using TVellLbDrawBackEvent =
     std::function<void(TCanvas& ACanvas, const Rect& WorkRect, bool& DefaultDraw)>;
 
+using TSubItemBtnClick = std::function<void(TVellLboxItem* AItem, TVelllboxSubitem* Subitem)>;
+using TSubItemMenuBtnClick = std::function<void(int x, int y, TVellLboxItem* AItem)>;
+
+enum class TVellSubButtonType { VsbCommBtn, VsbMenuBtn };
+
 class TVellDirectListBox : public TVellDirectParentControl {
  public:
   explicit TVellDirectListBox(TComponent* owner);
@@ -70,6 +75,11 @@ class TVellDirectListBox : public TVellDirectParentControl {
   TPngImage* ImgHeader() const { return images_[4].get(); }
   TPngImage* ImgHeaderSplit() const { return images_[5].get(); }
   TPngImage* ImgHeaderArrow() const { return images_[6].get(); }
+  TPngImage* ThridBtnImage() const { return images_[7].get(); }
+  void SetThridBtnImage(const TPngImage* png) { AssignImage(7, png); }
+  int ThridBtnStateCount = 3;
+  TVellSubButtonType SubBtnType = TVellSubButtonType::VsbCommBtn;
+  int MenuBtnSplitX = 0;
   void SetImgBack(const TPngImage* png) { AssignImage(0, png); }
   void SetImgitem(const TPngImage* png) { AssignImage(1, png); }
   void SetImgCheck(const TPngImage* png) { AssignImage(2, png); }
@@ -115,6 +125,8 @@ class TVellDirectListBox : public TVellDirectParentControl {
   TVellLbOwnerDrawItemEvent OnItemOwnerDraw;
   TVellLBDrawSubItemEvent OnSubItemDraw;
   TVellLbDrawBackEvent OnDrawBackGround;
+  TSubItemBtnClick OnThirdButtonClick;
+  TSubItemMenuBtnClick OnThirdMenuButtonClick;
 
   // State that tests and owners may read.
   int VerticalOffset() const { return v_offset_; }
@@ -165,6 +177,9 @@ class TVellDirectListBox : public TVellDirectParentControl {
   void PaintRows();
   void PaintRow(int index, TVellLboxItem* item);
   void PaintCells(TVellLboxItem* item);
+  void PaintSubButton(TVellLboxItem* item, TVelllboxSubitem* cell);
+  void CutSubButtonFrames();
+  bool TrackSubButtons(TVellLboxItem* item, gdi::Point p);
   void PaintHeader();
   void PaintRubberBand();
   void UpdateVerticalBar();
@@ -191,7 +206,7 @@ class TVellDirectListBox : public TVellDirectParentControl {
 
   ListBoxModel model_;
   ColumnRefs columns_;
-  std::array<std::unique_ptr<TPngImage>, 7> images_;
+  std::array<std::unique_ptr<TPngImage>, 8> images_;
   std::unique_ptr<skin::TVellPadding> item_split_;
   std::unique_ptr<classlib::TFont> header_font_;
   bool have_header_ = false;
@@ -208,6 +223,9 @@ class TVellDirectListBox : public TVellDirectParentControl {
   skin::PngPtr hot_frame_, selected_frame_;
   std::array<skin::PngPtr, 4> check_frames_, title_frames_, split_frames_;
   std::array<skin::PngPtr, 2> arrow_frames_;
+  // Sub-button frames: whole (VsbCommBtn) in the left parts, or split into the button's left
+  // part and its menu part (VsbMenuBtn).
+  std::array<skin::PngPtr, 4> sub_left_frames_, sub_right_frames_;
   bool loaded_ = false;
   bool painting_ = false;
   bool hint_shown_ = false;

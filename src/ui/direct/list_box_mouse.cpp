@@ -94,6 +94,7 @@ void TVellDirectListBox::TrackRows(gdi::Point p) {
       redraw |= refs.hot_check != check;
       refs.hot_check = check;
     }
+    if (item->HasSubButton) redraw |= TrackSubButtons(item, p);
   } else if (refs.hot) {
     refs.hot = refs.hot_check = nullptr;
     refs.hot_sub_button = nullptr;
@@ -142,6 +143,29 @@ void TVellDirectListBox::TakeBackHint() {
   SetHint(saved_hint_);
   SetShowHint(saved_show_hint_);
   if (classlib::Application) classlib::Application->CancelHint();
+}
+
+bool TVellDirectListBox::TrackSubButtons(TVellLboxItem* item, gdi::Point p) {
+  ListBoxItemRefs& refs = model_.Refs();
+  bool changed = false;
+  bool menu = SubBtnType == TVellSubButtonType::VsbMenuBtn;
+  for (int i = 0; i < item->SubItemCount(); ++i) {
+    TVelllboxSubitem* cell = item->GetSubItem(i);
+    if (!cell->IsButton) continue;
+    if (!cell->CellRect.Contains(p)) {
+      if (refs.hot_sub_button == cell) {
+        refs.hot_sub_button = nullptr;
+        refs.over_menu_part = false;
+        changed = true;
+      }
+      continue;
+    }
+    bool over_menu = menu && p.x - cell->CellRect.left > MenuBtnSplitX;
+    changed |= refs.hot_sub_button != cell || refs.over_menu_part != over_menu;
+    refs.hot_sub_button = cell;
+    refs.over_menu_part = over_menu;
+  }
+  return changed;
 }
 
 bool TVellDirectListBox::DragSplitter(int x) {
@@ -255,7 +279,21 @@ void TVellDirectListBox::ReleaseHeader() {
 
 void TVellDirectListBox::ReleaseRows() {
   ListBoxItemRefs& refs = model_.Refs();
-  if (TVellLboxItem* item = refs.pressed_check) {
+  if (TVelllboxSubitem* cell = refs.pressed_sub_button) {
+    refs.pressed_sub_button = nullptr;
+    refs.pressed = refs.pressed_check = nullptr;
+    if (refs.hot_sub_button == cell) {
+      TVellLboxItem* item = cell->OwnerItem;
+      if (refs.over_menu_part) {
+        classlib::TPoint at = ClientToScreen(
+            {cell->CellRect.left + MenuBtnSplitX, cell->CellRect.top + ThridBtnImage()->Height()});
+        if (OnThirdMenuButtonClick) OnThirdMenuButtonClick(at.x, at.y, item);
+      } else if (OnThirdButtonClick) {
+        OnThirdButtonClick(item, cell);
+      }
+    }
+    Invalidate();
+  } else if (TVellLboxItem* item = refs.pressed_check) {
     refs.pressed_check = nullptr;
     refs.pressed = nullptr;
     if (refs.hot_check == item) {
@@ -270,9 +308,6 @@ void TVellDirectListBox::ReleaseRows() {
     if (hot) refs.focused = hot;
     Invalidate();
     if (hot && OnItemClick) OnItemClick(this, hot);
-  } else if (refs.pressed_sub_button) {
-    refs.pressed_sub_button = nullptr;
-    Invalidate();
   }
 }
 

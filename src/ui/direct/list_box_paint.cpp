@@ -152,7 +152,10 @@ void TVellDirectListBox::PaintCells(TVellLboxItem* item) {
   for (int i = 0; i < item->SubItemCount() && i <= model_.HeadCount() - 2; ++i) {
     TVelllboxSubitem* cell = item->GetSubItem(i);
     if (cell->CellRect == kNoRect || cell->CellRect.left >= row.right) continue;
-    if (cell->IsButton || cell->Text().empty()) continue;  // sub-buttons are not drawn yet
+    if (cell->IsButton || cell->Text().empty()) {
+      if (cell->IsButton) PaintSubButton(item, cell);
+      continue;
+    }
     const Rect& head = model_.GetHeadItem(i + 1)->HeadRect;
     int x = head.left + DrawIcon(Imagelist, cell->ImageIndex, head.left, row.top, row.Height());
     int text_height = canvas.TextHeight(cell->Text());
@@ -162,6 +165,37 @@ void TVellDirectListBox::PaintCells(TVellLboxItem* item) {
     if (text.Width() < canvas.TextWidth(cell->Text())) cell->TextCut = true;
     canvas.DrawText(cell->Text(), text, gdi::DT_LEFT | gdi::DT_END_ELLIPSIS | gdi::DT_SINGLELINE);
   }
+}
+
+// Only menu buttons are drawn; plain sub-buttons are hot-tracked and clicked but have no look.
+void TVellDirectListBox::PaintSubButton(TVellLboxItem* item, TVelllboxSubitem* cell) {
+  if (SubBtnType != TVellSubButtonType::VsbMenuBtn) return;
+  if (!Has(sub_left_frames_[0]) || !Has(sub_right_frames_[0])) return;
+  const Rect& c = cell->CellRect;
+  int lw = sub_left_frames_[0]->Width(), lh = sub_left_frames_[0]->Height();
+  int rw = sub_right_frames_[0]->Width();
+  if (item->ItemRect.right + 2 < c.left + lw + rw) return;
+  int l = c.left + (c.Width() - lw - rw) / 2;
+  int t = Centred(c.top, c.Height(), lh);
+  const ListBoxItemRefs& refs = model_.Refs();
+  int state = refs.pressed_sub_button == cell ? 2 : refs.hot_sub_button == cell ? 1 : 0;
+  bool over_menu = refs.hot_sub_button == cell && refs.over_menu_part;
+  auto pick = [](const std::array<skin::PngPtr, 4>& frames, int i) -> const skin::PngPtr& {
+    return Has(frames[i]) ? frames[i] : frames[0];
+  };
+  TCanvas& canvas = *canvas_;
+  DrawFrame(canvas, pick(sub_left_frames_, over_menu ? 0 : state), Rect{l, t, l + lw, t + lh});
+  DrawFrame(canvas, pick(sub_right_frames_, over_menu ? state : 0),
+            Rect{l + lw, t, l + lw + rw, t + lh});
+  if (cell->Text().empty()) return;
+  canvas.font() = Font()->Gdi();
+  int text_width = canvas.TextWidth(cell->Text());
+  int text_height = canvas.TextHeight(cell->Text());
+  int left = l + (lw - text_width) / 2;
+  int top = Centred(t, lh, text_height);
+  Rect text{left, top, std::min(left + text_width, l + lw), top + text_height};
+  canvas.DrawText(cell->Text(), text,
+                  gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_END_ELLIPSIS | gdi::DT_SINGLELINE);
 }
 
 void TVellDirectListBox::PaintHeader() {

@@ -233,5 +233,36 @@ TEST_F(ListBoxTest, ASplitterDragStopsAtTheNarrowestColumn) {
   hb_->Release();
 }
 
+TEST_F(ListBoxTest, SubButtonsClickTheirButtonOrTheirMenuPart) {
+  list_->SetHaveHeader(true);
+  list_->SubBtnType = TVellSubButtonType::VsbMenuBtn;
+  list_->MenuBtnSplitX = 14;
+  list_->SetThridBtnImage(Strip(3, 20, 10, 120).get());
+  Column(100);
+  Column(90);
+  std::vector<std::string> events;
+  list_->OnThirdButtonClick = [&](TVellLboxItem*, TVelllboxSubitem*) {
+    events.push_back("button");
+  };
+  list_->OnThirdMenuButtonClick = [&](int x, int y, TVellLboxItem*) {
+    events.push_back("menu@" + std::to_string(x) + "," + std::to_string(y));
+  };
+  Start();
+  TVellLboxItem* item = list_->AddItem();
+  item->AddSubItem(true);
+  list_->Invalidate();
+  const Rect cell = item->GetSubItem(0)->CellRect;
+  ASSERT_EQ(cell.left, 104);
+  // The menu part starts MenuBtnSplitX pixels into the cell.
+  ClickIn(cell.left + 5, cell.top + 5);
+  ClickIn(cell.left + 40, cell.top + 5);
+  const int screen_x = host_->Left() + kLeft + cell.left + 14;
+  const int screen_y = host_->Top() + kTop + cell.top + 10;
+  EXPECT_EQ(events, (std::vector<std::string>{"button", "menu@" + std::to_string(screen_x) + "," +
+                                                            std::to_string(screen_y)}));
+  // The button is drawn centred in its cell: the menu part of the hot frame under the mouse.
+  EXPECT_EQ(At(*list_->PaintBitmap(), 139 + 16, cell.top + 6).r, 11);
+}
+
 }  // namespace
 }  // namespace vt::direct::test
