@@ -217,10 +217,13 @@ def menu_bar(cairo):
 BAR = 12  # scroll bar thickness
 
 
+TRACK = tint(0.03)
+
+
 def bar_back(cairo):
     """Frames: normal, disabled; 12 x 12 each, stretched along the track."""
     s, cr = surface(cairo, 2 * BAR, BAR)
-    for i, colour in enumerate((tint(0.03), BODY)):
+    for i, colour in enumerate((TRACK, BODY)):
         cr.rectangle(i * BAR, 0, BAR, BAR)
         cr.set_source_rgba(*rgb(colour))
         cr.fill()
@@ -228,9 +231,15 @@ def bar_back(cairo):
 
 
 def bar_thumb(cairo, vertical):
-    """Frames: idle, hot, pressed, disabled; a pill 12 x 24 (24 x 12 across), split at 6 and 18."""
+    """Frames: idle, hot, pressed, disabled; a pill 12 x 24 (24 x 12 across), split at 6 and 18.
+
+    Bars copy their pictures without per-pixel alpha, so every bar image is opaque: the pill
+    lies on the track's colour."""
     w, h = (BAR, 24) if vertical else (24, BAR)
     s, cr = surface(cairo, 4 * w, h)
+    cr.rectangle(0, 0, 4 * w, h)
+    cr.set_source_rgba(*rgb(TRACK))
+    cr.fill()
     for i, colour in enumerate((GLYPH_DISABLED, GLYPH, ACCENT_DARK, SEPARATOR)):
         x = i * w
         rounded(cr, x + 3, 3, w - 6, h - 6, 3)
@@ -242,6 +251,9 @@ def bar_thumb(cairo, vertical):
 def bar_button(cairo, direction):
     """Frames: idle, hot, pressed, disabled; 12 x 12 each, a chevron pointing `direction`."""
     s, cr = surface(cairo, 4 * BAR, BAR)
+    cr.rectangle(0, 0, 4 * BAR, BAR)
+    cr.set_source_rgba(*rgb(TRACK))
+    cr.fill()
     for i in range(4):
         x = i * BAR
         if i in (1, 2):

@@ -180,7 +180,7 @@ class TVellDirectListBox : public TVellDirectParentControl {
   void PaintSubButton(TVellLboxItem* item, TVelllboxSubitem* cell);
   void CutSubButtonFrames();
   bool TrackSubButtons(TVellLboxItem* item, gdi::Point p);
-  void PaintHeader();
+  void PaintHeader(int header_end);
   void PaintRubberBand();
   void UpdateVerticalBar();
   void UpdateHorizontalBar();

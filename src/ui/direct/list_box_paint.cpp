@@ -50,12 +50,12 @@ void TVellDirectListBox::Paint(TCanvas& target) {
   gdi::Point check_size{0, 0};
   if (Has(check_frames_[0])) check_size = {check_frames_[0]->Width(), check_frames_[0]->Height()};
   // The titles are laid out before the rows, so that the cells follow this paint's columns.
-  int header_end = header_rect_.left;
-  if (have_header_ && model_.HeadCount() > 0)
+  bool header = have_header_ && model_.HeadCount() > 0;
+  int header_end = 0;
+  if (header)
     header_end = model_.LayOutHeader(header_rect_, h_offset_, HeaderSplitWidth, check_size);
   PaintRows();
-  if (have_header_ && model_.HeadCount() > 0) PaintHeader();
-  (void)header_end;
+  if (header) PaintHeader(header_end);
   if (BorderColor != classlib::clNone) {
     canvas.brush().color = gdi::ResolveColor(BorderColor);
     canvas.brush().style = gdi::BrushStyle::kSolid;
@@ -198,7 +198,7 @@ void TVellDirectListBox::PaintSubButton(TVellLboxItem* item, TVelllboxSubitem* c
                   gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_END_ELLIPSIS | gdi::DT_SINGLELINE);
 }
 
-void TVellDirectListBox::PaintHeader() {
+void TVellDirectListBox::PaintHeader(int header_end) {
   TCanvas& canvas = *canvas_;
   canvas.font() = header_font_->Gdi();
   canvas.brush().style = gdi::BrushStyle::kClear;
@@ -245,7 +245,8 @@ void TVellDirectListBox::PaintHeader() {
       frame = count >= 2 ? 1 : 0;
     DrawFrame(canvas, split_frames_[frame], column->SplitRect);
   }
-  if (last_split != kNoRect && last_split.right < Width()) {
+  // What the columns leave free on the right, when the walk reached the last one.
+  if (header_end < Width() && last_split != kNoRect) {
     int right = BorderColor == classlib::clNone ? Width() : Width() - 1;
     DrawFrame(canvas, title_frames_[0],
               Rect{last_split.right, header.top, right, header.top + header_height_});
