@@ -24,7 +24,7 @@ skin::PngPtr Strip(int count, int w, int h, uint8_t shade) {
   auto png = classlib::TPngImage::CreateBlank(classlib::COLOR_RGBALPHA, 8, w * count, h);
   for (int y = 0; y < h; ++y) {
     classlib::TPngPixel* row = png->Scanline(y);
-    for (int x = 0; x < w * count; ++x) row[x] = {shade, shade, shade};
+    for (int x = 0; x < w * count; ++x) row[x] = {shade, shade, shade, 0};
     for (int x = 0; x < w * count; ++x) png->AlphaScanline(y)[x] = 255;
   }
   return png;

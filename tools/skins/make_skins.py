@@ -23,6 +23,11 @@ SliderSplit Top 6 and Bottom 18 (Left 6 and Right 18 across), CenterStateCount 0
 ItemStateCount 2 with itemsplit Left 6 and Right 14, HeaderStateCount and HeaderSplitStateCount 4,
 CheckStateCount 4, and sub-buttons of three 40 x 20 frames with MenuBtnSplitX 28.
 
+Direct forms use AlphaWidth 8, FormSplit (20, 40, 28, 48) (the top band holds the 30-pixel
+caption and its separator), BtnTopFix 3, BtnRightFix 4, BtnMargin 0, and CaptionFont TEXT.
+Caption buttons are strips of three 30 x 24 frames (normal, hot, pressed): a GLYPH glyph at
+rest, an ACCENT_DARK glyph on the hot and pressed tints.
+
 Run without arguments to write the images; with --check to compare the committed images with
 what this script draws (exit 0 when equal, 1 when not, 77 when pycairo is missing).
 """
@@ -366,6 +371,97 @@ def list_sub_button(cairo):
     return s
 
 
+FRAME_SIDE, FRAME_TOP, FRAME_MIDDLE = 12, 32, 8
+CAPTION = 30
+BUTTON_W, BUTTON_H = 30, 24
+
+
+def form_frame(cairo):
+    """The direct form's body: border, rounded corners, shadow and a line under the caption."""
+    w = 2 * (SHADOW + FRAME_SIDE) + FRAME_MIDDLE
+    h = SHADOW + FRAME_TOP + FRAME_MIDDLE + FRAME_SIDE + SHADOW
+    s, cr = surface(cairo, w, h)
+    inner_w, inner_h = w - 2 * SHADOW, h - 2 * SHADOW
+    paint_shadow(s, SHADOW, SHADOW, inner_w, inner_h, RADIUS)
+    rounded(cr, SHADOW + 0.5, SHADOW + 0.5, inner_w - 1, inner_h - 1, RADIUS - 0.5)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.stroke()
+    cr.rectangle(SHADOW + 1, SHADOW + CAPTION, inner_w - 2, 1)
+    cr.set_source_rgba(*rgb(SEPARATOR))
+    cr.fill()
+    return s
+
+
+def glyph_close(cr, c):
+    cr.move_to(c[0] - 4.5, c[1] - 4.5)
+    cr.line_to(c[0] + 4.5, c[1] + 4.5)
+    cr.move_to(c[0] + 4.5, c[1] - 4.5)
+    cr.line_to(c[0] - 4.5, c[1] + 4.5)
+    cr.stroke()
+
+
+def glyph_max(cr, c):
+    cr.rectangle(c[0] - 4.5, c[1] - 4.5, 9, 9)
+    cr.stroke()
+
+
+def glyph_restore(cr, c):
+    cr.rectangle(c[0] - 4.5, c[1] - 2.5, 7, 7)
+    cr.stroke()
+    cr.move_to(c[0] - 2.5, c[1] - 2.5)
+    cr.line_to(c[0] - 2.5, c[1] - 4.5)
+    cr.line_to(c[0] + 4.5, c[1] - 4.5)
+    cr.line_to(c[0] + 4.5, c[1] + 2.5)
+    cr.line_to(c[0] + 2.5, c[1] + 2.5)
+    cr.stroke()
+
+
+def glyph_min(cr, c):
+    cr.move_to(c[0] - 5, c[1] + 0.5)
+    cr.line_to(c[0] + 5, c[1] + 0.5)
+    cr.stroke()
+
+
+def glyph_menu(cr, c):
+    for dy in (-3.5, 0.5, 4.5):
+        cr.move_to(c[0] - 5, c[1] + dy)
+        cr.line_to(c[0] + 5, c[1] + dy)
+    cr.stroke()
+
+
+def caption_button(glyph):
+    def draw(cairo):
+        s, cr = surface(cairo, 3 * BUTTON_W, BUTTON_H)
+        for i in range(3):
+            x = i * BUTTON_W
+            if i:
+                rounded(cr, x + 1, 0, BUTTON_W - 2, BUTTON_H, 4)
+                cr.set_source_rgba(*rgb(tint(HOT_TINT if i == 1 else PRESSED_TINT)))
+                cr.fill()
+            cr.set_source_rgba(*rgb(GLYPH if i == 0 else ACCENT_DARK))
+            cr.set_line_width(1.2)
+            glyph(cr, (x + BUTTON_W / 2.0, BUTTON_H / 2.0))
+        return s
+    return draw
+
+
+def form_logo(cairo):
+    """A magnifying glass in the accent colour: the program finds files."""
+    s, cr = surface(cairo, 18, 18)
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.set_line_width(2)
+    cr.arc(7.5, 7.5, 5, 0, 2 * math.pi)
+    cr.stroke()
+    cr.set_line_width(2.6)
+    cr.move_to(11.2, 11.2)
+    cr.line_to(16, 16)
+    cr.stroke()
+    return s
+
+
 IMAGES = {
     "menu/back.png": menu_back,
     "menu/item.png": menu_item,
@@ -388,6 +484,13 @@ IMAGES = {
     "list/arrow.png": list_arrow,
     "list/check.png": list_check,
     "list/sub_button.png": list_sub_button,
+    "form/frame.png": form_frame,
+    "form/btn_close.png": caption_button(glyph_close),
+    "form/btn_max.png": caption_button(glyph_max),
+    "form/btn_restore.png": caption_button(glyph_restore),
+    "form/btn_min.png": caption_button(glyph_min),
+    "form/btn_menu.png": caption_button(glyph_menu),
+    "form/logo.png": form_logo,
 }
 
 

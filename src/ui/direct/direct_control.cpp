@@ -232,6 +232,7 @@ TVellDirectFrameControl::TVellDirectFrameControl(TComponent* owner)
     : TForm(owner), saved_background_(std::make_unique<TBitmap>()) {
   using classlib::TControlStyleItem;
   SetBorderStyle(classlib::TFormBorderStyle::bsNone);
+  InitVisible(true);  // a container on the form, not a window of its own
   SetControlStyle({TControlStyleItem::csAcceptsControls, TControlStyleItem::csCaptureMouse,
                    TControlStyleItem::csClickEvents, TControlStyleItem::csDoubleClicks});
 }

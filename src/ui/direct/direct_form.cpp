@@ -2,6 +2,7 @@
 
 #include "classlib/error.h"
 #include "platform/win/window.h"
+#include "ui/skin/popup_menu.h"
 
 namespace vt::direct {
 
@@ -27,8 +28,15 @@ TVellDirectForm::TVellDirectForm(TComponent* owner)
 }
 
 TVellDirectForm::~TVellDirectForm() {
-  // The host outlives its hook only when the direct form is freed first.
-  if (host_ && initialised_ && !host_->Destroying()) host_->WindowProc = host_proc_;
+  // Messages the host still gets must not reach the freed form.
+  if (host_ && initialised_) host_->WindowProc = host_proc_;
+}
+
+void TVellDirectForm::Notification(TComponent* component, classlib::TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation != classlib::TOperation::opRemove) return;
+  if (component == host_) host_ = nullptr;
+  if (component == popup_menu_) popup_menu_ = nullptr;
 }
 
 void TVellDirectForm::SetParent(TWinControl* parent) {
@@ -36,7 +44,9 @@ void TVellDirectForm::SetParent(TWinControl* parent) {
   if (!parent || Designing()) return;
   auto* form = dynamic_cast<classlib::TCustomForm*>(parent);
   if (!form) throw classlib::Error(std::u16string_view(u"父控件必须是窗体"));
+  if (host_ && host_ != form) host_->RemoveFreeNotification(this);
   host_ = form;
+  host_->FreeNotification(this);
 }
 
 void TVellDirectForm::Loaded() {
@@ -67,6 +77,12 @@ void TVellDirectForm::HostProc(TMessage& m) {
     case WM_NCCALCSIZE:
       m.Result = 1;
       return;
+    case WM_NCHITTEST:
+      if (LRESULT edge = SizingEdge(m.LParam); edge != HTNOWHERE) {
+        m.Result = edge;
+        return;
+      }
+      break;
     case classlib::CM_RECREATEWND:
       SetHostStyles();
       break;
@@ -76,7 +92,8 @@ void TVellDirectForm::HostProc(TMessage& m) {
 
 void TVellDirectForm::HostSized() {
   if (HostMinimized()) return;
-  SetBounds(0, 0, host_->Width(), host_->Height());
+  const classlib::TPoint size = HostSize();
+  SetBounds(0, 0, size.x, size.y);
   FullRepaint();
 }
 
@@ -90,6 +107,13 @@ void TVellDirectForm::SetHostStyles() {
 
 bool TVellDirectForm::HostMinimized() const {
   return host_ && host_->HasOwnWindow() && IsIconic(host_->Handle());
+}
+
+classlib::TPoint TVellDirectForm::HostSize() const {
+  if (!host_->HasOwnWindow()) return {host_->Width(), host_->Height()};
+  RECT r{};
+  GetWindowRect(host_->Handle(), &r);
+  return {r.Width(), r.Height()};
 }
 
 bool TVellDirectForm::HostMaximized() const {
@@ -222,6 +246,11 @@ void TVellDirectForm::SetEnabled(bool enabled) {
 
 void TVellDirectForm::WndProc(TMessage& m) {
   if (m.Msg == WM_LBUTTONDBLCLK && DoubleClick(m)) return;
+  // The sizing grips belong to the host window, which answers for them.
+  if (m.Msg == WM_NCHITTEST && SizingEdge(m.LParam) != HTNOWHERE) {
+    m.Result = HTTRANSPARENT;
+    return;
+  }
   TCustomControl::WndProc(m);
   if (m.Msg == classlib::CM_MOUSELEAVE) MouseLeft();
 }

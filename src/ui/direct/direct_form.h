@@ -122,7 +122,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   void SetLogoLeftFix(int value);
   void SetTitleTopFix(int value);
   void SetTitleLeftFix(int value);
-  void SetBtnPopuMenu(skin::TVellPopupMenu* menu) { popup_menu_ = menu; }
+  void SetBtnPopuMenu(skin::TVellPopupMenu* menu);
 
   void WndProc(classlib::TMessage& message) override;
 
@@ -146,6 +146,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   void MouseUp(classlib::TMouseButton button, classlib::TShiftState shift, int x, int y) override;
   void MouseMove(classlib::TShiftState shift, int x, int y) override;
   void Paint() override {}
+  void Notification(TComponent* component, classlib::TOperation operation) override;
 
  private:
   static int Index(CaptionButton b) { return static_cast<int>(b); }
@@ -158,6 +159,9 @@ class TVellDirectForm : public classlib::TCustomControl {
   void HostSized();
   void SetHostStyles();
   bool HostMinimized() const;
+  // The host window's size as the window system has it now; the host's fields may still lag
+  // behind while a WM_SIZE runs.
+  classlib::TPoint HostSize() const;
   bool HostMaximized() const;
 
   // Frame and caption area.
@@ -178,6 +182,8 @@ class TVellDirectForm : public classlib::TCustomControl {
   void DrawChildren(classlib::TWinControl* parent, bool frames);
 
   // Mouse.
+  // The edge or corner a screen point grips for sizing, or HTNOWHERE.
+  win::LRESULT SizingEdge(win::LPARAM screen_point) const;
   void DragMove(int x, int y);
   void LogoEntered(int x, int y);
   void LogoLeft();

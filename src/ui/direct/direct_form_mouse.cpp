@@ -43,6 +43,11 @@ void TVellDirectForm::MinimizeAction() {
   if (OnMinSize) OnMinSize(this);
 }
 
+void TVellDirectForm::SetBtnPopuMenu(skin::TVellPopupMenu* menu) {
+  popup_menu_ = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
 void TVellDirectForm::MenuAction() {
   TVDFButton* b = Button(CaptionButton::Menu);
   if (OnBtnMenuClick) OnBtnMenuClick(b);
@@ -82,6 +87,29 @@ void TVellDirectForm::LogoLeft() {
   SetHint({});
   SetShowHint(false);
   if (Application) Application->CancelHint();
+}
+
+// A resizable form is sized by its frame: the shadow margin and a few pixels inside it grip
+// the edges, a little more the corners.
+LRESULT TVellDirectForm::SizingEdge(LPARAM screen_point) const {
+  if (!support_resize_ || !host_ || !host_->HasOwnWindow() || HostMaximized()) return HTNOWHERE;
+  const classlib::TPoint p = host_->ScreenToClient(
+      {static_cast<int16_t>(LOWORD(screen_point)), static_cast<int16_t>(HIWORD(screen_point))});
+  const int w = host_->Width(), h = host_->Height();
+  if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) return HTNOWHERE;
+  const int grip = alpha_width_ + 4, corner = grip + 8;
+  const bool left = p.x < grip, right = p.x >= w - grip, top = p.y < grip, bottom = p.y >= h - grip;
+  const bool near_left = p.x < corner, near_right = p.x >= w - corner;
+  const bool near_top = p.y < corner, near_bottom = p.y >= h - corner;
+  if ((top && near_left) || (left && near_top)) return HTTOPLEFT;
+  if ((top && near_right) || (right && near_top)) return HTTOPRIGHT;
+  if ((bottom && near_left) || (left && near_bottom)) return HTBOTTOMLEFT;
+  if ((bottom && near_right) || (right && near_bottom)) return HTBOTTOMRIGHT;
+  if (left) return HTLEFT;
+  if (right) return HTRIGHT;
+  if (top) return HTTOP;
+  if (bottom) return HTBOTTOM;
+  return HTNOWHERE;
 }
 
 void TVellDirectForm::DragMove(int x, int y) {

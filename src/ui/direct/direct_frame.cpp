@@ -10,7 +10,8 @@ using skin::DrawPngTiledVert;
 
 void TVellDirectForm::BuildFrame() {
   if (img_form_->Width() == 0) return;
-  const int w = host_->Width(), h = host_->Height();
+  const classlib::TPoint size = HostSize();
+  const int w = size.x, h = size.y;
   if (frame_bitmap_.Width() != w || frame_bitmap_.Height() != h) {
     const auto* p = form_split_.get();
     if (p->Left() < p->Right() && p->Top() < p->Bottom()) {

@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <map>
@@ -327,6 +328,13 @@ class GtkBackend : public Backend, public base::WakeUp {
     Native* n = Find(hwnd);
     if (!n) return;
     n->move_pending = false;
+    if (!WindowManagerMoves()) {
+      // No window manager to move it: the pointer moves the window until the button comes up.
+      RECT r{};
+      Guarded([&] { GetWindowRect(hwnd, &r); });
+      own_move_ = OwnMove{hwnd, screen, r};
+      return;
+    }
     gtk_window_begin_move_drag(GTK_WINDOW(n->widget), 1, screen.x, screen.y,
                                gtk_get_current_event_time());
   }
@@ -341,6 +349,13 @@ class GtkBackend : public Backend, public base::WakeUp {
     limits.min_height = min_track.cy;
     limits.max_width = max_track.cx;
     limits.max_height = max_track.cy;
+    if (!WindowManagerMoves()) {
+      // No window manager to size it: the dragged edges follow the pointer.
+      RECT r{};
+      Guarded([&] { GetWindowRect(hwnd, &r); });
+      own_move_ = OwnMove{hwnd, screen, r, wmsz_edge, min_track, max_track};
+      return;
+    }
     gtk_window_set_geometry_hints(
         GTK_WINDOW(n->widget), nullptr, &limits,
         static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
@@ -527,7 +542,40 @@ class GtkBackend : public Backend, public base::WakeUp {
                  static_cast<LONG>(y >= 0 ? y + 0.5 : y - 0.5)};
   }
 
+  static bool WindowManagerMoves() {
+    return gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+                                               gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+  }
+
+  // A move or size drag of our own, where no window manager runs: the window, or the edges
+  // being dragged (kept within the track sizes), follow the pointer.
+  static bool OwnMoveMotion(Native* n, POINT at) {
+    OwnMove& m = n->backend->own_move_;
+    if (m.hwnd != n->hwnd) return false;
+    const LONG dx = at.x - m.start.x, dy = at.y - m.start.y;
+    if (!m.edge) {
+      gtk_window_move(GTK_WINDOW(n->widget), m.bounds.left + dx, m.bounds.top + dy);
+      return true;
+    }
+    RECT r = m.bounds;
+    const bool left = m.edge == WMSZ_LEFT || m.edge == WMSZ_TOPLEFT || m.edge == WMSZ_BOTTOMLEFT;
+    const bool right =
+        m.edge == WMSZ_RIGHT || m.edge == WMSZ_TOPRIGHT || m.edge == WMSZ_BOTTOMRIGHT;
+    const bool top = m.edge == WMSZ_TOP || m.edge == WMSZ_TOPLEFT || m.edge == WMSZ_TOPRIGHT;
+    const bool bottom =
+        m.edge == WMSZ_BOTTOM || m.edge == WMSZ_BOTTOMLEFT || m.edge == WMSZ_BOTTOMRIGHT;
+    auto fit = [](LONG size, LONG lo, LONG hi) { return std::clamp(size, lo, std::max(lo, hi)); };
+    if (left) r.left = r.right - fit(m.bounds.Width() - dx, m.min.cx, m.max.cx);
+    if (right) r.right = r.left + fit(m.bounds.Width() + dx, m.min.cx, m.max.cx);
+    if (top) r.top = r.bottom - fit(m.bounds.Height() - dy, m.min.cy, m.max.cy);
+    if (bottom) r.bottom = r.top + fit(m.bounds.Height() + dy, m.min.cy, m.max.cy);
+    gtk_window_move(GTK_WINDOW(n->widget), r.left, r.top);
+    gtk_window_resize(GTK_WINDOW(n->widget), r.Width(), r.Height());
+    return true;
+  }
+
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, Native* n) {
+    if (OwnMoveMotion(n, Root(e->x_root, e->y_root))) return TRUE;
     Guarded([&] { input::SyncButtons(ButtonMask(e->state)); });
     Guarded([&] { input::MouseMove(n->hwnd, Root(e->x_root, e->y_root)); });
     return TRUE;
@@ -540,6 +588,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (button < 0) return TRUE;
     n->move_pending = false;
     GtkBackend* self = n->backend;
+    if (e->type == GDK_BUTTON_RELEASE && button == 0) self->own_move_ = OwnMove{};
     POINT at = Root(e->x_root, e->y_root);
     bool press = e->type == GDK_BUTTON_PRESS;
     bool outside = false;
@@ -697,6 +746,15 @@ class GtkBackend : public Backend, public base::WakeUp {
   GtkIMContext* im_ = nullptr;
   HWND im_window_ = nullptr;
   HWND grab_window_ = nullptr;
+  struct OwnMove {
+    HWND hwnd = nullptr;
+    POINT start{};
+    RECT bounds{};
+    int edge = 0;  // 0 moves, else the WMSZ_ edge being dragged
+    SIZE min{1, 1};
+    SIZE max{1 << 20, 1 << 20};
+  };
+  OwnMove own_move_;
   bool grabbed_ = false;
   bool ignore_focus_in_ = false;
   guint timer_source_ = 0;
