@@ -264,5 +264,18 @@ TEST_F(ListBoxTest, SubButtonsClickTheirButtonOrTheirMenuPart) {
   EXPECT_EQ(At(*list_->PaintBitmap(), 139 + 16, cell.top + 6).r, 11);
 }
 
+TEST_F(ListBoxTest, ALastColumnWithoutASplitterKeepsItsTitle) {
+  list_->SetHaveHeader(true);
+  list_->SetImgHeader(Strip(4, 8, 22, 140).get());
+  Column(100);
+  Column(120)->Caption = u"T";  // reaches the header's right edge: no splitter
+  Start();
+  const Rect head = list_->GetHeadItem(1)->HeadRect;
+  ASSERT_EQ(head.right, 199);
+  // The fixed engine's glyph is a solid box one pixel inside its cell, 8 pixels into the title.
+  const Px glyph = At(*list_->PaintBitmap(), head.left + 8 + 2, 1 + 11);
+  EXPECT_EQ(glyph.g, 0);
+}
+
 }  // namespace
 }  // namespace vt::direct::test
