@@ -277,5 +277,30 @@ TEST_F(ListBoxTest, ALastColumnWithoutASplitterKeepsItsTitle) {
   EXPECT_EQ(glyph.g, 0);
 }
 
+TEST_F(ListBoxTest, ADoubleClickOnARowFiresForTheHotRow) {
+  Start();
+  Fill(3);
+  std::vector<TVellLboxItem*> double_clicks;
+  list_->OnItemDbClick = [&](classlib::TObject*, TVellLboxItem* item) {
+    double_clicks.push_back(item);
+  };
+  ClickIn(50, RowY(1));
+  ClickIn(50, RowY(1));
+  ASSERT_EQ(double_clicks.size(), 1u);
+  EXPECT_EQ(double_clicks[0], list_->GetItem(1));
+}
+
+TEST_F(ListBoxTest, ADisabledListIsPaintedGrey) {
+  Start();
+  Fill(3);
+  list_->GetItem(1)->Selected = true;
+  list_->SetEnabled(false);
+  list_->Invalidate();
+  const Px px = At(*list_->PaintBitmap(), 150, list_->GetItem(1)->ItemRect.top + 1);
+  EXPECT_EQ(px.r, px.g);
+  EXPECT_EQ(px.g, px.b);
+  EXPECT_EQ(px.a, 255);
+}
+
 }  // namespace
 }  // namespace vt::direct::test
