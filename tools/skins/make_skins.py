@@ -18,6 +18,11 @@ Menus use AlphaWidth 8, ImgSplit (16, 16, 24, 24), ItemStateCount 3 with ItemSpl
 Right 14, SubArrowStateCount 3, and FontNormal/FontDown TEXT, FontOver/FontSelect TEXT_HOT,
 FontDisable TEXT_DISABLED.
 
+Scroll bars are 12 pixels thick: BtnStateCount 4, BackStateCount 2, SliderStateCount 4 with
+SliderSplit Top 6 and Bottom 18 (Left 6 and Right 18 across), CenterStateCount 0. List boxes use
+ItemStateCount 2 with itemsplit Left 6 and Right 14, HeaderStateCount and HeaderSplitStateCount 4,
+CheckStateCount 4, and sub-buttons of three 40 x 20 frames with MenuBtnSplitX 28.
+
 Direct forms use AlphaWidth 8, FormSplit (20, 40, 28, 48) (the top band holds the 30-pixel
 caption and its separator), BtnTopFix 3, BtnRightFix 4, BtnMargin 0, and CaptionFont TEXT.
 Caption buttons are strips of three 30 x 24 frames (normal, hot, pressed): a GLYPH glyph at
@@ -209,6 +214,160 @@ def menu_bar(cairo):
     cr.rectangle(w - 1, 1, 1, h - 2)
     cr.set_source_rgba(*rgb(tint(HOT_TINT)))
     cr.fill()
+    return s
+
+
+# Scroll bars and list boxes.
+
+BAR = 12  # scroll bar thickness
+
+
+TRACK = tint(0.03)
+
+
+def bar_back(cairo):
+    """Frames: normal, disabled; 12 x 12 each, stretched along the track."""
+    s, cr = surface(cairo, 2 * BAR, BAR)
+    for i, colour in enumerate((TRACK, BODY)):
+        cr.rectangle(i * BAR, 0, BAR, BAR)
+        cr.set_source_rgba(*rgb(colour))
+        cr.fill()
+    return s
+
+
+def bar_thumb(cairo, vertical):
+    """Frames: idle, hot, pressed, disabled; a pill 12 x 24 (24 x 12 across), split at 6 and 18.
+
+    Bars copy their pictures without per-pixel alpha, so every bar image is opaque: the pill
+    lies on the track's colour."""
+    w, h = (BAR, 24) if vertical else (24, BAR)
+    s, cr = surface(cairo, 4 * w, h)
+    cr.rectangle(0, 0, 4 * w, h)
+    cr.set_source_rgba(*rgb(TRACK))
+    cr.fill()
+    for i, colour in enumerate((GLYPH_DISABLED, GLYPH, ACCENT_DARK, SEPARATOR)):
+        x = i * w
+        rounded(cr, x + 3, 3, w - 6, h - 6, 3)
+        cr.set_source_rgba(*rgb(colour))
+        cr.fill()
+    return s
+
+
+def bar_button(cairo, direction):
+    """Frames: idle, hot, pressed, disabled; 12 x 12 each, a chevron pointing `direction`."""
+    s, cr = surface(cairo, 4 * BAR, BAR)
+    cr.rectangle(0, 0, 4 * BAR, BAR)
+    cr.set_source_rgba(*rgb(TRACK))
+    cr.fill()
+    for i in range(4):
+        x = i * BAR
+        if i in (1, 2):
+            rounded(cr, x + 0.5, 0.5, BAR - 1, BAR - 1, 2)
+            cr.set_source_rgba(*rgb(tint(HOT_TINT if i == 1 else PRESSED_TINT)))
+            cr.fill()
+        colour = (GLYPH, ACCENT_DARK, ACCENT_DARK, GLYPH_DISABLED)[i]
+        cr.save()
+        if direction in ("left", "right"):
+            # The chevron helper points right, up or down: left is right mirrored.
+            if direction == "left":
+                cr.translate(2 * x + BAR, 0)
+                cr.scale(-1, 1)
+            chevron(cr, x, 0, BAR, "right", colour)
+        else:
+            chevron(cr, x, 0, BAR, direction, colour)
+        cr.restore()
+    return s
+
+
+def list_item(cairo):
+    """Frames: hot, selected; 20 x 22 each, split at columns 6 and 14."""
+    w, h = 20, 22
+    s, cr = surface(cairo, 2 * w, h)
+    for i, amount in enumerate((HOT_TINT, SELECTED_TINT + HOT_TINT)):
+        rounded(cr, i * w, 0, w, h, 3)
+        cr.set_source_rgba(*rgb(tint(amount)))
+        cr.fill()
+    return s
+
+
+def list_header(cairo):
+    """Frames: normal, hot, pressed, disabled; 20 x 24 each, a body with a line below."""
+    w, h = 20, 24
+    s, cr = surface(cairo, 4 * w, h)
+    for i, colour in enumerate((BODY, tint(HOT_TINT), tint(PRESSED_TINT), BODY)):
+        cr.rectangle(i * w, 0, w, h)
+        cr.set_source_rgba(*rgb(colour))
+        cr.fill()
+        cr.rectangle(i * w, h - 1, w, 1)
+        cr.set_source_rgba(*rgb(BORDER))
+        cr.fill()
+    return s
+
+
+def list_header_split(cairo):
+    """Frames: normal, hot, pressed, disabled; 3 x 24 each, a 1-pixel line in the middle."""
+    w, h = 3, 24
+    s, cr = surface(cairo, 4 * w, h)
+    for i, colour in enumerate((SEPARATOR, ACCENT, ACCENT_DARK, SEPARATOR)):
+        cr.rectangle(i * w, 0, w, h)
+        cr.set_source_rgba(*rgb(BODY))
+        cr.fill()
+        cr.rectangle(i * w + 1, 5, 1, h - 10)
+        cr.set_source_rgba(*rgb(colour))
+        cr.fill()
+        cr.rectangle(i * w, h - 1, w, 1)
+        cr.set_source_rgba(*rgb(BORDER))
+        cr.fill()
+    return s
+
+
+def list_arrow(cairo):
+    """Frames: sort state 1 (up), sort state 2 (down); 10 x 10 each."""
+    s, cr = surface(cairo, 20, 10)
+    chevron(cr, 0, 0, 10, "up", GLYPH)
+    chevron(cr, 10, 0, 10, "down", GLYPH)
+    return s
+
+
+def list_check(cairo):
+    """Frames: unchecked, checked, unchecked hot, checked hot; 14 x 14 each."""
+    s, cr = surface(cairo, 56, 14)
+    for i in range(4):
+        x = i * 14
+        checked, hot = i in (1, 3), i >= 2
+        rounded(cr, x + 1.5, 1.5, 11, 11, 2.5)
+        cr.set_source_rgba(*rgb(ACCENT if checked else BODY))
+        cr.fill_preserve()
+        cr.set_line_width(1)
+        cr.set_source_rgba(*rgb(ACCENT_DARK if hot or checked else BORDER))
+        cr.stroke()
+        if checked:
+            cr.move_to(x + 4, 7)
+            cr.line_to(x + 6, 9.5)
+            cr.line_to(x + 10, 4.5)
+            cr.set_line_width(1.6)
+            cr.set_line_cap(1)
+            cr.set_line_join(1)
+            cr.set_source_rgba(*rgb(BODY))
+            cr.stroke()
+    return s
+
+
+def list_sub_button(cairo):
+    """Frames: normal, hot, pressed; 40 x 20 each; the menu part begins at column 28."""
+    w, h = 40, 20
+    s, cr = surface(cairo, 3 * w, h)
+    for i, amount in enumerate((0.0, HOT_TINT, PRESSED_TINT)):
+        x = i * w
+        rounded(cr, x + 0.5, 0.5, w - 1, h - 1, 3)
+        cr.set_source_rgba(*rgb(tint(amount)))
+        cr.fill_preserve()
+        cr.set_line_width(1)
+        cr.set_source_rgba(*rgb(BORDER))
+        cr.stroke()
+        cr.rectangle(x + 28, 3, 1, h - 6)
+        cr.fill()
+        chevron(cr, x + 29, (h - 11) / 2.0, 11, "down", GLYPH)
     return s
 
 
@@ -501,6 +660,19 @@ IMAGES = {
     "menu/radio.png": menu_radio,
     "menu/up_down.png": menu_up_down,
     "menu/bar.png": menu_bar,
+    "scrollbar/back.png": bar_back,
+    "scrollbar/thumb.png": lambda c: bar_thumb(c, True),
+    "scrollbar/thumb_across.png": lambda c: bar_thumb(c, False),
+    "scrollbar/up.png": lambda c: bar_button(c, "up"),
+    "scrollbar/down.png": lambda c: bar_button(c, "down"),
+    "scrollbar/left.png": lambda c: bar_button(c, "left"),
+    "scrollbar/right.png": lambda c: bar_button(c, "right"),
+    "list/item.png": list_item,
+    "list/header.png": list_header,
+    "list/header_split.png": list_header_split,
+    "list/arrow.png": list_arrow,
+    "list/check.png": list_check,
+    "list/sub_button.png": list_sub_button,
     "form/frame.png": form_frame,
     "form/btn_close.png": caption_button(glyph_close),
     "form/btn_max.png": caption_button(glyph_max),

@@ -1,0 +1,224 @@
+#include "ui/direct/list_box_model.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vt::direct {
+
+ListBoxModel::ListBoxModel() = default;
+
+ListBoxModel::~ListBoxModel() {
+  Clear();
+  ClearHeadItems();
+}
+
+void ListBoxModel::Invalidate() {
+  if (!updating_ && OnInvalidate) OnInvalidate();
+}
+
+void ListBoxModel::EndUpdate() {
+  updating_ = false;
+  Invalidate();
+}
+
+TVellLboxItem* ListBoxModel::AddItem() {
+  items_.push_back(new (item_slots_.Allocate()) TVellLboxItem(this));
+  ContentChanged();
+  return items_.back();
+}
+
+TVellLboxItem* ListBoxModel::GetItem(int index) const {
+  return index >= 0 && index < GetCount() ? items_[index] : nullptr;
+}
+
+TVellLboxItem* ListBoxModel::FirstSelected() const {
+  auto it = std::find_if(items_.begin(), items_.end(), [](auto* item) { return item->Selected; });
+  return it == items_.end() ? nullptr : *it;
+}
+
+int ListBoxModel::SelectedCount() const {
+  return static_cast<int>(
+      std::count_if(items_.begin(), items_.end(), [](auto* item) { return item->Selected; }));
+}
+
+void ListBoxModel::Clear() {
+  // Every text goes with the pool at once; only the rows' own lives are ended one by one.
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) (*it)->~TVellLboxItem();
+  items_.clear();
+  items_.shrink_to_fit();
+  item_slots_.Reset();
+  texts_.Reset();
+  hidden_count_ = 0;
+  DropItemRefs();
+  ContentChanged();
+}
+
+void ListBoxModel::DeleteSelected() {
+  if (!items_.empty() && SelectedCount() == GetCount()) {
+    Clear();  // the pools go at once
+    Invalidate();
+    return;
+  }
+  // One pass: the kept rows move down over the freed ones, in order.
+  size_t kept = 0;
+  int hidden_freed = 0;
+  for (TVellLboxItem* item : items_) {
+    if (!item->Selected) {
+      items_[kept++] = item;
+      continue;
+    }
+    hidden_freed += item->Visible() ? 0 : 1;
+    FreeItem(item);
+  }
+  if (kept == items_.size()) return;
+  items_.resize(kept);
+  hidden_count_ -= hidden_freed;
+  DropItemRefs();
+  ContentChanged();
+  Invalidate();
+}
+
+void ListBoxModel::FreeItem(TVellLboxItem* item) {
+  item->ReleaseTexts(texts_);
+  item->~TVellLboxItem();
+  item_slots_.Free(item);
+}
+
+void ListBoxModel::SortItems(const TVellLbCompare& compare) {
+  if (items_.size() < 2) return;
+  std::sort(items_.begin(), items_.end(),
+            [&compare](TVellLboxItem* a, TVellLboxItem* b) { return compare(a, b) < 0; });
+  Invalidate();
+}
+
+void ListBoxModel::DropItemRefs() {
+  refs_ = ListBoxItemRefs{};
+}
+
+TVellLbHeadItem* ListBoxModel::AddHeadItem(std::unique_ptr<TVellLbHeadItem> column) {
+  column->Owner = this;
+  columns_.push_back(std::move(column));
+  Invalidate();
+  return columns_.back().get();
+}
+
+TVellLbHeadItem* ListBoxModel::GetHeadItem(int index) const {
+  return index >= 0 && index < HeadCount() ? columns_[index].get() : nullptr;
+}
+
+void ListBoxModel::ClearHeadItems() {
+  while (!columns_.empty()) columns_.pop_back();
+}
+
+bool ListBoxModel::SetItemHeight(int value) {
+  if (value <= 0 || value == item_height_) return false;
+  item_height_ = value;
+  ContentChanged();
+  return true;
+}
+
+void ListBoxModel::SetOnMeasureItem(TVellLbMeasureItemEvent handler) {
+  measure_ = std::move(handler);
+  ContentChanged();
+}
+
+int ListBoxModel::RowHeight(TVellLboxItem* item, int index) const {
+  int height = item_height_;
+  if (measure_) measure_(item, index, height);
+  return height;
+}
+
+void ListBoxModel::ContentChanged() {
+  content_height_known_ = false;
+}
+
+void ListBoxModel::RowVisibilityChanged(bool visible) {
+  hidden_count_ += visible ? -1 : 1;
+  ContentChanged();
+}
+
+int ListBoxModel::ContentHeight() const {
+  if (content_height_known_) return content_height_;
+  long long sum = 0;
+  if (Uniform()) {
+    sum = static_cast<long long>(GetCount()) * item_height_;
+  } else {
+    for (int i = 0; i < GetCount(); ++i)
+      if (items_[i]->Visible()) sum += RowHeight(items_[i], i);
+  }
+  content_height_ = static_cast<int>(std::min<long long>(sum, INT32_MAX));
+  content_height_known_ = true;
+  return content_height_;
+}
+
+RowRange ListBoxModel::LayOutRows(const RowArea& area) {
+  laid_out_ = RowRange{};
+  int first = 0;
+  long long y = area.top;
+  if (Uniform() && area.top < 0) {
+    // Row i ends at top + (i + 1) * height; the first to end below 0 is the first in view.
+    first = std::min(GetCount(), -area.top / item_height_);
+    y = area.top + static_cast<long long>(first) * item_height_;
+  }
+  laid_out_.first = -1;
+  for (int i = first; i < GetCount(); ++i) {
+    TVellLboxItem* item = items_[i];
+    if (!item->Visible()) continue;
+    long long bottom = y + RowHeight(item, i);
+    item->ItemRect = {area.left, static_cast<int>(y), area.right, static_cast<int>(bottom)};
+    if (bottom > 0 && laid_out_.first < 0) laid_out_.first = i;
+    if (y >= area.height) {
+      laid_out_.last = i;
+      break;
+    }
+    laid_out_.last = i;
+    y = bottom;
+  }
+  if (laid_out_.first < 0) laid_out_ = RowRange{};
+  return laid_out_;
+}
+
+TVellLboxItem* ListBoxModel::ItemAt(gdi::Point p) const {
+  for (int i = laid_out_.first; i <= laid_out_.last; ++i) {
+    TVellLboxItem* item = items_[i];
+    if (item->Visible() && item->Enabled && item->ItemRect.Contains(p)) return item;
+  }
+  return nullptr;
+}
+
+int ListBoxModel::LayOutHeader(const Rect& header, int h_offset, int split_width,
+                               gdi::Point check_size) {
+  for (auto& column : columns_) column->HeadRect = column->SplitRect = column->CheckRect = kNoRect;
+  int x = header.left + h_offset;
+  int height = header.Height();
+  for (auto& column : columns_) {
+    if (!column->Visible) continue;
+    Rect& head = column->HeadRect;
+    head = {x, header.top, std::min(x + column->Width, header.right), header.bottom};
+    x += column->Width + split_width;
+    if (column->ShowCheckBox && check_size.x > 0) {
+      int top = header.top + (height - check_size.y) / 2;
+      column->CheckRect = {head.left + 2, top, head.left + 2 + check_size.x, top + check_size.y};
+    }
+    if (head.right >= header.right) break;  // no splitter, and no later column
+    column->SplitRect = {head.right, header.top, head.right + split_width, header.bottom};
+  }
+  return x;
+}
+
+void ListBoxModel::LayOutCells(TVellLboxItem* item) const {
+  if (HeadCount() < 2) return;
+  for (int i = 0; i < item->SubItemCount(); ++i) {
+    TVelllboxSubitem* cell = item->GetSubItem(i);
+    TVellLbHeadItem* column = GetHeadItem(i + 1);
+    if (!column || !column->Visible || column->HeadRect == kNoRect) {
+      cell->CellRect = kNoRect;
+      continue;
+    }
+    const Rect& row = item->ItemRect;
+    cell->CellRect = {column->HeadRect.left, row.top, std::min(column->HeadRect.right, row.right),
+                      row.bottom};
+  }
+}
+
+}  // namespace vt::direct
