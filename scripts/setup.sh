@@ -22,6 +22,8 @@ PACKAGES=(
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
   # a window manager for the end-to-end tests of the window layer
   openbox
+  # a compositing manager for the end-to-end test of soft shadows
+  xcompmgr
   # the skin generator (tools/skins)
   python3 python3-cairo
   # fuzz targets (clang 14 crashes on the engine's vector code)

@@ -2,6 +2,7 @@
 // Surfaces hold 0xAARRGGBB premultiplied; these helpers convert between the two.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vt::gdi {
@@ -45,6 +46,17 @@ inline constexpr uint32_t Div255(uint32_t x) {
 // The surface pixel of a straight (not premultiplied) colour with alpha `a`.
 inline constexpr uint32_t PremultipliedPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return static_cast<uint32_t>(a) << 24 | Div255(r * a) << 16 | Div255(g * a) << 8 | Div255(b * a);
+}
+
+// The straight colour of a premultiplied surface pixel, made opaque (black where alpha is 0).
+inline constexpr uint32_t OpaqueStraightPixel(uint32_t argb) {
+  const uint32_t a = argb >> 24;
+  if (a == 0) return 0xFF000000u;
+  auto channel = [&](int shift) {
+    const uint32_t c = (argb >> shift) & 0xFF;
+    return std::min<uint32_t>(255, (c * 255 + a / 2) / a) << shift;
+  };
+  return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
 }  // namespace vt::gdi

@@ -58,8 +58,11 @@ class Backend {
   // Where a layered window's pushed pixels are not fully transparent, in window coordinates
   // (null: the whole window, within its region). The window takes the mouse only there;
   // elsewhere clicks reach whatever lies beneath, other programs included. Nothing shows
-  // outside it, so a backend may cut the window's visible shape to it too.
-  virtual void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) = 0;
+  // outside it, so a backend may cut the window's visible shape to it too. `solid` (null
+  // exactly when `rects` is) is where the pixels' alpha is at least 128: a screen that cannot
+  // blend shows the window there only, opaque, and takes the mouse there only, as it looks.
+  virtual void SetInputShape(HWND hwnd, const std::vector<RECT>* rects,
+                             const std::vector<RECT>* solid) = 0;
   // Grabs the pointer for a menu-style popup (null releases it): presses outside every
   // window of the program still reach the layer, which reports them as the loss of
   // activation, with or without a window manager.

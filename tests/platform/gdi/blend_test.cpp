@@ -76,6 +76,22 @@ uint32_t ReferenceBlend(uint32_t d, uint32_t s, BlendFunction bf) {
   return out;
 }
 
+// What a screen that cannot blend shows of a premultiplied pixel: its straight colour, opaque.
+TEST(OpaqueStraightPixel, UndoesThePremultiplying) {
+  const struct {
+    uint32_t in, out;
+  } cases[] = {{0xFF336699, 0xFF336699}, {0x80008000, 0xFF00FF00}, {0x80406080, 0xFF80BFFF},
+               {0x7F1A3366, 0xFF3466CD}, {0x00000000, 0xFF000000}, {0x10FF0000, 0xFFFF0000}};
+  for (const auto& c : cases) EXPECT_EQ(OpaqueStraightPixel(c.in), c.out) << std::hex << c.in;
+  // Through the premultiplied form and back, at half alpha and above, within the rounding.
+  for (int a = 128; a < 256; a += 31)
+    for (int v = 0; v < 256; v += 17) {
+      const uint32_t px =
+          PremultipliedPixel(static_cast<uint8_t>(v), 0, 0, static_cast<uint8_t>(a));
+      EXPECT_NEAR(static_cast<int>(OpaqueStraightPixel(px) >> 16 & 0xFF), v, 1) << a << " " << v;
+    }
+}
+
 TEST(BlendPixel, MatchesTheRuleChannelByChannel) {
   std::mt19937 rng(7);
   for (int i = 0; i < 200000; ++i) {

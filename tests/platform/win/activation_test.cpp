@@ -130,6 +130,38 @@ TEST_F(WinActivation, ThePushedAlphaShapesWhereTheWindowTakesClicks) {
   EXPECT_FALSE(hb_->Native(h)->input_shape);
 }
 
+// A soft shadow around an opaque body: the shadow and a corner under half alpha fall outside
+// the solid shape that a screen without blending shows; the region cuts both shapes.
+TEST_F(WinActivation, ThePushedAlphaGivesTheSolidShapeAtHalfAlpha) {
+  HWND h = Popup(Rect(0, 0, 10, 8), WS_EX_LAYERED);
+  gdi::Surface image(10, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x)
+      image.SetPixel(x, y, x >= 2 && x < 8 && y >= 1 && y < 6 ? 0xFF3366CC : 0x20000000);
+  image.SetPixel(2, 1, 0x7F1A3366);  // a soft corner, under half
+  image.SetPixel(7, 1, 0x80193365);  // exactly half: kept
+  SIZE size{10, 8};
+  POINT zero{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(h, &zero, &size, &image, &zero, 0, &blend, ULW_ALPHA));
+  const auto* native = hb_->Native(h);
+  ASSERT_TRUE(native->input_shape && native->solid_shape);
+  EXPECT_EQ(*native->input_shape, (std::vector<RECT>{Rect(0, 0, 10, 8)}));
+  EXPECT_EQ(*native->solid_shape, (std::vector<RECT>{Rect(3, 1, 8, 2), Rect(2, 2, 8, 6)}));
+  // A push to another place keeps both shapes.
+  POINT moved{20, 20};
+  ASSERT_TRUE(UpdateLayeredWindow(h, &moved, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
+  EXPECT_EQ(*native->solid_shape, (std::vector<RECT>{Rect(3, 1, 8, 2), Rect(2, 2, 8, 6)}));
+  gdi::Region left(gdi::Rect{0, 0, 5, 8});
+  ASSERT_TRUE(SetWindowRgn(h, &left, FALSE));
+  EXPECT_EQ(*native->input_shape, (std::vector<RECT>{Rect(0, 0, 5, 8)}));
+  EXPECT_EQ(*native->solid_shape, (std::vector<RECT>{Rect(3, 1, 5, 2), Rect(2, 2, 5, 6)}));
+  // Pushed opaque, neither shape cuts the window.
+  ASSERT_TRUE(UpdateLayeredWindow(h, &zero, &size, &image, &zero, 0, &blend, ULW_OPAQUE));
+  EXPECT_FALSE(native->input_shape);
+  EXPECT_FALSE(native->solid_shape);
+}
+
 TEST_F(WinActivation, OwnedPopupsHideWithTheirMinimisedOwnerAndComeBack) {
   HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, Rect(0, 0, 300, 300));
   HWND popup = Make(WS_POPUP, WS_EX_NOACTIVATE, Rect(400, 0, 500, 100), owner);

@@ -202,6 +202,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
           [rgb](uint32_t p) { return (p & 0xFFFFFF) == rgb; }, 0u);
     }
     w->pushed_image = std::move(image);
+    w->pushed_shapes.reset();
   }
   bool opaque = flags & ULW_OPAQUE;
   w->pushed_alpha = (!opaque && (flags & ULW_ALPHA) && blend) ? blend->SourceConstantAlpha : 255;
@@ -225,6 +226,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
   if (flags & LWA_ALPHA) w->attr_alpha = alpha;
   if (first) {
     w->pushed_image = gdi::Surface();
+    w->pushed_shapes.reset();
     InvalidateRect(hwnd, nullptr, TRUE);
     w->needs_ncpaint = true;
   }

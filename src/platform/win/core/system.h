@@ -18,6 +18,12 @@
 
 namespace vt::win::core {
 
+// Where a pushed image shows at all (some alpha) and where it is at least half opaque.
+struct AlphaShapes {
+  std::vector<RECT> shown;
+  std::vector<RECT> solid;
+};
+
 struct Window {
   HWND handle = nullptr;
   DWORD style = 0;
@@ -61,6 +67,8 @@ struct Window {
   LOGFONTW composition_font;
   bool composition_set = false;                  // the program placed this window's composition
   std::optional<std::vector<RECT>> input_shape;  // as last given to the backend
+  std::optional<std::vector<RECT>> solid_shape;  // as last given to the backend
+  std::optional<AlphaShapes> pushed_shapes;      // of pushed_image, until another is pushed
   HCURSOR class_cursor = nullptr;
 
   bool IsChild() const { return parent != nullptr; }

@@ -236,6 +236,7 @@ void ChangeExStyle(HWND hwnd, Window* w, DWORD value) {
   w->pushed = false;
   w->attributes_set = false;
   w->pushed_image = gdi::Surface();
+  w->pushed_shapes.reset();
   if (!w->IsLayered()) {
     InvalidateRect(hwnd, nullptr, TRUE);
     w->needs_ncpaint = true;

@@ -35,9 +35,12 @@ struct Native {
   bool per_pixel = false;
   bool focus_on_map = false;
   NativeWindowInfo info;
-  // The window region, and where the window takes the mouse when that differs from it.
+  // The window region, and where the window takes the mouse when that differs from it; on a
+  // screen that cannot blend, the window shows and takes the mouse in `solid_shape` only.
   std::optional<std::vector<RECT>> shape;
   std::optional<std::vector<RECT>> input_shape;
+  std::optional<std::vector<RECT>> solid_shape;
+  gdi::Surface opaque_image;  // `image` made opaque for such a screen, made when first drawn
   // Bounds we asked for and the window system has not confirmed yet; configure events that
   // differ meanwhile are echoes of older requests.
   bool move_pending = false;
@@ -101,6 +104,15 @@ void Guarded(F&& f) {
   }
 }
 
+// The straight colours of a premultiplied image, opaque: what a screen that cannot blend shows.
+gdi::Surface OpaqueCopy(const gdi::Surface& image) {
+  gdi::Surface out = image;
+  uint32_t* px = out.Data();
+  const size_t count = static_cast<size_t>(out.Stride() / 4) * out.Height();
+  std::transform(px, px + count, px, gdi::OpaqueStraightPixel);
+  return out;
+}
+
 // A region of window-relative rectangles, or null for none.
 cairo_region_t* RegionOf(const std::optional<std::vector<RECT>>& rects) {
   if (!rects) return nullptr;
@@ -134,10 +146,14 @@ class GtkBackend : public Backend, public base::WakeUp {
     g_signal_connect(im_, "preedit-end", G_CALLBACK(OnPreeditEnd), this);
     base::Dispatcher::Main().SetWakeUp(this);
     PublishDisplay();
+    GdkScreen* screen = gdk_screen_get_default();
+    composited_ = gdk_screen_is_composited(screen);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(OnCompositedChanged), this);
   }
 
   ~GtkBackend() override {
     base::Dispatcher::Main().SetWakeUp(nullptr);
+    g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
     if (timer_source_) g_source_remove(timer_source_);
     if (activation_check_) g_source_remove(activation_check_);
     for (auto& [h, n] : windows_) DropWidget(*n);
@@ -279,6 +295,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     Native* n = Find(hwnd);
     if (!n) return;
     n->image = image;
+    n->opaque_image = gdi::Surface();
     n->alpha = alpha;
     n->per_pixel = per_pixel;
     gtk_widget_queue_draw(n->widget);
@@ -291,10 +308,12 @@ class GtkBackend : public Backend, public base::WakeUp {
     ApplyShape(*n);
   }
 
-  void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) override {
+  void SetInputShape(HWND hwnd, const std::vector<RECT>* rects,
+                     const std::vector<RECT>* solid) override {
     Native* n = Find(hwnd);
     if (!n) return;
     n->input_shape = rects ? std::optional(*rects) : std::nullopt;
+    n->solid_shape = solid ? std::optional(*solid) : std::nullopt;
     ApplyShape(*n);
   }
 
@@ -473,9 +492,12 @@ class GtkBackend : public Backend, public base::WakeUp {
 
   // The pushed alpha (already cut to the region) or the region shapes the window. Cutting away
   // only fully transparent pixels changes nothing that shows, and it is what makes a window
-  // manager's frame let clicks through there too. WS_EX_TRANSPARENT takes no clicks at all.
+  // manager's frame let clicks through there too. Without a compositor the screen cannot blend:
+  // the soft shadow would show as a dark band, so the window keeps its at least half opaque
+  // pixels only, and takes the mouse just where it shows. WS_EX_TRANSPARENT takes no clicks.
   void ApplyShape(Native& n) {
-    const std::optional<std::vector<RECT>>& shape = n.input_shape ? n.input_shape : n.shape;
+    const std::optional<std::vector<RECT>>& pushed = composited_ ? n.input_shape : n.solid_shape;
+    const std::optional<std::vector<RECT>>& shape = pushed ? pushed : n.shape;
     cairo_region_t* visible = RegionOf(shape);
     gtk_widget_shape_combine_region(n.widget, visible);
     if (visible) cairo_region_destroy(visible);
@@ -519,22 +541,36 @@ class GtkBackend : public Backend, public base::WakeUp {
     }
   }
 
+  // Without a compositor what the shape keeps shows opaque, in its straight colours.
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, Native* n) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     if (n->image.Empty() || n->alpha == 0) return TRUE;
+    const bool blends = n->backend->composited_;
+    const bool per_pixel = n->per_pixel && blends;
+    if (n->per_pixel && !blends && n->opaque_image.Empty()) n->opaque_image = OpaqueCopy(n->image);
+    gdi::Surface& image = n->per_pixel && !blends ? n->opaque_image : n->image;
     cairo_surface_t* s =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(n->image.Data()),
-                                            n->per_pixel ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                            n->image.Width(), n->image.Height(), n->image.Stride());
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Data()),
+                                            per_pixel ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                            image.Width(), image.Height(), image.Stride());
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_surface(cr, s, 0, 0);
-    if (n->alpha == 255)
+    if (n->alpha == 255 || !blends)
       cairo_paint(cr);
     else
       cairo_paint_with_alpha(cr, n->alpha / 255.0);
     cairo_surface_destroy(s);
     return TRUE;
+  }
+
+  // A compositor started or stopped: the windows' shapes and pixels follow.
+  static void OnCompositedChanged(GdkScreen* screen, GtkBackend* self) {
+    self->composited_ = gdk_screen_is_composited(screen);
+    for (auto& [h, n] : self->windows_) {
+      self->ApplyShape(*n);
+      gtk_widget_queue_draw(n->widget);
+    }
   }
 
   static POINT Root(double x, double y) {
@@ -742,6 +778,7 @@ class GtkBackend : public Backend, public base::WakeUp {
   }
 
   std::map<HWND, std::unique_ptr<Native>> windows_;
+  bool composited_ = false;  // the screen blends per-pixel alpha
   std::map<UINT, GdkCursor*> cursors_;
   GtkIMContext* im_ = nullptr;
   HWND im_window_ = nullptr;

@@ -179,13 +179,12 @@ void HeadlessBackend::SetShape(HWND hwnd, const std::vector<RECT>* rects) {
     it->second.shape.reset();
 }
 
-void HeadlessBackend::SetInputShape(HWND hwnd, const std::vector<RECT>* rects) {
+void HeadlessBackend::SetInputShape(HWND hwnd, const std::vector<RECT>* rects,
+                                    const std::vector<RECT>* solid) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
-  if (rects)
-    it->second.input_shape = *rects;
-  else
-    it->second.input_shape.reset();
+  it->second.input_shape = rects ? std::optional(*rects) : std::nullopt;
+  it->second.solid_shape = solid ? std::optional(*solid) : std::nullopt;
 }
 
 void HeadlessBackend::ShowCursor(HWND under_pointer, UINT cursor_id) {

@@ -27,6 +27,7 @@ class HeadlessBackend : public Backend {
     int presents = 0;
     std::optional<std::vector<RECT>> shape;
     std::optional<std::vector<RECT>> input_shape;  // null: wherever the window shows
+    std::optional<std::vector<RECT>> solid_shape;  // where the pushed alpha is at least half
     int restyles = 0;
   };
 
@@ -90,7 +91,8 @@ class HeadlessBackend : public Backend {
   void FocusNative(HWND hwnd) override { native_focus_ = hwnd; }
   void Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, bool per_pixel) override;
   void SetShape(HWND hwnd, const std::vector<RECT>* rects) override;
-  void SetInputShape(HWND hwnd, const std::vector<RECT>* rects) override;
+  void SetInputShape(HWND hwnd, const std::vector<RECT>* rects,
+                     const std::vector<RECT>* solid) override;
   void GrabPointer(HWND hwnd) override { grab_ = hwnd; }
   POINT PointerPosition() override { return pointer_; }
   void ShowCursor(HWND under_pointer, UINT cursor_id) override;

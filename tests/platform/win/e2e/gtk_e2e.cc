@@ -1,6 +1,7 @@
 // End to end on the GTK backend: a private Xvfb, a borderless layered window with per-pixel
-// alpha, input through XTest, a timer, the clipboard both ways with a separate X client, and a
-// look at the screen's pixels. Exits non-zero on the first failed check.
+// alpha, input through XTest, a timer, the clipboard both ways with a separate X client, a
+// look at the screen's pixels, and a soft shadow with and without a compositor (xcompmgr). Exits
+// non-zero on the first failed check.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -173,9 +174,9 @@ void Run(const std::string& display) {
   Display* probe = XOpenDisplay(display.c_str());
   CHECK(probe != nullptr);
   if (!probe) return;
-  // Without a compositor the screen holds the premultiplied colour values themselves.
+  // Without a compositor the screen cannot blend: half green shows opaque, in its own colour.
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 110, 90) == 0xFF0000; }));
-  CHECK(ScreenPixel(probe, 150, 100) == 0x008000);
+  CHECK(ScreenPixel(probe, 150, 100) == 0x00FF00);
   CHECK(ScreenPixel(probe, 99, 90) == 0x000000);    // left of the window
   CHECK(ScreenPixel(probe, 164, 128) == 0x000000);  // past the bottom-right corner
 
@@ -208,7 +209,7 @@ void Run(const std::string& display) {
   CHECK(UpdateLayeredWindow(h, &moved, nullptr, nullptr, nullptr, 0, &blend, ULW_ALPHA));
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 310, 210) == 0xFF0000; }));
   CHECK(PumpUntil([&] { return ScreenPixel(probe, 110, 90) == 0x000000; }));
-  CHECK(ScreenPixel(probe, 350, 220) == 0x008000);
+  CHECK(ScreenPixel(probe, 350, 220) == 0x00FF00);
 
   // The wheel goes to the focus window, with the screen point.
   XTestFakeMotionEvent(probe, -1, 320, 210, CurrentTime);
@@ -252,7 +253,7 @@ void Run(const std::string& display) {
                  static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(drag_start.x),
                  static_cast<int>(drag_start.y));
   CHECK(followed);
-  CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x008000; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x00FF00; }));
   CHECK(count(WM_MOVE) > 0);
 
   // A worker's send wakes the GTK loop at once (the timer only bounds a lost wake-up).
@@ -296,6 +297,95 @@ void Run(const std::string& display) {
   XCloseDisplay(probe);
 }
 
+// xcompmgr on the display, for as long as the object lives.
+class Compositor {
+ public:
+  Compositor() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Compositor() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool Near(uint32_t px, uint32_t want) {
+  for (int shift : {0, 8, 16}) {
+    int d = static_cast<int>((px >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+    if (d < -2 || d > 2) return false;
+  }
+  return true;
+}
+
+// A menu-like window: an opaque red body inside a soft black shadow, over a white window of
+// another program. Without a compositor the shadow is cut away and shows what lies beneath
+// (not a dark band), and clicks there reach it; with one the shadow darkens it, and when the
+// compositor goes the window follows.
+void Shadows(const std::string& display) {
+  Display* probe = XOpenDisplay(display.c_str());
+  CHECK(probe != nullptr);
+  if (!probe) return;
+  XSetWindowAttributes attrs{};
+  attrs.background_pixel = 0xFFFFFF;
+  attrs.override_redirect = True;
+  ::Window beneath =
+      XCreateWindow(probe, DefaultRootWindow(probe), 400, 0, 200, 200, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attrs);
+  XSelectInput(probe, beneath, ButtonPressMask);
+  XMapWindow(probe, beneath);
+  XSync(probe, False);
+
+  int presses = 0;
+  HWND h = CreateWindowEx(WS_EX_LAYERED, u"e2e", WS_POPUP, 0, 0, 10, 10, nullptr,
+                          [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                            presses += m == WM_LBUTTONDOWN;
+                            return DefWindowProc(w, m, wp, lp);
+                          });
+  vt::gdi::Surface image(40, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      image.SetPixel(x, y, x >= 8 && x < 32 && y >= 8 && y < 32 ? kRed : 0x40000000);
+  POINT dst{420, 20}, src{0, 0};
+  SIZE size{40, 40};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  CHECK(UpdateLayeredWindow(h, &dst, &size, &image, &src, 0, &blend, ULW_ALPHA));
+  ShowWindow(h, SW_SHOW);
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 440, 40) == 0xFF0000; }));
+  CHECK(ScreenPixel(probe, 423, 23) == 0xFFFFFF);  // the shadow
+  CHECK(ScreenPixel(probe, 455, 45) == 0xFFFFFF);
+
+  // A click on the shadow reaches the window beneath, as it looks.
+  XTestFakeMotionEvent(probe, -1, 423, 23, CurrentTime);
+  XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+  XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+  XFlush(probe);
+  XEvent e;
+  bool reached = PumpUntil([&] { return XCheckTypedWindowEvent(probe, beneath, ButtonPress, &e); });
+  CHECK(reached);
+  CHECK(presses == 0);
+
+  {
+    Compositor compositor;
+    // White under a quarter black.
+    CHECK(PumpUntil([&] { return Near(ScreenPixel(probe, 423, 23), 0xBFBFBF); }, 10000));
+    CHECK(ScreenPixel(probe, 440, 40) == 0xFF0000);
+  }
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 423, 23) == 0xFFFFFF; }, 10000));
+  CHECK(ScreenPixel(probe, 440, 40) == 0xFF0000);
+
+  DestroyWindow(h);
+  XDestroyWindow(probe, beneath);
+  XCloseDisplay(probe);
+}
+
 }  // namespace
 
 int main() {
@@ -310,6 +400,7 @@ int main() {
     return 1;
   }
   Run(xvfb.display());
+  Shadows(xvfb.display());
   ShutdownWindowSystem();
   std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures.load());
   return failures ? 1 : 0;

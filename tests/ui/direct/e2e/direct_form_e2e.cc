@@ -126,13 +126,13 @@ void Run(Display* x, const char* round, bool managed) {
   // The body's near-white inside the frame.
   CHECK(PumpUntil([&] { return ScreenPixel(x, 40 + 220, 60 + 150) == 0xFCFCFD; }));
 
-  // Per-pixel alpha: the pushed image and the X window both carry it.
+  // Per-pixel alpha: the pushed image and the X window both carry it. The screen has no
+  // compositor to blend the soft shadow, so it is cut away: the backdrop shows there.
   win::core::Window* w = win::core::System::Get().Find(host->Handle());
   CHECK(w && w->pushed && w->pushed_per_pixel);
   const win::RECT at = Bounds(host);
   CHECK(ServerAlpha(x, at, 220, 150) == 255);
-  const int shadow = ServerAlpha(x, at, 4, 150);
-  CHECK(shadow > 0 && shadow < 255);
+  CHECK(ScreenPixel(x, at.left + 4, at.top + 150) == kBackdrop);
   // Fully transparent corners are cut out of the window: the backdrop shows there.
   CHECK(ScreenPixel(x, 40, 60) == kBackdrop);
 
@@ -179,9 +179,10 @@ void Run(Display* x, const char* round, bool managed) {
   CHECK(std::abs(Bounds(host).top - (normal.top + 24)) <= slack);
 
   // The bottom-right corner of the frame sizes the window from where it was pressed, and the
-  // frame follows.
+  // frame follows. The press lands inside the soft corner, which a screen without a
+  // compositor cuts away with the shadow.
   const win::RECT before = Bounds(host);
-  const gdi::Point corner{before.right - 10, before.bottom - 10};
+  const gdi::Point corner{before.right - 12, before.bottom - 12};
   Pointer(x, corner);
   Wait(50);
   Button(x, true);
