@@ -11,6 +11,7 @@
 // VT_PAINTER_SCREENSHOT=<file.png> with the painted form shown,
 // VT_MSGBOX_SCREENSHOT=<file.png> with the dialog shown.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "classlib/application.h"
@@ -131,15 +132,18 @@ void Run(Display* x) {
   CHECK(test::PumpUntil([&] { return test::ScreenPixel(x, 300, 250) == 0xFCFCFD; }));
   CHECK(!(win::GetWindowLongPtr(host->Handle(), win::GWL_EXSTYLE) & win::WS_EX_LAYERED));
 
-  // The border: ShadowWidth around the host, darker than the desk just outside the host.
+  // The border: ShadowWidth around the host.
   skin::TBorderForm* border = form->BorderWindow();
   CHECK(border != nullptr);
   if (!border) return;
   const win::RECT b = Rect(border->Handle());
   CHECK(b.left == 112 && b.top == 82 && b.right == 488 && b.bottom == 338);
+  // With a compositor the shadow darkens the desk there; without one the soft shadow is cut away
+  // and the desk shows unchanged, never a dark band.
+  const bool composited = std::getenv("VT_E2E_COMPOSITOR") != nullptr;
   CHECK(test::PumpUntil([&] {
     const uint32_t shade = test::ScreenPixel(x, 300, 331);
-    return shade != kDesk && (shade & 0xFF) < (kDesk & 0xFF);
+    return composited ? shade != kDesk && (shade & 0xFF) < (kDesk & 0xFF) : shade == kDesk;
   }));
   // The rounded shape: the very corner of the host is not the host's.
   CHECK(test::ScreenPixel(x, 120, 90) != 0xD4D7DD);
