@@ -2,6 +2,7 @@
 
 #include "classlib/class_registry.h"
 #include "classlib/property_setters.h"
+#include "ui/direct/direct_button.h"
 #include "ui/direct/direct_form.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
@@ -103,12 +104,46 @@ void RegisterForm() {
   RegisterEvents(c);
 }
 
+void RegisterButton() {
+  using B = TVellDirectButton;
+  RegisterClass("TVellDirectButton", "TVellDirectControl", FactoryOf<B>())
+      .Property("ImgBtn", prop::PngAssign(&B::SetImgBtn))
+      .Property("RightLimite", prop::Int(&B::SetRightLimite))
+      .Property("BtnStateCount", prop::Int(&B::SetBtnStateCount))
+      .Object("BtnSplit", prop::Object(&B::BtnSplit))
+      .Property("Caption", prop::Text(&B::SetCaption))
+      .Property("Graph", prop::PngAssign(&B::SetGraph))
+      .Property("Imagelist", prop::Ref(&B::SetImagelist))
+      .Property("Imgindex", prop::Int(&B::SetImgindex))
+      .Property("Layout", prop::Enum(&B::SetLayout, {"vlGlphyLeft", "vlGlphyTop", "vlGlphyRight",
+                                                     "vlGlphyBottom"}))
+      .Property("ButtonTab", prop::Bool(&B::SetButtonTab))
+      .Property("GroupIndex", prop::Int(&B::SetGroupIndex))
+      .Property("GraphTopFix", prop::Int(&B::SetGraphTopFix))
+      .Property("GraphLeftFix", prop::Int(&B::SetGraphLeftFix))
+      .Property("CaptionTopFix", prop::Int(&B::SetCaptionTopFix))
+      .Property("CaptionLeftFix", prop::Int(&B::SetCaptionLeftFix))
+      .Property("JustCaptionLeft", prop::Bool(&B::SetJustCaptionLeft))
+      .Property("RightJustify", prop::Bool(&B::SetRightJustify))
+      .Property("CenterJustify", prop::Bool(&B::SetCenterJustify))
+      .Property("BtnStatus", prop::Enum(&B::SetBtnStatus, {"bsNormal", "bsOver", "bsDown",
+                                                           "bsDisable", "bsSelect", "bsFocus"}))
+      .Object("FontNormal", prop::Object(&B::FontNormal))
+      .Object("FontOver", prop::Object(&B::FontOver))
+      .Object("FontDown", prop::Object(&B::FontDown))
+      .Object("FontDisable", prop::Object(&B::FontDisable))
+      .Object("FontSelect", prop::Object(&B::FontSelect))
+      .Object("FontFocus", prop::Object(&B::FontFocus))
+      .Property("OnSelect", prop::Event(&B::OnSelect));
+}
+
 }  // namespace
 
 void RegisterDirectClasses() {
   skin::RegisterSkinClasses();
   RegisterBases();
   RegisterForm();
+  RegisterButton();
 }
 
 }  // namespace vt::direct
