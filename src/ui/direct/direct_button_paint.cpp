@@ -1,6 +1,7 @@
 // How the direct button draws: state image, icon and caption.
 #include "ui/direct/direct_button.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/text_sprite.h"
 #include "ui/skin/png_imaging.h"
 
 namespace vt::direct {
@@ -89,19 +90,11 @@ void TVellDirectButton::DrawCaption() {
   r.top = (Height() - extent.cy) / 2 + caption_top_fix_;
   r.bottom = std::min(r.top + extent.cy, Height() - 2);
   text_rect_ = r.Offset(FormRect().left, FormRect().top);
-  if (auto cut = skin::CropBitmap32(back, text_rect_)) {
-    TBitmap text;
-    text.Assign(cut.get());
-    TCanvas& c = text.Canvas();
-    c.font() = font;
-    c.brush().style = gdi::BrushStyle::kClear;
-    gdi::Rect clip = c.ClipBox();
-    const unsigned align = center_justify_ ? gdi::DT_CENTER : gdi::DT_LEFT;
-    c.DrawText(caption_, clip,
-               align | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX | gdi::DT_END_ELLIPSIS);
-    skin::MergeBitmapAlpha(&text, cut.get());
-    skin::AlphaBlendBitmapOnBitmap(&text, back, text_rect_, static_cast<uint8_t>(form->Alpha()));
-  }
+  const unsigned align = center_justify_ ? gdi::DT_CENTER : gdi::DT_LEFT;
+  if (auto text = TextSprite(back, text_rect_, caption_, font,
+                             align | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS))
+    skin::AlphaBlendBitmapOnBitmap(text.get(), back, text_rect_,
+                                   static_cast<uint8_t>(form->Alpha()));
   hint_.Follow(*this, truncated_, caption_);
 }
 

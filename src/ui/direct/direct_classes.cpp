@@ -4,6 +4,7 @@
 #include "classlib/property_setters.h"
 #include "ui/direct/direct_button.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/direct_label.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
 
@@ -137,6 +138,20 @@ void RegisterButton() {
       .Property("OnSelect", prop::Event(&B::OnSelect));
 }
 
+void RegisterLabels() {
+  using L = TVellDirectLabel;
+  RegisterClass("TVellDirectLabel", "TVellDirectControl", FactoryOf<L>())
+      .Property("Alignment",
+                prop::Enum(&L::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"}))
+      .Property("SupportMouseOverDown", prop::Bool(&L::SetSupportMouseOverDown))
+      .Object("FontOver", prop::Object(&L::FontOver))
+      .Object("FontDown", prop::Object(&L::FontDown))
+      .Property("Caption", prop::Text(&L::SetCaption))
+      .Property("Graph", prop::PngAssign(&L::SetGraph))
+      .Property("WordBreak", prop::Bool(&L::SetWordBreak));
+  RegisterClass("TVellDirectColorLabel", "TVellDirectControl", FactoryOf<TVellDirectColorLabel>());
+}
+
 }  // namespace
 
 void RegisterDirectClasses() {
@@ -144,6 +159,7 @@ void RegisterDirectClasses() {
   RegisterBases();
   RegisterForm();
   RegisterButton();
+  RegisterLabels();
 }
 
 }  // namespace vt::direct
