@@ -5,6 +5,7 @@
 #include "ui/direct/direct_button.h"
 #include "ui/direct/direct_form.h"
 #include "ui/direct/direct_label.h"
+#include "ui/direct/direct_panel.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
 
@@ -152,6 +153,13 @@ void RegisterLabels() {
   RegisterClass("TVellDirectColorLabel", "TVellDirectControl", FactoryOf<TVellDirectColorLabel>());
 }
 
+void RegisterPanel() {
+  using P = TVellDirectPanel;
+  RegisterClass("TVellDirectPanel", "TVellDirectParentControl", FactoryOf<P>())
+      .Property("ImgBack", prop::PngAssign(&P::SetImgBack))
+      .Object("ImgSplit", prop::Object(&P::ImgSplit));
+}
+
 }  // namespace
 
 void RegisterDirectClasses() {
@@ -160,6 +168,7 @@ void RegisterDirectClasses() {
   RegisterForm();
   RegisterButton();
   RegisterLabels();
+  RegisterPanel();
 }
 
 }  // namespace vt::direct
