@@ -1,6 +1,7 @@
 #include "ui/direct/direct_button.h"
 
 #include "ui/direct/direct_form.h"
+#include "ui/direct/state_strip.h"
 #include "ui/skin/png_imaging.h"
 
 namespace vt::direct {
@@ -97,28 +98,14 @@ void TVellDirectButton::Loaded() {
   state_images_built_ = true;
 }
 
-skin::PngPtr TVellDirectButton::Prepare(TPngImage* piece) const {
-  if (!piece) return nullptr;
-  const skin::TVellPadding& s = *btn_split_;
-  if (s.Top() < s.Bottom() && s.Left() < s.Right()) {
-    skin::NinePieces pieces;
-    if (!skin::SplitPngNineSlice(piece, {s.Left(), s.Top()}, {s.Right(), s.Bottom()},
-                                 skin::kNoTintColor, 255, pieces))
-      return nullptr;
-    return skin::ComposePngNineSlice(Width(), Height(), skin::Refs(pieces));
-  }
-  if (s.Left() < s.Right())
-    return skin::StretchPngHorzTiled(piece, s.Left(), s.Right(), Width(), skin::kNoTintColor, 255);
-  auto copy = std::make_unique<TPngImage>();
-  copy->Assign(piece);
-  return copy;
+std::unique_ptr<TPngImage> TVellDirectButton::Prepare(TPngImage* piece) const {
+  return SliceToButton(piece, *btn_split_, Width(), Height());
 }
 
 void TVellDirectButton::BuildStateImages() {
   for (auto& image : state_images_) image.reset();
   if (img_btn_->Width() == 0 || btn_state_count_ <= 0) return;
-  const skin::TVellPadding& s = *btn_split_;
-  const bool three_slice = !(s.Top() < s.Bottom()) && s.Left() < s.Right();
+  const bool three_slice = SlicingOf(*btn_split_) == TSlicing::kThree;
   if (!img_btn_->HasAlpha()) img_btn_->CreateAlpha();
   if (btn_state_count_ == 1) {
     state_images_[static_cast<size_t>(S::bsOver)] = Prepare(img_btn_.get());

@@ -83,12 +83,8 @@ void TVellDirectButton::DrawCaption() {
   if (layout_ == TVellLayout::vlGlphyLeft && graph_rect_.right != -1 && !right_justify_ &&
       !center_justify_)
     x = graph_rect_.right - FormRect().left + caption_left_fix_ + 2;
-  truncated_ = x <= 0;
-  if (truncated_) x = 6;
-  TRect r{x, 0, x + extent.cx + (center_justify_ ? 2 : 0), 0};
-  if (r.right > Width() - 2) r.right = Width() - 2, truncated_ = true;
-  r.top = (Height() - extent.cy) / 2 + caption_top_fix_;
-  r.bottom = std::min(r.top + extent.cy, Height() - 2);
+  const int w = extent.cx + (center_justify_ ? 2 : 0);
+  const TRect r = FitCaption(x, w, extent.cy, Width(), Height(), caption_top_fix_, truncated_);
   text_rect_ = r.Offset(FormRect().left, FormRect().top);
   const unsigned align = center_justify_ ? gdi::DT_CENTER : gdi::DT_LEFT;
   if (auto text = TextSprite(back, text_rect_, caption_, font,

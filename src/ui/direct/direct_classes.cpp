@@ -6,6 +6,7 @@
 #include "ui/direct/direct_form.h"
 #include "ui/direct/direct_label.h"
 #include "ui/direct/direct_panel.h"
+#include "ui/direct/direct_std_button.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
 
@@ -160,6 +161,23 @@ void RegisterPanel() {
       .Object("ImgSplit", prop::Object(&P::ImgSplit));
 }
 
+void RegisterStdButton() {
+  using B = TVellDirectStdButton;
+  RegisterClass("TVellDirectStdButton", "TVellDirectParentControl", FactoryOf<B>())
+      .Property("ImgBtn", prop::PngAssign(&B::SetImgBtn))
+      .Property("AutoSizeFix", prop::Bool(&B::SetAutoSizeFix))
+      .Property("BtnStateCount", prop::Int(&B::SetBtnStateCount))
+      .Object("BtnSplit", prop::Object(&B::BtnSplit))
+      .Property("Caption", prop::Text(&B::SetCaption))
+      .Property("CaptionTopFix", prop::Int(&B::SetCaptionTopFix))
+      .Property("CaptionLeftFix", prop::Int(&B::SetCaptionLeftFix))
+      .Object("FontNormal", prop::Object(&B::FontNormal))
+      .Object("FontOver", prop::Object(&B::FontOver))
+      .Object("FontDown", prop::Object(&B::FontDown))
+      .Object("FontDisable", prop::Object(&B::FontDisable))
+      .Object("FontFocus", prop::Object(&B::FontFocus));
+}
+
 }  // namespace
 
 void RegisterDirectClasses() {
@@ -169,6 +187,7 @@ void RegisterDirectClasses() {
   RegisterButton();
   RegisterLabels();
   RegisterPanel();
+  RegisterStdButton();
 }
 
 }  // namespace vt::direct

@@ -1,5 +1,7 @@
 #include "ui/direct/text_sprite.h"
 
+#include <algorithm>
+
 #include "ui/skin/png_imaging.h"
 
 namespace vt::direct {
@@ -18,6 +20,17 @@ std::unique_ptr<classlib::TBitmap> TextSprite(const classlib::TBitmap* back,
   c.DrawText(text, clip, format | gdi::DT_NOPREFIX);
   skin::MergeBitmapAlpha(sprite.get(), cut.get());
   return sprite;
+}
+
+classlib::TRect FitCaption(int x, int text_width, int text_height, int width, int height,
+                           int top_fix, bool& truncated) {
+  truncated = x <= 0;
+  if (truncated) x = 6;
+  classlib::TRect r{x, 0, x + text_width, 0};
+  if (r.right > width - 2) r.right = width - 2, truncated = true;
+  r.top = (height - text_height) / 2 + top_fix;
+  r.bottom = std::min(r.top + text_height, height - 2);
+  return r;
 }
 
 }  // namespace vt::direct

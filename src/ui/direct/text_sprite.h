@@ -18,4 +18,10 @@ std::unique_ptr<classlib::TBitmap> TextSprite(const classlib::TBitmap* back,
                                               const classlib::TRect& box, base::StringView text,
                                               const gdi::Font& font, unsigned format);
 
+// A caption box of a button width x height, in its own coordinates: from x (6 when x is not
+// above 0) for `text_width` pixels up to width - 2, centred down by the text height plus
+// `top_fix` and ending by height - 2. `truncated` tells whether the caption is cut.
+classlib::TRect FitCaption(int x, int text_width, int text_height, int width, int height,
+                           int top_fix, bool& truncated);
+
 }  // namespace vt::direct

@@ -1,25 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "direct_fixture.h"
+#include "state_strips.h"
 #include "ui/direct/direct_button.h"
 
 namespace vt::direct::test {
 namespace {
 
 using S = TVellBtnStatus;
-
-// The colour of frame i of a strip.
-Px FrameColour(int i) {
-  return {20 + 40 * i, 200 - 30 * i, 60, 255};
-}
-
-// A strip of `count` frames of 12 x 10, each of its own colour.
-PngPtr Strip(int count) {
-  auto png = TPngImage::CreateBlank(classlib::COLOR_RGBALPHA, 8, 12 * count, 10);
-  for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 12 * count; ++x) Set(*png, x, y, FrameColour(x / 12));
-  return png;
-}
 
 class DirectButtonTest : public DirectTest {
  protected:
