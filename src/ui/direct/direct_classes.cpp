@@ -4,6 +4,7 @@
 #include "classlib/property_setters.h"
 #include "ui/direct/direct_button.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/direct_image.h"
 #include "ui/direct/direct_label.h"
 #include "ui/direct/direct_panel.h"
 #include "ui/direct/direct_std_button.h"
@@ -178,6 +179,16 @@ void RegisterStdButton() {
       .Object("FontFocus", prop::Object(&B::FontFocus));
 }
 
+void RegisterImage() {
+  using I = TVellDirectImage;
+  RegisterClass("TVellDirectImage", "TVellDirectControl", FactoryOf<I>())
+      .Property("Fade", prop::Bool(&I::SetFade))
+      .Property("Image", prop::PngAssign(&I::SetImage))
+      .Property("imgcount", prop::Int(&I::Setimgcount))
+      .Property("imgindex", prop::Int(&I::Setimgindex))
+      .Property("OnAfterDrawPaint", prop::Event(&I::OnAfterDrawPaint));
+}
+
 }  // namespace
 
 void RegisterDirectClasses() {
@@ -188,6 +199,7 @@ void RegisterDirectClasses() {
   RegisterLabels();
   RegisterPanel();
   RegisterStdButton();
+  RegisterImage();
 }
 
 }  // namespace vt::direct
