@@ -56,7 +56,8 @@ TEST_P(BuildStateImagesTest, CutsOneFramePerStateAndSizesTheButton) {
     if (!has) continue;
     EXPECT_EQ(image->Width(), w);
     EXPECT_EQ(image->Height(), h);
-    EXPECT_EQ(At(*image, w / 2, h / 2), FrameColour(c.count == 1 ? 0 : i));
+    for (int x = 0; x < w; ++x)
+      EXPECT_EQ(At(*image, x, h / 2), FrameColour(c.count == 1 ? 0 : i)) << x;
   }
   EXPECT_EQ(b->StateImage(S::bsFocus), nullptr);
 }

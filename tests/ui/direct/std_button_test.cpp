@@ -117,3 +117,28 @@ TEST_F(DirectStdButtonTest, CaptionEdgeCasesAndTheHint) {
 
 }  // namespace
 }  // namespace vt::direct::test
+
+namespace vt::direct::test {
+namespace {
+
+TEST_F(DirectStdButtonTest, ThreeSliceLooksStretchToTheWidth) {
+  auto* b = new B(host_);
+  b->SetBounds(40, 50, 100, 25);
+  b->SetParent(form_);
+  b->SetAutoSizeFix(false);
+  b->BtnSplit()->SetLeft(4), b->BtnSplit()->SetRight(8);
+  b->SetBtnStateCount(5);
+  b->SetImgBtn(Strip(5).get());
+  b->Loaded();
+  EXPECT_EQ(b->Height(), 10);
+  for (int state : {B::kNormal, B::kOver, B::kDown, B::kDisabled, B::kFocus}) {
+    TPngImage* image = b->StateImage(state);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->Width(), 100);
+    for (int x = 0; x < 100; ++x)
+      EXPECT_EQ(At(*image, x, 5), FrameColour(state == B::kFocus ? 4 : state)) << state << " " << x;
+  }
+}
+
+}  // namespace
+}  // namespace vt::direct::test
