@@ -2,7 +2,12 @@
 
 #include "classlib/class_registry.h"
 #include "classlib/property_setters.h"
+#include "ui/direct/direct_button.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/direct_image.h"
+#include "ui/direct/direct_label.h"
+#include "ui/direct/direct_panel.h"
+#include "ui/direct/direct_std_button.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
 
@@ -103,12 +108,98 @@ void RegisterForm() {
   RegisterEvents(c);
 }
 
+void RegisterButton() {
+  using B = TVellDirectButton;
+  RegisterClass("TVellDirectButton", "TVellDirectControl", FactoryOf<B>())
+      .Property("ImgBtn", prop::PngAssign(&B::SetImgBtn))
+      .Property("RightLimite", prop::Int(&B::SetRightLimite))
+      .Property("BtnStateCount", prop::Int(&B::SetBtnStateCount))
+      .Object("BtnSplit", prop::Object(&B::BtnSplit))
+      .Property("Caption", prop::Text(&B::SetCaption))
+      .Property("Graph", prop::PngAssign(&B::SetGraph))
+      .Property("Imagelist", prop::Ref(&B::SetImagelist))
+      .Property("Imgindex", prop::Int(&B::SetImgindex))
+      .Property("Layout", prop::Enum(&B::SetLayout, {"vlGlphyLeft", "vlGlphyTop", "vlGlphyRight",
+                                                     "vlGlphyBottom"}))
+      .Property("ButtonTab", prop::Bool(&B::SetButtonTab))
+      .Property("GroupIndex", prop::Int(&B::SetGroupIndex))
+      .Property("GraphTopFix", prop::Int(&B::SetGraphTopFix))
+      .Property("GraphLeftFix", prop::Int(&B::SetGraphLeftFix))
+      .Property("CaptionTopFix", prop::Int(&B::SetCaptionTopFix))
+      .Property("CaptionLeftFix", prop::Int(&B::SetCaptionLeftFix))
+      .Property("JustCaptionLeft", prop::Bool(&B::SetJustCaptionLeft))
+      .Property("RightJustify", prop::Bool(&B::SetRightJustify))
+      .Property("CenterJustify", prop::Bool(&B::SetCenterJustify))
+      .Property("BtnStatus", prop::Enum(&B::SetBtnStatus, {"bsNormal", "bsOver", "bsDown",
+                                                           "bsDisable", "bsSelect", "bsFocus"}))
+      .Object("FontNormal", prop::Object(&B::FontNormal))
+      .Object("FontOver", prop::Object(&B::FontOver))
+      .Object("FontDown", prop::Object(&B::FontDown))
+      .Object("FontDisable", prop::Object(&B::FontDisable))
+      .Object("FontSelect", prop::Object(&B::FontSelect))
+      .Object("FontFocus", prop::Object(&B::FontFocus))
+      .Property("OnSelect", prop::Event(&B::OnSelect));
+}
+
+void RegisterLabels() {
+  using L = TVellDirectLabel;
+  RegisterClass("TVellDirectLabel", "TVellDirectControl", FactoryOf<L>())
+      .Property("Alignment",
+                prop::Enum(&L::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"}))
+      .Property("SupportMouseOverDown", prop::Bool(&L::SetSupportMouseOverDown))
+      .Object("FontOver", prop::Object(&L::FontOver))
+      .Object("FontDown", prop::Object(&L::FontDown))
+      .Property("Caption", prop::Text(&L::SetCaption))
+      .Property("Graph", prop::PngAssign(&L::SetGraph))
+      .Property("WordBreak", prop::Bool(&L::SetWordBreak));
+  RegisterClass("TVellDirectColorLabel", "TVellDirectControl", FactoryOf<TVellDirectColorLabel>());
+}
+
+void RegisterPanel() {
+  using P = TVellDirectPanel;
+  RegisterClass("TVellDirectPanel", "TVellDirectParentControl", FactoryOf<P>())
+      .Property("ImgBack", prop::PngAssign(&P::SetImgBack))
+      .Object("ImgSplit", prop::Object(&P::ImgSplit));
+}
+
+void RegisterStdButton() {
+  using B = TVellDirectStdButton;
+  RegisterClass("TVellDirectStdButton", "TVellDirectParentControl", FactoryOf<B>())
+      .Property("ImgBtn", prop::PngAssign(&B::SetImgBtn))
+      .Property("AutoSizeFix", prop::Bool(&B::SetAutoSizeFix))
+      .Property("BtnStateCount", prop::Int(&B::SetBtnStateCount))
+      .Object("BtnSplit", prop::Object(&B::BtnSplit))
+      .Property("Caption", prop::Text(&B::SetCaption))
+      .Property("CaptionTopFix", prop::Int(&B::SetCaptionTopFix))
+      .Property("CaptionLeftFix", prop::Int(&B::SetCaptionLeftFix))
+      .Object("FontNormal", prop::Object(&B::FontNormal))
+      .Object("FontOver", prop::Object(&B::FontOver))
+      .Object("FontDown", prop::Object(&B::FontDown))
+      .Object("FontDisable", prop::Object(&B::FontDisable))
+      .Object("FontFocus", prop::Object(&B::FontFocus));
+}
+
+void RegisterImage() {
+  using I = TVellDirectImage;
+  RegisterClass("TVellDirectImage", "TVellDirectControl", FactoryOf<I>())
+      .Property("Fade", prop::Bool(&I::SetFade))
+      .Property("Image", prop::PngAssign(&I::SetImage))
+      .Property("imgcount", prop::Int(&I::Setimgcount))
+      .Property("imgindex", prop::Int(&I::Setimgindex))
+      .Property("OnAfterDrawPaint", prop::Event(&I::OnAfterDrawPaint));
+}
+
 }  // namespace
 
 void RegisterDirectClasses() {
   skin::RegisterSkinClasses();
   RegisterBases();
   RegisterForm();
+  RegisterButton();
+  RegisterLabels();
+  RegisterPanel();
+  RegisterStdButton();
+  RegisterImage();
 }
 
 }  // namespace vt::direct
