@@ -23,6 +23,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
+#include "support/save_screen.h"
 #include "support/xvfb.h"
 
 using namespace vt;
@@ -58,22 +59,6 @@ void Pointer(Display* x, int px, int py) {
   XTestFakeMotionEvent(x, -1, kHostX + px, kHostY + py, CurrentTime);
   XFlush(x);
   test::PumpUntil([] { return false; }, 80);
-}
-
-void SaveScreen(Display* x, const char* path) {
-  const int w = DisplayWidth(x, 0), h = DisplayHeight(x, 0);
-  XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, w, h, AllPlanes, ZPixmap);
-  if (!img) return;
-  auto png = classlib::TPngImage::CreateBlank(classlib::COLOR_RGB, 8, w, h);
-  for (int row = 0; row < h; ++row)
-    for (int col = 0; col < w; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      png->Scanline(row)[col] = {static_cast<uint8_t>(px), static_cast<uint8_t>(px >> 8),
-                                 static_cast<uint8_t>(px >> 16), 0};
-    }
-  XDestroyImage(img);
-  png->SaveToFile(base::FromUtf8(path));
-  std::fprintf(stderr, "screen saved to %s\n", path);
 }
 
 template <class T>
@@ -127,7 +112,7 @@ void Run(Display* x) {
 
   Pointer(x, 10 + 20 + 70, 10 + 20 + 12);
   CHECK(button->BtnStatus() == TVellBtnStatus::bsOver);
-  if (const char* path = std::getenv("VT_CONTROLS_HOVER_SCREENSHOT")) SaveScreen(x, path);
+  if (const char* path = std::getenv("VT_CONTROLS_HOVER_SCREENSHOT")) vt::test::SaveScreen(x, path);
   Pointer(x, 10 + 180 + 60, 10 + 20 + 12);
   CHECK(button->BtnStatus() == TVellBtnStatus::bsNormal);
   XTestFakeButtonEvent(x, 1, True, CurrentTime);
@@ -136,7 +121,7 @@ void Run(Display* x) {
   CHECK(std_button->State() == TVellDirectStdButton::kDown);
   CHECK(std_button->Focused());
   CHECK(label->Truncated());
-  if (const char* path = std::getenv("VT_CONTROLS_SCREENSHOT")) SaveScreen(x, path);
+  if (const char* path = std::getenv("VT_CONTROLS_SCREENSHOT")) vt::test::SaveScreen(x, path);
   XTestFakeButtonEvent(x, 1, False, CurrentTime);
   XFlush(x);
   test::PumpUntil([] { return false; }, 100);

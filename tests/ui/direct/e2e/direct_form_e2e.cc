@@ -22,6 +22,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "platform/win/e2e/x_session.h"
+#include "support/save_screen.h"
 
 using namespace vt;
 using direct::CaptionButton;
@@ -59,24 +60,6 @@ void Click(Display* x, gdi::Point p) {
 gdi::Point Middle(classlib::TCustomForm* host, const TVellDirectForm* form, CaptionButton b) {
   const classlib::TRect r = form->Button(b)->FormRect();
   return {host->Left() + (r.left + r.right) / 2, host->Top() + (r.top + r.bottom) / 2};
-}
-
-void SaveScreen(Display* x, const char* path) {
-  const int w = DisplayWidth(x, 0), h = DisplayHeight(x, 0);
-  XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, w, h, AllPlanes, ZPixmap);
-  if (!img) return;
-  auto png = classlib::TPngImage::CreateBlank(classlib::COLOR_RGB, 8, w, h);
-  for (int row = 0; row < h; ++row) {
-    classlib::TPngPixel* out = png->Scanline(row);
-    for (int col = 0; col < w; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      out[col] = {static_cast<uint8_t>(px), static_cast<uint8_t>(px >> 8),
-                  static_cast<uint8_t>(px >> 16), 0};
-    }
-  }
-  XDestroyImage(img);
-  png->SaveToFile(base::FromUtf8(path));
-  std::fprintf(stderr, "screen saved to %s\n", path);
 }
 
 // The 32-bit X window at the form's place, and the alpha of its pixel at (px, py).
@@ -144,7 +127,7 @@ void Run(Display* x, const char* round, bool managed) {
   CHECK(PumpUntil([&] { return ScreenPixel(x, close.x - 10, close.y) != rest; }));
   if (const char* path = std::getenv("VT_DIRECT_SCREENSHOT")) {
     PumpUntil([] { return false; }, 300);
-    SaveScreen(x, path);
+    vt::test::SaveScreen(x, path);
   }
   Pointer(x, {host->Left() + 200, host->Top() + 200});
   CHECK(PumpUntil([&] { return ScreenPixel(x, close.x - 10, close.y) == rest; }));

@@ -17,6 +17,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
+#include "support/save_screen.h"
 #include "support/xvfb.h"
 
 using namespace vt;
@@ -58,24 +59,6 @@ void Button(Display* x, unsigned button) {
 // A point of the list box on the screen.
 void At(Display* x, int lx, int ly) {
   Pointer(x, kHostX + kListX + lx, kHostY + kListY + ly);
-}
-
-void SaveScreen(Display* x, const char* path) {
-  const int w = DisplayWidth(x, 0), h = DisplayHeight(x, 0);
-  XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, w, h, AllPlanes, ZPixmap);
-  if (!img) return;
-  auto png = classlib::TPngImage::CreateBlank(classlib::COLOR_RGB, 8, w, h);
-  for (int row = 0; row < h; ++row) {
-    classlib::TPngPixel* out = png->Scanline(row);
-    for (int col = 0; col < w; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      out[col] = {static_cast<uint8_t>(px), static_cast<uint8_t>(px >> 8),
-                  static_cast<uint8_t>(px >> 16), 0};
-    }
-  }
-  XDestroyImage(img);
-  png->SaveToFile(base::FromUtf8(path));
-  std::fprintf(stderr, "screen saved to %s\n", path);
 }
 
 TVellDirectListBox* BuildList(classlib::TForm* host, direct::TVellDirectForm* form) {
@@ -178,7 +161,7 @@ void Run(Display* x) {
 
   if (const char* path = std::getenv("VT_LIST_SCREENSHOT")) {
     test::PumpUntil([] { return false; }, 300);
-    SaveScreen(x, path);
+    vt::test::SaveScreen(x, path);
   }
   host->Free();
 }

@@ -24,7 +24,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
-#include "save_screen.h"
+#include "support/save_screen.h"
 #include "support/xvfb.h"
 
 using namespace vt;

@@ -23,7 +23,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "platform/win/e2e/x_session.h"
-#include "save_screen.h"
+#include "support/save_screen.h"
 
 using namespace vt;
 using skin::TVellMenuItem;
