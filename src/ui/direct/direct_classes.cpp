@@ -2,6 +2,7 @@
 
 #include "classlib/class_registry.h"
 #include "classlib/property_setters.h"
+#include "ui/direct/direct_edit.h"
 #include "ui/direct/direct_form.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
@@ -109,6 +110,7 @@ void RegisterDirectClasses() {
   skin::RegisterSkinClasses();
   RegisterBases();
   RegisterForm();
+  RegisterEditClass();
 }
 
 }  // namespace vt::direct
