@@ -4,6 +4,7 @@
 #include "classlib/property_setters.h"
 #include "ui/direct/direct_edit.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/message_box.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
 
@@ -111,6 +112,7 @@ void RegisterDirectClasses() {
   RegisterBases();
   RegisterForm();
   RegisterEditClass();
+  RegisterMessageBoxClass();
 }
 
 }  // namespace vt::direct
