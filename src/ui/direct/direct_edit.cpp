@@ -3,6 +3,7 @@
 #include "classlib/application.h"
 #include "platform/win/window.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/owned_png.h"
 #include "ui/skin/png_imaging.h"
 #include "ui/skin/popup_menu.h"
 
@@ -11,22 +12,6 @@ namespace vt::direct {
 using classlib::TMouseButton;
 using classlib::TShiftState;
 using classlib::TShiftStateItem;
-
-namespace {
-
-void AssignImage(std::unique_ptr<TPngImage>& owned, const TPngImage* png) {
-  if (png == owned.get()) return;
-  if (png)
-    owned->Assign(png);
-  else
-    owned = std::make_unique<TPngImage>();
-}
-
-bool Empty(const TPngImage* png) {
-  return !png || png->Width() == 0;
-}
-
-}  // namespace
 
 TVellDirectEdit::TVellDirectEdit(TComponent* owner)
     : TVellDirectParentControl(owner),
@@ -93,13 +78,13 @@ void TVellDirectEdit::SetImageList(classlib::TImageList* list) {
 }
 
 void TVellDirectEdit::SetImgEdit(const TPngImage* png) {
-  AssignImage(img_edit_, png);
+  AssignOwnedPng(img_edit_, png);
 }
 void TVellDirectEdit::SetImgInput(const TPngImage* png) {
-  AssignImage(img_input_, png);
+  AssignOwnedPng(img_input_, png);
 }
 void TVellDirectEdit::SetImgPassWord(const TPngImage* png) {
-  AssignImage(img_password_, png);
+  AssignOwnedPng(img_password_, png);
 }
 
 void TVellDirectEdit::Notification(TComponent* component, classlib::TOperation operation) {
@@ -138,7 +123,7 @@ void TVellDirectEdit::Redraw() {
 }
 
 bool TVellDirectEdit::PasswordMode() const {
-  return model_.password_char != 0 && !Empty(img_password_.get());
+  return model_.password_char != 0 && !IsEmptyPng(img_password_.get());
 }
 
 int TVellDirectEdit::GlyphPitch() const {
@@ -189,7 +174,7 @@ void TVellDirectEdit::KeyUp(uint16_t& key, TShiftState shift) {
 // Mouse.
 
 void TVellDirectEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  const bool clicks_place = !(model_.password_char != 0 && Empty(img_password_.get()));
+  const bool clicks_place = !(model_.password_char != 0 && IsEmptyPng(img_password_.get()));
   const int pos = clicks_place ? PositionFromX(x) : model_.Caret();
   model_.Press(button == TMouseButton::mbLeft, x, pos, Focused());
   if (!Focused() && CanFocus()) SetFocus();
@@ -199,7 +184,7 @@ void TVellDirectEdit::MouseDown(TMouseButton button, TShiftState shift, int x, i
 
 void TVellDirectEdit::MouseMove(TShiftState shift, int x, int y) {
   if (shift.Contains(TShiftStateItem::ssLeft) &&
-      !(model_.password_char != 0 && Empty(img_password_.get())) &&
+      !(model_.password_char != 0 && IsEmptyPng(img_password_.get())) &&
       model_.Drag(x, PositionFromX(x)))
     Redraw();
   TVellDirectParentControl::MouseMove(shift, x, y);

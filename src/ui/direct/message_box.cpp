@@ -1,6 +1,7 @@
 #include "ui/direct/message_box.h"
 
 #include "platform/win/window.h"
+#include "ui/direct/owned_png.h"
 #include "ui/skin/png_imaging.h"
 
 namespace vt::direct {
@@ -9,18 +10,6 @@ using classlib::TMessage;
 using TOutcome = TMessageBoxState::Outcome;
 
 namespace {
-
-void AssignImage(std::unique_ptr<TPngImage>& owned, const TPngImage* png) {
-  if (png == owned.get()) return;
-  if (png)
-    owned->Assign(png);
-  else
-    owned = std::make_unique<TPngImage>();
-}
-
-bool Empty(const TPngImage* png) {
-  return !png || png->Width() == 0;
-}
 
 // Text drawn onto the bitmap's rectangle as a sprite: alpha 255 wherever the text changed a
 // pixel, the rest as it was.
@@ -94,36 +83,36 @@ TVellMessageBox::TVellMessageBox(classlib::TComponent* owner)
 TVellMessageBox::~TVellMessageBox() = default;
 
 void TVellMessageBox::SetImgForm(const TPngImage* png) {
-  AssignImage(img_form_, png);
+  AssignOwnedPng(img_form_, png);
 }
 void TVellMessageBox::SetImgShadow(const TPngImage* png) {
-  AssignImage(img_shadow_, png);
+  AssignOwnedPng(img_shadow_, png);
 }
 void TVellMessageBox::SetImgClose(const TPngImage* png) {
-  AssignImage(img_close_, png);
+  AssignOwnedPng(img_close_, png);
 }
 void TVellMessageBox::SetImgLogo(const TPngImage* png) {
-  AssignImage(img_logo_, png);
+  AssignOwnedPng(img_logo_, png);
 }
 void TVellMessageBox::SetImgBtn(const TPngImage* png) {
-  AssignImage(img_btn_, png);
+  AssignOwnedPng(img_btn_, png);
 }
 void TVellMessageBox::SetImgMsg(const TPngImage* png) {
-  AssignImage(img_msg_, png);
+  AssignOwnedPng(img_msg_, png);
 }
 void TVellMessageBox::SetImgCustom(const TPngImage* png) {
-  AssignImage(img_custom_, png);
+  AssignOwnedPng(img_custom_, png);
 }
 
 void TVellMessageBox::Loaded() {
   TComponent::Loaded();
   for (int i = 0; i < 4; ++i) {
-    icons_[i] = Empty(img_msg_.get()) ? nullptr : skin::GetPngFrame(img_msg_.get(), 4, i);
-    btn_frames_[i] = Empty(img_btn_.get()) ? nullptr : skin::GetPngFrame(img_btn_.get(), 4, i);
+    icons_[i] = IsEmptyPng(img_msg_.get()) ? nullptr : skin::GetPngFrame(img_msg_.get(), 4, i);
+    btn_frames_[i] = IsEmptyPng(img_btn_.get()) ? nullptr : skin::GetPngFrame(img_btn_.get(), 4, i);
   }
   for (int i = 0; i < 3; ++i)
     close_frames_[i] =
-        Empty(img_close_.get()) ? nullptr : skin::GetPngFrame(img_close_.get(), 3, i);
+        IsEmptyPng(img_close_.get()) ? nullptr : skin::GetPngFrame(img_close_.get(), 3, i);
 }
 
 skin::PngPtr TVellMessageBox::SkinImage() {
@@ -138,7 +127,7 @@ skin::PngPtr TVellMessageBox::SkinImage() {
 
 bool TVellMessageBox::BuildMessage(const base::String& title, const base::String& text,
                                    TMessageKind kind, TMessageButtons buttons) {
-  if (!close_frames_[0] || !btn_frames_[0] || Empty(img_form_.get())) return false;
+  if (!close_frames_[0] || !btn_frames_[0] || IsEmptyPng(img_form_.get())) return false;
   skin_.form = {img_form_->Width(), img_form_->Height()};
   skin_.msg_strip = {img_msg_->Width(), img_msg_->Height()};
   skin_.close_frame = {close_frames_[0]->Width(), close_frames_[0]->Height()};
@@ -154,7 +143,7 @@ bool TVellMessageBox::BuildMessage(const base::String& title, const base::String
   const gdi::Rect icon = DrawIcon(kind);
   if (!text.empty()) {
     const int aw = skin_.alpha_width;
-    const bool has_icon = !Empty(img_msg_.get());
+    const bool has_icon = !IsEmptyPng(img_msg_.get());
     const int top = has_icon ? icon.top + extent.cy / 2 : aw + skin_.caption_height + 4;
     const int left = has_icon ? icon.right + 2 : aw + skin_.caption_height + 4;
     const gdi::Rect r{left, top, layout_.width - aw - 4, top + (extent.cy + 2) * layout_.rows};
@@ -166,7 +155,7 @@ bool TVellMessageBox::BuildMessage(const base::String& title, const base::String
 void TVellMessageBox::DrawCaptionBand(const base::String& title) {
   const int aw = skin_.alpha_width;
   int left = aw + 4;
-  if (!Empty(img_logo_.get())) {
+  if (!IsEmptyPng(img_logo_.get())) {
     const int top = aw + (skin_.caption_height - img_logo_->Height()) / 2;
     message_.Canvas().Draw(left, top, *img_logo_);
     left = aw + 4 + img_logo_->Width() + 2;
@@ -188,7 +177,7 @@ gdi::Rect TVellMessageBox::DrawIcon(TMessageKind kind) {
   const int index = static_cast<int>(kind);
   if (index < 4 && icons_[index]) {
     message_.Canvas().Draw(left, top, *icons_[index]);
-  } else if (kind == TMessageKind::mtCustom && !Empty(img_custom_.get())) {
+  } else if (kind == TMessageKind::mtCustom && !IsEmptyPng(img_custom_.get())) {
     message_.Canvas().Draw(left, top, *img_custom_);
     r = {left, top, left + img_custom_->Width(), top + img_custom_->Height()};
   }
