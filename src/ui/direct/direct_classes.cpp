@@ -3,11 +3,13 @@
 #include "classlib/class_registry.h"
 #include "classlib/property_setters.h"
 #include "ui/direct/direct_button.h"
+#include "ui/direct/direct_edit.h"
 #include "ui/direct/direct_form.h"
 #include "ui/direct/direct_image.h"
 #include "ui/direct/direct_label.h"
 #include "ui/direct/direct_panel.h"
 #include "ui/direct/direct_std_button.h"
+#include "ui/direct/message_box.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
 
@@ -200,6 +202,8 @@ void RegisterDirectClasses() {
   RegisterPanel();
   RegisterStdButton();
   RegisterImage();
+  RegisterEditClass();
+  RegisterMessageBoxClass();
 }
 
 }  // namespace vt::direct

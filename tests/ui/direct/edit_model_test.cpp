@@ -1,0 +1,282 @@
+#include "ui/direct/edit_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win/win_constants.h"
+
+namespace vt::direct::test {
+namespace {
+
+using base::String;
+
+// Keys in a script: letters are typed, '<' '>' are Left and Right, '#' Delete, '~' Backspace;
+// '^C' '^V' '^X' '^Z' are the control characters.
+struct Fixture {
+  TEditModel edit;
+  String clipboard;
+  int changes = 0;
+  Fixture() {
+    edit.get_clipboard = [this] { return clipboard; };
+    edit.set_clipboard = [this](base::StringView s) { clipboard = String(s); };
+    edit.on_change = [this] { ++changes; };
+  }
+  void Play(const std::u16string& keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const char16_t c = keys[i];
+      if (c == u'^' && i + 1 < keys.size()) {
+        edit.Char(static_cast<char16_t>(keys[++i] - u'@'), true);
+      } else if (c == u'<') {
+        edit.Key(win::VK_LEFT);
+      } else if (c == u'>') {
+        edit.Key(win::VK_RIGHT);
+      } else if (c == u'#') {
+        edit.Key(win::VK_DELETE);
+      } else if (c == u'~') {
+        edit.Char(8, false);
+      } else {
+        edit.Char(c, false);
+      }
+    }
+  }
+};
+
+struct KeyCase {
+  const char* name;
+  std::u16string start;
+  int caret;  // -1: everything selected
+  std::u16string keys;
+  std::u16string text;
+  int caret_after;
+};
+
+class EditKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(EditKeys, LeaveTheTextAndCaret) {
+  const KeyCase& c = GetParam();
+  Fixture f;
+  f.edit.SetText(c.start);
+  if (c.caret < 0)
+    f.edit.SelectAll();
+  else
+    f.edit.SetCaret(c.caret);
+  f.Play(c.keys);
+  EXPECT_EQ(f.edit.Text(), c.text);
+  EXPECT_EQ(f.edit.Caret(), c.caret_after);
+  EXPECT_FALSE(f.edit.HasSelection());
+  EXPECT_EQ(f.edit.SelStart(), 0);
+}
+
+// U+1F600 as a surrogate pair.
+const std::u16string kSmile = u"\U0001F600";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditKeys,
+    testing::Values(KeyCase{"TypeAtEnd", u"ab", 2, u"cd", u"abcd", 4},
+                    KeyCase{"TypeOverSelection", u"hello", -1, u"x", u"x", 1},
+                    KeyCase{"BackspaceAtStart", u"ab", 0, u"~", u"ab", 0},
+                    KeyCase{"BackspaceAtEnd", u"ab", 2, u"~", u"a", 1},
+                    KeyCase{"BackspaceSelection", u"ab", -1, u"~", u"", 0},
+                    KeyCase{"DeleteAtStart", u"abc", 0, u"#", u"bc", 0},
+                    KeyCase{"DeleteAtEnd", u"abc", 3, u"#", u"abc", 3},
+                    KeyCase{"ArrowsThenType", u"abc", 3, u"<<x>y", u"axbyc", 4},
+                    KeyCase{"ArrowsStopAtEnds", u"ab", 1, u">>>z<<<<w", u"wabz", 1},
+                    KeyCase{"EnterEscapeAndControlsIgnored", u"a", 1,
+                            std::u16string{u'\r', 27, 1, 9, 0, u'b'}, u"ab", 2},
+                    KeyCase{"ArrowCollapsesSelection", u"abc", -1, u"<#", u"ab", 2},
+                    KeyCase{"BackspaceSurrogatePair", u"a" + kSmile, 3, u"~", u"a", 1},
+                    KeyCase{"DeleteSurrogatePair", kSmile + u"b", 0, u"#", u"b", 0},
+                    KeyCase{"ArrowsStepOverPair", u"a" + kSmile + u"b", 0, u">>x",
+                            u"a" + kSmile + u"xb", 4},
+                    KeyCase{"UndoBringsBackTheLastDelete", u"abc", 0, u"##^Z", u"bc", 0},
+                    KeyCase{"UndoAfterSelectionDelete", u"abc", -1, u"#^Z", u"abc", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditModel, MaxLengthCutsAndKeepsTheCaretInside) {
+  Fixture f;
+  f.edit.max_length = 5;
+  f.edit.SetText(u"abcdefg");
+  EXPECT_EQ(f.edit.Text(), u"abcde");
+  f.edit.SetCaret(5);
+  f.changes = 0;
+  f.Play(u"z");
+  EXPECT_EQ(f.edit.Text(), u"abcde");
+  EXPECT_EQ(f.edit.Caret(), 5);
+  EXPECT_EQ(f.changes, 0);
+  f.edit.SetText(u"abcd" + kSmile);
+  EXPECT_EQ(f.edit.Text(), u"abcd");  // never half a pair
+}
+
+TEST(EditModel, PasteThenUndoTwice) {
+  Fixture f;
+  f.edit.SetText(u"ab");
+  f.edit.SetCaret(1);
+  f.clipboard = u"XYZ";
+  f.Play(u"^V");
+  EXPECT_EQ(f.edit.Text(), u"aXYZb");
+  EXPECT_EQ(f.edit.Caret(), 4);
+  f.Play(u"^Z");
+  EXPECT_EQ(f.edit.Text(), u"ab");
+  EXPECT_LE(f.edit.Caret(), 2);
+  f.Play(u"^Z");
+  EXPECT_EQ(f.edit.Text(), u"aXYZb");
+}
+
+struct NumberCase {
+  std::u16string input;
+  bool paste;
+  std::u16string text;
+};
+
+class OnlyNumber : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(OnlyNumber, TypesAndPastesOnlyDigitsAndPoints) {
+  Fixture f;
+  f.edit.only_number = true;
+  if (GetParam().paste) {
+    f.clipboard = GetParam().input;
+    f.Play(u"^V");
+  } else {
+    f.Play(GetParam().input);
+  }
+  EXPECT_EQ(f.edit.Text(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OnlyNumber,
+                         testing::Values(NumberCase{u"1a2.b3", false, u"12.3"},
+                                         NumberCase{u"12.5", true, u"12.5"},
+                                         NumberCase{u"12x5", true, u""}));
+
+TEST(EditModel, OnlyReadAllowsOnlyCopy) {
+  Fixture f;
+  f.edit.SetText(u"abc");
+  f.edit.SelectAll();
+  f.edit.only_read = true;
+  f.clipboard = u"zz";
+  f.Play(u"x~#^V^X^Z");
+  EXPECT_EQ(f.edit.Text(), u"abc");
+  EXPECT_EQ(f.clipboard, u"zz");
+  f.Play(u"^C");
+  EXPECT_EQ(f.clipboard, u"abc");
+}
+
+TEST(EditModel, CopyNeedsExactlyCtrlAndPasswordCopiesStars) {
+  Fixture f;
+  f.edit.SetText(u"abc");
+  f.edit.SelectAll();
+  f.edit.Char(3, false);
+  EXPECT_EQ(f.clipboard, u"");
+  f.edit.password_char = u'#';
+  f.edit.Char(3, true);
+  EXPECT_EQ(f.clipboard, u"***");
+  f.Play(u"^X");
+  EXPECT_EQ(f.edit.Text(), u"");
+}
+
+TEST(EditModel, EmptyClipboardPastesNothing) {
+  Fixture f;
+  f.edit.SetText(u"ab");
+  f.edit.SelectAll();
+  f.Play(u"^V");
+  EXPECT_EQ(f.edit.Text(), u"ab");
+  EXPECT_TRUE(f.edit.HasSelection());
+}
+
+struct PressCase {
+  const char* name;
+  int pos;
+  bool focused;
+  std::u16string sel_text;
+  int caret;
+};
+
+class EditPress : public testing::TestWithParam<PressCase> {};
+
+TEST_P(EditPress, PlacesTheCaret) {
+  Fixture f;
+  f.edit.SetText(u"abcd");
+  f.edit.Press(true, 50, GetParam().pos, GetParam().focused);
+  EXPECT_EQ(f.edit.SelText(), GetParam().sel_text);
+  EXPECT_EQ(f.edit.Caret(), GetParam().caret);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditPress,
+                         testing::Values(PressCase{"PastEndUnfocused", 4, false, u"abcd", 4},
+                                         PressCase{"PastEndFocused", 4, true, u"", 4},
+                                         PressCase{"InsideUnfocused", 2, false, u"", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DragCase {
+  const char* name;
+  int press_pos;
+  int to_x;
+  int to_pos;
+  bool changed;
+  int sel_start;
+  std::u16string sel_text;
+  bool caret_at_start;
+};
+
+class EditDrag : public testing::TestWithParam<DragCase> {};
+
+TEST_P(EditDrag, SelectsFromTenPixels) {
+  const DragCase& c = GetParam();
+  Fixture f;
+  f.edit.SetText(u"abcdef");
+  f.edit.Press(true, 50, c.press_pos, true);
+  EXPECT_EQ(f.edit.Drag(c.to_x, c.to_pos), c.changed);
+  EXPECT_EQ(f.edit.SelText(), c.sel_text);
+  if (!c.sel_text.empty()) {
+    EXPECT_EQ(f.edit.SelStart(), c.sel_start);
+    EXPECT_EQ(f.edit.CaretAtStart(), c.caret_at_start);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditDrag,
+    testing::Values(DragCase{"NinePixelsRight", 2, 59, 3, false, 0, u"", false},
+                    DragCase{"NinePixelsLeft", 2, 41, 1, false, 0, u"", false},
+                    DragCase{"TenPixelsRight", 2, 60, 4, true, 2, u"cd", false},
+                    DragCase{"TenPixelsLeft", 4, 40, 1, true, 1, u"bcd", true},
+                    DragCase{"PastTheEnd", 2, 90, 6, true, 2, u"cdef", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditModel, DoubleClickSelectsAllOnce) {
+  Fixture f;
+  f.edit.SetText(u"abc");
+  f.edit.SetCaret(1);
+  EXPECT_TRUE(f.edit.SelectAllOnDoubleClick());
+  EXPECT_EQ(f.edit.SelText(), u"abc");
+  EXPECT_FALSE(f.edit.SelectAllOnDoubleClick());
+}
+
+struct PositionCase {
+  std::u16string text;
+  int w;
+  int pos;
+};
+
+class PositionFromX : public testing::TestWithParam<PositionCase> {};
+
+// Seven pixels a unit.
+TEST_P(PositionFromX, CountsWholeCharacters) {
+  const auto width = [](base::StringView s) { return static_cast<int>(s.size()) * 7; };
+  EXPECT_EQ(TextPositionFromX(GetParam().text, GetParam().w, width), GetParam().pos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PositionFromX,
+                         testing::Values(PositionCase{u"abcd", 29, 4}, PositionCase{u"abcd", 28, 4},
+                                         PositionCase{u"abcd", 27, 3}, PositionCase{u"abcd", 6, 0},
+                                         PositionCase{u"a" + kSmile + u"b", 14, 1},
+                                         PositionCase{u"a" + kSmile + u"b", 21, 3}));
+
+TEST(EditModel, GlyphPositionFromX) {
+  EXPECT_EQ(GlyphPositionFromX(3, 31, 10), 3);
+  EXPECT_EQ(GlyphPositionFromX(3, 30, 10), 3);
+  EXPECT_EQ(GlyphPositionFromX(3, 25, 10), 2);
+  EXPECT_EQ(GlyphPositionFromX(3, -4, 10), 0);
+}
+
+}  // namespace
+}  // namespace vt::direct::test
