@@ -85,14 +85,14 @@ void TVellDirectForm::CreateCaptionButtons() {
   using B = TVellFormBtn;
   const auto has = [this](B b) { return form_btns_.Contains(b); };
   const bool single = !has(B::VbiMaximize) && !has(B::VbiMinimize) && !has(B::VbiMenu);
-  struct Spec {
+  struct ButtonPlan {
     CaptionButton which;
     bool wanted;
     const char16_t* name;
     TPngImage* strip;
     void (TVellDirectForm::*action)();
   };
-  const Spec specs[] = {
+  const ButtonPlan plans[] = {
       {CaptionButton::Close, true, u"BtnClose",
        single ? img_btn_single_close_.get() : img_btn_close_.get(), &TVellDirectForm::CloseAction},
       {CaptionButton::Max, has(B::VbiMaximize), u"BtnMax", img_btn_max_.get(),
@@ -107,7 +107,7 @@ void TVellDirectForm::CreateCaptionButtons() {
       {CaptionButton::Skin, has(B::VbiSkin), u"BtnSkin", img_btn_skin_.get(),
        &TVellDirectForm::SkinAction},
   };
-  for (const Spec& s : specs) {
+  for (const ButtonPlan& s : plans) {
     if (!s.wanted) continue;
     auto* b = new TVDFButton(this);
     b->SetName(s.name);
