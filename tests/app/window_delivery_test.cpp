@@ -103,7 +103,7 @@ TEST_F(Delivery, NothingReachesAWindowThatIsGone) {
   EXPECT_TRUE(got_.empty());
 }
 
-TEST_F(Delivery, AKeywordFromAnotherProgramReachesTheAttachedWindow) {
+TEST_F(Delivery, ThreadedKeywordFromAnotherProgramReachesTheAttachedWindow) {
   test::TempDir folder;
   shell::SetRuntimeRoot(folder.Path().string());
   SystemStartPlatform platform;

@@ -75,7 +75,7 @@ TEST_F(Registry, OneNameHasOneOwnerUntilItIsGivenUp) {
   EXPECT_TRUE(SendWindowRequest(kName, Copy("x")));
 }
 
-TEST_F(Registry, RequestsReachTheHandlerWholeAndInOrder) {
+TEST_F(Registry, ThreadedRequestsReachTheHandlerWholeAndInOrder) {
   auto owner = Claim();
   ASSERT_TRUE(owner);
   std::string long_text(kMaxRequestBytes, 'k');
@@ -90,7 +90,7 @@ TEST_F(Registry, RequestsReachTheHandlerWholeAndInOrder) {
   EXPECT_EQ(Received(), expected);
 }
 
-TEST_F(Registry, ReadsNoMoreThanTheHeaderGivesAndDropsWhatIsCutShort) {
+TEST_F(Registry, ThreadedReadsNoMoreThanTheHeaderGivesAndDropsWhatIsCutShort) {
   auto owner = Claim();
   ASSERT_TRUE(owner);
   std::string header = EncodeRequest(Copy(std::string(100, 'z'))).substr(0, kRequestHeaderSize);
