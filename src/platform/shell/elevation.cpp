@@ -9,9 +9,10 @@ namespace vt::shell {
 
 namespace {
 
-constexpr const char* kPassedNames[] = {"DISPLAY",        "XAUTHORITY",     "LANG",
-                                        "LANGUAGE",       "LC_ALL",         "LC_MESSAGES",
-                                        "VT_DISK_IMAGES", "VT_DEBUG_OUTPUT"};
+constexpr const char* kPassedNames[] = {"DISPLAY",  "XAUTHORITY", "LANG",
+                                        "LANGUAGE", "LC_ALL",     "LC_MESSAGES"};
+// The program's own variables (disk images, servers, debug output) all start so.
+constexpr char kOwnPrefix[] = "VT_";
 
 std::string NameOf(const std::string& variable) {
   return variable.substr(0, variable.find('='));
@@ -60,6 +61,8 @@ std::vector<std::string> ElevatedVariables() {
       text = UserXauthority();
     if (value || !text.empty()) out.push_back(std::string(name) + "=" + text);
   }
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).starts_with(kOwnPrefix)) out.emplace_back(*e);
   return out;
 }
 

@@ -21,8 +21,9 @@ std::string ProgramPath();
 // What an elevated copy needs from this process's environment, as "NAME=value": the display
 // and its authority (XAUTHORITY, else the user's ~/.Xauthority when it exists) so that it can
 // show its window, also on an XWayland display; the language variables; the program's own
-// VT_ variables. The window layer speaks X11 only, so the Wayland socket is not passed, and
-// neither is the user's runtime folder, where files made by root would trouble the session.
+// variables (every one starting with VT_). The window layer speaks X11 only, so the Wayland socket
+// is not passed, and neither is the user's runtime folder, where files made by root would trouble
+// the session.
 std::vector<std::string> ElevatedVariables();
 
 // pkexec running `program` with `params` as root. pkexec clears the environment, so the

@@ -25,6 +25,7 @@ bool OwnFolder(const std::string& path) {
 }
 
 std::string DefaultFolder() {
+  if (const char* chosen = std::getenv("VT_RUNTIME_DIR"); chosen && *chosen) return chosen;
   uid_t euid = ::geteuid();
   std::string name = "/velltarvik-" + std::to_string(euid);
   // /run is writable by root alone, so nobody can put a folder of the name there first.

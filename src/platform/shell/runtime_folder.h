@@ -9,7 +9,8 @@ namespace vt::shell {
 // Puts the folder somewhere else (tests use a temporary folder); empty puts the default back.
 void SetRuntimeRoot(const std::string& folder);
 
-// The folder, created when missing: "velltarvik-<euid>" in /run for root, else in the user's
+// The folder, created when missing: the one VT_RUNTIME_DIR names (so that programs started by
+// tests keep to themselves), else "velltarvik-<euid>" in /run for root, else in the user's
 // runtime folder (XDG_RUNTIME_DIR or /run/user/<uid>, when it is the user's own) or /tmp.
 // Throws Error when it cannot be made, is not a folder, belongs to another user or is open to
 // others.

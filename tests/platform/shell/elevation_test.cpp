@@ -16,8 +16,12 @@ using Args = std::vector<std::string>;
 
 // Every variable the elevated copy may be given, cleared, then `display` and `xauthority`.
 void Display(ScopedEnv& env, const char* display, const char* xauthority) {
-  for (const char* name : {"DISPLAY", "XAUTHORITY", "LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES",
-                           "VT_DISK_IMAGES", "VT_DEBUG_OUTPUT"})
+  std::vector<std::string> own;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).starts_with("VT_"))
+      own.push_back(std::string(*e).substr(0, std::string(*e).find('=')));
+  for (const std::string& name : own) env.Set(name, nullptr);
+  for (const char* name : {"DISPLAY", "XAUTHORITY", "LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
     env.Set(name, nullptr);
   env.Set("DISPLAY", display);
   env.Set("XAUTHORITY", xauthority);
