@@ -5,8 +5,9 @@
 //
 // How the main window plugs in. ProgramMain calls the MainWindowHook once it has decided that
 // this process shows the main window. The hook:
-//   1. creates the application and the main window `TFrmRSMain` (title kMainWindowTitle),
-//      reading the keyword from ctx.Arguments() (the arguments after the program's path);
+//   1. initialises the application (title kMainWindowTitle, the main window's button on the
+//      taskbar) and creates the main window `TFrmRSMain`, whose first show searches for
+//      ctx.Arguments()[0] when there is one (the arguments after the program's path);
 //   2. calls ctx.AttachWindow(hwnd) as soon as the window's handle exists. From then on
 //      requests of other programs reach that window on the main thread: an activation shows
 //      it normally and brings it to the front, a keyword hand-over arrives as
@@ -14,7 +15,8 @@
 //      Requests that came before the window existed are delivered, in order, by the message
 //      loop after AttachWindow;
 //   3. runs the message loop and returns the process's exit code.
-// When the hook returns, the window's name is given up.
+// When the hook returns, the window's name is given up. The hook is never called in a process
+// without root, for a start that found the window running, or for the "$UAC" relaunch.
 #pragma once
 
 #include <functional>
