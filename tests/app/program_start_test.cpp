@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/system_start_platform.h"
+#include "base/dispatcher.h"
 #include "base/temp_dir.h"
+#include "platform/shell/runtime_folder.h"
 #include "platform/shell/task_store.h"
+#include "platform/shell/window_registry.h"
 
 namespace vt::app {
 namespace {
@@ -171,6 +175,37 @@ TEST(ProgramMain, DecidesHowTheProgramStarts) {
                               [](const std::string& call) { return call.starts_with("Hook"); });
     EXPECT_EQ(result, window ? 7 : 0) << c.label;
   }
+}
+
+TEST(ProgramMainOnThisSystem, ThreadedSecondStartBringsTheFirstWindowForwardAndEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the window registry is used only as root";
+  test::TempDir folder;
+  shell::SetRuntimeRoot(folder.Path().string());
+  std::vector<shell::WindowRequest> first_got;
+  auto first = shell::WindowRegistration::Claim(
+      {kMainWindowClass, kMainWindowTitle},
+      [&first_got](const shell::WindowRequest& r) { first_got.push_back(r); });
+  ASSERT_TRUE(first);
+  SystemStartPlatform platform;
+  bool hooked = false;
+  EXPECT_EQ(ProgramMain({"report.txt"}, platform,
+                        [&hooked](StartContext&) {
+                          hooked = true;
+                          return 7;
+                        }),
+            0);
+  base::Dispatcher::Main().ProcessMessages();
+  EXPECT_FALSE(hooked);
+  EXPECT_EQ(first_got, (std::vector<shell::WindowRequest>{{shell::RequestKind::Activate, 0, {}}}));
+  first.reset();
+  EXPECT_EQ(ProgramMain({}, platform,
+                        [&hooked](StartContext&) {
+                          hooked = true;
+                          return 7;
+                        }),
+            7);
+  EXPECT_TRUE(hooked);
+  shell::SetRuntimeRoot("");
 }
 
 }  // namespace
