@@ -5,6 +5,7 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,26 @@ TPropSetter Ref(void (T::*set)(C*)) {
         throw PropertyError(UTF8(name) + " is a " + found->ClassName() + ", which does not fit");
       (target.*set)(c);
     });
+  };
+}
+
+// Plain fields of a component or record, set in place.
+template <class T, class V>
+TPropSetter Field(V T::*field) {
+  return [field](TPersistent& o, const TPropValue& v, TLoadContext&) {
+    if constexpr (std::is_same_v<V, bool>)
+      PropertyTarget<T>(o).*field = ToBoolean(v);
+    else if constexpr (std::is_same_v<V, base::String>)
+      PropertyTarget<T>(o).*field = ToText(v);
+    else
+      PropertyTarget<T>(o).*field = static_cast<V>(ToInteger(v));
+  };
+}
+
+template <class T>
+TPropSetter ColorField(TColor T::*field) {
+  return [field](TPersistent& o, const TPropValue& v, TLoadContext&) {
+    PropertyTarget<T>(o).*field = ToColor(v);
   };
 }
 
