@@ -654,8 +654,9 @@ def nc_logo(cairo):
 # EditStateCount 4, a caret (controls/caret.png) and a password glyph (controls/password.png).
 # The message box uses AlphaWidth SHADOW, CaptionHeight CAPTION, BtnCloseLeft 4, ImgForm
 # message/form.png with FormSplit (20, 40, 300, 150), ImgBtn message/button.png (four 90 x 26
-# frames: normal, hot, pressed, focused), and the direct form's close button and logo and the
-# message dialog's icons (form/btn_close.png, form/logo.png, classic/msg_icons.png).
+# frames: normal, hot, pressed, focused), ImgClose message/close.png (the direct form's close
+# button), ImgMsg message/icons.png (the message dialog's icons: warning, error, information,
+# confirmation) and ImgLogo form/logo.png.
 
 CONTROL_W, CONTROL_H = 40, 26
 PRIMARY_PRESSED = (0x14, 0x3F, 0xA0)
@@ -727,6 +728,31 @@ def message_form(cairo):
     return caption_body(cairo, MESSAGE_W, MESSAGE_H)
 
 
+def padded_frames(cairo, strip, count, w, h, dx, dy):
+    """The frames of `strip` moved by (dx, dy) into count frames of w x h each."""
+    fw, fh = strip.get_width() // count, strip.get_height()
+    s, cr = surface(cairo, count * w, h)
+    for i in range(count):
+        cr.save()
+        cr.rectangle(i * w + dx, dy, fw, fh)
+        cr.clip()
+        cr.set_source_surface(strip, i * w + dx - i * fw, dy)
+        cr.paint()
+        cr.restore()
+    return s
+
+
+def message_icons(cairo):
+    """The dialog's four icons, each 10 pixels in from the body's border and 6 below the
+    caption line, in 50 x 44 frames: the text starts 10 pixels right of the icon."""
+    return padded_frames(cairo, dialog_icons(cairo), 4, 50, 44, 10, 6)
+
+
+def message_close(cairo):
+    """The form's close button 3 pixels lower, off the body's top border."""
+    return padded_frames(cairo, caption_button(glyph_close)(cairo), 3, BUTTON_W, BUTTON_H + 3, 0, 3)
+
+
 def message_button(cairo):
     looks = BORDERED_LOOKS[:3] + (FOCUSED_LOOK,)
     return control_frames(cairo, looks, w=90, focus_ring=(3,))
@@ -743,6 +769,8 @@ CONTROL_IMAGES = {
     "controls/password.png": edit_password,
     "message/form.png": message_form,
     "message/button.png": message_button,
+    "message/icons.png": message_icons,
+    "message/close.png": message_close,
 }
 
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/form_loader.h"
 #include "direct_fixture.h"
 #include "platform/win/window.h"
+#include "ui/direct/direct_classes.h"
 
 namespace vt::direct::test {
 namespace {
@@ -151,6 +153,31 @@ TEST_F(DirectEditTest, ATooLongTextIsTheHintAndTheOldHintComesBackOnce) {
   e->SetText(u"w");
   form_->DrawParentControl(e);
   EXPECT_FALSE(e->TextTooLong());
+}
+
+// PasswordChar is one character in a form resource, or nothing at all.
+TEST_F(DirectEditTest, AFormResourceSetsThePasswordCharacter) {
+  RegisterDirectClasses();
+  struct Case {
+    const char* value;
+    char16_t expected;
+  };
+  for (const Case& c : {Case{"'*'", u'*'}, Case{"'●'", u'\u25CF'}, Case{"''", u'\0'}}) {
+    auto* root = new classlib::TForm(app_);
+    const std::string text =
+        std::string("object FrmEdit: TForm\n  object edt1: TVellDirectEdit\n") +
+        "    PasswordChar = " + c.value + "\n  end\nend\n";
+    classlib::ReadComponentText(*root, text, "edit.form");
+    EXPECT_EQ(root->Find<TVellDirectEdit>(u"edt1")->PasswordChar(), c.expected) << c.value;
+    root->Free();
+  }
+  auto* root = new classlib::TForm(app_);
+  EXPECT_THROW(classlib::ReadComponentText(*root,
+                                           "object FrmEdit: TForm\n  object edt1: TVellDirectEdit\n"
+                                           "    PasswordChar = '**'\n  end\nend\n",
+                                           "edit.form"),
+               std::runtime_error);
+  root->Free();
 }
 
 }  // namespace
