@@ -6,6 +6,8 @@
 #include "direct_fixture.h"
 #include "platform/win/window.h"
 #include "ui/direct/direct_classes.h"
+#include "ui/skin/menu_item.h"
+#include "ui/skin/popup_menu.h"
 
 namespace vt::direct::test {
 namespace {
@@ -178,6 +180,17 @@ TEST_F(DirectEditTest, AFormResourceSetsThePasswordCharacter) {
                                            "edit.form"),
                std::runtime_error);
   root->Free();
+}
+
+TEST_F(DirectEditTest, AMenuWithoutAnOwnerThatIsFreedIsForgotten) {
+  TVellDirectEdit* e = MakeEdit(u"abc");
+  auto* menu = new skin::TVellPopupMenu(nullptr);  // no owner: nothing else tells the edit
+  menu->AddItem(new skin::TVellMenuItem());
+  e->SetPopupMenu(menu);
+  menu->Free();
+  hb_->Click(e->ClientOrigin().x + 10, e->ClientOrigin().y + 10, 1);  // the right button
+  Settle();
+  EXPECT_EQ(e->PopupMenu(), nullptr);
 }
 
 }  // namespace
