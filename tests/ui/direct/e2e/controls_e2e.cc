@@ -2,10 +2,11 @@
 // direct form in the program's own skin (resources/skins/, drawn by tools/skins/make_skins.py):
 // direct buttons in the three state counts the windows use (the main action, other actions and
 // link-like buttons), a standard button, a label, a colour label on a panel picture and an
-// image. The pointer hovers each direct button, then presses the standard button. Exits
-// non-zero on the first failed check.
+// image, and a plain and a password edit. Text is typed into the edits, the pointer hovers each
+// direct button, then presses the standard button. Exits non-zero on the first failed check.
 //
-// VT_CONTROLS_HOVER_SCREENSHOT=<file.png> saves the screen with the Search button hovered, and
+// VT_CONTROLS_HOVER_SCREENSHOT=<file.png> saves the screen with the Search button hovered (the
+// plain edit has the focus), and
 // VT_CONTROLS_SCREENSHOT=<file.png> with the standard button held down.
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/win/gtk/gtk_backend.h"
 #include "ui/direct/direct_button.h"
 #include "ui/direct/direct_classes.h"
+#include "ui/direct/direct_edit.h"
 #include "ui/direct/direct_form.h"
 #include "ui/direct/direct_image.h"
 #include "ui/direct/direct_label.h"
@@ -169,6 +171,40 @@ constexpr char kControlsForm[] = R"(object FrmControls: TForm
       imgcount = 4
       imgindex = 2
     end
+    object edtname: TVellDirectEdit
+      Left = 72
+      Top = 147
+      Width = 180
+      Height = 26
+      ImgEdit = 'controls/edit.png'
+      EditStateCount = 4
+      Imgx1 = 6
+      ImgX2 = 34
+      ImgInput = 'controls/caret.png'
+      Boxoffset = 4
+      SelColor = $00F8E6D4
+      Font.Name = 'DejaVu Sans'
+      Font.Size = 9
+      Font.Color = $0028231F
+    end
+    object edtpassword: TVellDirectEdit
+      Left = 264
+      Top = 147
+      Width = 180
+      Height = 26
+      ImgEdit = 'controls/edit.png'
+      EditStateCount = 4
+      Imgx1 = 6
+      ImgX2 = 34
+      ImgInput = 'controls/caret.png'
+      ImgPassWord = 'controls/password.png'
+      PasswordChar = '*'
+      Boxoffset = 4
+      SelColor = $00F8E6D4
+      Font.Name = 'DejaVu Sans'
+      Font.Size = 9
+      Font.Color = $0028231F
+    end
     object pnlinfo: TVellDirectPanel
       Left = 16
       Top = 196
@@ -207,6 +243,36 @@ void FillStatus(TVellDirectColorLabel* status) {
   status->AddText(u" files/folders found.", {0x28231F, u"DejaVu Sans", 9, {}});
 }
 
+void Type(Display* x, const char* text) {
+  for (const char* c = text; *c; ++c) {
+    const char letter[2] = {*c, 0};
+    const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(letter));
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+  }
+  XFlush(x);
+  test::PumpUntil([] { return false; }, 150);
+}
+
+// Typing into each edit; the password edit shows a glyph per character.
+void CheckEdits(Display* x, classlib::TForm* host) {
+  auto* name = host->Find<TVellDirectEdit>(u"edtname");
+  auto* password = host->Find<TVellDirectEdit>(u"edtpassword");
+  for (TVellDirectEdit* edit : {password, name}) {
+    Hover(x, edit);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    test::PumpUntil([&] { return edit->Focused(); }, 1000);
+    CHECK(edit->Focused());
+    Type(x, edit == name ? "report" : "secret");
+  }
+  CHECK(name->Text() == u"report");
+  CHECK(password->Text() == u"secret");
+  CHECK(password->PasswordChar() == u'*');
+  CHECK(name->Blinking() && !password->Blinking());
+}
+
 // A direct button shows the image of its state; a one-state button only its hot image.
 void CheckButtons(Display* x, classlib::TForm* host) {
   auto* search = host->Find<TVellDirectButton>(u"btnsearch");
@@ -236,6 +302,7 @@ void Run(Display* x) {
   host->Show();
   test::PumpUntil([] { return false; }, 300);
 
+  CheckEdits(x, host);
   CheckButtons(x, host);
   auto* ok = host->Find<TVellDirectStdButton>(u"btnok");
   Hover(x, ok);
