@@ -1,10 +1,12 @@
 // End to end on the GTK backend under a private Xvfb: a Yes/No message box in the program's own
 // skin (resources/skins/, drawn by tools/skins/make_skins.py) over a direct form, answered with
-// real key presses through XTest while the box runs modally. Enter answers Yes at once (Yes has
+// real key presses through XTest while the box runs modally, without a window manager and
+// under openbox. Enter answers Yes at once (Yes has
 // the focus), Right and then Enter answers No, and Escape closes an Ok box with 1. Exits
 // non-zero on the first failed check.
 //
-// VT_MESSAGE_SCREENSHOT=<file.png> saves the screen while the first box is shown.
+// VT_MESSAGE_SCREENSHOT=<file.png> saves the screen while the first box is shown without a
+// window manager.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -98,7 +100,8 @@ int AskYesNo(TVellMessageBox* box) {
                       TMessageKind::mtConfirmation, {TMessageButton::mbYes, TMessageButton::mbNo});
 }
 
-void Run(Display* x) {
+void Run(Display* x, const char* round) {
+  std::fprintf(stderr, "%s\n", round);
   RegisterDirectClasses();
   classlib::TApplication app;
   auto* host = new classlib::TForm(&app);
@@ -113,7 +116,8 @@ void Run(Display* x) {
   After(500, [&] {
     CHECK(box->Form()->Visible());
     CHECK(box->State().State(TMessageBoxState::kSecond).focused);
-    if (const char* path = std::getenv("VT_MESSAGE_SCREENSHOT")) vt::test::SaveScreen(x, path);
+    const char* path = std::getenv("VT_MESSAGE_SCREENSHOT");
+    if (path && std::string(round) == "without a window manager") vt::test::SaveScreen(x, path);
     Keys(x, {XK_Right, XK_Return});
   });
   CHECK(AskYesNo(box) == 7);
@@ -143,7 +147,12 @@ int main() {
   }
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
-  Run(probe);
+  Run(probe, "without a window manager");
+  {
+    vt::test::Openbox openbox;
+    CHECK(openbox.Start(probe));
+    Run(probe, "under openbox");
+  }
   XCloseDisplay(probe);
   win::ShutdownWindowSystem();
   std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
