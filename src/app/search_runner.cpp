@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/messages.h"
 
@@ -36,9 +37,12 @@ TSearchRunner::~TSearchRunner() {
 }
 
 uint64_t TSearchRunner::Start(const base::StringList& patterns,
-                              const std::vector<engine::TDiskObject*>& volumes) {
+                              const std::vector<engine::TDiskObject*>& volumes,
+                              const std::vector<engine::TDiskObject*>& indexing) {
   ++generation_;
   for (engine::TFilterThread* thread : threads_) thread->Terminate();
+  // Held threads of earlier searches run now: asked to stop, they only report an empty list.
+  for (auto& [volume, thread] : std::exchange(held_, {})) thread->Resume();
   pending_.clear();
   // Earlier searches whose threads have all ended take no more batches.
   std::erase_if(searches_, [](auto& s) { return s->threads == 0; });
@@ -51,10 +55,21 @@ uint64_t TSearchRunner::Start(const base::StringList& patterns,
     thread->SetOnTerminate([this, s](base::TThread* t) { ThreadEnded(t, s); });
     threads_.push_back(thread);
     ++s->threads;
-    thread->Resume();
+    if (std::find(indexing.begin(), indexing.end(), volume) != indexing.end())
+      held_.emplace_back(volume, thread);
+    else
+      thread->Resume();
   }
   if (volumes.empty()) ScheduleDelivery();  // finishes on the next turn, as a search would
   return generation_;
+}
+
+void TSearchRunner::VolumeIndexed(engine::TDiskObject* volume) {
+  std::erase_if(held_, [volume](auto& held) {
+    if (held.first != volume) return false;
+    held.second->Resume();
+    return true;
+  });
 }
 
 bool TSearchRunner::Searching() const {
@@ -71,6 +86,7 @@ void TSearchRunner::StopAll() {
   stopped_ = true;
   pending_.clear();
   for (engine::TFilterThread* thread : threads_) thread->Terminate();
+  for (auto& [volume, thread] : std::exchange(held_, {})) thread->Resume();
   // Sends already waiting are answered now; a batch taken from here on is freed unshown.
   dispatcher_.ProcessMessages();
 }

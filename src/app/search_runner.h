@@ -39,9 +39,12 @@ class TSearchRunner {
   TSearchRunner& operator=(const TSearchRunner&) = delete;
 
   // Starts a search of `volumes` for `patterns` and returns its generation. An empty volume
-  // list finishes at once.
-  uint64_t Start(const base::StringList& patterns,
-                 const std::vector<engine::TDiskObject*>& volumes);
+  // list finishes at once. The threads of volumes in `indexing` wait until VolumeIndexed says
+  // their index is built, so that a search started early never sees a half-read volume.
+  uint64_t Start(const base::StringList& patterns, const std::vector<engine::TDiskObject*>& volumes,
+                 const std::vector<engine::TDiskObject*>& indexing = {});
+  // The volume's index thread has ended: the filter threads held for it start.
+  void VolumeIndexed(engine::TDiskObject* volume);
   uint64_t Generation() const { return generation_; }
   // Whether a batch of `generation` still belongs in the list.
   bool TakesBatch(uint64_t generation) const { return generation == generation_; }
@@ -80,6 +83,8 @@ class TSearchRunner {
   bool delivering_ = false;
   std::vector<std::unique_ptr<Search>> searches_;
   std::vector<engine::TFilterThread*> threads_;
+  // Filter threads not started yet, and the volume each waits for.
+  std::vector<std::pair<engine::TDiskObject*, engine::TFilterThread*>> held_;
   std::deque<Pending> pending_;
 };
 

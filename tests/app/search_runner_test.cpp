@@ -47,11 +47,11 @@ class SearchRunnerTest : public ::testing::Test {
     return list;
   }
 
-  // Runs the main thread's queue until `done` or five seconds.
+  // Runs the main thread's queue until `done` or `ms` milliseconds.
   template <class Pred>
-  bool Pump(Pred done) {
+  bool Pump(Pred done, int ms = 5000) {
     auto& d = base::Dispatcher::Main();
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
       if (d.ProcessMessages() == 0) d.WaitForWork(5);
@@ -127,6 +127,25 @@ TEST_F(SearchRunnerTest, ANewSearchDropsTheBatchesOfTheOldOne) {
     EXPECT_TRUE(AllMatch(u"b1*.txt"));
     EXPECT_EQ(finished_, 1);
   }
+}
+
+TEST_F(SearchRunnerTest, AVolumeStillIndexedIsSearchedOnceItsIndexIsBuilt) {
+  TSearchRunner runner(Hooks());
+  TDiskObject* ready = Volume(u"a", 10);
+  TDiskObject* indexing = Volume(u"b", 0);
+  runner.Start(Patterns({u"*.txt*"}), {ready, indexing}, {indexing});
+  ASSERT_TRUE(Pump([&] { return rows_.size() == 5; }));
+  Pump([&] { return finished_ > 0; }, 200);  // in vain: one thread still waits
+  EXPECT_EQ(finished_, 0);
+  // The scan fills the volume, then its thread ends.
+  for (int i = 1; i < 4; i += 2) {
+    TFileInfo* r = indexing->NewRecord();
+    r->Name = indexing->MakeText(u"late" + base::IntToStr(i) + u".txt");
+    indexing->Items.push_back(r);
+  }
+  runner.VolumeIndexed(indexing);
+  ASSERT_TRUE(Pump([&] { return finished_ == 1; }));
+  EXPECT_EQ(rows_.size(), 7u);
 }
 
 TEST_F(SearchRunnerTest, StoppingReleasesTheThreadsAndDeliversNothingMore) {

@@ -792,6 +792,185 @@ CLASSIC_IMAGES = {
 
 
 
+# The main window's pictures: its 28 x 28 logo (main/logo.png), the result rows' icons
+# (main/rows.png: file, folder), the drive box's volume icons (main/volumes.png: fixed,
+# removable), the Search button's 15 animation frames (main/searching.png, white on the accent
+# button), the keyword presets' icons (main/presets.png: a search glass at 0, then images,
+# documents, audio, video, archives and mail at 1 to 6) and the support badge (main/badge.png).
+# Every icon is 16 x 16.
+
+ICON = 16
+FOLDER = (0xF2, 0xB8, 0x3A)
+
+
+def icon_strip(cairo, draws):
+    s, cr = surface(cairo, ICON * len(draws), ICON)
+    for i, draw in enumerate(draws):
+        cr.save()
+        cr.translate(i * ICON, 0)
+        draw(cr)
+        cr.restore()
+    return s
+
+
+def page(cr, fill=BODY):
+    cr.move_to(3.5, 1.5), cr.line_to(9.5, 1.5), cr.line_to(12.5, 4.5)
+    cr.line_to(12.5, 14.5), cr.line_to(3.5, 14.5), cr.close_path()
+    cr.set_source_rgba(*rgb(fill))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.stroke()
+    cr.move_to(9.5, 1.5), cr.line_to(9.5, 4.5), cr.line_to(12.5, 4.5)
+    cr.stroke()
+
+
+def folder(cr):
+    cr.move_to(1.5, 3.5), cr.line_to(6, 3.5), cr.line_to(7.5, 5), cr.line_to(14.5, 5)
+    cr.line_to(14.5, 13.5), cr.line_to(1.5, 13.5), cr.close_path()
+    cr.set_source_rgba(*rgb(FOLDER))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb((0xC8, 0x8E, 0x1C)))
+    cr.stroke()
+
+
+def drive(removable):
+    def draw(cr):
+        if removable:
+            rounded(cr, 4.5, 1.5, 7, 13, 1.5)
+        else:
+            rounded(cr, 1.5, 4.5, 13, 7, 1.5)
+        cr.set_source_rgba(*rgb(SEPARATOR))
+        cr.fill_preserve()
+        cr.set_line_width(1)
+        cr.set_source_rgba(*rgb(GLYPH))
+        cr.stroke()
+        cr.set_source_rgba(*rgb(ACCENT))
+        cr.arc(8, 11.5, 1.2, 0, 2 * math.pi) if removable else cr.arc(12, 8, 1.2, 0, 2 * math.pi)
+        cr.fill()
+    return draw
+
+
+def spinner(step):
+    def draw(cr):
+        for k in range(10):
+            angle = 2 * math.pi * (k / 10.0 + step / 15.0)
+            fade = (k + 1) / 10.0
+            cr.set_source_rgba(1, 1, 1, fade)
+            cr.arc(8 + 5.2 * math.cos(angle), 8 + 5.2 * math.sin(angle), 1.3, 0, 2 * math.pi)
+            cr.fill()
+    return draw
+
+
+def glass(cr):
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.set_line_width(1.6)
+    cr.arc(6.5, 6.5, 4.2, 0, 2 * math.pi)
+    cr.stroke()
+    cr.set_line_width(2.2)
+    cr.move_to(9.6, 9.6), cr.line_to(14, 14)
+    cr.stroke()
+
+
+def picture(cr):
+    rounded(cr, 1.5, 2.5, 13, 11, 1.5)
+    cr.set_source_rgba(*rgb(tint(0.15)))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.stroke()
+    cr.move_to(2.5, 12.5), cr.line_to(6.5, 7.5), cr.line_to(9, 10.5), cr.line_to(10.5, 9)
+    cr.line_to(13.5, 12.5), cr.close_path()
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.fill()
+
+
+def document(cr):
+    page(cr)
+    cr.set_source_rgba(*rgb(ACCENT))
+    for y in (7, 9.5, 12):
+        cr.rectangle(5, y, 6, 1)
+    cr.fill()
+
+
+def note(cr):
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.arc(5, 12, 2.3, 0, 2 * math.pi), cr.fill()
+    cr.arc(12, 10.5, 2.3, 0, 2 * math.pi), cr.fill()
+    cr.set_line_width(1.4)
+    cr.move_to(7.1, 12), cr.line_to(7.1, 3), cr.line_to(14.1, 1.6), cr.line_to(14.1, 10.5)
+    cr.stroke()
+
+
+def film(cr):
+    rounded(cr, 1.5, 3.5, 13, 9, 1.5)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.fill()
+    cr.move_to(6.5, 5.5), cr.line_to(11, 8), cr.line_to(6.5, 10.5), cr.close_path()
+    cr.set_source_rgba(1, 1, 1, 1)
+    cr.fill()
+
+
+def archive(cr):
+    rounded(cr, 2.5, 1.5, 11, 13, 1.5)
+    cr.set_source_rgba(*rgb(FOLDER))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb((0xC8, 0x8E, 0x1C)))
+    cr.stroke()
+    cr.set_source_rgba(*rgb(GLYPH))
+    for y in range(2, 10, 2):
+        cr.rectangle(7 + (y // 2) % 2, y, 1.5, 1.5)
+    cr.fill()
+    cr.rectangle(6.5, 10, 3, 2.5)
+    cr.fill()
+
+
+def mail(cr):
+    cr.rectangle(1.5, 3.5, 13, 9)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.stroke()
+    cr.move_to(1.5, 3.5), cr.line_to(8, 9), cr.line_to(14.5, 3.5)
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.stroke()
+
+
+def badge(cr):
+    cr.set_source_rgba(*rgb((0xE8, 0x4A, 0x4A)))
+    cr.arc(8, 8, 5, 0, 2 * math.pi)
+    cr.fill()
+
+
+def main_logo(cairo):
+    s, cr = surface(cairo, 28, 28)
+    rounded(cr, 0, 0, 28, 28, 6)
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.fill()
+    cr.set_source_rgba(1, 1, 1, 1)
+    cr.set_line_width(2.4)
+    cr.arc(12, 12, 6, 0, 2 * math.pi)
+    cr.stroke()
+    cr.set_line_width(3.2)
+    cr.move_to(16.5, 16.5), cr.line_to(22, 22)
+    cr.stroke()
+    return s
+
+
+MAIN_IMAGES = {
+    "main/logo.png": main_logo,
+    "main/rows.png": lambda c: icon_strip(c, (page, folder)),
+    "main/volumes.png": lambda c: icon_strip(c, (drive(False), drive(True))),
+    "main/searching.png": lambda c: icon_strip(c, [spinner(i) for i in range(15)]),
+    "main/presets.png": lambda c: icon_strip(c, (glass, picture, document, note, film, archive,
+                                                 mail)),
+    "main/badge.png": lambda c: icon_strip(c, (badge,)),
+}
+
+
 IMAGES = {
     "menu/back.png": menu_back,
     "menu/item.png": menu_item,
@@ -824,6 +1003,7 @@ IMAGES = {
 }
 IMAGES.update(CLASSIC_IMAGES)
 IMAGES.update(CONTROL_IMAGES)
+IMAGES.update(MAIN_IMAGES)
 
 
 def write_all(cairo, root):
