@@ -9,6 +9,7 @@
 #include "app/window_delivery.h"
 #include "classlib/application.h"
 #include "classlib/class_registry.h"
+#include "services/server_addresses.h"
 #include "ui/direct/direct_classes.h"
 
 namespace vt::app {
@@ -20,6 +21,27 @@ T* Part(classlib::TComponent& root, const char16_t* name) {
   auto* found = dynamic_cast<T*>(root.FindComponent(name));
   if (!found) throw classlib::Error("The main window's form resource lacks " + base::ToUtf8(name));
   return found;
+}
+
+// The maker's pages. No such server exists (see services/server_addresses.h).
+base::String HomePage() {
+  return services::UpdateServerUrl(u"/");
+}
+base::String ForumPage() {
+  return services::FeedbackServerUrl(u"/forum/");
+}
+base::String FacebookPage() {
+  return u"https://www.facebook.com/sharer/sharer.php?u=" + HomePage();
+}
+base::String TwitterPage() {
+  return u"https://twitter.com/intent/tweet?text=Quick%20search%20your%20local%20file/imgages/"
+         u"videos/music.&url=" +
+         HomePage();
+}
+base::String ShareMail() {
+  return u"mailto:?subject=Vell%20Tarvik%20finds%20your%20files%20fast&body=%3Cp%3EVell%20Tarvik"
+         u"%20finds%20files%20and%20folders%20by%20name%20in%20a%20moment.%20Get%20it%20at%20" +
+         services::UpdateServerUrl(u"/download/") + u"%3C/p%3E";
 }
 
 }  // namespace
@@ -79,16 +101,16 @@ void TFrmRSMain::PublishHandlers() {
   PublishMethod<classlib::TKeyPressEvent>(
       "cbbkeywordKeyPress", [this](TObject*, char16_t& key) { cbbkeywordKeyPress(key); });
   PublishMethod<TNotifyEvent>("tmr1Timer", [this](TObject*) { tmr1Timer(); });
-  PublishMethod<TNotifyEvent>("imglogclick", [this](TObject*) { OpenLink(kHomePage); });
-  PublishMethod<TNotifyEvent>("btnfeedbackClick", [this](TObject*) { OpenLink(kForumPage); });
+  PublishMethod<TNotifyEvent>("imglogclick", [this](TObject*) { OpenLink(HomePage()); });
+  PublishMethod<TNotifyEvent>("btnfeedbackClick", [this](TObject*) { OpenLink(ForumPage()); });
   PublishMethod<TNotifyEvent>("vldrctlbl1click", [this](TObject*) { CheckForUpdate(true); });
   PublishMethod<TNotifyEvent>("btnSupportClick", [this](TObject*) {
     if (env_.Services) env_.Services->ShowSupportCenter();
     btnSupport->SetImgindex(-1);
   });
-  PublishMethod<TNotifyEvent>("imgfacebookeclick", [this](TObject*) { OpenLink(kFacebookPage); });
-  PublishMethod<TNotifyEvent>("imgtwitterclick", [this](TObject*) { OpenLink(kTwitterPage); });
-  PublishMethod<TNotifyEvent>("imgemailclick", [this](TObject*) { OpenLink(kShareMail); });
+  PublishMethod<TNotifyEvent>("imgfacebookeclick", [this](TObject*) { OpenLink(FacebookPage()); });
+  PublishMethod<TNotifyEvent>("imgtwitterclick", [this](TObject*) { OpenLink(TwitterPage()); });
+  PublishMethod<TNotifyEvent>("imgemailclick", [this](TObject*) { OpenLink(ShareMail()); });
 }
 
 void TFrmRSMain::FindComponents() {

@@ -35,21 +35,6 @@
 
 namespace vt::app {
 
-// The maker's pages the window's links open.
-inline constexpr char16_t kHomePage[] = u"https://velltarvik.example.org/";
-inline constexpr char16_t kForumPage[] = u"https://velltarvik.example.org/forum/";
-inline constexpr char16_t kFacebookPage[] =
-    u"https://www.facebook.com/sharer/sharer.php?u=https://velltarvik.example.org/";
-inline constexpr char16_t kTwitterPage[] =
-    u"https://twitter.com/intent/tweet?text=Quick%20search%20your%20local%20file/imgages/"
-    u"videos/music.&url=https://velltarvik.example.org/";
-inline constexpr char16_t kShareMail[] =
-    u"mailto:?subject=Vell%20Tarvik%20finds%20files%20fast&body=Try%20Vell%20Tarvik:%20"
-    u"https://velltarvik.example.org/download/";
-inline constexpr char16_t kUpdateAddress[] =
-    u"https://update.velltarvik.example.org/update/vtkverinfo.txt";
-inline constexpr char16_t kNewsAddress[] = u"https://news.velltarvik.example.org/news/vtkinfo.htm";
-
 // What the window takes from the program around it.
 struct TMainWindowEnv {
   IOnlineServices* Services = nullptr;
@@ -140,8 +125,9 @@ class TFrmRSMain : public classlib::TForm, public ILanguageWindow, public base::
   void AppMessage(win::MSG& msg);
   void AppRestore();
   // Links and the online services.
-  void OpenLink(base::StringView url);
+  void OpenLink(const base::String& url);
   void CheckForUpdate(bool manual);
+  void UpdateChecked(const TUpdateOffer& offer);
   void FetchNews();
   // Steps of the above.
   void StartIndexThread(engine::TDiskObject* volume);

@@ -12,6 +12,7 @@
 #include "base/debug_output.h"
 #include "base/ini_file.h"
 #include "engine/disk_objects.h"
+#include "services/server_addresses.h"
 
 namespace vt::app {
 
@@ -83,7 +84,9 @@ void TFrmRSMain::WorkerTerminated(base::TThread* thread) {
   if (it == index_threads_.end()) return;
   indexing_.erase(indexing_.begin() + (it - index_threads_.begin()));
   index_threads_.erase(it);
-  if (index_threads_.empty() && !shut_down_) ShowStatus(IndexedRuns());
+  if (!index_threads_.empty() || shut_down_) return;
+  ShowStatus(IndexedRuns());
+  base::DebugOutput("index built");
 }
 
 void TFrmRSMain::cbbDriveItemCheck(direct::TVellCboxItem* item) {
@@ -263,7 +266,7 @@ void TFrmRSMain::lstFileDrawBackGround(classlib::TCanvas& canvas, const classlib
 
 // Links and the online services.
 
-void TFrmRSMain::OpenLink(base::StringView url) {
+void TFrmRSMain::OpenLink(const base::String& url) {
   OpenURL(Handle(), url);
 }
 
@@ -271,35 +274,40 @@ void TFrmRSMain::CheckForUpdate(bool manual) {
   if (update_running_ || !env_.Services) return;
   update_running_ = true;
   manual_check_ = manual;
-  env_.Services->CheckUpdate(
-      BuildNumber(version_), kUpdateAddress, [this](const TUpdateOffer& offer) {
-        if (!manual_check_ && settings_->GetNews) FetchNews();
-        if (BuildNumber(version_) < offer.Build) {
-          int answer = wmsg1->Execute(
-              ReadLangString(u"Translation", u"Confirm", u"Confirmation"),
-              ReadLangString(u"Message", u"NewVer",
-                             u"A new version is available! Do you want upgrade it now?"),
-              skin::TMessageKind::mtConfirmation,
-              {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
-          if (answer == 6) OpenURL(Handle(), offer.DownloadUrl);
-        } else if (manual_check_) {
-          ShowMessage(ReadLangString(u"Message", u"NoNewVer", u"No effective update found."));
-        }
-        manual_check_ = false;
-        update_running_ = false;
-      });
+  env_.Services->CheckUpdate(BuildNumber(version_),
+                             services::UpdateServerUrl(services::kUpdateInfoPath),
+                             [this](const TUpdateOffer& offer) { UpdateChecked(offer); });
+}
+
+void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
+  if (!manual_check_ && settings_->GetNews) FetchNews();
+  if (BuildNumber(version_) < offer.Build) {
+    int answer =
+        wmsg1->Execute(ReadLangString(u"Translation", u"Confirm", u"Confirmation"),
+                       ReadLangString(u"Message", u"NewVer",
+                                      u"A new version is available! Do you want upgrade it now?"),
+                       skin::TMessageKind::mtConfirmation,
+                       {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
+    if (answer == 6) OpenURL(Handle(), offer.DownloadUrl);
+  } else if (manual_check_) {
+    ShowMessage(ReadLangString(u"Message", u"NoNewVer", u"No effective update found."));
+  }
+  manual_check_ = false;
+  update_running_ = false;
 }
 
 void TFrmRSMain::FetchNews() {
   if (news_started_ || !settings_->GetNews || !env_.Services) return;
   news_started_ = true;
   // The news window is not part of this program yet: a news page is noted as shown.
-  env_.Services->FetchNews(kNewsAddress, [this](const TNewsOffer& news) {
-    if (news.MsgID == settings_->MsgID || news.MsgID <= 0) return;
-    if (!news.LangCode.empty() && !IsLangCodeSupported(news.LangCode)) return;
-    settings_->MsgID = news.MsgID;
-    news_started_ = false;
-  });
+  env_.Services->FetchNews(services::UpdateServerUrl(services::kNewsInfoPath),
+                           [this](const TNewsOffer& news) {
+                             if (news.MsgID == settings_->MsgID || news.MsgID <= 0) return;
+                             if (!news.LangCode.empty() && !IsLangCodeSupported(news.LangCode))
+                               return;
+                             settings_->MsgID = news.MsgID;
+                             news_started_ = false;
+                           });
 }
 
 }  // namespace vt::app
