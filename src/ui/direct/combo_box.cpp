@@ -239,9 +239,15 @@ void TVellDirectCombobox::CutItemFrames() {
   if (item_frames_[0] && item_frames_[0]->Height() > 0) item_height_ = item_frames_[0]->Height();
 }
 
+// Without a button picture the rectangle is empty at the right end: the text reaches there
+// and the pointer is never over the button.
 void TVellDirectCombobox::LayOutButton() {
   const TPngImage* frame = btn_frames_[0].get();
-  if (!frame) return;
+  if (!frame) {
+    const int right = Width() - 1 - btn_offset_;
+    btn_rect_ = {right, 0, right, 0};
+    return;
+  }
   btn_rect_.top = (Height() - frame->Height()) / 2;
   btn_rect_.bottom = btn_rect_.top + frame->Height();
   btn_rect_.right = Width() - 1 - btn_offset_;

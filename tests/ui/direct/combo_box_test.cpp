@@ -407,6 +407,18 @@ TEST_F(ComboTest, TheExtraButtonClicksOnItsOwnAndMovesTheText) {
   EXPECT_EQ(box_->TextRect().left, kLeft + 16);
 }
 
+TEST_F(ComboTest, WithoutAButtonPictureTheTextReachesTheRightEnd) {
+  box_->SetImgBtn(nullptr);
+  Start(3);
+  box_->SetIndex(1);
+  EXPECT_EQ(box_->BtnRect(), (TRect{149, 0, 149, 0}));
+  EXPECT_EQ(box_->TextRect().right, kLeft + 149 - 2);
+  EXPECT_GT(box_->TextRect().bottom, box_->TextRect().top);  // the text was drawn
+  ClickBox(146, 12);
+  EXPECT_FALSE(box_->BtnHot());
+  EXPECT_TRUE(box_->DroppedDown());  // a plain box opens anywhere
+}
+
 TEST_F(ComboTest, DeactivationAndAPressElsewhereCloseTheDropDown) {
   Start(3);
   int before = 0;
