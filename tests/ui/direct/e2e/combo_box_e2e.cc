@@ -62,11 +62,12 @@ constexpr char kComboForm[] = R"(object FrmCombo: TForm
       Font.Name = 'DejaVu Sans'
       Font.Size = 9
       CanInput = True
+      ImgEditInput = 'controls/caret.png'
       BtnOffSet = 4
       ExtraBtnHint = 'Clear'
-      ImgBox = 'combo/box.png'
+      ImgBox = 'controls/edit.png'
       Boxsplit.Left = 6
-      Boxsplit.Right = 14
+      Boxsplit.Right = 34
       ImgBtn = 'combo/button.png'
       ImgExtraBtn = 'combo/clear.png'
       Imgitem = 'list/item.png'
@@ -90,15 +91,15 @@ constexpr char kComboForm[] = R"(object FrmCombo: TForm
     end
     object cbbDrive: TVellDirectCombobox
       Left = 30
-      Top = 200
+      Top = 255
       Width = 260
       Font.Name = 'DejaVu Sans'
       Font.Size = 9
       ShowCheckBox = True
       BtnOffSet = 4
-      ImgBox = 'combo/box.png'
+      ImgBox = 'controls/edit.png'
       Boxsplit.Left = 6
-      Boxsplit.Right = 14
+      Boxsplit.Right = 34
       ImgBtn = 'combo/button.png'
       Imgitem = 'list/item.png'
       ItemStateCount = 2
@@ -175,12 +176,6 @@ TVellDirectCombobox* Build(classlib::TForm* host, std::vector<std::string>& log)
   classlib::ReadComponentText(*host, kComboForm, "combo.form");
   auto* box = dynamic_cast<TVellDirectCombobox*>(host->FindComponent(u"cbbkeyword"));
   if (!box) return nullptr;
-  auto caret = classlib::TPngImage::CreateBlank(classlib::COLOR_RGBALPHA, 8, 1, 16);
-  for (int y = 0; y < 16; ++y) {
-    caret->Scanline(y)[0] = {0x1F, 0x23, 0x28, 0};
-    caret->AlphaScanline(y)[0] = 255;
-  }
-  box->SetImgEditInput(caret.get());
   auto* bar = new direct::TVellScrollBarRes(host);
   bar->SetImgBtnLT(Skin("scrollbar/up.png").get());
   bar->SetImgBtnRB(Skin("scrollbar/down.png").get());
@@ -278,7 +273,7 @@ void TickADrive(Display* x, classlib::TForm* host, std::vector<std::string>& log
   };
   box->Redraw();
   log.clear();
-  Pointer(x, kHostX + 30 + 80, kHostY + 200 + 13);
+  Pointer(x, kHostX + 30 + 80, kHostY + 255 + 13);
   Click(x);
   CHECK(test::PumpUntil([&] { return box->DroppedDown(); }));
   direct::TVellListForm* drop = box->DropDownWindow();
