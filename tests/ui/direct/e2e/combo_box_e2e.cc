@@ -2,7 +2,9 @@
 // skin, built from a form resource. Keys typed with XTest reach its edit, and so does a
 // character composed by GTK's own input method (Ctrl+Shift+U and a code point); the pointer
 // opens the drop-down, which shows on the screen without taking the activation, lights a row
-// and chooses it, with the box's events in their order. Exits non-zero on the first failed
+// and chooses it, with the box's events in their order; a drive box ticks a check box and
+// closes on a press on the form, and another program taking the focus closes a drop-down.
+// All of it without a window manager and under openbox. Exits non-zero on the first failed
 // check.
 //
 // VT_COMBO_SCREENSHOT=<file.png> saves the screen while the drop-down is open.
@@ -42,7 +44,7 @@ int failures = 0;
     }                                                                               \
   } while (0)
 
-constexpr int kHostX = 20, kHostY = 20, kBoxX = 30, kBoxY = 50;
+constexpr int kHostX = 20, kHostY = 20;
 
 // The box as the main window's keyword box is dressed; the skin's header gives the settings.
 constexpr char kComboForm[] = R"(object FrmCombo: TForm
@@ -158,9 +160,10 @@ void Tap(Display* x, KeySym sym) {
   Settle(30);
 }
 
-// A point of the box on the screen.
-void AtBox(Display* x, int bx, int by) {
-  Pointer(x, kHostX + kBoxX + bx, kHostY + kBoxY + by);
+// A point of a control on the screen, wherever a window manager put the window.
+void At(Display* x, classlib::TControl* control, int cx, int cy) {
+  const classlib::TPoint p = control->ClientToScreen({cx, cy});
+  Pointer(x, p.x, p.y);
 }
 
 // Red, green and blue apart by no more than `tolerance`.
@@ -204,7 +207,7 @@ TVellDirectCombobox* Build(classlib::TForm* host, std::vector<std::string>& log)
 }
 
 void TypeIntoTheEdit(Display* x, TVellDirectCombobox* box) {
-  AtBox(x, 60, 13);
+  At(x, box, 60, 13);
   Click(x);
   CHECK(test::PumpUntil([&] { return box->Edit() && box->Edit()->Focused(); }));
   for (KeySym k : {XK_k, XK_e, XK_y}) Tap(x, k);
@@ -223,14 +226,14 @@ void TypeIntoTheEdit(Display* x, TVellDirectCombobox* box) {
 }
 
 void ChooseARow(Display* x, TVellDirectCombobox* box, classlib::TForm* host,
-                std::vector<std::string>& log) {
+                std::vector<std::string>& log, bool screenshot) {
   const classlib::TRect btn = box->BtnRect();
-  AtBox(x, btn.left + btn.Width() / 2, btn.top + btn.Height() / 2);
+  At(x, box, btn.left + btn.Width() / 2, btn.top + btn.Height() / 2);
   Click(x);
   CHECK(test::PumpUntil([&] { return box->DroppedDown(); }));
   direct::TVellListForm* drop = box->DropDownWindow();
   if (!drop) return;
-  CHECK(drop->Top() == kHostY + kBoxY + box->Height());
+  CHECK(drop->Top() == box->ClientToScreen({0, box->Height()}).y);
   CHECK(win::GetActiveWindow() == host->Handle());
   // The press on the button took the focus to the box itself, and the drop-down left it there.
   CHECK(box->Focused());
@@ -245,7 +248,8 @@ void ChooseARow(Display* x, TVellDirectCombobox* box, classlib::TForm* host,
   const uint32_t hot = test::ScreenPixel(x, drop->Left() + row.left + 4, drop->Top() + row.top + 4);
   CHECK(Near(body, 0xFCFCFD));
   CHECK(Near(hot, 0xE3EBFB));  // the hot tint of the accent
-  if (const char* path = std::getenv("VT_COMBO_SCREENSHOT")) vt::test::SaveScreen(x, path);
+  if (const char* path = std::getenv("VT_COMBO_SCREENSHOT"); path && screenshot)
+    vt::test::SaveScreen(x, path);
   log.clear();
   Click(x);
   CHECK(test::PumpUntil([&] { return !box->DroppedDown(); }));
@@ -261,7 +265,7 @@ void ChooseARow(Display* x, TVellDirectCombobox* box, classlib::TForm* host,
 
 // The drive box: a click anywhere opens it, a check box ticks without closing it, and a press
 // elsewhere on the form closes it.
-void TickADrive(Display* x, classlib::TForm* host, std::vector<std::string>& log) {
+void TickADrive(Display* x, classlib::TForm* host, std::vector<std::string>& log, bool screenshot) {
   auto* box = dynamic_cast<TVellDirectCombobox*>(host->FindComponent(u"cbbDrive"));
   CHECK(box != nullptr);
   if (!box) return;
@@ -273,7 +277,7 @@ void TickADrive(Display* x, classlib::TForm* host, std::vector<std::string>& log
   };
   box->Redraw();
   log.clear();
-  Pointer(x, kHostX + 30 + 80, kHostY + 255 + 13);
+  At(x, box, 80, 13);
   Click(x);
   CHECK(test::PumpUntil([&] { return box->DroppedDown(); }));
   direct::TVellListForm* drop = box->DropDownWindow();
@@ -287,14 +291,33 @@ void TickADrive(Display* x, classlib::TForm* host, std::vector<std::string>& log
   // The ticked box is filled with the accent.
   CHECK(Near(test::ScreenPixel(x, drop->Left() + check.left + 10, drop->Top() + check.top + 10),
              0x2F6FEB, 12));
-  if (const char* path = std::getenv("VT_COMBO_CHECK_SCREENSHOT")) vt::test::SaveScreen(x, path);
-  Pointer(x, kHostX + 330, kHostY + 150);  // the form's body
+  if (const char* path = std::getenv("VT_COMBO_CHECK_SCREENSHOT"); path && screenshot)
+    vt::test::SaveScreen(x, path);
+  At(x, host, 330, 150);  // the form's body
   Click(x);
   CHECK(test::PumpUntil([&] { return !box->DroppedDown(); }));
   CHECK(box->GetItem(1)->Checked);
 }
 
-void Run(Display* x) {
+// Another program takes the keyboard focus while the drop-down is open: it closes.
+void SwitchAway(Display* x, TVellDirectCombobox* box) {
+  const classlib::TRect btn = box->BtnRect();
+  At(x, box, btn.left + btn.Width() / 2, btn.top + btn.Height() / 2);
+  Click(x);
+  CHECK(test::PumpUntil([&] { return box->DroppedDown(); }));
+  Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 500, 400, 60, 40, 0, 0, 0);
+  XMapWindow(x, other);
+  XSync(x, False);
+  Settle(200);
+  XSetInputFocus(x, other, RevertToParent, CurrentTime);
+  XSync(x, False);
+  CHECK(test::PumpUntil([&] { return !box->DroppedDown(); }, 3000));
+  XDestroyWindow(x, other);
+  XSync(x, False);
+}
+
+void Run(Display* x, bool under_wm) {
+  std::fprintf(stderr, "%s\n", under_wm ? "under openbox" : "without a window manager");
   classlib::TApplication app;
   direct::RegisterDirectClasses();
   auto* host = new classlib::TForm(&app);
@@ -308,9 +331,11 @@ void Run(Display* x) {
       [&] { return host->HandleAllocated() && win::IsWindowVisible(host->Handle()); }));
   Settle(200);
   TypeIntoTheEdit(x, box);
-  ChooseARow(x, box, host, log);
-  TickADrive(x, host, log);
+  ChooseARow(x, box, host, log, !under_wm);
+  TickADrive(x, host, log, !under_wm);
+  SwitchAway(x, box);
   host->Free();
+  Settle(200);
 }
 
 }  // namespace
@@ -330,9 +355,18 @@ int main() {
   }
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
-  Run(probe);
+  Run(probe, false);
+  {
+    test::Openbox openbox;
+    if (!openbox.Start(probe)) {
+      std::fprintf(stderr, "could not start openbox\n");
+      ++failures;
+    } else {
+      Run(probe, true);
+    }
+    win::ShutdownWindowSystem();
+  }
   XCloseDisplay(probe);
-  win::ShutdownWindowSystem();
   std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
   return failures ? 1 : 0;
 }
