@@ -176,7 +176,9 @@ TEST_F(ComboTest, TheDropDownOpensBelowOrAboveByTheWorkArea) {
     Start(5);
     box_->DropDown();
     const int box_bottom = c.host_top + kTop + box_->Height();
-    EXPECT_EQ(Drop()->Height(), 116);
+    EXPECT_EQ(Drop()->Height(), 116);  // five rows and no scroll bar
+    EXPECT_EQ(box_->ScrollBar(), nullptr);
+    EXPECT_EQ(box_->List().HittableRows(), 5);
     EXPECT_EQ(Drop()->Left(), 100 + kLeft);
     EXPECT_EQ(Drop()->Top(), c.above ? box_bottom - 116 - box_->Height() : box_bottom);
   }
@@ -191,11 +193,37 @@ TEST_F(ComboTest, TheDropDownNeverTakesTheActivationOrTheFocus) {
   ClickRow(2);
   EXPECT_EQ(win::GetActiveWindow(), host_->Handle());
   EXPECT_EQ(win::GetFocus(), box_->Handle());
-  // What the window shows: the frame's corner, then the selected row's highlight (frame 1).
   const auto* native = hb_->Native(Drop()->Handle());
   ASSERT_NE(native, nullptr);
   EXPECT_GT(native->presents, 0);
   EXPECT_TRUE(native->per_pixel);
+}
+
+TEST_F(ComboTest, TheDropDownShowsItsFrameTheHighlightsAndTheCheckBoxes) {
+  box_->SetShowCheckBox(true);
+  Start(4);
+  box_->GetItem(3)->Checked = true;
+  box_->SetIndex(1);
+  ClickButton();
+  MoveToRow(2, 60);
+  const TBitmap& b = box_->DropDownBitmap();
+  ASSERT_EQ(b.Width(), 150);
+  ASSERT_EQ(b.Height(), 4 * 22 + 6);
+  const auto colour = [&](TRect r, int dx, int dy) { return At(b, r.left + dx, r.top + dy); };
+  EXPECT_EQ(At(b, 1, 1).b, RegionColour(0, 0).b);               // the frame's corner
+  EXPECT_EQ(colour(box_->GetItem(0)->ItemRect, 40, 5).a, 255);  // the body under no highlight
+  EXPECT_EQ(colour(box_->GetItem(1)->ItemRect, 40, 5).r, 11);   // selected: frame 1
+  EXPECT_EQ(colour(box_->GetItem(2)->ItemRect, 40, 5).r, 10);   // hot: frame 0
+  EXPECT_EQ(colour(box_->GetItem(0)->CheckRect, 5, 5).r, 10);   // unchecked
+  EXPECT_EQ(colour(box_->GetItem(3)->CheckRect, 5, 5).r, 11);   // checked
+  // A handler that takes the tick back shows at once, on the hot check box.
+  box_->OnItemCheck = [](classlib::TObject*, TVellCboxItem* item) { item->Checked = false; };
+  const TRect check = box_->GetItem(2)->CheckRect;
+  MoveInDrop(check.left + 3, check.top + 3);
+  hb_->Press();
+  hb_->Release();
+  EXPECT_FALSE(box_->GetItem(2)->Checked);
+  EXPECT_EQ(colour(check, 5, 5).r, 12);  // unchecked hot
 }
 
 TEST_F(ComboTest, AReleaseOnAnotherRowChoosesTheRowUnderThePointer) {
