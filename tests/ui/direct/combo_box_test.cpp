@@ -300,6 +300,66 @@ TEST_F(ComboTest, ChoosingFiresItemClickThenChangeThenTheItemsClickThenCloses) {
   }
 }
 
+// The keyword box's handlers: the item click shows the caption and closes up, the change puts
+// the preset's pattern in its place; the box and its edit end with the pattern.
+TEST_F(ComboTest, APresetsPatternReplacesItsCaptionInTheBoxAndTheEdit) {
+  box_->SetCanInput(true);
+  Start(3);
+  box_->OnItemClick = [this](classlib::TObject*, TVellCboxItem* item) {
+    box_->SetExtraBtn(true);
+    box_->SetText(item->Caption);
+    box_->CloseUp();
+  };
+  box_->OnChange = [this](classlib::TObject*) {
+    if (box_->GetIndex() == 1) box_->SetText(u"*.mp3|*.ogg");
+  };
+  ClickBox(30, 12);  // typing starts
+  ASSERT_TRUE(box_->Edit()->Focused());
+  hb_->Type(u"x");
+  ClickButton();
+  ClickRow(1);
+  EXPECT_EQ(base::ToUtf8(box_->Text()), "*.mp3|*.ogg");
+  EXPECT_EQ(base::ToUtf8(box_->Edit()->Text()), "*.mp3|*.ogg");
+  EXPECT_TRUE(box_->ExtraBtn());
+  EXPECT_FALSE(box_->DroppedDown());
+}
+
+// The drive box's handlers: a volume in each item's Data, the text built from the ticked ones.
+TEST_F(ComboTest, TheDriveBoxKeepsItsDataAndBuildsItsTextFromTheTickedItems) {
+  box_->SetShowCheckBox(true);
+  Start(0);
+  int volumes[3] = {0, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    TVellCboxItem* item = box_->AddItem();
+    item->Caption = base::FromUtf8(std::string(1, static_cast<char>('C' + i)) + ":");
+    item->SetData(&volumes[i]);
+  }
+  const auto rebuild = [this] {
+    base::String text;
+    for (int i = 0; i < box_->GetCount(); ++i)
+      if (box_->GetItem(i)->Checked) text += box_->GetItem(i)->Caption;
+    box_->SetText(text);
+  };
+  box_->OnItemClick = [this](classlib::TObject*, TVellCboxItem* item) {
+    bool any = false;
+    for (int i = 0; i < box_->GetCount(); ++i) any = any || box_->GetItem(i)->Checked;
+    if (!any) item->Checked = true;
+  };
+  box_->OnChange = [&](classlib::TObject*) { rebuild(); };
+  box_->OnItemCheck = [&](classlib::TObject*, TVellCboxItem*) { rebuild(); };
+  ClickButton();
+  ClickRow(1);  // nothing ticked: the clicked one is
+  EXPECT_EQ(base::ToUtf8(box_->Text()), "D:");
+  ClickButton();
+  const TRect check = box_->GetItem(2)->CheckRect;
+  MoveInDrop(check.left + 3, check.top + 3);
+  hb_->Press();
+  hb_->Release();
+  EXPECT_EQ(base::ToUtf8(box_->Text()), "D:E:");
+  EXPECT_TRUE(box_->DroppedDown());
+  EXPECT_EQ(box_->GetItem(2)->Data(), &volumes[2]);
+}
+
 TEST_F(ComboTest, AHandlerThatClearsTheItemsEndsTheRound) {
   Start(5);
   box_->OnItemClick = [this](classlib::TObject*, TVellCboxItem*) {
