@@ -23,6 +23,16 @@ SliderSplit Top 6 and Bottom 18 (Left 6 and Right 18 across), CenterStateCount 0
 ItemStateCount 2 with itemsplit Left 6 and Right 14, HeaderStateCount and HeaderSplitStateCount 4,
 CheckStateCount 4, and sub-buttons of three 40 x 20 frames with MenuBtnSplitX 28.
 
+Combo boxes are 26 pixels high and framed as the edit is: ImgBox controls/edit.png with
+BoxStateCount 4 and Boxsplit Left 6 and Right 34 (idle, hot, pressed or focused, disabled),
+ImgEditInput controls/caret.png, BtnOffSet 4 (text and rows start 10 pixels in),
+BtnStateCount 4 for the 20 x 20 drop-down button and the 16 x 16 clear button, ItemStateCount 2 with list/item.png and itemsplit Left 6 and Right 14,
+CheckStateCount 4 with list/check.png, and the scroll bar's images. The drop-down hangs under its
+box as wide as the box, so its shadow is only DROP_SHADOW pixels: AlphaWidth 3, Formsplit (11,
+11, 19, 19). Text: FontColorNormal TEXT, FontColorOver and FontColorDown TEXT, FontColorDisable
+and FontItemColorDisable TEXT_DISABLED, FontItemColorNormal TEXT, FontItemColorOver and
+FontItemColorDown TEXT_HOT.
+
 Direct forms use AlphaWidth 8, FormSplit (20, 40, 28, 48) (the top band holds the 30-pixel
 caption and its separator), BtnTopFix 3, BtnRightFix 4, BtnMargin 0, and CaptionFont TEXT.
 Caption buttons are strips of three 30 x 24 frames (normal, hot, pressed): a GLYPH glyph at
@@ -82,17 +92,17 @@ def rounded_box_distance(px, py, x, y, w, h, r):
     return outside + min(max(qx, qy), 0.0) - r
 
 
-def paint_shadow(s, x, y, w, h, r):
-    """Black alpha around the box, fading to nothing SHADOW pixels out."""
+def paint_shadow(s, x, y, w, h, r, depth=SHADOW):
+    """Black alpha around the box, fading to nothing `depth` (SHADOW) pixels out."""
     s.flush()
     data = s.get_data()
     stride = s.get_stride()
     for py in range(s.get_height()):
         for px in range(s.get_width()):
             d = rounded_box_distance(px + 0.5, py + 0.5, x, y, w, h, r)
-            if d <= 0 or d >= SHADOW:
+            if d <= 0 or d >= depth:
                 continue
-            alpha = int(round(255 * SHADOW_ALPHA * (1 - d / SHADOW) ** 1.6))
+            alpha = int(round(255 * SHADOW_ALPHA * (1 - d / depth) ** 1.6))
             data[py * stride + px * 4 + 3] = alpha  # premultiplied black: colour stays 0
     s.mark_dirty()
 
@@ -369,6 +379,61 @@ def list_sub_button(cairo):
         cr.fill()
         chevron(cr, x + 29, (h - 11) / 2.0, 11, "down", GLYPH)
     return s
+
+
+# Combo boxes and their drop-downs.
+
+DROP_SHADOW = 3
+
+
+def combo_state_glyphs(cairo, size, glyph):
+    """Frames: idle, hot, pressed, disabled; size x size each, the glyph on a tint when hot."""
+    s, cr = surface(cairo, 4 * size, size)
+    for i in range(4):
+        x = i * size
+        if i in (1, 2):
+            rounded(cr, x + 1, 1, size - 2, size - 2, 3)
+            cr.set_source_rgba(*rgb(tint(HOT_TINT if i == 1 else PRESSED_TINT)))
+            cr.fill()
+        glyph(cr, x, size, (GLYPH, ACCENT_DARK, ACCENT_DARK, GLYPH_DISABLED)[i])
+    return s
+
+
+def combo_button(cairo):
+    def arrow(cr, x, size, colour):
+        chevron(cr, x + 4, 4, size - 8, "down", colour)
+    return combo_state_glyphs(cairo, 20, arrow)
+
+
+def combo_clear(cairo):
+    def cross(cr, x, size, colour):
+        cr.set_source_rgba(*rgb(colour))
+        cr.set_line_width(1.2)
+        glyph_close(cr, (x + size / 2.0, size / 2.0))
+    return combo_state_glyphs(cairo, 16, cross)
+
+
+def combo_drop(cairo):
+    """The drop-down's body: border, rounded corners and a DROP_SHADOW-pixel shadow; 30 x 30,
+    split at (11, 11) and (19, 19)."""
+    size = 2 * (DROP_SHADOW + 8) + 8
+    s, cr = surface(cairo, size, size)
+    inner = size - 2 * DROP_SHADOW
+    paint_shadow(s, DROP_SHADOW, DROP_SHADOW, inner, inner, 4, DROP_SHADOW)
+    rounded(cr, DROP_SHADOW + 0.5, DROP_SHADOW + 0.5, inner - 1, inner - 1, 3.5)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.stroke()
+    return s
+
+
+COMBO_IMAGES = {
+    "combo/button.png": combo_button,
+    "combo/clear.png": combo_clear,
+    "combo/drop.png": combo_drop,
+}
 
 
 FRAME_SIDE, FRAME_TOP, FRAME_MIDDLE = 12, 32, 8
@@ -1002,6 +1067,7 @@ IMAGES = {
     "form/logo.png": form_logo,
 }
 IMAGES.update(CLASSIC_IMAGES)
+IMAGES.update(COMBO_IMAGES)
 IMAGES.update(CONTROL_IMAGES)
 IMAGES.update(MAIN_IMAGES)
 
