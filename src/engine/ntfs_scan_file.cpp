@@ -124,18 +124,18 @@ void TNTFSScanFile::BuildPaths() {
   }
   root_prefix_ = owner.MakeText(drive + base::PathDelim);
   state_.assign((numbers_.Count() + 3) / 4, 0);  // every number kUnseen
+  ready_.clear();
   for (TFileInfo* r : owner.Items)
     if (r->Record != kRoot) BuildItemPath(r);
-  // Ready folders hold their prefix ("a/b/"); their own path is the same without the '/'.
-  for (TFileInfo* r : owner.Items) {
-    if (r->Record == kRoot || !r->Directory || r->Record >= numbers_.Count()) continue;
-    if (StateOf(r->Record) == kReady) {
-      base::StringView prefix = r->Path.View();
-      r->Path = owner.MakeText(prefix.substr(0, prefix.size() - 1));
-    }
+  // Ready folders hold their prefix ("a/b/"); those in Items get their own path, the same
+  // without the '/'.
+  for (TFileInfo* r : ready_) {
+    if (!Listed(*r)) continue;
+    base::StringView prefix = r->Path.View();
+    r->Path = owner.MakeText(prefix.substr(0, prefix.size() - 1));
   }
-  state_.clear();
-  state_.shrink_to_fit();
+  state_ = {};
+  ready_ = {};
 }
 
 void TNTFSScanFile::BuildItemPath(TFileInfo* r) {
@@ -201,6 +201,7 @@ bool TNTFSScanFile::FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark) {
     folder->Path = prefix = owner.MakeText(path);
     mark = folder->SystemMark;
     SetState(*it, kReady);
+    ready_.push_back(folder);
   }
   return true;
 }

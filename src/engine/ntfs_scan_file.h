@@ -63,6 +63,8 @@ class TNTFSScanFile : public TDiskScaner {
   // ready folder's Path holds its prefix until the end of BuildPaths.
   std::vector<uint8_t> state_;
   std::vector<uint64_t> chain_;
+  // The folders made ready, in that order.
+  std::vector<TFileInfo*> ready_;
   Text root_prefix_;
 };
 
