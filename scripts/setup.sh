@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-wqy-zenhei
   # the desktop's default handler for addresses, folders and mail (xdg-open)
   xdg-utils
+  # asking for root at start (pkexec), or running the installer's task without a prompt (sudo)
+  pkexec sudo
   # content types of uploaded files (/etc/mime.types)
   media-types
   # tests and benchmarks

@@ -52,6 +52,18 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
   ::_exit(127);
 }
 
+// Waits for `pid` and reads what the child wrote on `report` (nothing when execve succeeded).
+bool Reap(pid_t pid, int report, int* status) {
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(report, &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(report);
+  return n == 0;
+}
+
 class SpawnLauncher : public Launcher {
  public:
   bool Launch(const SpawnCommand& command) override { return Spawn(command); }
@@ -77,23 +89,18 @@ bool Spawn(const SpawnCommand& command) {
     return false;
   }
   if (child == 0) {
-    // The grandchild is adopted by init when the child ends, so nobody has to reap it.
     ::close(report[0]);
+    if (command.wait) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1]);
+    // The grandchild is adopted by init when the child ends, so nobody has to reap it.
     pid_t grandchild = ::fork();
     if (grandchild == 0) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1]);
     ::_exit(grandchild < 0 ? 127 : 0);
   }
   ::close(report[1]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
   // The pipe closes without a word when execve succeeds.
-  int err = 0;
-  ssize_t n;
-  while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+  bool ran = Reap(child, report[0], &status);
+  return ran && (command.wait || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 }
 
 SpawnCommand DesktopCommand(const DesktopUser& user, std::vector<std::string> argv) {

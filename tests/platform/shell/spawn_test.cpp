@@ -9,6 +9,7 @@
 
 #include "base/temp_dir.h"
 #include "platform/shell/open.h"
+#include "recording_launcher.h"
 #include "shell_env.h"
 
 namespace vt::shell {
@@ -16,20 +17,8 @@ namespace {
 
 using testing::ScopedEnv;
 
-class RecordingLauncher : public Launcher {
- public:
-  RecordingLauncher() { SetLauncher(this); }
-  ~RecordingLauncher() override { SetLauncher(nullptr); }
-  bool Launch(const SpawnCommand& command) override {
-    commands.push_back(command);
-    return true;
-  }
-  std::vector<SpawnCommand> commands;
-};
-
-bool HasEnv(const SpawnCommand& c, const std::string& entry) {
-  return std::find(c.env.begin(), c.env.end(), entry) != c.env.end();
-}
+using testing::HasEnv;
+using testing::RecordingLauncher;
 
 // Waits up to five seconds for a detached program to leave its file.
 std::string AwaitFile(const test::TempDir& dir, const std::string& name) {
@@ -102,6 +91,18 @@ TEST(Spawning, ReportsWhatKeepsAProgramFromStarting) {
   SpawnCommand fine;
   fine.argv = {"true"};
   EXPECT_TRUE(Spawn(fine));
+}
+
+TEST(Spawning, AWaitedProgramHasEndedWhenSpawnReturns) {
+  test::TempDir dir;
+  SpawnCommand c;
+  c.argv = {"sh", "-c", "sleep 0.2; echo done > " + dir.Path("out") + "; exit 3"};
+  c.env = {"PATH=/usr/bin:/bin"};
+  c.wait = true;
+  EXPECT_TRUE(Spawn(c));  // it ran; its exit code is its own affair
+  EXPECT_EQ(dir.Read("out"), "done\n");
+  c.argv = {"no-such-program-vt"};
+  EXPECT_FALSE(Spawn(c));
 }
 
 }  // namespace
