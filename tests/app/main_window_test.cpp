@@ -11,6 +11,7 @@
 #include "base/temp_dir.h"
 #include "classlib/application.h"
 #include "platform/win/headless/headless_backend.h"
+#include "platform/win/window.h"
 #include "recording_services.h"
 
 namespace vt::app {
@@ -122,6 +123,20 @@ TEST_F(MainWindowTest, TheCommandLineKeywordIsSearchedAtShowAndCounted) {
   EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. 5 files/folders found. ");
   EXPECT_EQ(w->btnsearch->Imgindex(), -1);
   EXPECT_EQ(services_.Calls("CheckUpdate").size(), 1u);
+  Close(w);
+}
+
+TEST_F(MainWindowTest, AKeywordHandedOverByAnotherProgramIsSearched) {
+  TFrmRSMain* w = Open();
+  const char16_t text[] = u"name1";
+  win::COPYDATASTRUCT data;
+  data.cbData = sizeof text;
+  data.lpData = text;
+  EXPECT_EQ(win::SendMessage(w->Handle(), win::WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data)),
+            1);
+  EXPECT_EQ(w->cbbkeyword->Text(), u"name1");
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_EQ(w->lstFile->GetCount(), 2);  // name1.dat on both ticked volumes
   Close(w);
 }
 
