@@ -69,7 +69,12 @@ TFrmRSMain::TFrmRSMain(classlib::TComponent* owner, TMainWindowEnv env)
 }
 
 TFrmRSMain::~TFrmRSMain() {
-  base::Dispatcher::Main().Forget(this);
+  // The program ends before it frees its window; whoever else frees one waits for the index
+  // threads, whose ends come back to it.
+  auto& dispatcher = base::Dispatcher::Main();
+  while (!index_threads_.empty())
+    if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
+  dispatcher.Forget(this);
 }
 
 void TFrmRSMain::PublishHandlers() {
