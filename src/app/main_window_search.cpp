@@ -259,6 +259,7 @@ void TFrmRSMain::lstFileDrawBackGround(classlib::TCanvas& canvas, const classlib
   base::String text = NoResultText();
   canvas.font().SetPoints(GetLangFontSize() + 1);
   canvas.font().color = 0;
+  canvas.brush().style = gdi::BrushStyle::kClear;  // the text alone, on the list's ground
   int width = canvas.TextWidth(text);
   canvas.TextOut(rect.left + (rect.Width() - width) / 2, rect.top + rect.Height() / 2 + 4, text);
   default_draw = false;

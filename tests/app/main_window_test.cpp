@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "app/language.h"
 #include "base/temp_dir.h"
@@ -123,6 +124,22 @@ TEST_F(MainWindowTest, TheCommandLineKeywordIsSearchedAtShowAndCounted) {
   EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. 5 files/folders found. ");
   EXPECT_EQ(w->btnsearch->Imgindex(), -1);
   EXPECT_EQ(services_.Calls("CheckUpdate").size(), 1u);
+  Close(w);
+}
+
+TEST_F(MainWindowTest, AnEmptyResultSaysSoOnTheListsOwnGround) {
+  TFrmRSMain* w = Open({u"zzzz"});
+  w->Show();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_EQ(w->lstFile->GetCount(), 0);
+  w->lstFile->DrawControl(w->VellDirectForm1->BackBitmap()->Canvas());
+  const gdi::Surface& painted = w->lstFile->PaintBitmap()->Surface();
+  // The text's line, half-way down the list: only the ground and the black text.
+  const uint32_t ground = painted.Pixel(10, painted.Height() / 2 + 8);
+  std::set<uint32_t> colours;
+  for (int y = painted.Height() / 2 + 4; y < painted.Height() / 2 + 14; ++y)
+    for (int x = 10; x < painted.Width() - 20; ++x) colours.insert(painted.Pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(colours, (std::set<uint32_t>{ground & 0xFFFFFF, 0}));
   Close(w);
 }
 
