@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace vt::shell {
 
@@ -34,7 +37,15 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
 
 // In the grandchild: only async-signal-safe calls from here on. Reports errno through `report`.
 [[noreturn]] void RunChild(const SpawnCommand& c, const char* path, char* const* argv,
-                           char* const* envp, int report) {
+                           char* const* envp, int report, bool quiet = false) {
+  if (quiet) {
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+  }
   if (c.as && (::setgroups(c.as->groups.size(), c.as->groups.data()) != 0 ||
                ::setgid(c.as->gid) != 0 || ::setuid(c.as->uid) != 0)) {
     int err = errno;
@@ -52,6 +63,44 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
   ::_exit(127);
 }
 
+// Forks a child that runs `command` (`detach`: through a grandchild that init adopts) and
+// waits for it with `wait`, which is given the child's id and returns its wait status or none.
+// The status is handed on only when execve succeeded: the report pipe then closes without a
+// word.
+template <typename Wait>
+std::optional<int> Start(const SpawnCommand& command, bool detach, Wait wait) {
+  if (command.argv.empty()) return std::nullopt;
+  std::string path = FindProgram(command.argv[0]);
+  if (path.empty()) return std::nullopt;
+  std::vector<char*> argv = Pointers(command.argv);
+  std::vector<char*> envp = Pointers(command.env);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return std::nullopt;
+  }
+  if (child == 0 && !detach)
+    RunChild(command, path.c_str(), argv.data(), envp.data(), report[1], true);
+  if (child == 0) {
+    ::close(report[0]);
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1]);
+    ::_exit(grandchild < 0 ? 127 : 0);
+  }
+  ::close(report[1]);
+  std::optional<int> status = wait(child);
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (!status || n != 0 || !WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
+}
+
 class SpawnLauncher : public Launcher {
  public:
   bool Launch(const SpawnCommand& command) override { return Spawn(command); }
@@ -63,37 +112,33 @@ Launcher* current_launcher = &spawn_launcher;
 }  // namespace
 
 bool Spawn(const SpawnCommand& command) {
-  if (command.argv.empty()) return false;
-  std::string path = FindProgram(command.argv[0]);
-  if (path.empty()) return false;
-  std::vector<char*> argv = Pointers(command.argv);
-  std::vector<char*> envp = Pointers(command.env);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
-  pid_t child = ::fork();
-  if (child < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    // The grandchild is adopted by init when the child ends, so nobody has to reap it.
-    ::close(report[0]);
-    pid_t grandchild = ::fork();
-    if (grandchild == 0) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1]);
-    ::_exit(grandchild < 0 ? 127 : 0);
-  }
-  ::close(report[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  // The pipe closes without a word when execve succeeds.
-  int err = 0;
-  ssize_t n;
-  while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+  // The child ends at once, after forking the grandchild that runs the program.
+  std::optional<int> status = Start(command, true, [](pid_t child) -> std::optional<int> {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+  });
+  return status == 0;
+}
+
+std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  return Start(command, false, [end](pid_t child) -> std::optional<int> {
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || (done < 0 && errno == EINTR)) {
+      if (std::chrono::steady_clock::now() >= end) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (done < 0) return std::nullopt;
+    return status;
+  });
 }
 
 SpawnCommand DesktopCommand(const DesktopUser& user, std::vector<std::string> argv) {

@@ -9,23 +9,14 @@
 
 #include "base/temp_dir.h"
 #include "platform/shell/open.h"
+#include "recording_launcher.h"
 #include "shell_env.h"
 
 namespace vt::shell {
 namespace {
 
+using testing::RecordingLauncher;
 using testing::ScopedEnv;
-
-class RecordingLauncher : public Launcher {
- public:
-  RecordingLauncher() { SetLauncher(this); }
-  ~RecordingLauncher() override { SetLauncher(nullptr); }
-  bool Launch(const SpawnCommand& command) override {
-    commands.push_back(command);
-    return true;
-  }
-  std::vector<SpawnCommand> commands;
-};
 
 bool HasEnv(const SpawnCommand& c, const std::string& entry) {
   return std::find(c.env.begin(), c.env.end(), entry) != c.env.end();
@@ -102,6 +93,21 @@ TEST(Spawning, ReportsWhatKeepsAProgramFromStarting) {
   SpawnCommand fine;
   fine.argv = {"true"};
   EXPECT_TRUE(Spawn(fine));
+}
+
+TEST(Spawning, RunToEndGivesTheExitStatusWithinItsTime) {
+  auto run = [](std::vector<std::string> argv, int timeout_ms) {
+    SpawnCommand c;
+    c.argv = std::move(argv);
+    c.env = {"PATH=/usr/bin:/bin"};
+    return RunToEnd(c, timeout_ms);
+  };
+  EXPECT_EQ(run({"sh", "-c", "echo noise; exit 3"}, 5000), 3);
+  EXPECT_EQ(run({"true"}, 5000), 0);
+  EXPECT_EQ(run({"no-such-program-vt"}, 5000), std::nullopt);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run({"sleep", "30"}, 200), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
