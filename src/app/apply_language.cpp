@@ -1,5 +1,6 @@
 #include "app/apply_language.h"
 
+#include "app/direct_language.h"
 #include "app/language.h"
 #include "classlib/control.h"
 
@@ -26,7 +27,8 @@ void ApplyToControl(const base::String& form_name, const classlib::TFont& font,
   std::vector<classlib::TFont*> fonts = texts.LanguageFonts();
   for (classlib::TFont* f : fonts) CopyFontBasics(*f, font);
   base::String key = form_name + u"." + control.Name();
-  control.SetCaption(ReadLangString(u"Translation", key + u".caption", control.Caption()));
+  texts.SetLanguageCaption(
+      ReadLangString(u"Translation", key + u".caption", texts.LanguageCaption()));
   if (texts.TranslatesHint())
     control.SetHint(ReadLangString(u"Translation", key + u".hint", control.Hint()));
   bool bold = !fonts.empty() && fonts.front()->Style().Contains(classlib::TFontStyle::fsBold);
@@ -57,7 +59,12 @@ void ApplyLanguage(ILanguageWindow& window) {
   window.SetListFonts(font);
   for (int i = 0; i < form.ComponentCount(); ++i) {
     auto* control = dynamic_cast<classlib::TControl*>(form.Components(i));
+    std::unique_ptr<ILanguageControl> adapter;
     auto* texts = dynamic_cast<ILanguageControl*>(form.Components(i));
+    if (!texts) {
+      adapter = DirectLanguageControl(form.Components(i));
+      texts = adapter.get();
+    }
     if (control && texts) ApplyToControl(form.Name(), font, *control, *texts);
   }
   window.SetKeywordDeleteHint(ReadLangString(u"Message", u"KeyDelete", u"Delete"));

@@ -13,11 +13,15 @@ namespace vt::app {
 // The destination takes the source's face name, character set and size, not its style or colour.
 void CopyFontBasics(classlib::TFont& dest, const classlib::TFont& source);
 
-// A control whose texts and fonts follow the language; the direct button and label implement
-// it. Its name, Tag, caption and hint are those of the control (TControl) it is.
+// A control whose texts and fonts follow the language. The direct button and label have it
+// through adapters (direct_language.h); any other control may implement it itself. Its name,
+// Tag and hint are those of the control (TControl) it stands for.
 class ILanguageControl {
  public:
   virtual ~ILanguageControl() = default;
+  // The caption the language replaces: the control's own where it keeps one.
+  virtual base::String LanguageCaption() const = 0;
+  virtual void SetLanguageCaption(const base::String& caption) = 0;
   // The fonts that take the language font, the one whose bold style lets Tag grow them first.
   // A button: FontNormal, FontOver, FontDown, FontDisable, FontSelect, FontFocus. A label:
   // Font, FontOver, FontDown.

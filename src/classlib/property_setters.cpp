@@ -97,6 +97,12 @@ base::String ToText(const TPropValue& v) {
   return v.text;
 }
 
+char16_t ToChar(const TPropValue& v) {
+  const base::String text = ToText(v);
+  if (text.size() > 1) throw PropertyError("expects one character, not " + UTF8(text));
+  return text.empty() ? u'\0' : text[0];
+}
+
 TColor ToColor(const TPropValue& v) {
   if (v.kind == TPropValue::Kind::kInteger) {
     if (v.number < INT32_MIN || v.number > UINT32_MAX)
@@ -137,17 +143,31 @@ uint64_t ToSetBits(const TPropValue& v, const std::vector<std::string>& names) {
   return bits;
 }
 
-void LoadPng(TPngImage& image, const TPropValue& v, TLoadContext& context) {
-  if (v.kind != TPropValue::Kind::kString) Expected("a PNG file name", v);
+namespace {
+
+// Reads the skin file a string value names into a graphic; `what` names the kind expected.
+template <class G>
+void LoadSkinFile(G& graphic, const TPropValue& v, TLoadContext& context, const std::string& what) {
+  if (v.kind != TPropValue::Kind::kString) Expected("a " + what + " file name", v);
   std::string bytes = context.ReadSkin(UTF8(v.text));
   base::MemoryStream stream;
   stream.WriteBuffer(bytes);
   stream.SetPosition(0);
   try {
-    image.LoadFromStream(stream);
+    graphic.LoadFromStream(stream);
   } catch (const Error& e) {
     throw PropertyError("skin " + UTF8(v.text) + ": " + e.what());
   }
+}
+
+}  // namespace
+
+void LoadPng(TPngImage& image, const TPropValue& v, TLoadContext& context) {
+  LoadSkinFile(image, v, context, "PNG");
+}
+
+void LoadPicture(TPicture& picture, const TPropValue& v, TLoadContext& context) {
+  LoadSkinFile(picture, v, context, "picture");
 }
 
 const std::any& FindMethod(const TPropValue& v, TLoadContext& context) {

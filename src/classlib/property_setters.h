@@ -5,11 +5,13 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "classlib/class_registry.h"
 #include "classlib/component.h"
+#include "classlib/picture.h"
 #include "classlib/png_image.h"
 #include "classlib/types.h"
 
@@ -35,12 +37,16 @@ V ToIntegerOf(const TPropValue& v) {
 
 bool ToBoolean(const TPropValue& v);
 base::String ToText(const TPropValue& v);
+// One UTF-16 unit from a string of one character; the empty string is #0.
+char16_t ToChar(const TPropValue& v);
 TColor ToColor(const TPropValue& v);
 TCursor ToCursor(const TPropValue& v);
 int ToEnum(const TPropValue& v, const std::vector<std::string>& names);
 uint64_t ToSetBits(const TPropValue& v, const std::vector<std::string>& names);
 // Loads a PNG skin named by a string value.
 void LoadPng(TPngImage& image, const TPropValue& v, TLoadContext& context);
+// Loads a picture of any registered format named by a string value.
+void LoadPicture(TPicture& picture, const TPropValue& v, TLoadContext& context);
 // The root's published method named by an identifier value, as the event type asks.
 const std::any& FindMethod(const TPropValue& v, TLoadContext& context);
 std::string UTF8(const base::String& s);
@@ -66,6 +72,13 @@ template <class T>
 TPropSetter Text(void (T::*set)(const base::String&)) {
   return [set](TPersistent& o, const TPropValue& v, TLoadContext&) {
     (PropertyTarget<T>(o).*set)(ToText(v));
+  };
+}
+
+template <class T>
+TPropSetter Char(void (T::*set)(char16_t)) {
+  return [set](TPersistent& o, const TPropValue& v, TLoadContext&) {
+    (PropertyTarget<T>(o).*set)(ToChar(v));
   };
 }
 
@@ -116,6 +129,26 @@ TPropSetter Ref(void (T::*set)(C*)) {
   };
 }
 
+// Plain fields of a component or record, set in place.
+template <class T, class V>
+TPropSetter Field(V T::*field) {
+  return [field](TPersistent& o, const TPropValue& v, TLoadContext&) {
+    if constexpr (std::is_same_v<V, bool>)
+      PropertyTarget<T>(o).*field = ToBoolean(v);
+    else if constexpr (std::is_same_v<V, base::String>)
+      PropertyTarget<T>(o).*field = ToText(v);
+    else
+      PropertyTarget<T>(o).*field = static_cast<V>(ToInteger(v));
+  };
+}
+
+template <class T>
+TPropSetter ColorField(TColor T::*field) {
+  return [field](TPersistent& o, const TPropValue& v, TLoadContext&) {
+    PropertyTarget<T>(o).*field = ToColor(v);
+  };
+}
+
 template <class T, class Ev>
 TPropSetter Event(Ev T::*field) {
   return [field](TPersistent& o, const TPropValue& v, TLoadContext& context) {
@@ -154,6 +187,14 @@ TPropSetter PngAssign(void (T::*set)(const TPngImage*)) {
     auto image = NewPng();
     LoadPng(*image, v, context);
     (target.*set)(image.get());
+  };
+}
+
+// A picture property whose getter hands out the picture the component owns.
+template <class T>
+TPropSetter Picture(TPicture* (T::*get)() const) {
+  return [get](TPersistent& o, const TPropValue& v, TLoadContext& context) {
+    LoadPicture(*(PropertyTarget<T>(o).*get)(), v, context);
   };
 }
 

@@ -31,6 +31,8 @@ class TTextControl : public classlib::TGraphicControl, public ILanguageControl {
     for (auto& f : extra_) fonts.push_back(f.get());
     return fonts;
   }
+  base::String LanguageCaption() const override { return Caption(); }
+  void SetLanguageCaption(const base::String& caption) override { SetCaption(caption); }
   bool TranslatesHint() const override { return kHint; }
   void LanguageChanged() override { ++redraws; }
   void SetBold() {

@@ -97,4 +97,47 @@ inline uint32_t ScreenPixel(Display* d, int x, int y) {
   return px;
 }
 
+// Openbox on the display, started by the test; ready once it manages a new window (it frames
+// it), which is later than when it first claims the screen.
+class Openbox {
+ public:
+  bool Start(Display* probe) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid_ < 0) return false;
+    Window w = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(probe, w);
+    XSync(probe, False);
+    bool framed = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!framed && std::chrono::steady_clock::now() < end) {
+      Window root, parent, *kids = nullptr;
+      unsigned n = 0;
+      if (XQueryTree(probe, w, &root, &parent, &kids, &n)) framed = parent != root;
+      if (kids) XFree(kids);
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(probe, w);
+    XSync(probe, False);
+    return framed;
+  }
+  ~Openbox() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 }  // namespace vt::test

@@ -380,6 +380,11 @@ def form_frame(cairo):
     """The direct form's body: border, rounded corners, shadow and a line under the caption."""
     w = 2 * (SHADOW + FRAME_SIDE) + FRAME_MIDDLE
     h = SHADOW + FRAME_TOP + FRAME_MIDDLE + FRAME_SIDE + SHADOW
+    return caption_body(cairo, w, h)
+
+
+def caption_body(cairo, w, h):
+    """A w x h window body inside its shadow, with a line under the CAPTION band."""
     s, cr = surface(cairo, w, h)
     inner_w, inner_h = w - 2 * SHADOW, h - 2 * SHADOW
     paint_shadow(s, SHADOW, SHADOW, inner_w, inner_h, RADIUS)
@@ -633,6 +638,142 @@ def nc_logo(cairo):
     return s
 
 
+# Direct controls: buttons, standard button, panel, edit and the layered message box.
+# Direct buttons come in the three state counts the program's windows use, each 40 x 26 frames
+# split at BtnSplit Left 6 and Right 34 and stretched to the button:
+#   - controls/button_4.png, the main action (Search): normal, hot, pressed, disabled, filled
+#     with the accent; FontNormal, FontOver, FontDown white, FontDisable TEXT_DISABLED;
+#   - controls/button_3.png, other actions (Download): normal, hot, pressed, bordered body;
+#     fonts TEXT, TEXT_HOT for hot and pressed;
+#   - controls/button_1.png, link-like buttons (feedback, updates, share): the hot frame alone,
+#     so the caption stands on the window until the pointer is over it.
+# The standard button (controls/std_button.png) has five frames (normal, hot, pressed, disabled,
+# focus) of 40 x 26, BtnSplit Left 6 and Right 34. The panel picture (controls/panel.png, 40 x 28)
+# is a bordered strip cut in three at ImgSplit Left 8 and Right 32. The edit (controls/edit.png)
+# has four 40 x 26 states (idle, hot, focused, disabled) cut at Imgx1 6 and ImgX2 34, with
+# EditStateCount 4, a caret (controls/caret.png) and a password glyph (controls/password.png).
+# The message box uses AlphaWidth SHADOW, CaptionHeight CAPTION, BtnCloseLeft 4, ImgForm
+# message/form.png with FormSplit (20, 40, 300, 150), ImgBtn message/button.png (four 90 x 26
+# frames: normal, hot, pressed, focused), ImgClose message/close.png (the direct form's close
+# button), ImgMsg message/icons.png (the message dialog's icons: warning, error, information,
+# confirmation) and ImgLogo form/logo.png.
+
+CONTROL_W, CONTROL_H = 40, 26
+PRIMARY_PRESSED = (0x14, 0x3F, 0xA0)
+BORDERED_LOOKS = ((BODY, BORDER), (tint(HOT_TINT), ACCENT), (tint(PRESSED_TINT), ACCENT_DARK),
+                  (SEPARATOR, SEPARATOR))
+FOCUSED_LOOK = (BODY, ACCENT)
+
+
+def control_frames(cairo, looks, w=CONTROL_W, h=CONTROL_H, focus_ring=()):
+    """A strip of rounded frames, one per (fill, edge) look; edge None draws no border. Frames
+    whose index is in focus_ring get a second, inner ring of the edge colour."""
+    s, cr = surface(cairo, len(looks) * w, h)
+    for i, (fill, edge) in enumerate(looks):
+        rounded(cr, i * w + 0.5, 0.5, w - 1, h - 1, 4)
+        cr.set_source_rgba(*rgb(fill))
+        if edge is None:
+            cr.fill()
+            continue
+        cr.fill_preserve()
+        cr.set_line_width(1)
+        cr.set_source_rgba(*rgb(edge))
+        cr.stroke()
+        if i in focus_ring:
+            rounded(cr, i * w + 1.5, 1.5, w - 3, h - 3, 3)
+            cr.set_source_rgba(*rgb(edge, 0.45))
+            cr.stroke()
+    return s
+
+
+def primary_button(cairo):
+    looks = ((ACCENT, None), (ACCENT_DARK, None), (PRIMARY_PRESSED, None), (SEPARATOR, BORDER))
+    return control_frames(cairo, looks)
+
+
+def std_button(cairo):
+    return control_frames(cairo, BORDERED_LOOKS + (FOCUSED_LOOK,), focus_ring=(4,))
+
+
+def panel_strip(cairo):
+    return control_frames(cairo, ((BODY, BORDER),), h=28)
+
+
+def edit_box(cairo):
+    """Idle, hot, focused, disabled: the hot and focused borders in the accent."""
+    looks = ((BODY, BORDER), (BODY, tint(0.55)), (BODY, ACCENT), (SEPARATOR, SEPARATOR))
+    return control_frames(cairo, looks, focus_ring=(2,))
+
+
+def edit_caret(cairo):
+    s, cr = surface(cairo, 1, 16)
+    cr.rectangle(0, 0, 1, 16)
+    cr.set_source_rgba(*rgb(TEXT))
+    cr.fill()
+    return s
+
+
+def edit_password(cairo):
+    s, cr = surface(cairo, 8, 8)
+    cr.arc(4, 4, 3, 0, 2 * math.pi)
+    cr.set_source_rgba(*rgb(TEXT))
+    cr.fill()
+    return s
+
+
+MESSAGE_W, MESSAGE_H = 320, 170
+
+
+def message_form(cairo):
+    return caption_body(cairo, MESSAGE_W, MESSAGE_H)
+
+
+def padded_frames(cairo, strip, count, w, h, dx, dy):
+    """The frames of `strip` moved by (dx, dy) into count frames of w x h each."""
+    fw, fh = strip.get_width() // count, strip.get_height()
+    s, cr = surface(cairo, count * w, h)
+    for i in range(count):
+        cr.save()
+        cr.rectangle(i * w + dx, dy, fw, fh)
+        cr.clip()
+        cr.set_source_surface(strip, i * w + dx - i * fw, dy)
+        cr.paint()
+        cr.restore()
+    return s
+
+
+def message_icons(cairo):
+    """The dialog's four icons, each 10 pixels in from the body's border and 6 below the
+    caption line, in 50 x 44 frames: the text starts 10 pixels right of the icon."""
+    return padded_frames(cairo, dialog_icons(cairo), 4, 50, 44, 10, 6)
+
+
+def message_close(cairo):
+    """The form's close button 3 pixels lower, off the body's top border."""
+    return padded_frames(cairo, caption_button(glyph_close)(cairo), 3, BUTTON_W, BUTTON_H + 3, 0, 3)
+
+
+def message_button(cairo):
+    looks = BORDERED_LOOKS[:3] + (FOCUSED_LOOK,)
+    return control_frames(cairo, looks, w=90, focus_ring=(3,))
+
+
+CONTROL_IMAGES = {
+    "controls/button_4.png": primary_button,
+    "controls/button_3.png": lambda c: control_frames(c, BORDERED_LOOKS[:3]),
+    "controls/button_1.png": lambda c: control_frames(c, ((tint(HOT_TINT), None),)),
+    "controls/std_button.png": std_button,
+    "controls/panel.png": panel_strip,
+    "controls/edit.png": edit_box,
+    "controls/caret.png": edit_caret,
+    "controls/password.png": edit_password,
+    "message/form.png": message_form,
+    "message/button.png": message_button,
+    "message/icons.png": message_icons,
+    "message/close.png": message_close,
+}
+
+
 CLASSIC_IMAGES = {
     "classic/form.png": classic_form,
     "classic/form_shadow.png": classic_shadow,
@@ -682,6 +823,7 @@ IMAGES = {
     "form/logo.png": form_logo,
 }
 IMAGES.update(CLASSIC_IMAGES)
+IMAGES.update(CONTROL_IMAGES)
 
 
 def write_all(cairo, root):

@@ -1,6 +1,7 @@
 #include "ui/direct/direct_button.h"
 
 #include "ui/direct/direct_form.h"
+#include "ui/direct/owned_png.h"
 #include "ui/direct/state_strip.h"
 #include "ui/skin/png_imaging.h"
 
@@ -22,11 +23,7 @@ TVellDirectButton::TVellDirectButton(TComponent* owner)
 TVellDirectButton::~TVellDirectButton() = default;
 
 void TVellDirectButton::SetImgBtn(const TPngImage* png) {
-  if (png == img_btn_.get()) return;
-  if (png)
-    img_btn_->Assign(png);
-  else
-    img_btn_ = std::make_unique<TPngImage>();
+  if (!AssignOwnedPng(img_btn_, png)) return;
   // Loaded cuts the first strip; a strip given later is cut here, so the button never goes
   // without state images.
   if (state_images_built_) {
@@ -42,11 +39,7 @@ void TVellDirectButton::SetCaption(const base::String& value) {
 }
 
 void TVellDirectButton::SetGraph(const TPngImage* png) {
-  if (png == graph_.get()) return;
-  if (png)
-    graph_->Assign(png);
-  else
-    graph_ = std::make_unique<TPngImage>();
+  if (!AssignOwnedPng(graph_, png)) return;
 }
 
 void TVellDirectButton::SetImagelist(classlib::TImageList* list) {

@@ -87,10 +87,9 @@ void TVellDirectButton::DrawCaption() {
   const TRect r = FitCaption(x, w, extent.cy, Width(), Height(), caption_top_fix_, truncated_);
   text_rect_ = r.Offset(FormRect().left, FormRect().top);
   const unsigned align = center_justify_ ? gdi::DT_CENTER : gdi::DT_LEFT;
-  if (auto text = TextSprite(back, text_rect_, caption_, font,
-                             align | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS))
-    skin::AlphaBlendBitmapOnBitmap(text.get(), back, text_rect_,
-                                   static_cast<uint8_t>(form->Alpha()));
+  DrawTextSprite(back, back, text_rect_, caption_, font,
+                 align | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS,
+                 static_cast<uint8_t>(form->Alpha()));
   hint_.Follow(*this, truncated_, caption_);
 }
 

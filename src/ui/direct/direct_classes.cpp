@@ -2,6 +2,7 @@
 
 #include "classlib/class_registry.h"
 #include "classlib/property_setters.h"
+#include "ui/direct/combo_box.h"
 #include "ui/direct/direct_button.h"
 #include "ui/direct/direct_edit.h"
 #include "ui/direct/direct_form.h"
@@ -203,6 +204,7 @@ void RegisterDirectClasses() {
   RegisterStdButton();
   RegisterImage();
   RegisterEditClass();
+  RegisterComboboxClass();
   RegisterMessageBoxClass();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/direct/direct_control.h"
 
 #include "ui/direct/direct_form.h"
+#include "ui/direct/owned_png.h"
 #include "ui/skin/png_imaging.h"
 
 namespace vt::direct {
@@ -286,25 +287,17 @@ TVDFButton::TVDFButton(TComponent* owner)
   if (auto* form = dynamic_cast<TVellDirectForm*>(owner)) SetDirectForm(form);
 }
 
-static void AssignPng(std::unique_ptr<TPngImage>& owned, const TPngImage* png) {
-  if (png == owned.get()) return;
-  if (png)
-    owned->Assign(png);
-  else
-    owned = std::make_unique<TPngImage>();
-}
-
 void TVDFButton::SetBtnNormal(const TPngImage* png) {
-  AssignPng(normal_, png);
+  AssignOwnedPng(normal_, png);
 }
 void TVDFButton::SetBtnOver(const TPngImage* png) {
-  AssignPng(over_, png);
+  AssignOwnedPng(over_, png);
 }
 void TVDFButton::SetBtnDown(const TPngImage* png) {
-  AssignPng(down_, png);
+  AssignOwnedPng(down_, png);
 }
 void TVDFButton::SetBtnBack(const TPngImage* png) {
-  AssignPng(back_, png);
+  AssignOwnedPng(back_, png);
 }
 
 void TVDFButton::DrawControl(TCanvas& canvas) {

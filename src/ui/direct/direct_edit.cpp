@@ -38,7 +38,10 @@ TVellDirectEdit::TVellDirectEdit(TComponent* owner)
   }
 }
 
-TVellDirectEdit::~TVellDirectEdit() = default;
+TVellDirectEdit::~TVellDirectEdit() {
+  // A menu still open must not report its close to a freed edit.
+  if (popup_menu_ && popup_open_) popup_menu_->OnMenuClose = nullptr;
+}
 
 void TVellDirectEdit::SetSelStart(int value) {
   if (value == model_.SelStart()) return;
@@ -75,6 +78,14 @@ void TVellDirectEdit::SetImageList(classlib::TImageList* list) {
   image_list_ = list;
   if (list) list->FreeNotification(this);
   Redraw();
+}
+
+// A menu of another owner tells the edit when it goes, so the edit never pops up a freed one.
+void TVellDirectEdit::SetPopupMenu(skin::TVellPopupMenu* menu) {
+  if (menu == popup_menu_) return;
+  if (popup_menu_) popup_menu_->RemoveFreeNotification(this);
+  popup_menu_ = menu;
+  if (menu) menu->FreeNotification(this);
 }
 
 void TVellDirectEdit::SetImgEdit(const TPngImage* png) {

@@ -55,7 +55,8 @@ class TVellDirectEdit : public TVellDirectParentControl {
   classlib::TImageList* ImageList() const { return image_list_; }
   void SetImageList(classlib::TImageList* list);
   void SetImgindex(int value) { img_index_ = value; }
-  void SetPopupMenu(skin::TVellPopupMenu* menu) { popup_menu_ = menu; }
+  skin::TVellPopupMenu* PopupMenu() const { return popup_menu_; }
+  void SetPopupMenu(skin::TVellPopupMenu* menu);
   void SetImgEdit(const TPngImage* png);
   void SetImgInput(const TPngImage* png);
   void SetImgPassWord(const TPngImage* png);

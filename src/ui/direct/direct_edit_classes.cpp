@@ -17,6 +17,7 @@ void RegisterEditClass() {
       .Property("ImgEdit", prop::PngAssign(&E::SetImgEdit))
       .Property("ImgInput", prop::PngAssign(&E::SetImgInput))
       .Property("ImgPassWord", prop::PngAssign(&E::SetImgPassWord))
+      .Property("PasswordChar", prop::Char(&E::SetPasswordChar))
       .Property("ImageList", prop::Ref(&E::SetImageList))
       .Property("Imgindex", prop::Int(&E::SetImgindex))
       .Property("Imgx1", prop::Int(&E::SetImgx1))

@@ -1,6 +1,7 @@
 // The frame, the caption area and the caption buttons of the direct form.
 #include "platform/gdi/text_layout.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/text_sprite.h"
 
 namespace vt::direct {
 
@@ -188,19 +189,8 @@ void TVellDirectForm::DrawCaption() {
     back_bitmap_.Canvas().Draw(title_rect_.left, title_rect_.top, *img_caption_);
     return;
   }
-  auto cut = skin::CropBitmap32(&frame_bitmap_, title_rect_);
-  if (!cut) return;
-  caption_bitmap_.Assign(cut.get());
-  {
-    TCanvas& c = caption_bitmap_.Canvas();
-    c.font() = caption_font_->Gdi();
-    c.brush().style = gdi::BrushStyle::kClear;
-    gdi::Rect r = c.ClipBox();
-    c.DrawText(caption_, r,
-               gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX | gdi::DT_END_ELLIPSIS);
-    skin::MergeBitmapAlpha(&caption_bitmap_, cut.get());
-  }
-  skin::AlphaBlendBitmapOnBitmap(&caption_bitmap_, &back_bitmap_, title_rect_, 255);
+  DrawTextSprite(&frame_bitmap_, &back_bitmap_, title_rect_, caption_, caption_font_->Gdi(),
+                 gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS);
 }
 
 void TVellDirectForm::RestoreFramePixels(const TRect& rect) {

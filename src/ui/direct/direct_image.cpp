@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/direct/direct_form.h"
+#include "ui/direct/owned_png.h"
 #include "ui/skin/png_imaging.h"
 
 namespace vt::direct {
@@ -47,11 +48,7 @@ TVellDirectImage::TVellDirectImage(TComponent* owner)
 TVellDirectImage::~TVellDirectImage() = default;
 
 void TVellDirectImage::SetImage(const TPngImage* png) {
-  if (png == image_.get()) return;
-  if (png)
-    image_->Assign(png);
-  else
-    image_ = std::make_unique<TPngImage>();
+  if (!AssignOwnedPng(image_, png)) return;
   if (image_->Width() == 0) return;
   if (!Loading()) SplitFrames();
   FitSize();

@@ -2,6 +2,7 @@
 
 #include "classlib/messages.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/owned_png.h"
 #include "ui/direct/text_sprite.h"
 #include "ui/skin/png_imaging.h"
 
@@ -37,11 +38,7 @@ void TVellDirectLabel::SetAlignment(TAlignment value) {
 }
 
 void TVellDirectLabel::SetGraph(const TPngImage* png) {
-  if (png == graph_.get()) return;
-  if (png)
-    graph_->Assign(png);
-  else
-    graph_ = std::make_unique<TPngImage>();
+  if (!AssignOwnedPng(graph_, png)) return;
   Redraw();
 }
 

@@ -2,6 +2,7 @@
 
 #include "classlib/messages.h"
 #include "ui/direct/direct_form.h"
+#include "ui/direct/owned_png.h"
 #include "ui/direct/state_strip.h"
 #include "ui/direct/text_sprite.h"
 #include "ui/skin/png_imaging.h"
@@ -24,11 +25,7 @@ TVellDirectStdButton::TVellDirectStdButton(TComponent* owner)
 TVellDirectStdButton::~TVellDirectStdButton() = default;
 
 void TVellDirectStdButton::SetImgBtn(const TPngImage* png) {
-  if (png == img_btn_.get()) return;
-  if (png)
-    img_btn_->Assign(png);
-  else
-    img_btn_ = std::make_unique<TPngImage>();
+  if (!AssignOwnedPng(img_btn_, png)) return;
   // A strip given after loading is cut at once, so the button never goes without its looks.
   if (state_images_built_) {
     BuildStateImages();
@@ -105,10 +102,9 @@ void TVellDirectStdButton::DrawCaption() {
   const TRect r =
       FitCaption(x, extent.cx, extent.cy, Width(), Height(), caption_top_fix_, truncated_);
   text_rect_ = r.Offset(FormRect().left, FormRect().top);
-  if (auto text = TextSprite(back, text_rect_, caption_, font,
-                             gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS))
-    skin::AlphaBlendBitmapOnBitmap(text.get(), back, text_rect_,
-                                   static_cast<uint8_t>(form->Alpha()));
+  DrawTextSprite(back, back, text_rect_, caption_, font,
+                 gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS,
+                 static_cast<uint8_t>(form->Alpha()));
 }
 
 void TVellDirectStdButton::WndProc(classlib::TMessage& message) {

@@ -2,6 +2,7 @@
 
 #include "platform/win/window.h"
 #include "ui/direct/owned_png.h"
+#include "ui/direct/text_sprite.h"
 #include "ui/skin/png_imaging.h"
 
 namespace vt::direct {
@@ -13,18 +14,10 @@ namespace {
 
 // Text drawn onto the bitmap's rectangle as a sprite: alpha 255 wherever the text changed a
 // pixel, the rest as it was.
-void DrawTextSprite(TBitmap* target, const base::String& text, const classlib::TFont& font,
-                    const gdi::Rect& rect, unsigned format) {
-  auto reference = skin::CropBitmap32(target, rect);
-  auto cut = skin::CropBitmap32(target, rect);
-  if (!reference || !cut) return;
-  TCanvas& c = cut->Canvas();
-  c.font() = font.Gdi();
-  c.brush().style = gdi::BrushStyle::kClear;
-  gdi::Rect inner = c.ClipBox();
-  c.DrawText(text, inner, format | gdi::DT_NOPREFIX | gdi::DT_END_ELLIPSIS | gdi::DT_LEFT);
-  skin::MergeBitmapAlpha(cut.get(), reference.get());
-  skin::AlphaBlendBitmapOnBitmap(cut.get(), target, rect, 255);
+void DrawText(TBitmap* target, const base::String& text, const classlib::TFont& font,
+              const gdi::Rect& rect, unsigned format) {
+  DrawTextSprite(target, target, rect, text, font.Gdi(),
+                 format | gdi::DT_END_ELLIPSIS | gdi::DT_LEFT);
 }
 
 gdi::Size Measure(const classlib::TFont& font, const base::String& text) {
@@ -78,7 +71,8 @@ TVellMessageBox::TVellMessageBox(classlib::TComponent* owner)
       caption_yes_(u"Yes"),
       caption_no_(u"No"),
       caption_ok_(u"Ok"),
-      skin_color_(skin::kNoTintColor) {}
+      skin_color_(skin::kNoTintColor),
+      pic_(std::make_unique<classlib::TPicture>()) {}
 
 TVellMessageBox::~TVellMessageBox() = default;
 
@@ -104,6 +98,10 @@ void TVellMessageBox::SetImgCustom(const TPngImage* png) {
   AssignOwnedPng(img_custom_, png);
 }
 
+void TVellMessageBox::SetPic(const classlib::TPicture* picture) {
+  if (picture != pic_.get()) pic_->Assign(picture);
+}
+
 void TVellMessageBox::Loaded() {
   TComponent::Loaded();
   for (int i = 0; i < 4; ++i) {
@@ -125,6 +123,15 @@ skin::PngPtr TVellMessageBox::SkinImage() {
   return skin::ComposePngNineSlice(layout_.width, layout_.height, skin::Refs(pieces));
 }
 
+bool TVellMessageBox::ComposePlainSkin() {
+  skin::PngPtr image = SkinImage();
+  if (!image) return false;
+  message_.SetSize(image->Width(), image->Height());
+  skin::ClearBitmap32(&message_);
+  message_.Canvas().Draw(0, 0, *image);
+  return true;
+}
+
 bool TVellMessageBox::BuildMessage(const base::String& title, const base::String& text,
                                    TMessageKind kind, TMessageButtons buttons) {
   if (!close_frames_[0] || !btn_frames_[0] || IsEmptyPng(img_form_.get())) return false;
@@ -134,11 +141,7 @@ bool TVellMessageBox::BuildMessage(const base::String& title, const base::String
   skin_.btn_frame = {btn_frames_[0]->Width(), btn_frames_[0]->Height()};
   const gdi::Size extent = Measure(*font_msg_, text);
   layout_ = LayoutMessageBox(skin_, extent, buttons);
-  skin::PngPtr image = SkinImage();
-  if (!image) return false;
-  message_.SetSize(image->Width(), image->Height());
-  skin::ClearBitmap32(&message_);
-  skin::CopyPngToBitmap32(&message_, {0, 0, image->Width(), image->Height()}, image.get());
+  if (!(HasPicture() ? ComposePictureSkin() : ComposePlainSkin())) return false;
   DrawCaptionBand(title);
   const gdi::Rect icon = DrawIcon(kind);
   if (!text.empty()) {
@@ -147,7 +150,7 @@ bool TVellMessageBox::BuildMessage(const base::String& title, const base::String
     const int top = has_icon ? icon.top + extent.cy / 2 : aw + skin_.caption_height + 4;
     const int left = has_icon ? icon.right + 2 : aw + skin_.caption_height + 4;
     const gdi::Rect r{left, top, layout_.width - aw - 4, top + (extent.cy + 2) * layout_.rows};
-    DrawTextSprite(&message_, text, *font_msg_, r, gdi::DT_WORDBREAK | gdi::DT_EDITCONTROL);
+    DrawText(&message_, text, *font_msg_, r, gdi::DT_WORDBREAK | gdi::DT_EDITCONTROL);
   }
   return true;
 }
@@ -166,8 +169,7 @@ void TVellMessageBox::DrawCaptionBand(const base::String& title) {
       std::min(left + size.cx, layout_.width - skin_.close_frame.cx - skin_.alpha_width - 4);
   const int top = aw + (skin_.caption_height - size.cy) / 2;
   if (right > left)
-    DrawTextSprite(&message_, title, *font_title_, {left, top, right, top + size.cy},
-                   gdi::DT_SINGLELINE);
+    DrawText(&message_, title, *font_title_, {left, top, right, top + size.cy}, gdi::DT_SINGLELINE);
 }
 
 gdi::Rect TVellMessageBox::DrawIcon(TMessageKind kind) {
@@ -266,9 +268,8 @@ void TVellMessageBox::DrawButton(TMessageBoxState::Part part, const gdi::Rect& r
   const gdi::Size size = Measure(*font_btn_, caption);
   const int left = rect.left + std::max(0, (rect.Width() - size.cx) / 2);
   const int top = rect.top + (rect.Height() - size.cy) / 2;
-  DrawTextSprite(&work_, caption, *font_btn_,
-                 {left, top, std::min(left + size.cx, rect.right), top + size.cy},
-                 gdi::DT_SINGLELINE);
+  DrawText(&work_, caption, *font_btn_,
+           {left, top, std::min(left + size.cx, rect.right), top + size.cy}, gdi::DT_SINGLELINE);
 }
 
 int TVellMessageBox::Execute(const base::String& title, const base::String& text, TMessageKind kind,

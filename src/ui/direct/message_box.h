@@ -10,6 +10,7 @@
 #include "classlib/bitmap.h"
 #include "classlib/font.h"
 #include "classlib/form.h"
+#include "classlib/picture.h"
 #include "classlib/png_image.h"
 #include "ui/direct/message_box_model.h"
 #include "ui/skin/padding.h"
@@ -68,6 +69,9 @@ class TVellMessageBox : public classlib::TComponent {
   void SetBtnCaptionNo(const base::String& value) { caption_no_ = value; }
   void SetBtnCaptionOk(const base::String& value) { caption_ok_ = value; }
   void SetSkinColor(classlib::TColor value) { skin_color_ = value; }
+  // A picture inside the skin: the skin lies over it, and ImgShadow mends the four corners.
+  classlib::TPicture* Pic() const { return pic_.get(); }
+  void SetPic(const classlib::TPicture* picture);
 
   TVellMessageForm* Form() const { return form_; }
   const TMessageBoxLayout& Layout() const { return layout_; }
@@ -79,6 +83,12 @@ class TVellMessageBox : public classlib::TComponent {
   bool BuildMessage(const base::String& title, const base::String& text, TMessageKind kind,
                     TMessageButtons buttons);
   skin::PngPtr SkinImage();
+  bool ComposePlainSkin();
+  // The picture variant: message_box_picture.cpp.
+  bool HasPicture() const;
+  bool ComposePictureSkin();
+  void LayPicture();
+  void RepairCorners();
   void DrawCaptionBand(const base::String& title);
   gdi::Rect DrawIcon(TMessageKind kind);
   void DrawButton(TMessageBoxState::Part part, const gdi::Rect& rect);
@@ -97,6 +107,7 @@ class TVellMessageBox : public classlib::TComponent {
   std::array<skin::PngPtr, 3> close_frames_;
   base::String btn_close_hint_, caption_yes_, caption_no_, caption_ok_;
   classlib::TColor skin_color_;
+  std::unique_ptr<classlib::TPicture> pic_;
   TBitmap message_, work_;
   TMessageBoxLayout layout_;
   TMessageButtons buttons_{TMessageButton::mbOK};

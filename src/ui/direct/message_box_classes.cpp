@@ -30,7 +30,8 @@ void RegisterMessageBoxClass() {
       .Property("BtnCaptionYes", prop::Text(&M::SetBtnCaptionYes))
       .Property("BtnCaptionNo", prop::Text(&M::SetBtnCaptionNo))
       .Property("BtnCaptionOk", prop::Text(&M::SetBtnCaptionOk))
-      .Property("SkinColor", prop::Color(&M::SetSkinColor));
+      .Property("SkinColor", prop::Color(&M::SetSkinColor))
+      .Property("Pic", prop::Picture(&M::Pic));
 }
 
 }  // namespace vt::direct

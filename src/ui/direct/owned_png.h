@@ -7,14 +7,16 @@
 
 namespace vt::direct {
 
-// Copies `png` into `owned` unless it is the same object; null leaves an empty image.
-inline void AssignOwnedPng(std::unique_ptr<classlib::TPngImage>& owned,
+// Copies `png` into `owned` unless it is the same object; null leaves an empty image. False
+// when given the owned image itself, which changes nothing.
+inline bool AssignOwnedPng(std::unique_ptr<classlib::TPngImage>& owned,
                            const classlib::TPngImage* png) {
-  if (png == owned.get()) return;
+  if (png == owned.get()) return false;
   if (png)
     owned->Assign(png);
   else
     owned = std::make_unique<classlib::TPngImage>();
+  return true;
 }
 
 inline bool IsEmptyPng(const classlib::TPngImage* png) {

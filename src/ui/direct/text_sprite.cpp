@@ -22,6 +22,13 @@ std::unique_ptr<classlib::TBitmap> TextSprite(const classlib::TBitmap* back,
   return sprite;
 }
 
+void DrawTextSprite(const classlib::TBitmap* ground, classlib::TBitmap* target,
+                    const classlib::TRect& box, base::StringView text, const gdi::Font& font,
+                    unsigned format, uint8_t alpha) {
+  if (auto sprite = TextSprite(ground, box, text, font, format))
+    skin::AlphaBlendBitmapOnBitmap(sprite.get(), target, box, alpha);
+}
+
 classlib::TRect FitCaption(int x, int text_width, int text_height, int width, int height,
                            int top_fix, bool& truncated) {
   truncated = x <= 0;

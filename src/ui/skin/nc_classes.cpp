@@ -15,28 +15,10 @@ using classlib::TLoadContext;
 using classlib::TPersistent;
 using classlib::TPropSetter;
 using classlib::TPropValue;
+using classlib::prop::ColorField;
+using classlib::prop::Field;
 
 namespace {
-
-// The records keep plain fields; these set them.
-template <class T, class V>
-TPropSetter Field(V T::*field) {
-  return [field](TPersistent& o, const TPropValue& v, TLoadContext&) {
-    if constexpr (std::is_same_v<V, bool>)
-      PropertyTarget<T>(o).*field = classlib::ToBoolean(v);
-    else if constexpr (std::is_same_v<V, base::String>)
-      PropertyTarget<T>(o).*field = classlib::ToText(v);
-    else
-      PropertyTarget<T>(o).*field = static_cast<V>(classlib::ToInteger(v));
-  };
-}
-
-template <class T>
-TPropSetter ColorField(classlib::TColor T::*field) {
-  return [field](TPersistent& o, const TPropValue& v, TLoadContext&) {
-    PropertyTarget<T>(o).*field = classlib::ToColor(v);
-  };
-}
 
 classlib::TPropObject ButtonOf(TVellNcBtnEnum id) {
   return [id](TPersistent& o) -> TPersistent* {

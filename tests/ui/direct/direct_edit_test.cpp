@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/form_loader.h"
 #include "direct_fixture.h"
 #include "platform/win/window.h"
+#include "ui/direct/direct_classes.h"
+#include "ui/skin/menu_item.h"
+#include "ui/skin/popup_menu.h"
 
 namespace vt::direct::test {
 namespace {
@@ -151,6 +155,42 @@ TEST_F(DirectEditTest, ATooLongTextIsTheHintAndTheOldHintComesBackOnce) {
   e->SetText(u"w");
   form_->DrawParentControl(e);
   EXPECT_FALSE(e->TextTooLong());
+}
+
+// PasswordChar is one character in a form resource, or nothing at all.
+TEST_F(DirectEditTest, AFormResourceSetsThePasswordCharacter) {
+  RegisterDirectClasses();
+  struct Case {
+    const char* value;
+    char16_t expected;
+  };
+  for (const Case& c : {Case{"'*'", u'*'}, Case{"'●'", u'\u25CF'}, Case{"''", u'\0'}}) {
+    auto* root = new classlib::TForm(app_);
+    const std::string text =
+        std::string("object FrmEdit: TForm\n  object edt1: TVellDirectEdit\n") +
+        "    PasswordChar = " + c.value + "\n  end\nend\n";
+    classlib::ReadComponentText(*root, text, "edit.form");
+    EXPECT_EQ(root->Find<TVellDirectEdit>(u"edt1")->PasswordChar(), c.expected) << c.value;
+    root->Free();
+  }
+  auto* root = new classlib::TForm(app_);
+  EXPECT_THROW(classlib::ReadComponentText(*root,
+                                           "object FrmEdit: TForm\n  object edt1: TVellDirectEdit\n"
+                                           "    PasswordChar = '**'\n  end\nend\n",
+                                           "edit.form"),
+               std::runtime_error);
+  root->Free();
+}
+
+TEST_F(DirectEditTest, AMenuWithoutAnOwnerThatIsFreedIsForgotten) {
+  TVellDirectEdit* e = MakeEdit(u"abc");
+  auto* menu = new skin::TVellPopupMenu(nullptr);  // no owner: nothing else tells the edit
+  menu->AddItem(new skin::TVellMenuItem());
+  e->SetPopupMenu(menu);
+  menu->Free();
+  hb_->Click(e->ClientOrigin().x + 10, e->ClientOrigin().y + 10, 1);  // the right button
+  Settle();
+  EXPECT_EQ(e->PopupMenu(), nullptr);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
+#include "classlib/form_loader.h"
 #include "direct_fixture.h"
 #include "platform/win/window.h"
+#include "ui/direct/direct_classes.h"
 
 namespace vt::direct::test {
 namespace {
@@ -114,6 +117,62 @@ TEST_F(MessageBoxTest, AWideTextKeepsTheConfiguredRowCount) {
   EXPECT_GT(box_->Layout().width, 292);
   EXPECT_EQ(box_->Layout().rows, 3);
   EXPECT_EQ(box_->MsgRowCount(), 4);
+}
+
+// A pixel of the last picture the box showed, as premultiplied B, G, R, A.
+std::array<int, 4> Shown(const TVellMessageBox* box, int x, int y) {
+  const uint8_t* p = box->WorkBitmap()->Scanline(y) + 4 * x;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(MessageBoxTest, APictureLiesUnderTheSkinAndTheShadowMendsTheCorners) {
+  box_->SetImgForm(Solid(292, 162, {30, 30, 30, 128}).get());
+  classlib::TPicture pic;
+  pic.SetGraphic(Solid(10, 10, {255, 0, 0, 255}));
+  box_->SetPic(&pic);
+  box_->SetImgShadow(Solid(20, 20, {0, 255, 0, 255}).get());
+  After(10, [&] { Key(win::VK_ESCAPE); });
+  AskYesNo();
+  // The small picture is stretched under the translucent skin: skin over red.
+  const auto middle = Shown(box_, 150, 100);
+  EXPECT_NEAR(middle[2], 15 + 127, 2);
+  EXPECT_NEAR(middle[1], 15, 1);
+  EXPECT_EQ(middle[3], 255);
+  // Outside the inner rectangle only the skin is left.
+  EXPECT_EQ(Shown(box_, 3, 100)[3], 128);
+  // Bottom-left and bottom-right blocks at inset 7: three pixels from the shadow, the innermost
+  // one not.
+  const std::array<int, 4> green{0, 255, 0, 255};
+  for (const gdi::Point p : {gdi::Point{7, 154}, gdi::Point{7, 153}, gdi::Point{8, 154},
+                             gdi::Point{284, 154}, gdi::Point{284, 153}, gdi::Point{283, 154}})
+    EXPECT_EQ(Shown(box_, p.x, p.y), green) << p.x << "," << p.y;
+  EXPECT_NE(Shown(box_, 8, 153), green);
+  EXPECT_NE(Shown(box_, 283, 153), green);
+}
+
+TEST_F(MessageBoxTest, AShadowSmallerThanTheCornersIsReadOnlyWhereItHasPixels) {
+  classlib::TPicture pic;
+  pic.SetGraphic(Solid(10, 10, {255, 0, 0, 255}));
+  box_->SetPic(&pic);
+  box_->SetImgShadow(Solid(8, 8, {0, 255, 0, 255}).get());
+  After(10, [&] { Key(win::VK_ESCAPE); });
+  EXPECT_EQ(AskYesNo(), 1);
+  EXPECT_EQ(Shown(box_, 7, 154), (std::array<int, 4>{0, 255, 0, 255}));  // from (7, 0)
+  EXPECT_NE(Shown(box_, 8, 154), (std::array<int, 4>{0, 255, 0, 255}));  // column 8 is outside
+}
+
+TEST_F(MessageBoxTest, AFormResourceGivesThePicture) {
+  RegisterDirectClasses();
+  classlib::ReadComponentText(*host_, R"(object FrmMsg: TForm
+  object wmsg1: TVellMessageBox
+    Pic = 'controls/panel.png'
+  end
+end
+)",
+                              "msg.form");
+  auto* box = host_->Find<TVellMessageBox>(u"wmsg1");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Pic()->Width(), 40);
 }
 
 }  // namespace

@@ -1,24 +1,12 @@
-// What the end-to-end programs of the GTK backend share: a private Xvfb, a window manager to
-// start on it, checks that count failures, and a loop that runs until a condition holds.
+// What the end-to-end programs of the GTK backend share: the private X server and window
+// manager of tests/support/xvfb.h, checks that count failures, and a loop that runs until a
+// condition holds.
 #pragma once
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <string>
-#include <thread>
 
-#include "platform/win/window.h"
+#include "support/xvfb.h"
 
 namespace vt::win::e2e {
 
@@ -32,108 +20,14 @@ inline std::atomic<int> failures{0};
   } while (0)
 
 using Clock = std::chrono::steady_clock;
+using vt::test::Openbox;
+using vt::test::PumpUntil;
+using vt::test::ScreenPixel;
 
-// Runs the loop until `done` holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000) {
-  auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (Clock::now() < end) {
-    ProcessPendingMessages();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
-
-// A private X server on a free display, so that parallel runs never meet.
-class Xvfb {
+// These programs place their windows on a 640 x 480 screen.
+class Xvfb : public vt::test::Xvfb {
  public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-br",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-inline uint32_t ScreenPixel(Display* d, int x, int y) {
-  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!img) return 0xFFFFFFFF;
-  uint32_t px = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
-  XDestroyImage(img);
-  return px;
-}
-
-// Openbox on the display, started by the test; ready once it manages a new window (it frames
-// it), which is later than when it first claims the screen.
-class Openbox {
- public:
-  bool Start(Display* probe) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid_ < 0) return false;
-    Window w = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 10, 10, 0, 0, 0);
-    XMapWindow(probe, w);
-    XSync(probe, False);
-    bool framed = false;
-    auto end = Clock::now() + std::chrono::seconds(15);
-    while (!framed && Clock::now() < end) {
-      Window root, parent, *kids = nullptr;
-      unsigned n = 0;
-      if (XQueryTree(probe, w, &root, &parent, &kids, &n)) framed = parent != root;
-      if (kids) XFree(kids);
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    XDestroyWindow(probe, w);
-    XSync(probe, False);
-    return framed;
-  }
-  ~Openbox() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
+  bool Start() { return vt::test::Xvfb::Start("640x480x24"); }
 };
 
 }  // namespace vt::win::e2e
