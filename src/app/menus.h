@@ -4,7 +4,8 @@
 //
 // How the main window wires them:
 //   1. It implements IMenuHost (its result list, keyword box, settings, window handle, message
-//      box and About window) and keeps that object alive as long as the menus.
+//      box and About window) and keeps that object alive as long as the menus. The adapters of
+//      menu_adapters.h give `lstFile` and `cbbkeyword` as IResultList and IKeywordEdit.
 //   2. It calls BuildMenus(pmfile, pmsys, host) and BuildEditMenu(pmedit, host) at creation and
 //      again from every language application (ILanguageWindow::RebuildTexts), so every caption
 //      follows the language. Building sets each menu's OnPopup to its enabling rules
