@@ -15,11 +15,15 @@ PACKAGES=(
   fonts-wqy-zenhei
   # the desktop's default handler for addresses, folders and mail (xdg-open)
   xdg-utils
+  # asking for root at start (pkexec), or running the installer's task without a prompt (sudo)
+  pkexec sudo
   # content types of uploaded files (/etc/mime.types)
   media-types
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
+  # profiling the index build and the search (perf record)
+  linux-perf
   # a window manager for the end-to-end tests of the window layer
   openbox
   # a compositing manager for the end-to-end test of soft shadows

@@ -1,15 +1,68 @@
 // Vell Tarvik: finds files and folders by name on NTFS and FAT volumes, fast.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/net_services.h"
+#include "app/program_start.h"
+#include "app/system_start_platform.h"
+#include "app/version.h"
+#include "base/debug_output.h"
+#include "base/dispatcher.h"
+#include "classlib/application.h"
+#include "engine/disk_objects.h"
+#include "platform/win/gtk/gtk_backend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_started;
+
+// Creates and runs the main window (see app/program_start.h for what the hook does).
+int RunMainWindow(vt::app::StartContext& ctx) {
+  if (!vt::win::InstallGtkBackend()) {
+    std::fprintf(stderr, "Vell Tarvik: the display cannot be opened.\n");
+    return 1;
+  }
+  vt::classlib::TApplication app;
+  vt::app::RegisterMainWindowClasses();
+  vt::app::TNetServices services;
+  vt::app::TMainWindowEnv env;
+  env.Services = &services;
+  env.Arguments = ctx.Arguments();
+  env.ProgramFolder = vt::app::ProgramFolder();
+  env.CreateDiskObjects = vt::engine::CreateDiskObjects;
+  // Workers may still hold a volume's lock: nothing is freed, the process just ends.
+  env.EndProcess = [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  };
+  auto* form = app.CreateForm<vt::app::TFrmRSMain>(std::move(env));
+  ctx.AttachWindow(form->Handle());
+  vt::base::Dispatcher::Main().Post([] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_started);
+    vt::base::DebugOutput("window shown " + std::to_string(ms.count()) + " ms after start");
+  });
+  app.Run();
+  form->Shutdown();
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  g_started = Clock::now();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::puts("Vell Tarvik 2.26.131");
       return 0;
     }
   }
-  // The main window is not built yet: the program starts and ends.
-  std::puts("Vell Tarvik: the main window is not available yet.");
-  return 0;
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  vt::app::SystemStartPlatform platform;
+  return vt::app::ProgramMain(arguments, platform, RunMainWindow);
 }

@@ -65,6 +65,7 @@ void TDiskObject::ReserveRecords(uint64_t records) {
   // Room the scan does not fill is never touched, so it costs no memory; growing Items instead
   // would copy it, and hold both copies at once.
   Items.reserve(Items.size() + size_t(records));
+  AdviseHugePages(Items.data(), Items.capacity() * sizeof(TFileInfo*));
 }
 
 size_t TDiskObject::StorageBytes() const {

@@ -7,7 +7,8 @@ namespace vt::engine {
 
 static_assert(std::is_trivially_copyable_v<TFatFileInfo>,
               "records are zero-filled and copied as bytes");
-static_assert(sizeof(TFileInfo) == 64, "a record fills one cache line");
+static_assert(sizeof(TFileInfo) == 56,
+              "two 32-bit text handles, four 64-bit values, two packed words");
 
 namespace {
 // The smallest block: a volume of a few files costs a few pages, not a huge one.

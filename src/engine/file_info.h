@@ -13,7 +13,7 @@ namespace vt::engine {
 
 struct TFileInfo;
 
-// Widths of TFileInfo's packed numbers, which keep a record in one 64-byte cache line. No scan
+// Widths of TFileInfo's packed numbers, which keep a record at 56 bytes. No scan
 // reads more than 2^27 MFT records, so every record number fits.
 inline constexpr int kAllocatedBits = 48;
 inline constexpr int kParentRecordBits = 36;

@@ -25,6 +25,13 @@ void* Map(size_t bytes) {
 
 }  // namespace
 
+void AdviseHugePages(void* data, size_t bytes) {
+  uintptr_t begin = RoundUp(reinterpret_cast<uintptr_t>(data), kHugePage);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / kHugePage * kHugePage;
+  // A hint: the memory works the same without it.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 MappedBlock::MappedBlock(size_t bytes) {
   if (bytes < kHugePage) {
     bytes_ = RoundUp(bytes ? bytes : 1, kPage);
@@ -38,11 +45,10 @@ MappedBlock::MappedBlock(size_t bytes) {
   if (aligned > raw) munmap(raw, size_t(aligned - raw));
   munmap(aligned + bytes_, size_t(raw + kHugePage - aligned));
   data_ = aligned;
-  // Pools are sized from estimates, so a block's end may never be written: huge pages cover its
-  // first three quarters, and the rest takes small pages as needed, so that a block filled only
-  // in part does not hold a huge page for a few records. (A hint: the block works without it.)
-  size_t huge = bytes_ / 4 * 3 / kHugePage * kHugePage;
-  if (huge) madvise(data_, huge, MADV_HUGEPAGE);
+  // Pools are sized from estimates, and a good estimate ends the records in the block's last
+  // pages: those take small pages as needed, so the end of the pool holds no huge page it barely
+  // uses. Before it, huge pages spare most page faults.
+  AdviseHugePages(data_, bytes_ - kHugePage);
 }
 
 MappedBlock::MappedBlock(MappedBlock&& other) noexcept

@@ -1,11 +1,18 @@
 // Memory for the index's pools, mapped straight from the kernel: it reads as zeros until written,
-// so nothing is cleared before use, and most of a large block is backed by transparent huge
-// pages, which spares the page faults of filling millions of records.
+// so nothing is cleared before use, and a large block is backed by transparent huge pages, which
+// spares the page faults of filling millions of records (each costs several microseconds, more
+// under a hypervisor). Memory is taken as it is first written: a block sized from an estimate
+// and filled only in part holds at most one huge page it barely uses, and none when the estimate
+// was good, as the last 2 MiB of a block take small pages.
 #pragma once
 
 #include <cstddef>
 
 namespace vt::engine {
+
+// Asks for transparent huge pages over the whole 2 MiB pages inside [data, data + bytes), such as
+// a large vector's buffer that is about to be filled.
+void AdviseHugePages(void* data, size_t bytes);
 
 class MappedBlock {
  public:

@@ -30,13 +30,13 @@ bool TNTFSScanFile::Init() {
   bool ready = TDiskScaner::Init();
   if (!reader_) reader_ = std::make_unique<TMftReader>(Owner().Handle());
   SetClusterSize(reader_->ClusterSize());
-  slots_.clear();
+  numbers_.Reset(0);
   return ready;
 }
 
 TFileInfo* TNTFSScanFile::Slot(uint64_t number) const {
-  if (number >= slots_.size() || slots_[number] == 0) return nullptr;
-  return Owner().RecordAt(slots_[number] - 1);
+  std::optional<uint64_t> k = numbers_.Find(number);
+  return k ? Owner().RecordAt(first_record_ + *k) : nullptr;
 }
 
 bool TNTFSScanFile::Listed(const TFileInfo& r) const {
@@ -53,7 +53,8 @@ void TNTFSScanFile::Scan() {
   if (count < 2) return;
   const size_t record_size = reader_->RecordSize();
   const size_t per_chunk = std::max<size_t>(1, kChunkSize / record_size);
-  slots_.assign(count, 0);
+  numbers_.Reset(count);
+  first_record_ = Owner().RecordCount();
   Owner().ReserveRecords(count);
   std::vector<uint8_t> chunk(per_chunk * record_size);
   for (uint64_t first = 0; first < count; first += per_chunk) {
@@ -76,7 +77,7 @@ void TNTFSScanFile::Scan() {
 
 TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t number) {
   RecordHeader h;
-  if (number >= slots_.size() || slots_[number]) return nullptr;
+  if (!numbers_.CanAdd(number)) return nullptr;
   if (!ReadRecordHeader(record, h) || h.base_record != 0 || !(h.flags & 1)) return nullptr;
   inode_.Reset(number, h.flags);
   ParseMftAttributes(inode_, nullptr, h.Attributes(record));
@@ -108,12 +109,12 @@ TFileInfo* TNTFSScanFile::AddRecord(std::span<const uint8_t> record, uint64_t nu
   r->ParentRecord = Saturated(inode_.ParentRecord(), kParentRecordBits);
   r->InUse = inode_.InUse;
   r->Directory = inode_.Directory || number == kRoot;
-  slots_[number] = static_cast<uint32_t>(owner.RecordCount());  // r's index + 1
+  numbers_.Add(number);  // r is the owner's record first_record_ + its position
   return r;
 }
 
 void TNTFSScanFile::BuildPaths() {
-  if (slots_.size() < 16) return;
+  if (numbers_.Count() < 16) return;
   TDiskObject& owner = Owner();
   base::String drive = GetDriveName();
   TFileInfo* root = Slot(kRoot);
@@ -122,19 +123,19 @@ void TNTFSScanFile::BuildPaths() {
     SetRootName(&root->Name);
   }
   root_prefix_ = owner.MakeText(drive + base::PathDelim);
-  state_.assign(slots_.size(), kUnseen);
+  state_.assign((numbers_.Count() + 3) / 4, 0);  // every number kUnseen
+  ready_.clear();
   for (TFileInfo* r : owner.Items)
     if (r->Record != kRoot) BuildItemPath(r);
-  // Ready folders hold their prefix ("a/b/"); their own path is the same without the '/'.
-  for (TFileInfo* r : owner.Items) {
-    if (r->Record == kRoot || !r->Directory || r->Record >= state_.size()) continue;
-    if (state_[r->Record] == kReady) {
-      base::StringView prefix = r->Path.View();
-      r->Path = owner.MakeText(prefix.substr(0, prefix.size() - 1));
-    }
+  // Ready folders hold their prefix ("a/b/"); those in Items get their own path, the same
+  // without the '/'.
+  for (TFileInfo* r : ready_) {
+    if (!Listed(*r)) continue;
+    base::StringView prefix = r->Path.View();
+    r->Path = owner.MakeText(prefix.substr(0, prefix.size() - 1));
   }
-  state_.clear();
-  state_.shrink_to_fit();
+  state_ = {};
+  ready_ = {};
 }
 
 void TNTFSScanFile::BuildItemPath(TFileInfo* r) {
@@ -148,7 +149,7 @@ void TNTFSScanFile::BuildItemPath(TFileInfo* r) {
   r->SystemMark = r->ParentRecord == kRoot ? (r->Record <= kLastSystemRecord) : mark;
   if (!r->Directory) {
     r->Path = prefix;
-  } else if (r->Record >= state_.size() || state_[r->Record] != kReady) {
+  } else if (r->Record >= numbers_.Count() || StateOf(r->Record) != kReady) {
     // Computing the prefix makes the folder ready; BuildPaths then trims it to its own path.
     FolderPrefix(r->Record, prefix, mark);
   }
@@ -168,36 +169,28 @@ bool TNTFSScanFile::FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark) {
     }
     TFileInfo* folder = Slot(n);
     if (!folder || !folder->Directory) break;
-    if (state_[n] == kReady) {
+    if (StateOf(n) == kReady) {
       prefix = folder->Path;
       mark = folder->SystemMark;
       reached = true;
       break;
     }
-    if (state_[n] != kUnseen) break;  // a loop, or a chain already found broken
-    state_[n] = kVisiting;
+    if (StateOf(n) != kUnseen) break;  // a loop, or a chain already found broken
+    SetState(n, kVisiting);
     chain_.push_back(n);
     n = folder->ParentRecord;
   }
   if (!reached) {
-    for (uint64_t c : chain_) {
-      state_[c] = kBroken;
-      Slot(c)->Path = Text();
-      Slot(c)->InUse = false;
-    }
+    BreakChain(chain_.crbegin());
     return false;
   }
   base::String path;
-  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+  for (auto it = chain_.crbegin(); it != chain_.crend(); ++it) {
     TFileInfo* folder = Slot(*it);
     if (prefix.Size() + folder->Name.Size() + 1 > kMaxPath) {
       // Deeper than any path the system can open: treat the rest of the chain as broken, so a
       // crafted chain cannot make path storage grow with the square of its depth.
-      for (; it != chain_.rend(); ++it) {
-        state_[*it] = kBroken;
-        Slot(*it)->Path = Text();
-        Slot(*it)->InUse = false;
-      }
+      BreakChain(it);
       return false;
     }
     folder->SystemMark =
@@ -207,9 +200,25 @@ bool TNTFSScanFile::FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark) {
     path += base::PathDelim;
     folder->Path = prefix = owner.MakeText(path);
     mark = folder->SystemMark;
-    state_[*it] = kReady;
+    SetState(*it, kReady);
+    ready_.push_back(folder);
   }
   return true;
+}
+
+void TNTFSScanFile::SetState(uint64_t number, PathState state) {
+  uint8_t& byte = state_[number / 4];
+  int shift = int(number % 4) * 2;
+  byte = uint8_t((byte & ~(3 << shift)) | (state << shift));
+}
+
+void TNTFSScanFile::BreakChain(std::vector<uint64_t>::const_reverse_iterator from) {
+  for (auto it = from; it != chain_.crend(); ++it) {
+    SetState(*it, kBroken);
+    TFileInfo* folder = Slot(*it);
+    folder->Path = Text();
+    folder->InUse = false;
+  }
 }
 
 }  // namespace vt::engine

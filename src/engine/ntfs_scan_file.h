@@ -9,6 +9,7 @@
 #include "engine/disk_scaner.h"
 #include "engine/mft_reader.h"
 #include "engine/mft_record.h"
+#include "engine/record_numbers.h"
 
 namespace vt::engine {
 
@@ -34,7 +35,7 @@ class TNTFSScanFile : public TDiskScaner {
 
   // The record stored for MFT record `number`, or null.
   TFileInfo* Slot(uint64_t number) const;
-  uint64_t SlotCount() const { return slots_.size(); }
+  uint64_t SlotCount() const { return numbers_.Count(); }
   const TMftReader* Reader() const { return reader_.get(); }
 
  private:
@@ -45,16 +46,25 @@ class TNTFSScanFile : public TDiskScaner {
   // The text that paths of records in folder `number` begin with ("drive/a/b/"), and that
   // folder's system mark. False when the folder does not lead to the root.
   bool FolderPrefix(uint64_t number, Text& prefix, uint8_t& mark);
+  PathState StateOf(uint64_t number) const {
+    return PathState((state_[number / 4] >> (number % 4 * 2)) & 3);
+  }
+  void SetState(uint64_t number, PathState state);
+  // Marks every folder from `from` to the end of the chain as broken: no path, not in use.
+  void BreakChain(std::vector<uint64_t>::const_reverse_iterator from);
 
   std::unique_ptr<TMftReader> reader_;
-  // Per MFT record number, the owner's index of its record plus one (0: none). Four bytes a
-  // record instead of a pointer's eight.
-  std::vector<uint32_t> slots_;
+  // The record numbers stored, in the order their records were made: the record of the k-th
+  // is the owner's record first_record_ + k.
+  RecordNumbers numbers_;
+  size_t first_record_ = 0;
   TInodeData inode_;
-  // While paths are built: per slot, where its folder prefix stands; a ready folder's Path holds
-  // its prefix until the end of BuildPaths.
+  // While paths are built: per record number, two bits for where its folder prefix stands; a
+  // ready folder's Path holds its prefix until the end of BuildPaths.
   std::vector<uint8_t> state_;
   std::vector<uint64_t> chain_;
+  // The folders made ready, in that order.
+  std::vector<TFileInfo*> ready_;
   Text root_prefix_;
 };
 

@@ -31,15 +31,22 @@ void PatternSet::Add(base::StringView pattern) {
     at = suffixes_.insert(at, Suffixes{suffix.size(), {}});
   at->keys.push_back(Pack(suffix.data(), suffix.size()));
   longest_ = std::max(longest_, suffix.size());
-  last_chars_ |= uint64_t(1) << (suffix.back() & 63);
+  uint64_t last = uint64_t(1) << (suffix.back() & 63);
+  if (suffix.size() == 1)
+    for (uint64_t& word : last_pairs_) word |= last;
+  else
+    last_pairs_[suffix[suffix.size() - 2] & 63] |= last;
 }
 
 // The name's last characters are folded once into eight lanes, the last one highest; its last L
 // characters are then the top L lanes, which one shift brings down to compare with the keys of
 // suffixes of length L.
 bool PatternSet::MatchSuffix(base::StringView name) const {
-  // Most names end in a character that no suffix ends in: one bit tells.
-  if (name.empty() || !(last_chars_ >> (FoldChar(name.back()) & 63) & 1)) return false;
+  // Most names end in two characters that no suffix ends in: one bit tells.
+  if (name.empty()) return false;
+  size_t n = name.size();
+  uint64_t word = last_pairs_[n > 1 ? FoldChar(name[n - 2]) & 63 : 0];
+  if (!(word >> (FoldChar(name[n - 1]) & 63) & 1)) return false;
   Key all;
   if (name.size() >= 8) {
     Lanes x;

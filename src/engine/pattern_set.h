@@ -4,6 +4,7 @@
 // trying every pattern in turn gives.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,8 +34,9 @@ class PatternSet {
 
   std::vector<Suffixes> suffixes_;  // by length, shortest first
   size_t longest_ = 0;
-  // Bit c % 64 set for the last character c of every suffix.
-  uint64_t last_chars_ = 0;
+  // For the last two folded characters p and c of every suffix: bit c % 64 of word p % 64. A
+  // one-character suffix sets its bit in every word.
+  std::array<uint64_t, 64> last_pairs_{};
   std::vector<FoldedPattern> others_;
 };
 

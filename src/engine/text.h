@@ -1,49 +1,73 @@
 // Record text: an immutable UTF-16 string that lives in its volume's text pool. A record holds
-// one pointer per text, and a folder's path is shared by all the files in it, which keeps an index
-// of millions of records small. A text is never freed while its volume lives, so a record read
-// without the volume lock never sees freed characters, even when the change handler swaps the text.
+// a 32-bit handle per text (not a pointer), and a folder's path is shared by all the files in it,
+// which keeps an index of millions of records small. A text is never freed while its volume
+// lives, so a record read without the volume lock never sees freed characters, even when the
+// change handler swaps the text.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/text.h"
-#include "engine/mapped_block.h"
 
 namespace vt::engine {
+
+// The address range that every text pool of the process takes its blocks from: reserved once,
+// so that a text is a 32-bit place in it (in code units). Blocks are given back when a pool is
+// cleared, and taken again by the next pool that needs them.
+class TextArena {
+ public:
+  // Where the range begins; null until the first block has been taken.
+  static const char16_t* Base() { return base_; }
+  // A block of at least `units` code units, its first 2 MiB pages backed by huge pages; throws
+  // std::bad_alloc when the range is full. Thread-safe.
+  static char16_t* Take(size_t& units);
+  // Gives a block back (its memory to the kernel). Thread-safe.
+  static void Give(char16_t* block, size_t units);
+
+ private:
+  static inline char16_t* base_ = nullptr;
+};
 
 class Text {
  public:
   Text() = default;
 
   base::StringView View() const {
-    if (!p_) return {};
-    if (!(p_[0] & 0x8000)) return base::StringView(p_ + 1, p_[0]);
-    size_t length = (size_t(p_[0] & 0x7FFF) << 16) | p_[1];
-    return base::StringView(p_ + 2, length);
+    if (!at_) return {};
+    const char16_t* p = TextArena::Base() + at_;
+    if (!(p[0] & 0x8000)) return base::StringView(p + 1, p[0]);
+    size_t length = (size_t(p[0] & 0x7FFF) << 16) | p[1];
+    return base::StringView(p + 2, length);
   }
   base::String Str() const { return base::String(View()); }
-  bool Empty() const { return p_ == nullptr; }
+  bool Empty() const { return at_ == 0; }
   size_t Size() const { return View().size(); }
   // Where the stored text begins (for prefetching).
-  const void* Data() const { return p_; }
+  const void* Data() const { return at_ ? TextArena::Base() + at_ : nullptr; }
   // True when both refer to the same stored text (shared paths).
-  bool SameStorage(Text other) const { return p_ == other.p_; }
+  bool SameStorage(Text other) const { return at_ == other.at_; }
 
   friend bool operator==(Text a, Text b) { return a.View() == b.View(); }
   friend bool operator==(Text a, base::StringView b) { return a.View() == b; }
 
  private:
   friend class TextPool;
-  explicit Text(const char16_t* p) : p_(p) {}
-  // Length prefix: one code unit below 0x8000, else two with the top bit set; then the characters.
-  const char16_t* p_ = nullptr;
+  explicit Text(uint32_t at) : at_(at) {}
+  // The code unit in the arena where the text's length prefix stands (0: no text). The prefix is
+  // one code unit below 0x8000, else two with the top bit set; the characters follow.
+  uint32_t at_ = 0;
 };
 
-// Bump allocator for texts, in mapped blocks (see MappedBlock). Not thread-safe: the volume lock
-// guards it.
+// Bump allocator for texts, in blocks of the arena. Not thread-safe: the volume lock guards it.
 class TextPool {
  public:
+  TextPool() = default;
+  TextPool(const TextPool&) = delete;
+  TextPool& operator=(const TextPool&) = delete;
+  ~TextPool() { Clear(); }
+
   Text Make(base::StringView s);
   // Makes room for `units` more code units in one block (a scan that can estimate its texts).
   void Reserve(size_t units);
@@ -52,9 +76,13 @@ class TextPool {
   size_t BytesReserved() const { return reserved_ * sizeof(char16_t); }
 
  private:
+  struct Block {
+    char16_t* data;
+    size_t units;
+  };
   void AddBlock(size_t units);
 
-  std::vector<MappedBlock> blocks_;
+  std::vector<Block> blocks_;
   char16_t* next_ = nullptr;
   size_t left_ = 0;
   size_t reserved_ = 0;

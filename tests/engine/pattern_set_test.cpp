@@ -78,6 +78,7 @@ TEST(PatternSetTest, AnswersAsTryingEveryPatternInTurn) {
       {u"*.mp?", u"*.t?t", u"?", u"*.Mär", u"*.jpeg"},
       {u"*a", u"notes*", u"*chiv*", u"ab", u"*.gz"},
       {u"*"},
+      {u"*é", u"*.rm", u"*m", u"*Üb", u"*ab"},
       {},
   };
   for (const Patterns& list : lists) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace vt::engine {
 namespace {
 
@@ -21,6 +25,50 @@ TEST(TextPoolTest, KeepsEveryLengthAndUnpairedSurrogates) {
   for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i].View(), cases[i]) << i;
   EXPECT_TRUE(pool.Make(u"").Empty());
   EXPECT_EQ(Text().View(), u"");
+}
+
+// Pools take their blocks from one range and give them back when cleared: a later pool reuses
+// them, and texts of pools that live side by side never mix.
+TEST(TextPoolTest, PoolsShareTheRangeAndReuseClearedBlocks) {
+  auto name = [](int pool, int i) {
+    return base::String(u"p") + char16_t(u'0' + pool) + u"-" + base::FromUtf8(std::to_string(i));
+  };
+  constexpr int kTexts = 60000;  // several blocks
+  for (int round = 0; round < 3; ++round) {
+    TextPool a, b;
+    std::vector<Text> in_a, in_b;
+    for (int i = 0; i < kTexts; ++i) {
+      in_a.push_back(a.Make(name(0, i)));
+      in_b.push_back(b.Make(name(1, i)));
+    }
+    for (int i = 0; i < kTexts; ++i) {
+      ASSERT_EQ(in_a[i].View(), name(0, i)) << round << " " << i;
+      ASSERT_EQ(in_b[i].View(), name(1, i)) << round << " " << i;
+    }
+    EXPECT_FALSE(in_a[7].SameStorage(in_b[7]));
+    a.Clear();
+    Text again = a.Make(u"after clearing");
+    EXPECT_EQ(again.View(), u"after clearing");
+    EXPECT_EQ(in_b.back().View(), name(1, kTexts - 1));
+  }
+}
+
+// Volumes scanned at once fill their pools on their own threads.
+TEST(TextPoolThreadedTest, PoolsOnThreadsTakeBlocksSafely) {
+  constexpr int kThreads = 4, kTexts = 40000;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &wrong] {
+      TextPool pool;
+      std::vector<Text> made;
+      for (int i = 0; i < kTexts; ++i)
+        made.push_back(pool.Make(base::String(size_t(1 + i % 300), char16_t(u'a' + t))));
+      for (int i = 0; i < kTexts; ++i)
+        wrong[t] += made[i].View() != base::String(size_t(1 + i % 300), char16_t(u'a' + t));
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
 
 }  // namespace

@@ -23,6 +23,16 @@ SliderSplit Top 6 and Bottom 18 (Left 6 and Right 18 across), CenterStateCount 0
 ItemStateCount 2 with itemsplit Left 6 and Right 14, HeaderStateCount and HeaderSplitStateCount 4,
 CheckStateCount 4, and sub-buttons of three 40 x 20 frames with MenuBtnSplitX 28.
 
+Combo boxes are 26 pixels high and framed as the edit is: ImgBox controls/edit.png with
+BoxStateCount 4 and Boxsplit Left 6 and Right 34 (idle, hot, pressed or focused, disabled),
+ImgEditInput controls/caret.png, BtnOffSet 4 (text and rows start 10 pixels in),
+BtnStateCount 4 for the 20 x 20 drop-down button and the 16 x 16 clear button, ItemStateCount 2 with list/item.png and itemsplit Left 6 and Right 14,
+CheckStateCount 4 with list/check.png, and the scroll bar's images. The drop-down hangs under its
+box as wide as the box, so its shadow is only DROP_SHADOW pixels: AlphaWidth 3, Formsplit (11,
+11, 19, 19). Text: FontColorNormal TEXT, FontColorOver and FontColorDown TEXT, FontColorDisable
+and FontItemColorDisable TEXT_DISABLED, FontItemColorNormal TEXT, FontItemColorOver and
+FontItemColorDown TEXT_HOT.
+
 Direct forms use AlphaWidth 8, FormSplit (20, 40, 28, 48) (the top band holds the 30-pixel
 caption and its separator), BtnTopFix 3, BtnRightFix 4, BtnMargin 0, and CaptionFont TEXT.
 Caption buttons are strips of three 30 x 24 frames (normal, hot, pressed): a GLYPH glyph at
@@ -82,17 +92,17 @@ def rounded_box_distance(px, py, x, y, w, h, r):
     return outside + min(max(qx, qy), 0.0) - r
 
 
-def paint_shadow(s, x, y, w, h, r):
-    """Black alpha around the box, fading to nothing SHADOW pixels out."""
+def paint_shadow(s, x, y, w, h, r, depth=SHADOW):
+    """Black alpha around the box, fading to nothing `depth` (SHADOW) pixels out."""
     s.flush()
     data = s.get_data()
     stride = s.get_stride()
     for py in range(s.get_height()):
         for px in range(s.get_width()):
             d = rounded_box_distance(px + 0.5, py + 0.5, x, y, w, h, r)
-            if d <= 0 or d >= SHADOW:
+            if d <= 0 or d >= depth:
                 continue
-            alpha = int(round(255 * SHADOW_ALPHA * (1 - d / SHADOW) ** 1.6))
+            alpha = int(round(255 * SHADOW_ALPHA * (1 - d / depth) ** 1.6))
             data[py * stride + px * 4 + 3] = alpha  # premultiplied black: colour stays 0
     s.mark_dirty()
 
@@ -369,6 +379,61 @@ def list_sub_button(cairo):
         cr.fill()
         chevron(cr, x + 29, (h - 11) / 2.0, 11, "down", GLYPH)
     return s
+
+
+# Combo boxes and their drop-downs.
+
+DROP_SHADOW = 3
+
+
+def combo_state_glyphs(cairo, size, glyph):
+    """Frames: idle, hot, pressed, disabled; size x size each, the glyph on a tint when hot."""
+    s, cr = surface(cairo, 4 * size, size)
+    for i in range(4):
+        x = i * size
+        if i in (1, 2):
+            rounded(cr, x + 1, 1, size - 2, size - 2, 3)
+            cr.set_source_rgba(*rgb(tint(HOT_TINT if i == 1 else PRESSED_TINT)))
+            cr.fill()
+        glyph(cr, x, size, (GLYPH, ACCENT_DARK, ACCENT_DARK, GLYPH_DISABLED)[i])
+    return s
+
+
+def combo_button(cairo):
+    def arrow(cr, x, size, colour):
+        chevron(cr, x + 4, 4, size - 8, "down", colour)
+    return combo_state_glyphs(cairo, 20, arrow)
+
+
+def combo_clear(cairo):
+    def cross(cr, x, size, colour):
+        cr.set_source_rgba(*rgb(colour))
+        cr.set_line_width(1.2)
+        glyph_close(cr, (x + size / 2.0, size / 2.0))
+    return combo_state_glyphs(cairo, 16, cross)
+
+
+def combo_drop(cairo):
+    """The drop-down's body: border, rounded corners and a DROP_SHADOW-pixel shadow; 30 x 30,
+    split at (11, 11) and (19, 19)."""
+    size = 2 * (DROP_SHADOW + 8) + 8
+    s, cr = surface(cairo, size, size)
+    inner = size - 2 * DROP_SHADOW
+    paint_shadow(s, DROP_SHADOW, DROP_SHADOW, inner, inner, 4, DROP_SHADOW)
+    rounded(cr, DROP_SHADOW + 0.5, DROP_SHADOW + 0.5, inner - 1, inner - 1, 3.5)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(BORDER))
+    cr.stroke()
+    return s
+
+
+COMBO_IMAGES = {
+    "combo/button.png": combo_button,
+    "combo/clear.png": combo_clear,
+    "combo/drop.png": combo_drop,
+}
 
 
 FRAME_SIDE, FRAME_TOP, FRAME_MIDDLE = 12, 32, 8
@@ -792,6 +857,185 @@ CLASSIC_IMAGES = {
 
 
 
+# The main window's pictures: its 28 x 28 logo (main/logo.png), the result rows' icons
+# (main/rows.png: file, folder), the drive box's volume icons (main/volumes.png: fixed,
+# removable), the Search button's 15 animation frames (main/searching.png, white on the accent
+# button), the keyword presets' icons (main/presets.png: a search glass at 0, then images,
+# documents, audio, video, archives and mail at 1 to 6) and the support badge (main/badge.png).
+# Every icon is 16 x 16.
+
+ICON = 16
+FOLDER = (0xF2, 0xB8, 0x3A)
+
+
+def icon_strip(cairo, draws):
+    s, cr = surface(cairo, ICON * len(draws), ICON)
+    for i, draw in enumerate(draws):
+        cr.save()
+        cr.translate(i * ICON, 0)
+        draw(cr)
+        cr.restore()
+    return s
+
+
+def page(cr, fill=BODY):
+    cr.move_to(3.5, 1.5), cr.line_to(9.5, 1.5), cr.line_to(12.5, 4.5)
+    cr.line_to(12.5, 14.5), cr.line_to(3.5, 14.5), cr.close_path()
+    cr.set_source_rgba(*rgb(fill))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.stroke()
+    cr.move_to(9.5, 1.5), cr.line_to(9.5, 4.5), cr.line_to(12.5, 4.5)
+    cr.stroke()
+
+
+def folder(cr):
+    cr.move_to(1.5, 3.5), cr.line_to(6, 3.5), cr.line_to(7.5, 5), cr.line_to(14.5, 5)
+    cr.line_to(14.5, 13.5), cr.line_to(1.5, 13.5), cr.close_path()
+    cr.set_source_rgba(*rgb(FOLDER))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb((0xC8, 0x8E, 0x1C)))
+    cr.stroke()
+
+
+def drive(removable):
+    def draw(cr):
+        if removable:
+            rounded(cr, 4.5, 1.5, 7, 13, 1.5)
+        else:
+            rounded(cr, 1.5, 4.5, 13, 7, 1.5)
+        cr.set_source_rgba(*rgb(SEPARATOR))
+        cr.fill_preserve()
+        cr.set_line_width(1)
+        cr.set_source_rgba(*rgb(GLYPH))
+        cr.stroke()
+        cr.set_source_rgba(*rgb(ACCENT))
+        cr.arc(8, 11.5, 1.2, 0, 2 * math.pi) if removable else cr.arc(12, 8, 1.2, 0, 2 * math.pi)
+        cr.fill()
+    return draw
+
+
+def spinner(step):
+    def draw(cr):
+        for k in range(10):
+            angle = 2 * math.pi * (k / 10.0 + step / 15.0)
+            fade = (k + 1) / 10.0
+            cr.set_source_rgba(1, 1, 1, fade)
+            cr.arc(8 + 5.2 * math.cos(angle), 8 + 5.2 * math.sin(angle), 1.3, 0, 2 * math.pi)
+            cr.fill()
+    return draw
+
+
+def glass(cr):
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.set_line_width(1.6)
+    cr.arc(6.5, 6.5, 4.2, 0, 2 * math.pi)
+    cr.stroke()
+    cr.set_line_width(2.2)
+    cr.move_to(9.6, 9.6), cr.line_to(14, 14)
+    cr.stroke()
+
+
+def picture(cr):
+    rounded(cr, 1.5, 2.5, 13, 11, 1.5)
+    cr.set_source_rgba(*rgb(tint(0.15)))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.stroke()
+    cr.move_to(2.5, 12.5), cr.line_to(6.5, 7.5), cr.line_to(9, 10.5), cr.line_to(10.5, 9)
+    cr.line_to(13.5, 12.5), cr.close_path()
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.fill()
+
+
+def document(cr):
+    page(cr)
+    cr.set_source_rgba(*rgb(ACCENT))
+    for y in (7, 9.5, 12):
+        cr.rectangle(5, y, 6, 1)
+    cr.fill()
+
+
+def note(cr):
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.arc(5, 12, 2.3, 0, 2 * math.pi), cr.fill()
+    cr.arc(12, 10.5, 2.3, 0, 2 * math.pi), cr.fill()
+    cr.set_line_width(1.4)
+    cr.move_to(7.1, 12), cr.line_to(7.1, 3), cr.line_to(14.1, 1.6), cr.line_to(14.1, 10.5)
+    cr.stroke()
+
+
+def film(cr):
+    rounded(cr, 1.5, 3.5, 13, 9, 1.5)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.fill()
+    cr.move_to(6.5, 5.5), cr.line_to(11, 8), cr.line_to(6.5, 10.5), cr.close_path()
+    cr.set_source_rgba(1, 1, 1, 1)
+    cr.fill()
+
+
+def archive(cr):
+    rounded(cr, 2.5, 1.5, 11, 13, 1.5)
+    cr.set_source_rgba(*rgb(FOLDER))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb((0xC8, 0x8E, 0x1C)))
+    cr.stroke()
+    cr.set_source_rgba(*rgb(GLYPH))
+    for y in range(2, 10, 2):
+        cr.rectangle(7 + (y // 2) % 2, y, 1.5, 1.5)
+    cr.fill()
+    cr.rectangle(6.5, 10, 3, 2.5)
+    cr.fill()
+
+
+def mail(cr):
+    cr.rectangle(1.5, 3.5, 13, 9)
+    cr.set_source_rgba(*rgb(BODY))
+    cr.fill_preserve()
+    cr.set_line_width(1)
+    cr.set_source_rgba(*rgb(GLYPH))
+    cr.stroke()
+    cr.move_to(1.5, 3.5), cr.line_to(8, 9), cr.line_to(14.5, 3.5)
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.stroke()
+
+
+def badge(cr):
+    cr.set_source_rgba(*rgb((0xE8, 0x4A, 0x4A)))
+    cr.arc(8, 8, 5, 0, 2 * math.pi)
+    cr.fill()
+
+
+def main_logo(cairo):
+    s, cr = surface(cairo, 28, 28)
+    rounded(cr, 0, 0, 28, 28, 6)
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.fill()
+    cr.set_source_rgba(1, 1, 1, 1)
+    cr.set_line_width(2.4)
+    cr.arc(12, 12, 6, 0, 2 * math.pi)
+    cr.stroke()
+    cr.set_line_width(3.2)
+    cr.move_to(16.5, 16.5), cr.line_to(22, 22)
+    cr.stroke()
+    return s
+
+
+MAIN_IMAGES = {
+    "main/logo.png": main_logo,
+    "main/rows.png": lambda c: icon_strip(c, (page, folder)),
+    "main/volumes.png": lambda c: icon_strip(c, (drive(False), drive(True))),
+    "main/searching.png": lambda c: icon_strip(c, [spinner(i) for i in range(15)]),
+    "main/presets.png": lambda c: icon_strip(c, (glass, picture, document, note, film, archive,
+                                                 mail)),
+    "main/badge.png": lambda c: icon_strip(c, (badge,)),
+}
+
+
 IMAGES = {
     "menu/back.png": menu_back,
     "menu/item.png": menu_item,
@@ -823,7 +1067,9 @@ IMAGES = {
     "form/logo.png": form_logo,
 }
 IMAGES.update(CLASSIC_IMAGES)
+IMAGES.update(COMBO_IMAGES)
 IMAGES.update(CONTROL_IMAGES)
+IMAGES.update(MAIN_IMAGES)
 
 
 def write_all(cairo, root):

@@ -63,12 +63,12 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
   ::_exit(127);
 }
 
-// Forks a child that runs `command` (`detach`: through a grandchild that init adopts) and
-// waits for it with `wait`, which is given the child's id and returns its wait status or none.
-// The status is handed on only when execve succeeded: the report pipe then closes without a
-// word.
+// Forks a child that runs `command` (`detach`: through a grandchild that init adopts; `quiet`:
+// with its output going nowhere) and waits for the child with `wait`, which is given its id and
+// returns its wait status, or none when it gave up. The status is handed on only when execve
+// succeeded: the report pipe then closes without a word.
 template <typename Wait>
-std::optional<int> Start(const SpawnCommand& command, bool detach, Wait wait) {
+std::optional<int> Start(const SpawnCommand& command, bool detach, bool quiet, Wait wait) {
   if (command.argv.empty()) return std::nullopt;
   std::string path = FindProgram(command.argv[0]);
   if (path.empty()) return std::nullopt;
@@ -82,12 +82,13 @@ std::optional<int> Start(const SpawnCommand& command, bool detach, Wait wait) {
     ::close(report[1]);
     return std::nullopt;
   }
-  if (child == 0 && !detach)
-    RunChild(command, path.c_str(), argv.data(), envp.data(), report[1], true);
   if (child == 0) {
     ::close(report[0]);
+    if (!detach) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1], quiet);
+    // The grandchild is adopted by init when the child ends, so nobody has to reap it.
     pid_t grandchild = ::fork();
-    if (grandchild == 0) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1]);
+    if (grandchild == 0)
+      RunChild(command, path.c_str(), argv.data(), envp.data(), report[1], quiet);
     ::_exit(grandchild < 0 ? 127 : 0);
   }
   ::close(report[1]);
@@ -97,8 +98,15 @@ std::optional<int> Start(const SpawnCommand& command, bool detach, Wait wait) {
   while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
   }
   ::close(report[0]);
-  if (!status || n != 0 || !WIFEXITED(*status)) return std::nullopt;
-  return WEXITSTATUS(*status);
+  if (n != 0) return std::nullopt;
+  return status;
+}
+
+std::optional<int> Reap(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 class SpawnLauncher : public Launcher {
@@ -112,26 +120,22 @@ Launcher* current_launcher = &spawn_launcher;
 }  // namespace
 
 bool Spawn(const SpawnCommand& command) {
-  // The child ends at once, after forking the grandchild that runs the program.
-  std::optional<int> status = Start(command, true, [](pid_t child) -> std::optional<int> {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-  });
-  return status == 0;
+  std::optional<int> status = Start(command, !command.wait, false, Reap);
+  // A waited program's exit code is its own affair; a detaching child ends with 0 once the
+  // grandchild that runs the program is forked.
+  if (command.wait) return status.has_value();
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
 std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  return Start(command, false, [end](pid_t child) -> std::optional<int> {
+  std::optional<int> status = Start(command, false, true, [end](pid_t child) -> std::optional<int> {
     int status = 0;
     pid_t done;
     while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || (done < 0 && errno == EINTR)) {
       if (std::chrono::steady_clock::now() >= end) {
         ::kill(child, SIGKILL);
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        Reap(child);
         return std::nullopt;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -139,6 +143,8 @@ std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
     if (done < 0) return std::nullopt;
     return status;
   });
+  if (!status || !WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
 }
 
 SpawnCommand DesktopCommand(const DesktopUser& user, std::vector<std::string> argv) {

@@ -24,13 +24,15 @@ struct SpawnCommand {
   std::vector<std::string> env;   // "NAME=value": the whole environment of the program
   std::string dir;                // working folder; empty keeps the caller's
   std::optional<Credentials> as;  // the ids to run under; none keeps the caller's
+  bool wait = false;              // run it as a child and wait until it has ended
 };
 
 // Where programs are looked up: the system's folders only, whatever the caller's PATH says.
 inline constexpr const char* kSpawnPath = "/usr/local/bin:/usr/bin:/bin";
 
-// Starts the program detached. True when it is running; false when it cannot be found, the ids
-// cannot be taken or the folder entered (then nothing runs), or the system refuses a process.
+// Starts the program detached, or with `wait` as a child that is waited for (its exit code is
+// not looked at). True when it ran; false when it cannot be found, the ids cannot be taken or
+// the folder entered (then nothing runs), or the system refuses a process.
 bool Spawn(const SpawnCommand& command);
 
 // Runs the program and waits for it to end, for at most `timeout_ms` (then it is killed). Its

@@ -59,6 +59,13 @@ struct MSG {
   POINT pt;
 };
 
+// WM_COPYDATA's parameter: cbData bytes at lpData, which the receiver must not read past.
+struct COPYDATASTRUCT {
+  uintptr_t dwData = 0;
+  DWORD cbData = 0;
+  const void* lpData = nullptr;
+};
+
 using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 using TIMERPROC = std::function<void(HWND, UINT, UINT_PTR, DWORD)>;
 

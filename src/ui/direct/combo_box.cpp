@@ -164,27 +164,6 @@ void TVellDirectCombobox::Notification(TComponent* component, classlib::TOperati
   if (component == edit_) edit_ = nullptr;
 }
 
-// The edit's operations.
-
-void TVellDirectCombobox::CutToClipboard() {
-  if (edit_ && edit_->Visible()) edit_->CutToClipboard();
-}
-void TVellDirectCombobox::CopyToClipboard() {
-  if (edit_ && edit_->Visible()) edit_->CopyToClipboard();
-}
-void TVellDirectCombobox::PasteFromClipboard() {
-  if (edit_ && edit_->Visible()) edit_->PasteFromClipboard();
-}
-void TVellDirectCombobox::ClearSelection() {
-  if (edit_ && edit_->Visible()) edit_->ClearSelection();
-}
-void TVellDirectCombobox::SelectAll() {
-  if (edit_ && edit_->Visible()) edit_->SelectAll();
-}
-base::String TVellDirectCombobox::GetSelText() const {
-  return edit_ && edit_->Visible() ? edit_->SelText() : base::String();
-}
-
 void TVellDirectCombobox::Redraw() {
   if (Designing() || !loaded_ || !DirectForm()) return;
   DirectForm()->DrawParentControl(this);
@@ -239,9 +218,15 @@ void TVellDirectCombobox::CutItemFrames() {
   if (item_frames_[0] && item_frames_[0]->Height() > 0) item_height_ = item_frames_[0]->Height();
 }
 
+// Without a button picture the rectangle is empty at the right end: the text reaches there
+// and the pointer is never over the button.
 void TVellDirectCombobox::LayOutButton() {
   const TPngImage* frame = btn_frames_[0].get();
-  if (!frame) return;
+  if (!frame) {
+    const int right = Width() - 1 - btn_offset_;
+    btn_rect_ = {right, 0, right, 0};
+    return;
+  }
   btn_rect_.top = (Height() - frame->Height()) / 2;
   btn_rect_.bottom = btn_rect_.top + frame->Height();
   btn_rect_.right = Width() - 1 - btn_offset_;
@@ -377,54 +362,6 @@ void TVellDirectCombobox::WndProc(classlib::TMessage& message) {
       break;
   }
   TVellDirectParentControl::WndProc(message);
-}
-
-// The embedded edit.
-
-void TVellDirectCombobox::ShowEdit() {
-  if (!can_input_ || IsEmptyPng(img_edit_input_.get())) return;
-  if (!edit_) MakeEdit();
-  edit_->SetText(text_);
-  if (!edit_->Visible()) {
-    edit_->SetSelText(text_);
-    edit_->SetVisible(true);
-  }
-  if (!edit_->Focused() && edit_->CanFocus()) edit_->SetFocus();
-}
-
-void TVellDirectCombobox::MakeEdit() {
-  edit_ = new TVellDirectEdit(this);
-  edit_->FreeNotification(this);
-  edit_->SetVisible(false);
-  edit_->SetParent(this);
-  edit_->SetImgInput(img_edit_input_.get());
-  edit_->SetSelColor(edit_sel_color_);
-  edit_->RebuildSelectionImage();
-  classlib::TFont font;
-  font.Assign(Font());
-  font.SetColor(FontColorNormal);
-  edit_->Font()->Assign(&font);
-  edit_->SetOwnerDrawn(true);
-  edit_->SetColor(Color());
-  edit_->SetOutWidth(out_width_);
-  const TRect form = FormRect();
-  edit_->SetBounds(text_rect_.left - form.left - 2, 1, text_rect_.Width(), Height() - 2);
-  edit_->Loaded();
-  edit_->OnNeedRepaint = [this](classlib::TObject*) { Redraw(); };
-  edit_->OnLostFocus = [this](classlib::TObject*) {
-    edit_->SetVisible(false);
-    SetText(edit_->Text());
-    if (OnLostFocus) OnLostFocus(this);
-    Redraw();
-  };
-  edit_->OnKeyUp = [this](classlib::TObject*, uint16_t& key, TShiftState shift) {
-    if (OnEditkeyUp) OnEditkeyUp(this, key, shift);
-  };
-  edit_->OnkeyPress = [this](classlib::TObject* sender, char16_t& key) {
-    if (OnKeyPress) OnKeyPress(sender, key);
-  };
-  edit_->OnChange = [this](classlib::TObject*) { SetText(edit_->Text()); };
-  if (edit_menu_) edit_->SetPopupMenu(edit_menu_);
 }
 
 }  // namespace vt::direct

@@ -10,6 +10,7 @@
 #include "ui/direct/direct_label.h"
 #include "ui/direct/direct_panel.h"
 #include "ui/direct/direct_std_button.h"
+#include "ui/direct/list_box_control.h"
 #include "ui/direct/message_box.h"
 #include "ui/skin/popup_menu.h"
 #include "ui/skin/skin_classes.h"
@@ -205,6 +206,7 @@ void RegisterDirectClasses() {
   RegisterImage();
   RegisterEditClass();
   RegisterComboboxClass();
+  RegisterListBoxClasses();
   RegisterMessageBoxClass();
 }
 

@@ -237,4 +237,7 @@ class TVellDirectListBox : public TVellDirectParentControl {
   TCanvas* canvas_ = nullptr;  // the paint bitmap's canvas while painting
 };
 
+// Registers TVellDirectListBox and TVellScrollBarRes for form resources.
+void RegisterListBoxClasses();
+
 }  // namespace vt::direct

@@ -3,6 +3,7 @@
 // name (1, failure, when none was given).
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,5 +37,9 @@ class RecordingLauncher : public Launcher {
   std::map<std::string, int> status;
   std::vector<SpawnCommand> commands;
 };
+
+inline bool HasEnv(const SpawnCommand& c, const std::string& entry) {
+  return std::find(c.env.begin(), c.env.end(), entry) != c.env.end();
+}
 
 }  // namespace vt::shell::testing

@@ -15,12 +15,9 @@
 namespace vt::shell {
 namespace {
 
+using testing::HasEnv;
 using testing::RecordingLauncher;
 using testing::ScopedEnv;
-
-bool HasEnv(const SpawnCommand& c, const std::string& entry) {
-  return std::find(c.env.begin(), c.env.end(), entry) != c.env.end();
-}
 
 // Waits up to five seconds for a detached program to leave its file.
 std::string AwaitFile(const test::TempDir& dir, const std::string& name) {
@@ -108,6 +105,18 @@ TEST(Spawning, RunToEndGivesTheExitStatusWithinItsTime) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run({"sleep", "30"}, 200), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(Spawning, AWaitedProgramHasEndedWhenSpawnReturns) {
+  test::TempDir dir;
+  SpawnCommand c;
+  c.argv = {"sh", "-c", "sleep 0.2; echo done > " + dir.Path("out") + "; exit 3"};
+  c.env = {"PATH=/usr/bin:/bin"};
+  c.wait = true;
+  EXPECT_TRUE(Spawn(c));  // it ran; its exit code is its own affair
+  EXPECT_EQ(dir.Read("out"), "done\n");
+  c.argv = {"no-such-program-vt"};
+  EXPECT_FALSE(Spawn(c));
 }
 
 }  // namespace

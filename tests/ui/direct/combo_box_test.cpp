@@ -176,7 +176,9 @@ TEST_F(ComboTest, TheDropDownOpensBelowOrAboveByTheWorkArea) {
     Start(5);
     box_->DropDown();
     const int box_bottom = c.host_top + kTop + box_->Height();
-    EXPECT_EQ(Drop()->Height(), 116);
+    EXPECT_EQ(Drop()->Height(), 116);  // five rows and no scroll bar
+    EXPECT_EQ(box_->ScrollBar(), nullptr);
+    EXPECT_EQ(box_->List().HittableRows(), 5);
     EXPECT_EQ(Drop()->Left(), 100 + kLeft);
     EXPECT_EQ(Drop()->Top(), c.above ? box_bottom - 116 - box_->Height() : box_bottom);
   }
@@ -191,11 +193,37 @@ TEST_F(ComboTest, TheDropDownNeverTakesTheActivationOrTheFocus) {
   ClickRow(2);
   EXPECT_EQ(win::GetActiveWindow(), host_->Handle());
   EXPECT_EQ(win::GetFocus(), box_->Handle());
-  // What the window shows: the frame's corner, then the selected row's highlight (frame 1).
   const auto* native = hb_->Native(Drop()->Handle());
   ASSERT_NE(native, nullptr);
   EXPECT_GT(native->presents, 0);
   EXPECT_TRUE(native->per_pixel);
+}
+
+TEST_F(ComboTest, TheDropDownShowsItsFrameTheHighlightsAndTheCheckBoxes) {
+  box_->SetShowCheckBox(true);
+  Start(4);
+  box_->GetItem(3)->Checked = true;
+  box_->SetIndex(1);
+  ClickButton();
+  MoveToRow(2, 60);
+  const TBitmap& b = box_->DropDownBitmap();
+  ASSERT_EQ(b.Width(), 150);
+  ASSERT_EQ(b.Height(), 4 * 22 + 6);
+  const auto colour = [&](TRect r, int dx, int dy) { return At(b, r.left + dx, r.top + dy); };
+  EXPECT_EQ(At(b, 1, 1).b, RegionColour(0, 0).b);               // the frame's corner
+  EXPECT_EQ(colour(box_->GetItem(0)->ItemRect, 40, 5).a, 255);  // the body under no highlight
+  EXPECT_EQ(colour(box_->GetItem(1)->ItemRect, 40, 5).r, 11);   // selected: frame 1
+  EXPECT_EQ(colour(box_->GetItem(2)->ItemRect, 40, 5).r, 10);   // hot: frame 0
+  EXPECT_EQ(colour(box_->GetItem(0)->CheckRect, 5, 5).r, 10);   // unchecked
+  EXPECT_EQ(colour(box_->GetItem(3)->CheckRect, 5, 5).r, 11);   // checked
+  // A handler that takes the tick back shows at once, on the hot check box.
+  box_->OnItemCheck = [](classlib::TObject*, TVellCboxItem* item) { item->Checked = false; };
+  const TRect check = box_->GetItem(2)->CheckRect;
+  MoveInDrop(check.left + 3, check.top + 3);
+  hb_->Press();
+  hb_->Release();
+  EXPECT_FALSE(box_->GetItem(2)->Checked);
+  EXPECT_EQ(colour(check, 5, 5).r, 12);  // unchecked hot
 }
 
 TEST_F(ComboTest, AReleaseOnAnotherRowChoosesTheRowUnderThePointer) {
@@ -270,6 +298,66 @@ TEST_F(ComboTest, ChoosingFiresItemClickThenChangeThenTheItemsClickThenCloses) {
     EXPECT_FALSE(box_->DroppedDown());
     EXPECT_EQ(box_->GetIndex(), 2);
   }
+}
+
+// The keyword box's handlers: the item click shows the caption and closes up, the change puts
+// the preset's pattern in its place; the box and its edit end with the pattern.
+TEST_F(ComboTest, APresetsPatternReplacesItsCaptionInTheBoxAndTheEdit) {
+  box_->SetCanInput(true);
+  Start(3);
+  box_->OnItemClick = [this](classlib::TObject*, TVellCboxItem* item) {
+    box_->SetExtraBtn(true);
+    box_->SetText(item->Caption);
+    box_->CloseUp();
+  };
+  box_->OnChange = [this](classlib::TObject*) {
+    if (box_->GetIndex() == 1) box_->SetText(u"*.mp3|*.ogg");
+  };
+  ClickBox(30, 12);  // typing starts
+  ASSERT_TRUE(box_->Edit()->Focused());
+  hb_->Type(u"x");
+  ClickButton();
+  ClickRow(1);
+  EXPECT_EQ(base::ToUtf8(box_->Text()), "*.mp3|*.ogg");
+  EXPECT_EQ(base::ToUtf8(box_->Edit()->Text()), "*.mp3|*.ogg");
+  EXPECT_TRUE(box_->ExtraBtn());
+  EXPECT_FALSE(box_->DroppedDown());
+}
+
+// The drive box's handlers: a volume in each item's Data, the text built from the ticked ones.
+TEST_F(ComboTest, TheDriveBoxKeepsItsDataAndBuildsItsTextFromTheTickedItems) {
+  box_->SetShowCheckBox(true);
+  Start(0);
+  int volumes[3] = {0, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    TVellCboxItem* item = box_->AddItem();
+    item->Caption = base::FromUtf8(std::string(1, static_cast<char>('C' + i)) + ":");
+    item->SetData(&volumes[i]);
+  }
+  const auto rebuild = [this] {
+    base::String text;
+    for (int i = 0; i < box_->GetCount(); ++i)
+      if (box_->GetItem(i)->Checked) text += box_->GetItem(i)->Caption;
+    box_->SetText(text);
+  };
+  box_->OnItemClick = [this](classlib::TObject*, TVellCboxItem* item) {
+    bool any = false;
+    for (int i = 0; i < box_->GetCount(); ++i) any = any || box_->GetItem(i)->Checked;
+    if (!any) item->Checked = true;
+  };
+  box_->OnChange = [&](classlib::TObject*) { rebuild(); };
+  box_->OnItemCheck = [&](classlib::TObject*, TVellCboxItem*) { rebuild(); };
+  ClickButton();
+  ClickRow(1);  // nothing ticked: the clicked one is
+  EXPECT_EQ(base::ToUtf8(box_->Text()), "D:");
+  ClickButton();
+  const TRect check = box_->GetItem(2)->CheckRect;
+  MoveInDrop(check.left + 3, check.top + 3);
+  hb_->Press();
+  hb_->Release();
+  EXPECT_EQ(base::ToUtf8(box_->Text()), "D:E:");
+  EXPECT_TRUE(box_->DroppedDown());
+  EXPECT_EQ(box_->GetItem(2)->Data(), &volumes[2]);
 }
 
 TEST_F(ComboTest, AHandlerThatClearsTheItemsEndsTheRound) {
@@ -405,6 +493,18 @@ TEST_F(ComboTest, TheExtraButtonClicksOnItsOwnAndMovesTheText) {
   EXPECT_EQ(box_->ExtraBtnRect(), (TRect{2, 6, 14, 18}));
   box_->Redraw();
   EXPECT_EQ(box_->TextRect().left, kLeft + 16);
+}
+
+TEST_F(ComboTest, WithoutAButtonPictureTheTextReachesTheRightEnd) {
+  box_->SetImgBtn(nullptr);
+  Start(3);
+  box_->SetIndex(1);
+  EXPECT_EQ(box_->BtnRect(), (TRect{149, 0, 149, 0}));
+  EXPECT_EQ(box_->TextRect().right, kLeft + 149 - 2);
+  EXPECT_GT(box_->TextRect().bottom, box_->TextRect().top);  // the text was drawn
+  ClickBox(146, 12);
+  EXPECT_FALSE(box_->BtnHot());
+  EXPECT_TRUE(box_->DroppedDown());  // a plain box opens anywhere
 }
 
 TEST_F(ComboTest, DeactivationAndAPressElsewhereCloseTheDropDown) {

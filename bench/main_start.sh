@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The program's start as a user meets it, on a private Xvfb with a registered disk image: the
+# time from the start to the window shown (while the index is still being built), the time
+# until the index is built, the resident memory then, and, in a second run with the keyword
+# "*" on the command line, the time until that search has finished and the resident memory
+# after it.
+#   bench/main_start.sh [BUILD_DIR] [IMAGE]
+# BUILD_DIR defaults to build/release; IMAGE to the 1,000,000-file NTFS image that
+# bench/index_volume.sh leaves in $VT_BENCH_IMAGES (default BUILD_DIR/bench-images).
+set -euo pipefail
+build=${1:-build/release}
+image=${2:-${VT_BENCH_IMAGES:-$build/bench-images}/ntfs-1000000.img}
+[ -x "$build/velltarvik" ] || { echo "missing $build/velltarvik" >&2; exit 1; }
+[ -f "$image" ] || { echo "missing $image: run bench/index_volume.sh $build 1000000" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/program/Languages" "$work/run"
+cp "$build/velltarvik" "$work/program/"
+cp resources/Languages/*.ini "$work/program/Languages/"
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 10 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display" VT_DISK_IMAGES="$image" VT_RUNTIME_DIR="$work/run" VT_DEBUG_OUTPUT=1
+
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+resident() { awk '/VmRSS/ {printf "%d MiB", $2 / 1024}' "/proc/$1/status"; }
+wait_line() {  # log text
+  until grep -q "$2" "$1"; do sleep 0.02; done
+}
+
+# One run: the program with `keyword` (maybe none) until `line` appears in its debug output.
+run() {  # name line [keyword]
+  local log="$work/$1.log" t0 pid
+  t0=$(date +%s%N)
+  "$work/program/velltarvik" ${3:+"$3"} 2>"$log" >/dev/null &
+  pid=$!
+  wait_line "$log" "$2"
+  echo "$1: $(grep -o 'window shown [0-9]* ms' "$log") after start;" \
+    "'$2' after $(ms_since "$t0") ms; resident $(resident $pid)"
+  kill -9 $pid
+  wait $pid 2>/dev/null || true
+}
+
+echo "image: $image"
+run index "index built"
+run search-all "search finished" "*"
+grep -o 'search finished: [0-9]* found' "$work/search-all.log"

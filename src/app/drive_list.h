@@ -1,0 +1,52 @@
+// The drive box's rules: the order of the volumes, each item's root and caption, which items
+// start ticked, which may be ticked, and the text the closed box shows.
+#pragma once
+
+#include <vector>
+
+#include "base/text.h"
+#include "engine/disk_object.h"
+
+namespace vt::app {
+
+// The order of the volume list's drive paths: an empty path after a non-empty one, else
+// ordinal, ascending. Negative, 0 or positive.
+int CompareDriveItems(base::StringView a, base::StringView b);
+
+// What the box shows for a volume: its root is its mount point (or, unmounted, its device name
+// with ':') with a trailing delimiter, "No Path" when it has neither.
+base::String DriveRoot(const engine::TDiskObject& volume);
+// The volume's label, replaced by "Access denied" for a volume that could not be opened and by
+// "Unsupported format" for one whose file system is not known.
+base::String DriveLabel(const engine::TDiskObject& volume);
+// "Label(root)".
+base::String DriveCaption(base::StringView label, base::StringView root);
+
+// One item of the drive box as the rules see it.
+struct TDriveEntry {
+  base::String Root;  // what "DirList" stores; empty for an item without a volume
+  bool HasVolume = false;
+  bool Supported = false;  // the volume's file system is known
+  bool Ticked = false;
+};
+
+// The ticks after loading: items named in `dir_list` are ticked when supported; when no name
+// matched any item, every supported item is ticked.
+void ApplyDirList(std::vector<TDriveEntry>& entries, const std::vector<base::String>& dir_list);
+
+// A check box toggled to `ticked`: false when the item must be unticked again (its volume is
+// not supported).
+bool MayTick(const TDriveEntry& entry, bool ticked);
+
+// After a click on item `clicked`: when nothing is ticked any more, that item is ticked again.
+void KeepOneTicked(std::vector<TDriveEntry>& entries, size_t clicked);
+
+// The closed box's text, "Local Hard Drives(/; /media/usb/ )", and whether no item with a
+// volume is ticked (then the text asks for a drive).
+struct TDriveBoxText {
+  base::String Text;
+  bool NoVolumeTicked = true;
+};
+TDriveBoxText DriveBoxText(const std::vector<TDriveEntry>& entries);
+
+}  // namespace vt::app

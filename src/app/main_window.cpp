@@ -1,0 +1,308 @@
+#include "app/main_window.h"
+
+#include "app/drive_list.h"
+#include "app/general_routines.h"
+#include "app/language.h"
+#include "app/language_codes.h"
+#include "app/result_list.h"
+#include "app/search_keywords.h"
+#include "app/window_delivery.h"
+#include "classlib/application.h"
+#include "classlib/class_registry.h"
+#include "services/server_addresses.h"
+#include "ui/direct/direct_classes.h"
+
+namespace vt::app {
+
+namespace {
+
+template <class T>
+T* Part(classlib::TComponent& root, const char16_t* name) {
+  auto* found = dynamic_cast<T*>(root.FindComponent(name));
+  if (!found) throw classlib::Error("The main window's form resource lacks " + base::ToUtf8(name));
+  return found;
+}
+
+// The maker's pages. No such server exists (see services/server_addresses.h).
+base::String HomePage() {
+  return services::UpdateServerUrl(u"/");
+}
+base::String ForumPage() {
+  return services::FeedbackServerUrl(u"/forum/");
+}
+base::String FacebookPage() {
+  return u"https://www.facebook.com/sharer/sharer.php?u=" + HomePage();
+}
+base::String TwitterPage() {
+  return u"https://twitter.com/intent/tweet?text=Quick%20search%20your%20local%20file/imgages/"
+         u"videos/music.&url=" +
+         HomePage();
+}
+base::String ShareMail() {
+  return u"mailto:?subject=Vell%20Tarvik%20finds%20your%20files%20fast&body=%3Cp%3EVell%20Tarvik"
+         u"%20finds%20files%20and%20folders%20by%20name%20in%20a%20moment.%20Get%20it%20at%20" +
+         services::UpdateServerUrl(u"/download/") + u"%3C/p%3E";
+}
+
+}  // namespace
+
+void RegisterMainWindowClasses() {
+  direct::RegisterDirectClasses();
+  classlib::RegisterClass("TFrmRSMain", "TForm");
+}
+
+TFrmRSMain::TFrmRSMain(classlib::TComponent* owner, TMainWindowEnv env)
+    : TForm(owner),
+      env_(std::move(env)),
+      runner_({[this](std::span<engine::TFileInfo* const> rows) {
+                 // A slice of a batch, added in one update; exceptions are dropped, so a
+                 // batch may show in part.
+                 try {
+                   AddResultList(*lstFile, rows, format_settings_);
+                 } catch (...) {
+                 }
+               },
+               [this] { SearchFinished(); }}) {
+  format_settings_ = UserFormatSettings();
+  PublishHandlers();
+  InitFromResource("forms/main.form");
+}
+
+TFrmRSMain::~TFrmRSMain() {
+  // The program ends before it frees its window; whoever else frees one waits for the index
+  // threads, whose ends come back to it.
+  auto& dispatcher = base::Dispatcher::Main();
+  while (!index_threads_.empty())
+    if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
+  dispatcher.Forget(this);
+}
+
+void TFrmRSMain::PublishHandlers() {
+  using classlib::TNotifyEvent;
+  using classlib::TObject;
+  PublishMethod<TNotifyEvent>("FormCreate", [this](TObject*) { FormCreate(); });
+  PublishMethod<TNotifyEvent>("FormShow", [this](TObject*) { FormShow(); });
+  PublishMethod<TNotifyEvent>("FormDestroy", [this](TObject*) { FormDestroy(); });
+  PublishMethod<classlib::TMouseWheelEvent>(
+      "FormMouseWheel", [this](TObject*, classlib::TShiftState, int, classlib::TPoint p, bool&) {
+        FormMouseWheel(p);
+      });
+  PublishMethod<TNotifyEvent>("cbbDriveChange", [this](TObject*) { cbbDriveChange(); });
+  PublishMethod<direct::TVellItemEvent>(
+      "cbbDriveItemCheck", [this](TObject*, direct::TVellCboxItem* i) { cbbDriveItemCheck(i); });
+  PublishMethod<direct::TVellItemEvent>(
+      "cbbDriveItemClick", [this](TObject*, direct::TVellCboxItem* i) { cbbDriveItemClick(i); });
+  PublishMethod<TNotifyEvent>("cbbkeywordChange", [this](TObject*) { cbbkeywordChange(); });
+  PublishMethod<classlib::TKeyEvent>(
+      "cbbkeywordEditkeyUp",
+      [this](TObject*, uint16_t&, classlib::TShiftState) { cbbkeywordEditkeyUp(); });
+  PublishMethod<TNotifyEvent>("cbbkeywordExtraBtnClick",
+                              [this](TObject*) { cbbkeywordExtraBtnClick(); });
+  PublishMethod<TNotifyEvent>("cbbkeywordGetFocus", [this](TObject*) { cbbkeywordGetFocus(); });
+  PublishMethod<TNotifyEvent>("cbbkeywordLostFocus", [this](TObject*) { cbbkeywordLostFocus(); });
+  PublishMethod<direct::TVellItemEvent>(
+      "cbbkeywordItemClick",
+      [this](TObject*, direct::TVellCboxItem* i) { cbbkeywordItemClick(i); });
+  PublishMethod<classlib::TKeyPressEvent>(
+      "cbbkeywordKeyPress", [this](TObject*, char16_t& key) { cbbkeywordKeyPress(key); });
+  PublishMethod<TNotifyEvent>("tmr1Timer", [this](TObject*) { tmr1Timer(); });
+  PublishMethod<TNotifyEvent>("imglogclick", [this](TObject*) { OpenLink(HomePage()); });
+  PublishMethod<TNotifyEvent>("btnfeedbackClick", [this](TObject*) { OpenLink(ForumPage()); });
+  PublishMethod<TNotifyEvent>("vldrctlbl1click", [this](TObject*) { CheckForUpdate(true); });
+  PublishMethod<TNotifyEvent>("btnSupportClick", [this](TObject*) {
+    if (env_.Services) env_.Services->ShowSupportCenter();
+    btnSupport->SetImgindex(-1);
+  });
+  PublishMethod<TNotifyEvent>("imgfacebookeclick", [this](TObject*) { OpenLink(FacebookPage()); });
+  PublishMethod<TNotifyEvent>("imgtwitterclick", [this](TObject*) { OpenLink(TwitterPage()); });
+  PublishMethod<TNotifyEvent>("imgemailclick", [this](TObject*) { OpenLink(ShareMail()); });
+}
+
+void TFrmRSMain::FindComponents() {
+  VellDirectForm1 = Part<direct::TVellDirectForm>(*this, u"VellDirectForm1");
+  imglog = Part<direct::TVellDirectImage>(*this, u"imglog");
+  btnfeedback = Part<direct::TVellDirectButton>(*this, u"btnfeedback");
+  btncheckupdate = Part<direct::TVellDirectButton>(*this, u"btncheckupdate");
+  btnFacebook = Part<direct::TVellDirectButton>(*this, u"btnFacebook");
+  btnTwitter = Part<direct::TVellDirectButton>(*this, u"btnTwitter");
+  btnEmail = Part<direct::TVellDirectButton>(*this, u"btnEmail");
+  btnSupport = Part<direct::TVellDirectButton>(*this, u"btnSupport");
+  btnsearch = Part<direct::TVellDirectButton>(*this, u"btnsearch");
+  cbbDrive = Part<direct::TVellDirectCombobox>(*this, u"cbbDrive");
+  cbbkeyword = Part<direct::TVellDirectCombobox>(*this, u"cbbkeyword");
+  pnlwork = Part<direct::TVellDirectPanel>(*this, u"pnlwork");
+  pnlinfo = Part<direct::TVellDirectPanel>(*this, u"pnlinfo");
+  lstFile = Part<direct::TVellDirectListBox>(*this, u"lstFile");
+  lblinfo = Part<direct::TVellDirectColorLabel>(*this, u"lblinfo");
+  wmsg1 = Part<direct::TVellMessageBox>(*this, u"wmsg1");
+  pmsys = Part<skin::TVellPopupMenu>(*this, u"pmsys");
+  pmfile = Part<skin::TVellPopupMenu>(*this, u"pmfile");
+  pmedit = Part<skin::TVellPopupMenu>(*this, u"pmedit");
+  tmr1 = Part<classlib::TTimer>(*this, u"tmr1");
+  sbar1 = Part<direct::TVellScrollBarRes>(*this, u"sbar1");
+  sbar2 = Part<direct::TVellScrollBarRes>(*this, u"sbar2");
+  VellScrollBarRes1 = Part<direct::TVellScrollBarRes>(*this, u"VellScrollBarRes1");
+  il1 = Part<classlib::TImageList>(*this, u"il1");
+  il2 = Part<classlib::TImageList>(*this, u"il2");
+  il3 = Part<classlib::TImageList>(*this, u"il3");
+  il4 = Part<classlib::TImageList>(*this, u"il4");
+  il5 = Part<classlib::TImageList>(*this, u"il5");
+}
+
+void TFrmRSMain::FormCreate() {
+  FindComponents();
+  version_ = ProgramVersionInfo();
+  TProgramSettings::Hooks hooks;
+  hooks.apply_language = [this] { ApplyLanguage(*this); };
+  settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks);
+  settings_->ListLanguageFiles();
+  settings_->LoadSettings(version_, UserLanguageCode());
+  btnsearch->Onclick = [this](classlib::TObject*) { StartSearch(); };
+  InitListHeader(*lstFile);
+  lstFile->OnHeadClickEvent = [this](classlib::TObject*, direct::TVellLbHeadItem* head, int index) {
+    lstFileHeadClickEvent(head, index);
+  };
+  lstFile->OnDrawBackGround = [this](classlib::TCanvas& c, const classlib::TRect& r, bool& d) {
+    lstFileDrawBackGround(c, r, d);
+  };
+  if (classlib::Application) {
+    classlib::Application->OnRestore = [this](classlib::TObject*) { AppRestore(); };
+    classlib::Application->OnMessage = [this](win::MSG& msg, bool&) { AppMessage(msg); };
+  }
+  no_volume_ticked_ = false;
+  FillKeywordPresets();
+  LoadDriveList();
+  env_.Services->CreateSupportCenter(settings_->InstallGuid, 13, 0, settings_->SetupVer);
+}
+
+void TFrmRSMain::FormShow() {
+  ShowPlaceholder();
+  if (!first_show_) {
+    first_show_ = true;
+    if (settings_->CheckNewVer)
+      CheckForUpdate(false);
+    else if (settings_->GetNews)
+      FetchNews();
+    TrimWorkingSet();
+  }
+  if (!env_.Arguments.empty()) {
+    cbbkeyword->SetText(env_.Arguments.front());
+    cbbkeyword->FontColorNormal = cbbkeyword->FontColorOver = 0;
+    StartSearch();
+  }
+}
+
+void TFrmRSMain::FormDestroy() {
+  Shutdown();
+}
+
+void TFrmRSMain::Shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  settings_->SaveSettings(TickedRoots());
+  StopWorkers();
+  if (env_.EndProcess) env_.EndProcess();
+}
+
+void TFrmRSMain::StopWorkers() {
+  tmr1->SetEnabled(false);
+  for (engine::TLoadFileThread* thread : index_threads_) thread->Terminate();
+  // Asks the filter threads to stop and answers a send that waits for the main thread.
+  runner_.StopAll();
+}
+
+intptr_t TFrmRSMain::HandleMessage(uint32_t, uintptr_t, intptr_t) {
+  return 0;
+}
+
+void TFrmRSMain::WndProc(classlib::TMessage& message) {
+  if (message.Msg == win::WM_COPYDATA && message.LParam) {
+    const auto& data = *reinterpret_cast<const win::COPYDATASTRUCT*>(message.LParam);
+    cbbkeyword->SetText(CopyDataText(data));
+    cbbkeyword->FontColorNormal = cbbkeyword->FontColorOver = 0;
+    StartSearch();
+    message.Result = 1;
+    return;
+  }
+  TForm::WndProc(message);
+}
+
+void TFrmRSMain::FormMouseWheel(classlib::TPoint mouse_pos) {
+  classlib::TPoint p = lstFile->ScreenToClient(mouse_pos);
+  if (p.x >= 0 && p.y >= 0 && p.x < lstFile->Width() && p.y < lstFile->Height())
+    lstFile->FocusScrollBar();
+}
+
+void TFrmRSMain::AppMessage(win::MSG& msg) {
+  if (msg.message != win::WM_KEYDOWN && msg.message != win::WM_SYSKEYDOWN) return;
+  pmsys->IsShortCut(classlib::KeyboardShiftState(), static_cast<uint16_t>(msg.wParam));
+}
+
+void TFrmRSMain::AppRestore() {
+  lstFile->Invalidate();
+}
+
+void TFrmRSMain::ShowMessage(const base::String& text) {
+  wmsg1->Execute(ReadLangString(u"Translation", u"Information", u"Information"), text,
+                 skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
+}
+
+void TFrmRSMain::ShowStatus(const std::vector<TStatusRun>& runs) {
+  lblinfo->Clear();
+  for (const TStatusRun& run : runs) {
+    direct::TFontInfo info;
+    info.Color = run.Color;
+    info.Name = Font()->Name();
+    info.Size = run.Size;
+    if (run.Bold) info.Style.Include(classlib::TFontStyle::fsBold);
+    lblinfo->AddText(run.Text, info);
+  }
+}
+
+// ILanguageWindow.
+
+void TFrmRSMain::SetMenuFonts(const classlib::TFont& font) {
+  for (skin::TVellPopupMenu* menu : {pmsys, pmfile, pmedit})
+    for (classlib::TFont* f :
+         {menu->FontNormal(), menu->FontOver(), menu->FontDown(), menu->FontDisable()})
+      CopyFontBasics(*f, font);
+}
+
+void TFrmRSMain::SetFrameHints(const TFrameHints& hints) {
+  VellDirectForm1->SetBtnMinHint(hints.Minimize);
+  VellDirectForm1->SetBtnMaxHint(hints.Maximize);
+  VellDirectForm1->SetBtnCloseHint(hints.Close);
+  VellDirectForm1->SetBtnRestoreHint(hints.Restore);
+  VellDirectForm1->SetBtnMenuHint(hints.Menu);
+}
+
+void TFrmRSMain::SetMessageBoxCaptions(const TMessageBoxCaptions& captions) {
+  wmsg1->SetBtnCaptionYes(captions.Yes);
+  wmsg1->SetBtnCaptionNo(captions.No);
+  wmsg1->SetBtnCaptionOk(captions.Ok);
+}
+
+void TFrmRSMain::SetCaptionFont(const classlib::TFont& font) {
+  CopyFontBasics(*VellDirectForm1->CaptionFont(), font);
+  VellDirectForm1->UpdateCaption();
+}
+
+void TFrmRSMain::SetKeywordText(const base::String& text) {
+  cbbkeyword->SetText(text);
+}
+
+void TFrmRSMain::SetListFonts(const classlib::TFont& font) {
+  CopyFontBasics(*lstFile->Font(), font);
+  CopyFontBasics(*lstFile->HeaderFont(), font);
+}
+
+void TFrmRSMain::SetKeywordDeleteHint(const base::String& hint) {
+  cbbkeyword->SetExtraBtnHint(hint);
+}
+
+void TFrmRSMain::RebuildTexts() {
+  InitListHeader(*lstFile);
+  FillKeywordPresets();
+}
+
+}  // namespace vt::app

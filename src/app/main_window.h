@@ -1,0 +1,164 @@
+// The program's main window (TFrmRSMain): the keyword box with its presets, the drive box with
+// one checkable item per volume, the Search button, the result list and the status line. At
+// creation it lists the volumes and starts one index thread per readable one; a search runs one
+// filter thread per ticked volume (TSearchRunner) and shows the matches as they come. Built
+// from forms/main.form on a direct form.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/apply_language.h"
+#include "app/format_settings.h"
+#include "app/online_services.h"
+#include "app/search_runner.h"
+#include "app/settings.h"
+#include "app/status_line.h"
+#include "app/version.h"
+#include "base/dispatcher.h"
+#include "base/string_list.h"
+#include "classlib/form.h"
+#include "classlib/image_list.h"
+#include "classlib/timer.h"
+#include "engine/disk_object.h"
+#include "engine/load_file_thread.h"
+#include "ui/direct/combo_box.h"
+#include "ui/direct/direct_button.h"
+#include "ui/direct/direct_form.h"
+#include "ui/direct/direct_image.h"
+#include "ui/direct/direct_label.h"
+#include "ui/direct/direct_panel.h"
+#include "ui/direct/list_box_control.h"
+#include "ui/direct/message_box.h"
+#include "ui/direct/scroll_bar_res.h"
+#include "ui/skin/popup_menu.h"
+
+namespace vt::app {
+
+// What the window takes from the program around it.
+struct TMainWindowEnv {
+  IOnlineServices* Services = nullptr;
+  // The command-line arguments after the program's path; the first is searched at show.
+  std::vector<base::String> Arguments;
+  // The program's folder, with a trailing delimiter (config.ini and Languages/ are there).
+  base::String ProgramFolder;
+  // Fills the volume list (strings: drive paths, objects: TDiskObject, owned by the window).
+  std::function<void(base::StringList&)> CreateDiskObjects;
+  // Ends the process once the settings are saved and the workers told to stop.
+  std::function<void()> EndProcess;
+};
+
+class TFrmRSMain : public classlib::TForm, public ILanguageWindow, public base::MessageReceiver {
+ public:
+  TFrmRSMain(classlib::TComponent* owner, TMainWindowEnv env);
+  ~TFrmRSMain() override;
+  std::string ClassName() const override { return "TFrmRSMain"; }
+
+  // Components of the form resource.
+  direct::TVellDirectForm* VellDirectForm1 = nullptr;
+  direct::TVellDirectImage* imglog = nullptr;
+  direct::TVellDirectButton *btnfeedback = nullptr, *btncheckupdate = nullptr;
+  direct::TVellDirectButton *btnFacebook = nullptr, *btnTwitter = nullptr, *btnEmail = nullptr;
+  direct::TVellDirectButton *btnSupport = nullptr, *btnsearch = nullptr;
+  direct::TVellDirectCombobox *cbbDrive = nullptr, *cbbkeyword = nullptr;
+  direct::TVellDirectPanel *pnlwork = nullptr, *pnlinfo = nullptr;
+  direct::TVellDirectListBox* lstFile = nullptr;
+  direct::TVellDirectColorLabel* lblinfo = nullptr;
+  direct::TVellMessageBox* wmsg1 = nullptr;
+  skin::TVellPopupMenu *pmsys = nullptr, *pmfile = nullptr, *pmedit = nullptr;
+  classlib::TTimer* tmr1 = nullptr;
+  direct::TVellScrollBarRes *sbar1 = nullptr, *sbar2 = nullptr, *VellScrollBarRes1 = nullptr;
+  classlib::TImageList *il1 = nullptr, *il2 = nullptr, *il3 = nullptr, *il4 = nullptr,
+                       *il5 = nullptr;
+
+  // Operations.
+  void LoadDriveList();
+  void FillKeywordPresets();
+  void StartSearch();
+  void SearchFinished();
+  bool SearchHasFinished() const { return search_finished_; }
+  // The index and filter threads still running.
+  size_t IndexThreadCount() const { return index_threads_.size(); }
+  const TSearchRunner& Searches() const { return runner_; }
+  TProgramSettings& Settings() { return *settings_; }
+  // Saves the settings, tells every worker to stop, answers any waiting send and ends the
+  // process through the environment; the volumes are never freed.
+  void Shutdown();
+
+  // ILanguageWindow.
+  classlib::TForm& LanguageForm() override { return *this; }
+  void SetMenuFonts(const classlib::TFont& font) override;
+  void SetFrameHints(const TFrameHints& hints) override;
+  void SetMessageBoxCaptions(const TMessageBoxCaptions& captions) override;
+  void SetCaptionFont(const classlib::TFont& font) override;
+  void SetKeywordText(const base::String& text) override;
+  void SetListFonts(const classlib::TFont& font) override;
+  void SetKeywordDeleteHint(const base::String& hint) override;
+  void RebuildTexts() override;
+
+  // The index threads' end message (0x590 with 0x592) is not acted on.
+  intptr_t HandleMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  void WndProc(classlib::TMessage& message) override;
+
+ private:
+  void PublishHandlers();
+  void FindComponents();
+  // Published handlers.
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  void FormMouseWheel(classlib::TPoint mouse_pos);
+  void cbbDriveChange();
+  void cbbDriveItemCheck(direct::TVellCboxItem* item);
+  void cbbDriveItemClick(direct::TVellCboxItem* item);
+  void cbbkeywordChange();
+  void cbbkeywordEditkeyUp();
+  void cbbkeywordExtraBtnClick();
+  void cbbkeywordGetFocus();
+  void cbbkeywordItemClick(direct::TVellCboxItem* item);
+  void cbbkeywordKeyPress(char16_t key);
+  void cbbkeywordLostFocus();
+  void tmr1Timer();
+  void lstFileHeadClickEvent(direct::TVellLbHeadItem* head, int index);
+  void lstFileDrawBackGround(classlib::TCanvas& canvas, const classlib::TRect& rect,
+                             bool& default_draw);
+  void AppMessage(win::MSG& msg);
+  void AppRestore();
+  // Links and the online services.
+  void OpenLink(const base::String& url);
+  void CheckForUpdate(bool manual);
+  void UpdateChecked(const TUpdateOffer& offer);
+  void FetchNews();
+  // Steps of the above.
+  void StartIndexThread(engine::TDiskObject* volume);
+  void WorkerTerminated(base::TThread* thread);
+  void ShowStatus(const std::vector<TStatusRun>& runs);
+  void ShowPlaceholder();
+  void ShowMessage(const base::String& text);
+  std::vector<engine::TDiskObject*> TickedVolumes() const;
+  std::vector<base::String> TickedRoots() const;
+  void StopWorkers();
+  void ReportSearch() const;
+
+  TMainWindowEnv env_;
+  bool first_show_ = false;
+  bool update_running_ = false;
+  bool manual_check_ = false;
+  bool news_started_ = false;
+  bool search_finished_ = false;
+  bool no_volume_ticked_ = false;
+  bool shut_down_ = false;
+  TFixedFileInfo version_;
+  TFormatSettings format_settings_;
+  std::unique_ptr<TProgramSettings> settings_;
+  // The drive box's roots, in item order (what "DirList" stores).
+  std::vector<base::String> roots_;
+  std::vector<engine::TLoadFileThread*> index_threads_;
+  std::vector<engine::TDiskObject*> indexing_;  // the volume of each index thread
+  TSearchRunner runner_;
+};
+
+// Makes the window's classes known to form resources (the direct classes and TFrmRSMain).
+void RegisterMainWindowClasses();
+
+}  // namespace vt::app

@@ -1,0 +1,313 @@
+// The main window's drive box, keyword box, searches, animation, result list and the calls into
+// the online services.
+#include <algorithm>
+
+#include "app/drive_list.h"
+#include "app/general_routines.h"
+#include "app/language.h"
+#include "app/main_window.h"
+#include "app/result_list.h"
+#include "app/result_rows.h"
+#include "app/search_keywords.h"
+#include "base/debug_output.h"
+#include "base/ini_file.h"
+#include "engine/disk_objects.h"
+#include "services/server_addresses.h"
+
+namespace vt::app {
+
+namespace {
+
+constexpr classlib::TColor kGrey = 0x808080;
+
+engine::TDiskObject* VolumeOf(const direct::TVellCboxItem* item) {
+  return item ? static_cast<engine::TDiskObject*>(item->Data()) : nullptr;
+}
+
+bool Supported(const engine::TDiskObject* volume) {
+  return volume && volume->FileSystem != 0;
+}
+
+}  // namespace
+
+// The drive box.
+
+void TFrmRSMain::LoadDriveList() {
+  cbbDrive->ClearItems();
+  roots_.clear();
+  base::StringList list;
+  env_.CreateDiskObjects(list);
+  list.CustomSort(
+      [](const base::StringList& l, int a, int b) { return CompareDriveItems(l[a], l[b]); });
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* volume = static_cast<engine::TDiskObject*>(list.Objects(i));
+    if (!volume) continue;
+    base::String root = DriveRoot(*volume);
+    volume->Label = DriveLabel(*volume);
+    list.Put(i, root);
+    direct::TVellCboxItem* item = cbbDrive->AddItem();
+    item->Caption = DriveCaption(volume->Label, root);
+    item->SetData(volume);
+    item->ImageIndex = volume->MediaType == engine::kMediaRemovable ? 1 : 0;
+    roots_.push_back(root);
+    if (Supported(volume)) StartIndexThread(volume);
+  }
+  ShowStatus(IndexingRuns());
+  std::vector<TDriveEntry> entries;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i)
+    entries.push_back({roots_[i], true, Supported(VolumeOf(cbbDrive->GetItem(i)))});
+  base::StringList names;
+  base::IniFile(settings_->ConfigPath()).ReadSection(u"DirList", names);
+  std::vector<base::String> dir_list;
+  for (int i = 0; i < names.Count(); ++i) dir_list.push_back(names[i]);
+  ApplyDirList(entries, dir_list);
+  for (size_t i = 0; i < entries.size(); ++i)
+    cbbDrive->GetItem(static_cast<int>(i))->Checked = entries[i].Ticked;
+  cbbDrive->SetImgIndex(0);
+  cbbDriveChange();
+  cbbDrive->SetEnabled(true);
+}
+
+void TFrmRSMain::StartIndexThread(engine::TDiskObject* volume) {
+  auto* thread = new engine::TLoadFileThread(volume, this);
+  thread->SetOnTerminate([this, volume](base::TThread* t) {
+    runner_.VolumeIndexed(volume);
+    WorkerTerminated(t);
+  });
+  index_threads_.push_back(thread);
+  indexing_.push_back(volume);
+  thread->Resume();
+}
+
+void TFrmRSMain::WorkerTerminated(base::TThread* thread) {
+  auto it = std::find(index_threads_.begin(), index_threads_.end(), thread);
+  if (it == index_threads_.end()) return;
+  indexing_.erase(indexing_.begin() + (it - index_threads_.begin()));
+  index_threads_.erase(it);
+  if (!index_threads_.empty() || shut_down_) return;
+  ShowStatus(IndexedRuns());
+  base::DebugOutput("index built");
+}
+
+void TFrmRSMain::cbbDriveItemCheck(direct::TVellCboxItem* item) {
+  if (!Supported(VolumeOf(item))) {
+    item->Checked = false;
+    return;
+  }
+  cbbDriveChange();
+}
+
+void TFrmRSMain::cbbDriveItemClick(direct::TVellCboxItem* item) {
+  for (int i = 0; i < cbbDrive->GetCount(); ++i)
+    if (cbbDrive->GetItem(i)->Checked) return;
+  item->Checked = true;
+}
+
+void TFrmRSMain::cbbDriveChange() {
+  std::vector<TDriveEntry> entries;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
+    direct::TVellCboxItem* item = cbbDrive->GetItem(i);
+    entries.push_back({roots_[i], VolumeOf(item) != nullptr, true, item->Checked});
+  }
+  TDriveBoxText text = DriveBoxText(entries);
+  no_volume_ticked_ = text.NoVolumeTicked;
+  cbbDrive->SetText(text.Text);
+}
+
+std::vector<engine::TDiskObject*> TFrmRSMain::TickedVolumes() const {
+  std::vector<engine::TDiskObject*> volumes;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
+    direct::TVellCboxItem* item = cbbDrive->GetItem(i);
+    if (item->Checked && VolumeOf(item)) volumes.push_back(VolumeOf(item));
+  }
+  return volumes;
+}
+
+std::vector<base::String> TFrmRSMain::TickedRoots() const {
+  std::vector<base::String> roots;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
+    direct::TVellCboxItem* item = cbbDrive->GetItem(i);
+    if (item->Checked && VolumeOf(item)) roots.push_back(roots_[i]);
+  }
+  return roots;
+}
+
+// The keyword box.
+
+void TFrmRSMain::FillKeywordPresets() {
+  if (!cbbkeyword) return;
+  cbbkeyword->ClearItems();
+  for (const TKeywordPreset& preset : KeywordPresets()) {
+    auto item = std::make_unique<direct::TVellCboxItem>();
+    item->Caption = PresetCaption(preset);
+    item->ImageIndex = preset.ImageIndex;
+    cbbkeyword->AppendItem(item.release());
+  }
+}
+
+void TFrmRSMain::ShowPlaceholder() {
+  cbbkeyword->FontColorNormal = cbbkeyword->FontColorOver = kGrey;
+  cbbkeyword->SetText(KeywordPlaceholder());
+  cbbkeyword->SetExtraBtn(false);
+}
+
+void TFrmRSMain::cbbkeywordChange() {
+  if (auto patterns = PresetPatterns(cbbkeyword->GetIndex())) cbbkeyword->SetText(*patterns);
+}
+
+void TFrmRSMain::cbbkeywordItemClick(direct::TVellCboxItem* item) {
+  cbbkeyword->FontColorNormal = cbbkeyword->FontColorOver = 0;
+  cbbkeyword->SetExtraBtn(true);
+  cbbkeyword->SetText(item->Caption);
+  cbbkeyword->CloseUp();
+}
+
+void TFrmRSMain::cbbkeywordKeyPress(char16_t key) {
+  if (key == 13)
+    StartSearch();
+  else
+    cbbkeyword->SetIndex(-1);
+}
+
+void TFrmRSMain::cbbkeywordEditkeyUp() {
+  if (cbbkeyword->Text().empty()) {
+    cbbkeyword->CloseUp();
+    cbbkeyword->SetExtraBtn(false);
+  } else if (!cbbkeyword->ExtraBtn()) {
+    cbbkeyword->SetExtraBtn(true);
+  }
+}
+
+void TFrmRSMain::cbbkeywordExtraBtnClick() {
+  cbbkeyword->SetText(u"");
+  if (lstFile->CanFocus()) lstFile->SetFocus();
+  ShowPlaceholder();
+}
+
+void TFrmRSMain::cbbkeywordGetFocus() {
+  if (cbbkeyword->FontColorNormal != kGrey) return;
+  cbbkeyword->FontColorNormal = cbbkeyword->FontColorOver = 0;
+  cbbkeyword->SetText(u"");
+  cbbkeyword->SetExtraBtn(false);
+}
+
+void TFrmRSMain::cbbkeywordLostFocus() {
+  if (cbbkeyword->Text().empty()) ShowPlaceholder();
+}
+
+// Searching.
+
+void TFrmRSMain::StartSearch() {
+  if (no_volume_ticked_) {
+    ShowMessage(RefusalText(TSearchRefusal::kNoVolumeTicked));
+    return;
+  }
+  cbbkeyword->CloseUp();
+  std::vector<engine::TDiskObject*> volumes = TickedVolumes();
+  TSearchRefusal refusal =
+      CheckSearch(false, cbbkeyword->Text(), KeywordPlaceholder(), volumes.size());
+  if (refusal != TSearchRefusal::kNone) {
+    ShowMessage(RefusalText(refusal));
+    return;
+  }
+  base::StringList patterns;
+  SplitKeywords(cbbkeyword->Text(), patterns);
+  lstFile->Clear();
+  lstFile->Invalidate();
+  tmr1->SetEnabled(true);
+  runner_.Start(patterns, volumes, indexing_);
+}
+
+void TFrmRSMain::SearchFinished() {
+  tmr1->SetEnabled(false);
+  btnsearch->SetImgindex(-1);
+  ShowStatus(FinishedRuns(lstFile->GetCount()));
+  btnsearch->Onclick = [this](classlib::TObject*) { StartSearch(); };
+  btnsearch->SetCaption(ReadLangString(u"Message", u"Search", u"Search"));
+  search_finished_ = true;
+  lstFile->Invalidate();
+  ReportSearch();
+  TrimWorkingSet();
+}
+
+void TFrmRSMain::tmr1Timer() {
+  btnsearch->SetImgindex(NextAnimationFrame(btnsearch->Imgindex()));
+}
+
+// Writes the finished search to the debug output: the count and, for a short list, the rows.
+void TFrmRSMain::ReportSearch() const {
+  constexpr int kListed = 100;
+  int count = lstFile->GetCount();
+  base::DebugOutput("search finished: " + std::to_string(count) + " found");
+  for (int i = 0; i < count && count <= kListed; ++i) {
+    const engine::TFileInfo* r = RecordOf(*lstFile->GetItem(i));
+    if (r) base::DebugOutput(u"  found: " + r->Path.Str() + u"\t" + r->Name.Str());
+  }
+}
+
+// The result list.
+
+void TFrmRSMain::lstFileHeadClickEvent(direct::TVellLbHeadItem* head, int index) {
+  if (head) SortForHeaderClick(*lstFile, *head, index);
+}
+
+void TFrmRSMain::lstFileDrawBackGround(classlib::TCanvas& canvas, const classlib::TRect& rect,
+                                       bool& default_draw) {
+  canvas.font().face = GetLangFontName();
+  canvas.font().SetPoints(GetLangFontSize());
+  if (lstFile->GetCount() > 0 || !search_finished_) return;
+  base::String text = NoResultText();
+  canvas.font().SetPoints(GetLangFontSize() + 1);
+  canvas.font().color = 0;
+  int width = canvas.TextWidth(text);
+  canvas.TextOut(rect.left + (rect.Width() - width) / 2, rect.top + rect.Height() / 2 + 4, text);
+  default_draw = false;
+}
+
+// Links and the online services.
+
+void TFrmRSMain::OpenLink(const base::String& url) {
+  OpenURL(Handle(), url);
+}
+
+void TFrmRSMain::CheckForUpdate(bool manual) {
+  if (update_running_ || !env_.Services) return;
+  update_running_ = true;
+  manual_check_ = manual;
+  env_.Services->CheckUpdate(BuildNumber(version_),
+                             services::UpdateServerUrl(services::kUpdateInfoPath),
+                             [this](const TUpdateOffer& offer) { UpdateChecked(offer); });
+}
+
+void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
+  if (!manual_check_ && settings_->GetNews) FetchNews();
+  if (BuildNumber(version_) < offer.Build) {
+    int answer =
+        wmsg1->Execute(ReadLangString(u"Translation", u"Confirm", u"Confirmation"),
+                       ReadLangString(u"Message", u"NewVer",
+                                      u"A new version is available! Do you want upgrade it now?"),
+                       skin::TMessageKind::mtConfirmation,
+                       {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
+    if (answer == 6) OpenURL(Handle(), offer.DownloadUrl);
+  } else if (manual_check_) {
+    ShowMessage(ReadLangString(u"Message", u"NoNewVer", u"No effective update found."));
+  }
+  manual_check_ = false;
+  update_running_ = false;
+}
+
+void TFrmRSMain::FetchNews() {
+  if (news_started_ || !settings_->GetNews || !env_.Services) return;
+  news_started_ = true;
+  // The news window is not part of this program yet: a news page is noted as shown.
+  env_.Services->FetchNews(services::UpdateServerUrl(services::kNewsInfoPath),
+                           [this](const TNewsOffer& news) {
+                             if (news.MsgID == settings_->MsgID || news.MsgID <= 0) return;
+                             if (!news.LangCode.empty() && !IsLangCodeSupported(news.LangCode))
+                               return;
+                             settings_->MsgID = news.MsgID;
+                             news_started_ = false;
+                           });
+}
+
+}  // namespace vt::app

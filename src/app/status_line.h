@@ -1,0 +1,31 @@
+// The status line's texts as coloured runs: indexing, indexing done, and a finished search with
+// its count emphasised.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/text.h"
+
+namespace vt::app {
+
+// One run; colours are 0x00BBGGRR.
+struct TStatusRun {
+  base::String Text;
+  uint32_t Color = 0;
+  int Size = 8;
+  bool Bold = false;
+  friend bool operator==(const TStatusRun&, const TStatusRun&) = default;
+};
+
+inline constexpr uint32_t kStatusTextColor = 0x383838;
+inline constexpr uint32_t kStatusCountColor = 0xE7A20D;
+
+// "Creating index..." while the index threads run.
+std::vector<TStatusRun> IndexingRuns();
+// "Index Creating completed" once the last has ended.
+std::vector<TStatusRun> IndexedRuns();
+// The finished-search text around `count`; no runs when the language's text has no "%d".
+std::vector<TStatusRun> FinishedRuns(int64_t count);
+
+}  // namespace vt::app

@@ -1,0 +1,81 @@
+#include "app/system_start_platform.h"
+
+#include "base/debug_output.h"
+#include "platform/shell/elevation.h"
+#include "platform/shell/error.h"
+#include "platform/shell/marker_lock.h"
+#include "platform/shell/task_store.h"
+#include "platform/shell/window_registry.h"
+
+namespace vt::app {
+
+namespace {
+
+shell::WindowName MainWindowName() {
+  return {kMainWindowClass, kMainWindowTitle};
+}
+
+class RegistryClaim : public WindowClaim {
+ public:
+  explicit RegistryClaim(std::unique_ptr<shell::WindowRegistration> registration)
+      : registration_(std::move(registration)) {}
+
+ private:
+  std::unique_ptr<shell::WindowRegistration> registration_;
+};
+
+void Report(bool done, const std::string& what) {
+  if (!done) base::DebugOutput("Cannot " + what);
+}
+
+}  // namespace
+
+bool SystemStartPlatform::IsUserAdmin() {
+  return shell::IsUserAdmin();
+}
+
+std::string SystemStartPlatform::ProgramPath() {
+  return shell::ProgramPath();
+}
+
+bool SystemStartPlatform::TaskExists(base::StringView name, base::StringView folder,
+                                     base::StringView exe_path) {
+  return shell::TaskExists(name, folder, exe_path);
+}
+
+void SystemStartPlatform::RunTask(base::StringView task_path) {
+  Report(shell::RunTask(task_path), "run the task " + base::ToUtf8(task_path));
+}
+
+void SystemStartPlatform::RunElevated(const std::vector<std::string>& params) {
+  Report(shell::RunElevated(params), "start the program with root rights (pkexec)");
+}
+
+void SystemStartPlatform::StartProgramCopy() {
+  Report(shell::StartProgramCopy(), "start the program again");
+}
+
+// Without a registry (no private runtime folder) the window still opens, unregistered: the
+// user keeps a working program, though a second start cannot find it.
+std::unique_ptr<WindowClaim> SystemStartPlatform::ClaimMainWindow(WindowDelivery& sink) {
+  std::unique_ptr<shell::WindowRegistration> registration;
+  try {
+    registration = shell::WindowRegistration::Claim(
+        MainWindowName(), [&sink](const shell::WindowRequest& r) { sink.Receive(r); });
+    if (!registration) return nullptr;
+  } catch (const shell::Error& e) {
+    base::DebugOutput("Cannot register the main window: " + std::string(e.what()));
+  }
+  return std::make_unique<RegistryClaim>(std::move(registration));
+}
+
+void SystemStartPlatform::ActivateMainWindow() {
+  shell::WindowRequest activate{shell::RequestKind::Activate, 0, {}};
+  Report(shell::SendWindowRequest(MainWindowName(), activate), "bring the running window forward");
+}
+
+void SystemStartPlatform::HoldRunningMarker() {
+  Report(shell::HoldMarkerLock(kRunningMarker), "hold the running marker");
+}
+
+}  // namespace vt::app

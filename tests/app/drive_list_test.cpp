@@ -1,0 +1,121 @@
+#include "app/drive_list.h"
+
+#include <gtest/gtest.h>
+
+#include "app/language.h"
+#include "base/temp_dir.h"
+
+namespace vt::app {
+namespace {
+
+TEST(CompareDriveItems, PutsEmptyPathsLastAndOrdersTheRestOrdinally) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {u"", u"/", 1},
+      {u"/", u"", -1},
+      {u"", u"", 0},
+      {u"/", u"/boot", -1},
+      {u"/media/b", u"/media/a", 1},
+      {u"/media/B", u"/media/a", -1},  // ordinal: upper case first
+      {u"sdb1:", u"sdb1:", 0},
+  };
+  for (const Case& c : cases) {
+    int r = CompareDriveItems(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << base::ToUtf8(c.a) << " vs " << base::ToUtf8(c.b);
+  }
+}
+
+TDriveEntry Entry(const char16_t* root, bool supported, bool ticked = false) {
+  return {root, true, supported, ticked};
+}
+
+std::vector<bool> Ticks(const std::vector<TDriveEntry>& entries) {
+  std::vector<bool> ticks;
+  for (auto& e : entries) ticks.push_back(e.Ticked);
+  return ticks;
+}
+
+TEST(DirList, TicksTheNamedSupportedVolumesOrEverySupportedOne) {
+  struct Case {
+    std::vector<base::String> dir_list;
+    std::vector<bool> ticks;
+  };
+  const Case cases[] = {
+      {{}, {true, false, true}},                  // nothing stored: all supported
+      {{u"/nowhere/"}, {true, false, true}},      // no name matches: all supported
+      {{u"/media/usb/"}, {false, false, true}},   // the one named
+      {{u"/media/old/"}, {false, false, false}},  // named but unsupported: stays unticked
+      {{u"/", u"/media/usb/"}, {true, false, true}},
+      {{u"/media/usb"}, {true, false, true}},  // the root is compared whole
+  };
+  for (const Case& c : cases) {
+    std::vector<TDriveEntry> entries = {Entry(u"/", true), Entry(u"/media/old/", false),
+                                        Entry(u"/media/usb/", true)};
+    ApplyDirList(entries, c.dir_list);
+    EXPECT_EQ(Ticks(entries), c.ticks);
+  }
+}
+
+TEST(DirList, UnsupportedVolumesCannotBeTickedAndOneStaysTicked) {
+  EXPECT_TRUE(MayTick(Entry(u"/", true), true));
+  EXPECT_FALSE(MayTick(Entry(u"/", false), true));
+  EXPECT_TRUE(MayTick(Entry(u"/", false), false));
+
+  std::vector<TDriveEntry> entries = {Entry(u"/", true), Entry(u"/media/usb/", true)};
+  KeepOneTicked(entries, 1);
+  EXPECT_EQ(Ticks(entries), (std::vector<bool>{false, true}));
+  entries[0].Ticked = true, entries[1].Ticked = false;
+  KeepOneTicked(entries, 1);
+  EXPECT_EQ(Ticks(entries), (std::vector<bool>{true, false}));
+}
+
+TEST(DriveBoxText, ListsTheTickedRoots) {
+  SetLanguageFilePath(u"");
+  struct Case {
+    std::vector<TDriveEntry> entries;
+    const char16_t* text;
+    bool none;
+  };
+  const Case cases[] = {
+      {{Entry(u"/", true, true), Entry(u"/media/usb/", true, true)},
+       u"Local Hard Drives(/; /media/usb/ )",
+       false},
+      {{Entry(u"/", true, false), Entry(u"sdb1:/", true, true)},
+       u"Local Hard Drives(sdb1:/ )",
+       false},
+      {{Entry(u"", true, true)}, u"Local Hard Drives(?/ )", false},
+      {{Entry(u"/", true, false)}, u"Please Select a Hard Drives", true},
+      {{}, u"Please Select a Hard Drives", true},
+      {{TDriveEntry{u"", false, false, true}}, u"Please Select a Hard Drives", true},
+  };
+  for (const Case& c : cases) {
+    TDriveBoxText text = DriveBoxText(c.entries);
+    EXPECT_EQ(text.Text, c.text);
+    EXPECT_EQ(text.NoVolumeTicked, c.none);
+  }
+}
+
+TEST(DriveItems, ShowLabelAndRootOrWhyTheVolumeIsNotSearched) {
+  SetLanguageFilePath(u"");
+  test::TempDir dir;
+  dir.Write("zeros.img", std::string(64 * 1024, '\0'));
+  engine::TDiskObject missing(dir.Path("missing.img"), u"/media/gone");
+  engine::TDiskObject blank(dir.Path("zeros.img"), u"");
+  EXPECT_EQ(DriveLabel(missing), u"Access denied");
+  EXPECT_EQ(DriveLabel(blank), u"Unsupported format");
+  EXPECT_EQ(DriveRoot(missing), u"/media/gone/");
+  EXPECT_EQ(DriveRoot(blank), u"zeros.img:/");  // unmounted: named by its device
+  blank.FileSystem = 4;
+  blank.Label = u"Data";
+  EXPECT_EQ(DriveLabel(blank), u"Data");
+  EXPECT_EQ(DriveCaption(u"Data", u"/media/usb/"), u"Data(/media/usb/)");
+  engine::TDiskObject root(dir.Path("zeros.img"), u"/");
+  EXPECT_EQ(DriveRoot(root), u"/");
+}
+
+}  // namespace
+}  // namespace vt::app

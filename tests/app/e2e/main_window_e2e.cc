@@ -1,0 +1,199 @@
+// The program end to end on the GTK backend under a private Xvfb: the real program binary, in a
+// folder of its own, with a registered disk image that holds an NTFS and a FAT partition. The
+// program shows its window, indexes both volumes and finds exactly the files the keyword given
+// on its command line names; a second start brings the first forward and exits; the close
+// button saves config.ini and ends the process. Exits non-zero on the first failed check.
+//
+// VT_MAIN_SCREENSHOT=<file.png> saves the screen after the search.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/temp_dir.h"
+// X11 last: its macros (KeyPress...) would break the headers above.
+#include <X11/extensions/XTest.h>
+
+#include "support/save_screen.h"
+#include "support/xvfb.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int failures = 0;
+#define CHECK(cond)                                                                 \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                                   \
+    }                                                                               \
+  } while (0)
+
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+// A 40 MiB disk: an NTFS partition at 1 MiB and a FAT16 partition after it, each 16 MiB.
+bool MakeDisk(const vt::test::TempDir& dir) {
+  std::string ntfs = dir.Path("ntfs.img"), fat = dir.Path("fat.img"), disk = dir.Path("disk.img");
+  dir.Write("ntfs.script",
+            "mkdir\t/Reports\n"
+            "file\t/Reports/alpha_report.txt\t1200\n"
+            "file\t/Reports/summary.doc\t300\n"
+            "mkdir\t/Reports/old_report\n"
+            "file\t/readme.txt\t10\n");
+  dir.Write("hello.txt", "hello\n");
+  return Run("truncate -s 16M '" + ntfs + "' && mkntfs -F -Q -q -s 512 '" + ntfs +
+             "' >/dev/null 2>&1 && '" VT_NTFS_FIXTURE "' '" + ntfs + "' < '" +
+             dir.Path("ntfs.script") + "'") &&
+         Run("truncate -s 16M '" + fat + "' && mkfs.fat -F 16 -n DATAFAT '" + fat +
+             "' >/dev/null && mmd -i '" + fat + "' ::/Docs && mcopy -i '" + fat + "' '" +
+             dir.Path("hello.txt") + "' ::/Docs/beta_report.txt && mcopy -i '" + fat + "' '" +
+             dir.Path("hello.txt") + "' ::/photo.jpg") &&
+         Run("truncate -s 40M '" + disk +
+             "' && printf 'start=2048, size=32768, type=7\\nstart=34816, size=32768, type=6\\n'"
+             " | sfdisk -q --no-reread --no-tell-kernel '" +
+             disk + "' && dd if='" + ntfs + "' of='" + disk +
+             "' bs=512 seek=2048 conv=notrunc status=none && dd if='" + fat + "' of='" + disk +
+             "' bs=512 seek=34816 conv=notrunc status=none");
+}
+
+// The program and its language files in a folder of their own: config.ini is written there.
+std::string InstallProgram(const vt::test::TempDir& dir) {
+  fs::create_directories(dir.Path("program/Languages"));
+  fs::copy_file(VT_PROGRAM, dir.Path("program/velltarvik"));
+  fs::permissions(dir.Path("program/velltarvik"), fs::perms::owner_all);
+  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
+    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
+  return dir.Path("program/velltarvik");
+}
+
+pid_t Start(const std::string& program, const std::string& keyword, const std::string& log) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* out = std::freopen(log.c_str(), "w", stderr);
+    (void)out;
+    execl(program.c_str(), program.c_str(), keyword.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WaitFor(const std::string& log, const std::string& text, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (ReadFile(log).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The exit status, or -1 when the process has not ended within `ms`.
+int WaitExit(pid_t pid, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+// The rows the finished search wrote to the debug output, as "path<TAB>name".
+std::set<std::string> FoundRows(const std::string& log) {
+  std::set<std::string> rows;
+  std::istringstream in(ReadFile(log));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("  found: ", 0) == 0) rows.insert(line.substr(9));
+  return rows;
+}
+
+void Click(Display* x, int px, int py) {
+  XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XFlush(x);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XFlush(x);
+}
+
+void Test(Display* x, const vt::test::TempDir& dir) {
+  CHECK(MakeDisk(dir));
+  std::string program = InstallProgram(dir);
+  setenv("VT_DISK_IMAGES", dir.Path("disk.img").c_str(), 1);
+  setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
+  setenv("VT_DEBUG_OUTPUT", "1", 1);
+  fs::create_directories(dir.Path("run"));
+
+  std::string log = dir.Path("first.log");
+  pid_t first = Start(program, "report", log);
+  CHECK(WaitFor(log, "search finished:", 20000));
+  // Both volumes are named by the image and their partition; folders show their own path.
+  const std::set<std::string> expected = {
+      "disk.img#1:/Reports\tReports",
+      "disk.img#1:/Reports/\talpha_report.txt",
+      "disk.img#1:/Reports/old_report\told_report",
+      "disk.img#2:/Docs/\tbeta_report.txt",
+  };
+  std::set<std::string> found = FoundRows(log);
+  CHECK(found == expected);
+  if (found != expected) std::fprintf(stderr, "%s\n", ReadFile(log).c_str());
+  CHECK(ReadFile(log).find("search finished: 4 found") != std::string::npos);
+  // The window stands centred on the 1024 x 700 screen, 821 x 526 with an 8-pixel shadow.
+  const int left = (1024 - 821) / 2, top = (700 - 526) / 2;
+  Click(x, left + 16 + 60, top + 86 + 12);  // the Name title: Z to A
+  if (const char* path = std::getenv("VT_MAIN_SCREENSHOT")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    vt::test::SaveScreen(x, path);
+  }
+
+  // A second start finds the first window, brings it forward and ends at once.
+  pid_t second = Start(program, "beta", dir.Path("second.log"));
+  CHECK(WaitExit(second, 10000) == 0);
+  CHECK(WaitExit(first, 300) == -1);
+
+  // The close button is the caption's rightmost (30 x 24, 4 pixels in).
+  Click(x, left + 821 - 8 - 4 - 15, top + 8 + 3 + 12);
+  CHECK(WaitExit(first, 10000) == 0);
+  std::string config = ReadFile(dir.Path("program/config.ini"));
+  CHECK(config.find("[DirList]") != std::string::npos);
+  CHECK(config.find("Language=") != std::string::npos);
+  if (WaitExit(first, 0) == -1) kill(first, SIGKILL);
+}
+
+}  // namespace
+
+int main() {
+  XInitThreads();
+  vt::test::Xvfb xvfb;
+  if (!xvfb.Start("1024x700x24")) {
+    std::fprintf(stderr, "could not start Xvfb\n");
+    return 1;
+  }
+  Display* x = XOpenDisplay(xvfb.display().c_str());
+  if (!x) return 1;
+  {
+    vt::test::TempDir dir;
+    Test(x, dir);
+  }
+  XCloseDisplay(x);
+  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
+  return failures ? 1 : 0;
+}
