@@ -151,6 +151,9 @@ void TFrmRSMain::FindComponents() {
 
 void TFrmRSMain::FormCreate() {
   FindComponents();
+  // The menus are built with every language application, the first within LoadSettings.
+  result_rows_ = std::make_unique<TListBoxResultList>(*lstFile);
+  keyword_edit_ = std::make_unique<TComboKeywordEdit>(*cbbkeyword);
   version_ = ProgramVersionInfo();
   TProgramSettings::Hooks hooks;
   hooks.apply_language = [this] { ApplyLanguage(*this); };
@@ -164,6 +167,9 @@ void TFrmRSMain::FormCreate() {
   };
   lstFile->OnDrawBackGround = [this](classlib::TCanvas& c, const classlib::TRect& r, bool& d) {
     lstFileDrawBackGround(c, r, d);
+  };
+  lstFile->OnItemDbClick = [this](classlib::TObject*, direct::TVellLboxItem*) {
+    OpenSelectedFile(*result_rows_, Handle());
   };
   if (classlib::Application) {
     classlib::Application->OnRestore = [this](classlib::TObject*) { AppRestore(); };
@@ -247,6 +253,15 @@ void TFrmRSMain::ShowMessage(const base::String& text) {
                  skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
 }
 
+void TFrmRSMain::ShowAboutWindow() {
+  wmsg1->Execute(
+      ReadLangString(u"Translation", u"FrmTKAbout.caption", u"About"),
+      u"Vell Tarvik\n" +
+          ReadLangString(u"Translation", u"FrmTKAbout.lblver.caption", u"Current Version:") + u" " +
+          VersionText(version_),
+      skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
+}
+
 void TFrmRSMain::ShowStatus(const std::vector<TStatusRun>& runs) {
   lblinfo->Clear();
   for (const TStatusRun& run : runs) {
@@ -302,6 +317,8 @@ void TFrmRSMain::SetKeywordDeleteHint(const base::String& hint) {
 
 void TFrmRSMain::RebuildTexts() {
   InitListHeader(*lstFile);
+  BuildMenus(*pmfile, *pmsys, *this);
+  BuildEditMenu(*pmedit, *this);
   FillKeywordPresets();
 }
 
