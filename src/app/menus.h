@@ -2,7 +2,7 @@
 // `pmsys` (the main menu behind the frame's menu button, with the language sub-menu) and
 // `pmedit` (the keyword box's edit menu).
 //
-// How the main window wires them:
+// How the main window (TFrmRSMain) wires them:
 //   1. It implements IMenuHost (its result list, keyword box, settings, window handle, message
 //      box and About window) and keeps that object alive as long as the menus. The adapters of
 //      menu_adapters.h give `lstFile` and `cbbkeyword` as IResultList and IKeywordEdit.
