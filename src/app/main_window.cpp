@@ -4,6 +4,7 @@
 #include "app/general_routines.h"
 #include "app/language.h"
 #include "app/language_codes.h"
+#include "app/maker_pages.h"
 #include "app/result_list.h"
 #include "app/search_keywords.h"
 #include "app/window_delivery.h"
@@ -23,13 +24,6 @@ T* Part(classlib::TComponent& root, const char16_t* name) {
   return found;
 }
 
-// The maker's pages. No such server exists (see services/server_addresses.h).
-base::String HomePage() {
-  return services::UpdateServerUrl(u"/");
-}
-base::String ForumPage() {
-  return services::FeedbackServerUrl(u"/forum/");
-}
 base::String FacebookPage() {
   return u"https://www.facebook.com/sharer/sharer.php?u=" + HomePage();
 }

@@ -1,14 +1,16 @@
-// The maker's web pages that the main menu opens. They lie in the reserved ".invalid" domain,
-// beside the online services' servers (services/server_addresses.h): no such site exists, so a
-// browser shows that it cannot be reached.
+// The maker's web pages that the main window and its menu open, on the maker's servers named in
+// services/server_addresses.h (no such servers exist: a browser shows that it cannot reach them).
 #pragma once
+
+#include "base/text.h"
 
 namespace vt::app {
 
-inline constexpr char16_t kHelpPage[] = u"https://www.velltarvik.invalid/help/";
-inline constexpr char16_t kForumPage[] = u"https://www.velltarvik.invalid/forum/";
-inline constexpr char16_t kHomePage[] = u"https://www.velltarvik.invalid/";
-inline constexpr char16_t kContactPage[] = u"https://www.velltarvik.invalid/contact/";
-inline constexpr char16_t kTranslatePage[] = u"https://www.velltarvik.invalid/translate/";
+base::String HomePage();
+base::String ForumPage();
+base::String HelpPage();
+base::String ContactPage();
+// Where translators find how to bring the program into their language.
+base::String TranslatePage();
 
 }  // namespace vt::app

@@ -95,7 +95,7 @@ TVellMenuItem* LanguageMenu(IMenuHost& host) {
   }
   auto* translate = new TVellMenuItem;
   translate->Caption = ReadLangString(u"Message", u"TranslateTo", u"Translate to..");
-  translate->OnClick = [h](classlib::TObject*) { OpenURL(h->WindowHandle(), kTranslatePage); };
+  translate->OnClick = [h](classlib::TObject*) { OpenURL(h->WindowHandle(), TranslatePage()); };
   menu->AddItem(translate);
   return menu;
 }
@@ -103,13 +103,13 @@ TVellMenuItem* LanguageMenu(IMenuHost& host) {
 void AddSystemItems(TVellPopupMenu& pmsys, IMenuHost& host) {
   const base::StringView t = u"Translation";
   IMenuHost* h = &host;
-  auto page = [h](const char16_t* address) {
-    return [h, address] { OpenURL(h->WindowHandle(), address); };
+  auto page = [h](base::String (*address)()) {
+    return [h, address] { OpenURL(h->WindowHandle(), address()); };
   };
-  pmsys.AddItem(Item(t, u"pmHelp", u"Help Online", page(kHelpPage), u"F1"));
-  pmsys.AddItem(Item(t, u"pmforum", u"Forum", page(kForumPage)));
-  pmsys.AddItem(Item(t, u"pmHome", u"Home Page", page(kHomePage)));
-  pmsys.AddItem(Item(t, u"pmContact", u"Contact us", page(kContactPage)));
+  pmsys.AddItem(Item(t, u"pmHelp", u"Help Online", page(&HelpPage), u"F1"));
+  pmsys.AddItem(Item(t, u"pmforum", u"Forum", page(&ForumPage)));
+  pmsys.AddItem(Item(t, u"pmHome", u"Home Page", page(&HomePage)));
+  pmsys.AddItem(Item(t, u"pmContact", u"Contact us", page(&ContactPage)));
   pmsys.AddItem(Item(t, u"N1", u"-"));
   pmsys.AddItem(
       Item(t, u"pmTarvikHelp", u"Run TarvikHelp", [h] { RunCompanionHelp(h->Settings()); }));

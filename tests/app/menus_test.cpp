@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/language.h"
+#include "app/maker_pages.h"
 #include "base/ini_file.h"
 #include "base/mem_ini_file.h"
 #include "base/temp_dir.h"
@@ -12,7 +13,9 @@
 #include "classlib/shortcut.h"
 #include "fake_result_list.h"
 #include "platform/shell/recording_launcher.h"
+#include "platform/shell/shell_env.h"
 #include "recording_services.h"
+#include "services/server_addresses.h"
 
 namespace vt::app {
 namespace {
@@ -257,6 +260,22 @@ TEST_F(Menus, MainMenuSetsTheSettingsAndChangesTheLanguage) {
 
   pmsys_->ClickItem(Named(*pmsys_, u"pmAbout"));
   EXPECT_EQ(about_, 1);
+}
+
+TEST_F(Menus, MainMenuLinksOpenTheMakersPagesForTheDesktopUser) {
+  shell::testing::ScopedEnv env;
+  if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
+  shell::testing::RecordingLauncher launcher;
+  for (const char16_t* name : {u"pmHelp", u"pmforum", u"pmHome", u"pmContact"})
+    pmsys_->ClickItem(Named(*pmsys_, name));
+  TVellMenuItem* lang = Named(*pmsys_, u"pmLang");
+  pmsys_->ClickItem(lang->GetItem(lang->GetCount() - 1));
+  std::vector<std::string> opened;
+  for (const shell::SpawnCommand& c : launcher.commands) opened.push_back(c.argv.back());
+  EXPECT_EQ(opened, (std::vector<std::string>{base::ToUtf8(HelpPage()), base::ToUtf8(ForumPage()),
+                                              base::ToUtf8(HomePage()), base::ToUtf8(ContactPage()),
+                                              base::ToUtf8(TranslatePage())}));
+  EXPECT_EQ(HomePage(), services::UpdateServerUrl(u"/"));
 }
 
 TEST_F(Menus, TheCompanionProgramIsNotInstalledSoOnlyItsFirstRunIsMarked) {
