@@ -28,6 +28,9 @@ PACKAGES=(
   openbox
   # a compositing manager for the end-to-end test of soft shadows
   xcompmgr
+  # shell actions: GDBus's and GIO's command-line clients (bus calls, trash), a private session
+  # bus for their end-to-end test, and another client reading the copied file list
+  libglib2.0-bin dbus xclip
   # the skin generator (tools/skins)
   python3 python3-cairo
   # fuzz targets (clang 14 crashes on the engine's vector code)

@@ -4,6 +4,7 @@
 #include "app/general_routines.h"
 #include "app/language.h"
 #include "app/language_codes.h"
+#include "app/maker_pages.h"
 #include "app/result_list.h"
 #include "app/search_keywords.h"
 #include "app/window_delivery.h"
@@ -23,13 +24,6 @@ T* Part(classlib::TComponent& root, const char16_t* name) {
   return found;
 }
 
-// The maker's pages. No such server exists (see services/server_addresses.h).
-base::String HomePage() {
-  return services::UpdateServerUrl(u"/");
-}
-base::String ForumPage() {
-  return services::FeedbackServerUrl(u"/forum/");
-}
 base::String FacebookPage() {
   return u"https://www.facebook.com/sharer/sharer.php?u=" + HomePage();
 }
@@ -151,6 +145,9 @@ void TFrmRSMain::FindComponents() {
 
 void TFrmRSMain::FormCreate() {
   FindComponents();
+  // The menus are built with every language application, the first within LoadSettings.
+  result_rows_ = std::make_unique<TListBoxResultList>(*lstFile);
+  keyword_edit_ = std::make_unique<TComboKeywordEdit>(*cbbkeyword);
   version_ = ProgramVersionInfo();
   TProgramSettings::Hooks hooks;
   hooks.apply_language = [this] { ApplyLanguage(*this); };
@@ -164,6 +161,9 @@ void TFrmRSMain::FormCreate() {
   };
   lstFile->OnDrawBackGround = [this](classlib::TCanvas& c, const classlib::TRect& r, bool& d) {
     lstFileDrawBackGround(c, r, d);
+  };
+  lstFile->OnItemDbClick = [this](classlib::TObject*, direct::TVellLboxItem*) {
+    OpenSelectedFile(*result_rows_, Handle());
   };
   if (classlib::Application) {
     classlib::Application->OnRestore = [this](classlib::TObject*) { AppRestore(); };
@@ -247,6 +247,15 @@ void TFrmRSMain::ShowMessage(const base::String& text) {
                  skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
 }
 
+void TFrmRSMain::ShowAboutWindow() {
+  wmsg1->Execute(
+      ReadLangString(u"Translation", u"FrmTKAbout.caption", u"About"),
+      u"Vell Tarvik\n" +
+          ReadLangString(u"Translation", u"FrmTKAbout.lblver.caption", u"Current Version:") + u" " +
+          VersionText(version_),
+      skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
+}
+
 void TFrmRSMain::ShowStatus(const std::vector<TStatusRun>& runs) {
   lblinfo->Clear();
   for (const TStatusRun& run : runs) {
@@ -302,6 +311,8 @@ void TFrmRSMain::SetKeywordDeleteHint(const base::String& hint) {
 
 void TFrmRSMain::RebuildTexts() {
   InitListHeader(*lstFile);
+  BuildMenus(*pmfile, *pmsys, *this);
+  BuildEditMenu(*pmedit, *this);
   FillKeywordPresets();
 }
 

@@ -10,6 +10,8 @@
 
 #include "app/apply_language.h"
 #include "app/format_settings.h"
+#include "app/menu_adapters.h"
+#include "app/menus.h"
 #include "app/online_services.h"
 #include "app/search_runner.h"
 #include "app/settings.h"
@@ -48,7 +50,10 @@ struct TMainWindowEnv {
   std::function<void()> EndProcess;
 };
 
-class TFrmRSMain : public classlib::TForm, public ILanguageWindow, public base::MessageReceiver {
+class TFrmRSMain : public classlib::TForm,
+                   public ILanguageWindow,
+                   public IMenuHost,
+                   public base::MessageReceiver {
  public:
   TFrmRSMain(classlib::TComponent* owner, TMainWindowEnv env);
   ~TFrmRSMain() override;
@@ -80,7 +85,7 @@ class TFrmRSMain : public classlib::TForm, public ILanguageWindow, public base::
   // The index and filter threads still running.
   size_t IndexThreadCount() const { return index_threads_.size(); }
   const TSearchRunner& Searches() const { return runner_; }
-  TProgramSettings& Settings() { return *settings_; }
+  TProgramSettings& Settings() override { return *settings_; }
   // Saves the settings, tells every worker to stop, answers any waiting send and ends the
   // process through the environment; the volumes are never freed.
   void Shutdown();
@@ -95,6 +100,14 @@ class TFrmRSMain : public classlib::TForm, public ILanguageWindow, public base::
   void SetListFonts(const classlib::TFont& font) override;
   void SetKeywordDeleteHint(const base::String& hint) override;
   void RebuildTexts() override;
+
+  // IMenuHost: what pmfile, pmsys and pmedit act on (menus.h).
+  IResultList& ResultList() override { return *result_rows_; }
+  IKeywordEdit& KeywordEdit() override { return *keyword_edit_; }
+  win::HWND WindowHandle() override { return Handle(); }
+  void ShowMessage(const base::String& text) override;
+  // The About window is not built: its text, the program and its version, in the message box.
+  void ShowAboutWindow() override;
 
   // The index threads' end message (0x590 with 0x592) is not acted on.
   intptr_t HandleMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
@@ -134,7 +147,6 @@ class TFrmRSMain : public classlib::TForm, public ILanguageWindow, public base::
   void WorkerTerminated(base::TThread* thread);
   void ShowStatus(const std::vector<TStatusRun>& runs);
   void ShowPlaceholder();
-  void ShowMessage(const base::String& text);
   std::vector<engine::TDiskObject*> TickedVolumes() const;
   std::vector<base::String> TickedRoots() const;
   void StopWorkers();
@@ -151,6 +163,8 @@ class TFrmRSMain : public classlib::TForm, public ILanguageWindow, public base::
   TFixedFileInfo version_;
   TFormatSettings format_settings_;
   std::unique_ptr<TProgramSettings> settings_;
+  std::unique_ptr<TListBoxResultList> result_rows_;
+  std::unique_ptr<TComboKeywordEdit> keyword_edit_;
   // The drive box's roots, in item order (what "DirList" stores).
   std::vector<base::String> roots_;
   std::vector<engine::TLoadFileThread*> index_threads_;

@@ -120,6 +120,11 @@ void TProgramSettings::LoadSettings(const TFixedFileInfo& version, uint16_t ui_l
   ini.ReadSection(u"KeyWord", KeywordHistory);
 }
 
+void TProgramSettings::WriteFirstRun() {
+  FirstRun = true;
+  Write([](base::IniFile& ini) { ini.WriteBool(kSettings, u"FirstRun", true); });
+}
+
 void TProgramSettings::Write(const std::function<void(base::IniFile&)>& write) {
   if (!readable_) return;
   base::IniFile ini(config_path_);

@@ -54,6 +54,9 @@ class TProgramSettings {
   // when the file was there but could not be read at LoadSettings: the user's settings are kept
   // rather than replaced with defaults. Write errors are ignored.
   void SaveSettings(const std::vector<base::String>& ticked_roots);
+  // Sets FirstRun and writes it to the settings file at once, for the companion program to read
+  // when it starts. Write errors are ignored.
+  void WriteFirstRun();
   // Replaces "DirList" with `roots`, each a key with an empty value. Write errors are ignored.
   void SaveDriveSelection(const std::vector<base::String>& roots);
 

@@ -8,6 +8,7 @@
 #include "app/version.h"
 #include "base/temp_dir.h"
 #include "platform/shell/open.h"
+#include "platform/shell/recording_launcher.h"
 #include "platform/shell/shell_env.h"
 
 namespace vt::app {
@@ -24,22 +25,11 @@ TEST(AddTrailingBackslash, AppendsTheDelimiterOnlyWhereItIsMissing) {
   for (const auto& [path, result] : cases) EXPECT_EQ(AddTrailingBackslash(path), result);
 }
 
-class RecordingLauncher : public shell::Launcher {
- public:
-  RecordingLauncher() { shell::SetLauncher(this); }
-  ~RecordingLauncher() override { shell::SetLauncher(nullptr); }
-  bool Launch(const shell::SpawnCommand& command) override {
-    commands.push_back(command);
-    return true;
-  }
-  std::vector<shell::SpawnCommand> commands;
-};
-
 TEST(OpenURL, HandsAddressesAndMailToTheDesktopUsersDefaultHandler) {
   if (::getuid() != 0) GTEST_SKIP() << "the desktop user behind PKEXEC_UID is taken by root only";
   shell::testing::ScopedEnv env;
   env.Set("PKEXEC_UID", "65534");
-  RecordingLauncher launcher;
+  shell::testing::RecordingLauncher launcher;
   OpenURL(nullptr, u"https://example.org/help?lang=de");
   OpenURL(nullptr, u"mailto:?subject=Try Vell Tarvik&body=<a href=\"x\">x</a>");
   OpenURL(nullptr, u"  \t ");

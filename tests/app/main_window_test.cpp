@@ -107,6 +107,30 @@ TEST_F(MainWindowTest, ListsTheVolumesInOrderAndTicksTheReadableOnes) {
   Close(w);
 }
 
+TEST_F(MainWindowTest, BuildsItsMenusAndEnablesTheFileActionsByTheResults) {
+  TFrmRSMain* w = Open({u"txt"});
+  ASSERT_EQ(w->pmfile->GetCount(), 13);
+  EXPECT_EQ(w->pmfile->GetItem(0)->Caption, u"Open File");
+  ASSERT_EQ(w->pmsys->GetCount(), 12);
+  skin::TVellMenuItem* languages = w->pmsys->GetItem(10);
+  ASSERT_EQ(languages->GetCount(), 2);
+  EXPECT_TRUE(languages->GetItem(0)->Checked());
+  EXPECT_EQ(languages->GetItem(1)->Caption, u"Translate to..");
+  EXPECT_EQ(w->pmedit->GetCount(), 6);
+  EXPECT_EQ(w->lstFile->PopupMenu, w->pmfile);
+  EXPECT_EQ(w->cbbkeyword->EditMenu(), w->pmedit);
+  w->pmfile->OnPopup(w->pmfile);
+  EXPECT_FALSE(w->pmfile->GetItem(3)->Enabled);  // Copy File on an empty list
+  w->Show();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  w->lstFile->GetItem(2)->Selected = true;
+  w->pmfile->OnPopup(w->pmfile);
+  EXPECT_TRUE(w->pmfile->GetItem(0)->Enabled);  // Open File with one selected row
+  EXPECT_TRUE(w->pmfile->GetItem(3)->Enabled);
+  EXPECT_EQ(w->ResultList().Record(2), w->lstFile->GetItem(2)->Data());
+  Close(w);
+}
+
 TEST_F(MainWindowTest, APresetPutsItsPatternsIntoTheKeywordBox) {
   TFrmRSMain* w = Open();
   ASSERT_EQ(w->cbbkeyword->GetCount(), 6);

@@ -68,7 +68,15 @@ std::optional<DesktopUser> FindDesktopUser() {
     return self;
   }
   for (const char* name : {"PKEXEC_UID", "SUDO_UID"}) {
-    if (std::optional<uid_t> uid = UidFromEnv(name)) return DesktopUserById(*uid);
+    std::optional<uid_t> uid = UidFromEnv(name);
+    if (!uid) continue;
+    std::optional<DesktopUser> user = DesktopUserById(*uid);
+    // A bus address passed on from the user's session (sudo keeps it only when told to) names
+    // that session's bus; what is started for the user connects to it as the user, never as
+    // root, so the address gives root's process nothing.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); user && bus && *bus)
+      user->bus_address = bus;
+    return user;
   }
   return std::nullopt;
 }

@@ -22,8 +22,9 @@ struct DesktopUser {
 };
 
 // For a process running as root: the account named by PKEXEC_UID, else by SUDO_UID; none when
-// neither names an existing account other than root, so nothing is ever started as root. For any
-// other process: its own user.
+// neither names an existing account other than root, so nothing is ever started as root; its
+// session bus is DBUS_SESSION_BUS_ADDRESS when the environment still holds it, else the runtime
+// folder's. For any other process: its own user.
 std::optional<DesktopUser> FindDesktopUser();
 
 // The account `uid` with its groups, home, runtime folder (/run/user/<uid>) and session bus

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace vt::shell {
 
@@ -34,7 +37,15 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
 
 // In the grandchild: only async-signal-safe calls from here on. Reports errno through `report`.
 [[noreturn]] void RunChild(const SpawnCommand& c, const char* path, char* const* argv,
-                           char* const* envp, int report) {
+                           char* const* envp, int report, bool quiet = false) {
+  if (quiet) {
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+  }
   if (c.as && (::setgroups(c.as->groups.size(), c.as->groups.data()) != 0 ||
                ::setgid(c.as->gid) != 0 || ::setuid(c.as->uid) != 0)) {
     int err = errno;
@@ -52,16 +63,50 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
   ::_exit(127);
 }
 
-// Waits for `pid` and reads what the child wrote on `report` (nothing when execve succeeded).
-bool Reap(pid_t pid, int report, int* status) {
-  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+// Forks a child that runs `command` (`detach`: through a grandchild that init adopts; `quiet`:
+// with its output going nowhere) and waits for the child with `wait`, which is given its id and
+// returns its wait status, or none when it gave up. The status is handed on only when execve
+// succeeded: the report pipe then closes without a word.
+template <typename Wait>
+std::optional<int> Start(const SpawnCommand& command, bool detach, bool quiet, Wait wait) {
+  if (command.argv.empty()) return std::nullopt;
+  std::string path = FindProgram(command.argv[0]);
+  if (path.empty()) return std::nullopt;
+  std::vector<char*> argv = Pointers(command.argv);
+  std::vector<char*> envp = Pointers(command.env);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return std::nullopt;
   }
+  if (child == 0) {
+    ::close(report[0]);
+    if (!detach) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1], quiet);
+    // The grandchild is adopted by init when the child ends, so nobody has to reap it.
+    pid_t grandchild = ::fork();
+    if (grandchild == 0)
+      RunChild(command, path.c_str(), argv.data(), envp.data(), report[1], quiet);
+    ::_exit(grandchild < 0 ? 127 : 0);
+  }
+  ::close(report[1]);
+  std::optional<int> status = wait(child);
   int err = 0;
   ssize_t n;
-  while ((n = ::read(report, &err, sizeof err)) < 0 && errno == EINTR) {
+  while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
   }
-  ::close(report);
-  return n == 0;
+  ::close(report[0]);
+  if (n != 0) return std::nullopt;
+  return status;
+}
+
+std::optional<int> Reap(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 class SpawnLauncher : public Launcher {
@@ -75,32 +120,31 @@ Launcher* current_launcher = &spawn_launcher;
 }  // namespace
 
 bool Spawn(const SpawnCommand& command) {
-  if (command.argv.empty()) return false;
-  std::string path = FindProgram(command.argv[0]);
-  if (path.empty()) return false;
-  std::vector<char*> argv = Pointers(command.argv);
-  std::vector<char*> envp = Pointers(command.env);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
-  pid_t child = ::fork();
-  if (child < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    ::close(report[0]);
-    if (command.wait) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1]);
-    // The grandchild is adopted by init when the child ends, so nobody has to reap it.
-    pid_t grandchild = ::fork();
-    if (grandchild == 0) RunChild(command, path.c_str(), argv.data(), envp.data(), report[1]);
-    ::_exit(grandchild < 0 ? 127 : 0);
-  }
-  ::close(report[1]);
-  int status = 0;
-  // The pipe closes without a word when execve succeeds.
-  bool ran = Reap(child, report[0], &status);
-  return ran && (command.wait || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  std::optional<int> status = Start(command, !command.wait, false, Reap);
+  // A waited program's exit code is its own affair; a detaching child ends with 0 once the
+  // grandchild that runs the program is forked.
+  if (command.wait) return status.has_value();
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::optional<int> status = Start(command, false, true, [end](pid_t child) -> std::optional<int> {
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || (done < 0 && errno == EINTR)) {
+      if (std::chrono::steady_clock::now() >= end) {
+        ::kill(child, SIGKILL);
+        Reap(child);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (done < 0) return std::nullopt;
+    return status;
+  });
+  if (!status || !WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
 }
 
 SpawnCommand DesktopCommand(const DesktopUser& user, std::vector<std::string> argv) {

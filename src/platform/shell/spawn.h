@@ -35,6 +35,11 @@ inline constexpr const char* kSpawnPath = "/usr/local/bin:/usr/bin:/bin";
 // the folder entered (then nothing runs), or the system refuses a process.
 bool Spawn(const SpawnCommand& command);
 
+// Runs the program and waits for it to end, for at most `timeout_ms` (then it is killed). Its
+// output goes nowhere: the answer is its exit status. None when it could not be started (as
+// Spawn), was killed, or ran out of time.
+std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms);
+
 // `argv` as `user` would start it from the desktop: that user's ids, home as the working folder,
 // and an environment of the user's own (HOME, USER, LOGNAME, SHELL, PATH, XDG_RUNTIME_DIR,
 // DBUS_SESSION_BUS_ADDRESS) plus the display and language variables of this process. The ids
@@ -46,6 +51,10 @@ class Launcher {
  public:
   virtual ~Launcher() = default;
   virtual bool Launch(const SpawnCommand& command) = 0;
+  // A program whose answer is needed: RunToEnd, unless a test answers in its place.
+  virtual std::optional<int> Run(const SpawnCommand& command, int timeout_ms) {
+    return RunToEnd(command, timeout_ms);
+  }
 };
 Launcher& CurrentLauncher();
 // Null puts spawning back. The launcher is not owned.

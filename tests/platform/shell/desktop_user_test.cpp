@@ -47,6 +47,15 @@ TEST_F(DesktopUsers, RootStartsThingsOnlyForTheUserNamedByPkexecOrSudo) {
   }
 }
 
+TEST_F(DesktopUsers, TakeTheSessionsBusWhereTheEnvironmentStillNamesIt) {
+  env_.Set("PKEXEC_UID", nullptr);
+  env_.Set("SUDO_UID", "65534");
+  env_.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/vt-session/bus");
+  EXPECT_EQ(FindDesktopUser()->bus_address, "unix:path=/tmp/vt-session/bus");
+  env_.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  EXPECT_EQ(FindDesktopUser()->bus_address, "unix:path=/run/user/65534/bus");
+}
+
 TEST_F(DesktopUsers, CarryTheAccountsIdsHomeRuntimeFolderAndBus) {
   std::optional<DesktopUser> user = DesktopUserById(kNobody);
   ASSERT_TRUE(user);

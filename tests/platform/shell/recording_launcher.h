@@ -1,7 +1,10 @@
-// A launcher that records what the shell routines would start, and starts nothing.
+// A launcher that starts nothing: it records every command, says that a detached program
+// started, and answers a waited-for program with the exit status the test gave its program
+// name (1, failure, when none was given).
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,25 @@ class RecordingLauncher : public Launcher {
  public:
   RecordingLauncher() { SetLauncher(this); }
   ~RecordingLauncher() override { SetLauncher(nullptr); }
+  RecordingLauncher(const RecordingLauncher&) = delete;
+  RecordingLauncher& operator=(const RecordingLauncher&) = delete;
+
   bool Launch(const SpawnCommand& command) override {
     commands.push_back(command);
     return true;
   }
+  std::optional<int> Run(const SpawnCommand& command, int) override {
+    commands.push_back(command);
+    // A bus call is told apart by its method, so that one bus may answer and another not.
+    std::string key = command.argv.empty() ? "" : command.argv[0];
+    for (size_t i = 0; i + 1 < command.argv.size(); ++i)
+      if (command.argv[i] == "--method") key = command.argv[i + 1];
+    auto it = status.find(key);
+    return it == status.end() ? 1 : it->second;
+  }
+
+  // Exit status by program name, or by bus method for `gdbus call`.
+  std::map<std::string, int> status;
   std::vector<SpawnCommand> commands;
 };
 

@@ -15,10 +15,9 @@
 namespace vt::shell {
 namespace {
 
-using testing::ScopedEnv;
-
 using testing::HasEnv;
 using testing::RecordingLauncher;
+using testing::ScopedEnv;
 
 // Waits up to five seconds for a detached program to leave its file.
 std::string AwaitFile(const test::TempDir& dir, const std::string& name) {
@@ -91,6 +90,21 @@ TEST(Spawning, ReportsWhatKeepsAProgramFromStarting) {
   SpawnCommand fine;
   fine.argv = {"true"};
   EXPECT_TRUE(Spawn(fine));
+}
+
+TEST(Spawning, RunToEndGivesTheExitStatusWithinItsTime) {
+  auto run = [](std::vector<std::string> argv, int timeout_ms) {
+    SpawnCommand c;
+    c.argv = std::move(argv);
+    c.env = {"PATH=/usr/bin:/bin"};
+    return RunToEnd(c, timeout_ms);
+  };
+  EXPECT_EQ(run({"sh", "-c", "echo noise; exit 3"}, 5000), 3);
+  EXPECT_EQ(run({"true"}, 5000), 0);
+  EXPECT_EQ(run({"no-such-program-vt"}, 5000), std::nullopt);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run({"sleep", "30"}, 200), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(Spawning, AWaitedProgramHasEndedWhenSpawnReturns) {

@@ -1,4 +1,5 @@
 // Backend installation, screen facts, the clipboard and the input method.
+#include "base/file_uri.h"
 #include "platform/win/core/system.h"
 #include "platform/win/window.h"
 
@@ -47,33 +48,14 @@ base::String GetClipboardText() {
   return s.substr(0, s.find(u'\0'));
 }
 
-namespace {
-std::string FileUri(const std::string& path) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
-}
-}  // namespace
-
 BOOL SetClipboardFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return FALSE;
   std::string uri_list, gnome = "copy", text;
   for (const std::string& p : paths) {
     // A file URI names an absolute path; anything else could not be pasted anywhere.
     if (p.empty() || p[0] != '/' || p.find('\0') != std::string::npos) return FALSE;
-    uri_list += FileUri(p) + "\r\n";
-    gnome += "\n" + FileUri(p);
+    uri_list += base::FileUri(p) + "\r\n";
+    gnome += "\n" + base::FileUri(p);
     if (!text.empty()) text += "\n";
     text += p;
   }

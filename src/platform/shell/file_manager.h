@@ -1,0 +1,48 @@
+// The desktop's file manager and its file chooser, reached over the desktop user's session bus:
+// showing an item in its folder, its properties, and opening a file with an application the
+// user picks.
+//
+// Root's process never joins the user's bus itself. Each call is made by GDBus's own client
+// (`gdbus call`) started as the desktop user with that user's bus address, so the file manager
+// hears the user, not root, and nothing the program runs as root reads what the bus sends. The
+// caller waits for the client's exit status, which tells whether the call was answered.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/shell/spawn.h"
+
+namespace vt::shell {
+
+// How long a bus call may take, in seconds: a file manager that must first start has that long.
+inline constexpr int kBusCallSeconds = 10;
+
+// `gdbus call` of org.freedesktop.FileManager1.<method> (ShowItems, ShowFolders or
+// ShowItemProperties) with the one address `uri` and an empty start-up id, as `user`.
+SpawnCommand FileManagerCommand(const DesktopUser& user, std::string_view method,
+                                std::string_view uri);
+// `gdbus call` of the desktop portal's OpenURI for `uri` with "ask" set: the portal lets the
+// user choose the application.
+SpawnCommand PortalOpenCommand(const DesktopUser& user, std::string_view uri);
+// `gio open` of `path`: its default application.
+SpawnCommand GioOpenCommand(const DesktopUser& user, std::string_view path);
+
+// The folder holding `path` ("/" for a name in the root); `path` is absolute.
+std::string ParentFolder(std::string_view path);
+
+// Opens the file at the absolute `path` for `user`: through the portal's chooser, else with its
+// default application (`gio open`, else xdg-open). False when none of them could.
+bool OpenWithChooser(const DesktopUser& user, std::string_view path);
+// Shows the item at `path` selected in its folder; where no file manager answers, opens the
+// folder instead. False when neither worked.
+bool ShowInFolder(const DesktopUser& user, std::string_view path);
+// Shows the file manager's properties of `path`. False when no file manager answered.
+bool ShowItemProperties(const DesktopUser& user, std::string_view path);
+
+// The same for the desktop user (FindDesktopUser); false when there is none.
+bool OpenWithChooser(std::string_view path);
+bool ShowInFolder(std::string_view path);
+bool ShowItemProperties(std::string_view path);
+
+}  // namespace vt::shell

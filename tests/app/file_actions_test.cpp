@@ -1,0 +1,262 @@
+#include "app/file_actions.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/language.h"
+#include "base/temp_dir.h"
+#include "fake_result_list.h"
+#include "platform/shell/recording_launcher.h"
+#include "platform/shell/shell_env.h"
+#include "platform/win/win_fixture.h"
+
+namespace vt::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeResultList;
+using testing::Records;
+using Row = FakeResultList::Row;
+
+// Files and folders on disk, and records of them as a volume's index would hold them.
+class FileActions : public win::testing::WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    SetLanguageFilePath(u"");
+    root_ = dir_.Path().string();
+    fs::create_directories(dir_.Path() / "docs/sub");
+    for (const char* name : {"docs/a.txt", "docs/b c.txt", "docs/sub/d.txt"}) dir_.Write(name, "x");
+  }
+  std::string P(const std::string& name) const { return root_ + "/" + name; }
+  const engine::TFileInfo* File(const std::string& folder, const std::string& name) {
+    return records_.File(P(folder), name);
+  }
+  const engine::TFileInfo* Folder(const std::string& name) { return records_.Folder(P(name)); }
+  base::String U(const std::string& text) const { return base::FromUtf8(text); }
+
+  test::TempDir dir_;
+  std::string root_;
+  Records records_;
+};
+
+TEST_F(FileActions, CopiedNamesAndPathsFollowListOrderAndSkipWhatIsGone) {
+  FakeResultList list({
+      {File("docs", "a.txt"), true},
+      {File("docs", "missing.txt"), true},
+      {Folder("docs/sub"), true},
+      {File("docs", "b c.txt"), false},
+      {records_.File("sdb1:/Photos", "x.jpg"), true},
+      {nullptr, true},
+      {File("docs/sub", "d.txt"), true},
+  });
+  EXPECT_EQ(
+      SelectedItemPaths(list),
+      (std::vector<base::String>{U(P("docs/a.txt")), U(P("docs/sub")), U(P("docs/sub/d.txt"))}));
+  EXPECT_EQ(FullNamesText(list),
+            U(P("docs/a.txt") + "\r\n" + P("docs/sub") + "/\r\n" + P("docs/sub/d.txt") + "\r\n"));
+  // A file's folder with its delimiter (the missing file's folder is still there), a folder's
+  // own path.
+  EXPECT_EQ(FullPathsText(list), U(P("docs") + "/\r\n" + P("docs") + "/\r\n" + P("docs/sub") +
+                                   "\r\n" + P("docs/sub") + "/\r\n"));
+}
+
+TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole) {
+  const char* names[] = {"a b.txt", "r\xC3\xA9sum\xC3\xA9.txt", "#1.txt", "100%.txt"};
+  FakeResultList list;
+  for (const char* name : names) {
+    dir_.Write(std::string("docs/") + name, "x");
+    list.rows.push_back({File("docs", name), true});
+  }
+  ASSERT_TRUE(CopySelectedFiles(list));
+  const std::string base = "file://" + root_ + "/docs/";
+  const std::string uris[] = {base + "a%20b.txt", base + "r%C3%A9sum%C3%A9.txt", base + "%231.txt",
+                              base + "100%25.txt"};
+  // The temporary folder's own name needs no escaping.
+  ASSERT_EQ(root_.find_first_not_of("/-_.~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                    "0123456789"),
+            std::string::npos);
+  EXPECT_EQ(hb_->ClipboardData("text/uri-list"),
+            uris[0] + "\r\n" + uris[1] + "\r\n" + uris[2] + "\r\n" + uris[3] + "\r\n");
+  EXPECT_EQ(hb_->ClipboardData("x-special/gnome-copied-files"),
+            "copy\n" + uris[0] + "\n" + uris[1] + "\n" + uris[2] + "\n" + uris[3]);
+  EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"),
+            P("docs/a b.txt") + "\n" + P("docs/r\xC3\xA9sum\xC3\xA9.txt") + "\n" +
+                P("docs/#1.txt") + "\n" + P("docs/100%.txt"));
+
+  // Copying names afterwards leaves no file list behind for a paste to find.
+  ASSERT_TRUE(CopyFullNames(list));
+  ASSERT_EQ(hb_->ClipboardItems().size(), 1u);
+  EXPECT_EQ(hb_->ClipboardItems()[0].mime, "text/plain;charset=utf-8");
+  EXPECT_FALSE(hb_->ClipboardData("text/uri-list"));
+
+  // Nothing collected: nothing is copied and the clipboard keeps what it held.
+  FakeResultList gone({{File("docs", "missing.txt"), true}, {File("docs", "a b.txt"), false}});
+  EXPECT_FALSE(CopySelectedFiles(gone));
+  EXPECT_FALSE(CopyFullNames(gone));
+  EXPECT_EQ(hb_->ClipboardItems().size(), 1u);
+  EXPECT_TRUE(CopyFullPaths(gone));
+  EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs") + "/\r\n");
+}
+
+struct SelectionCase {
+  const char* before;
+  void (*action)(IResultList&);
+  const char* after;
+};
+
+TEST_F(FileActions, SelectionCommandsChangeEveryRowInOneUpdate) {
+  const SelectionCase cases[] = {
+      {"101", &SelectAllRows, "111"},      {"101", &SelectNoRows, "000"},
+      {"101", &InvertRowSelection, "010"}, {"", &SelectAllRows, ""},
+      {"", &InvertRowSelection, ""},
+  };
+  for (const SelectionCase& c : cases) {
+    FakeResultList list;
+    for (const char* s = c.before; *s; ++s) list.rows.push_back({nullptr, *s == '1'});
+    c.action(list);
+    EXPECT_EQ(list.Selection(), c.after) << c.before;
+    EXPECT_EQ(list.updates, *c.before ? 1 : 0) << c.before;
+  }
+}
+
+// Trashing as the files' owner: the test's files belong to "nobody" when it runs as root. The
+// launcher stands in for the owner's trash: it removes what it is given, except `refuse`.
+class TrashingLauncher : public shell::testing::RecordingLauncher {
+ public:
+  std::optional<int> Run(const shell::SpawnCommand& command, int timeout_ms) override {
+    RecordingLauncher::Run(command, timeout_ms);
+    bool all = true;
+    for (size_t i = 3; i < command.argv.size(); ++i) {
+      if (command.argv[i] == refuse)
+        all = false;
+      else
+        fs::remove_all(command.argv[i]);
+    }
+    return all ? 0 : 1;
+  }
+  std::string refuse;
+};
+
+TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
+  if (::geteuid() == 0) {
+    for (const auto& e : fs::recursive_directory_iterator(dir_.Path()))
+      (void)!::lchown(e.path().c_str(), 65534, 65534);
+  }
+  TrashingLauncher launcher;
+  launcher.refuse = P("docs/b c.txt");
+  FakeResultList list({
+      {File("docs", "a.txt"), true},
+      {File("docs/sub", "d.txt"), false},
+      {File("docs", "b c.txt"), true},
+      {Folder("docs/sub"), true},
+      {records_.File("sdb1:/Photos", "x.jpg"), true},
+      {File("docs", "missing.txt"), true},
+  });
+  TDeleteOutcome outcome = DeleteSelectedFiles(list);
+  EXPECT_EQ(outcome, (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg"}));
+  // The rows that stay keep their selection; the one that was not selected stays unselected.
+  ASSERT_EQ(list.rows.size(), 4u);
+  EXPECT_EQ(list.Selection(), "0111");
+  EXPECT_EQ(list.rows[1].record->Name.View(), u"b c.txt");
+  EXPECT_FALSE(fs::exists(P("docs/a.txt")));
+  EXPECT_TRUE(fs::exists(P("docs/b c.txt")));
+  // One batch for the one owner, the last row first.
+  ASSERT_EQ(launcher.commands.size(), 1u);
+  EXPECT_EQ(launcher.commands[0].argv,
+            (std::vector<std::string>{"gio", "trash", "--", P("docs/sub"), P("docs/b c.txt"),
+                                      P("docs/a.txt")}));
+  EXPECT_EQ(DeleteFailureText(outcome),
+            u"3 of the selected items could not be moved to the recycle bin.\n"
+            u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be moved to the "
+            u"recycle bin.");
+  EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u""}), u"");
+
+  // When nothing goes, nothing changes.
+  launcher.refuse = P("docs/b c.txt");
+  FakeResultList stuck({{File("docs", "b c.txt"), true}, {nullptr, true}});
+  EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u""}));
+  EXPECT_EQ(stuck.Selection(), "11");
+  EXPECT_EQ(stuck.updates, 0);
+}
+
+struct ShellCase {
+  const char* name;
+  int selected;  // the first selected row
+  void (*action)(const IResultList&);
+  std::vector<std::string> argv_tail;  // the last arguments of the command started
+};
+
+TEST_F(FileActions, ShellActionsStartTheirCommandsAsTheDesktopUser) {
+  shell::testing::ScopedEnv env;
+  if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
+  const std::string file_uri = "file://" + root_ + "/docs/b%20c.txt";
+  const std::string folder_uri = "file://" + root_ + "/docs/sub";
+  const ShellCase cases[] = {
+      {"open a file",
+       0,
+       [](const IResultList& l) { OpenSelectedFile(l, nullptr); },
+       {"''", "'" + file_uri + "'", "{'ask': <true>}"}},
+      {"open a folder",
+       1,
+       [](const IResultList& l) { OpenSelectedFile(l, nullptr); },
+       {"xdg-open", P("docs/sub") + "/"}},
+      {"show a file in its folder",
+       0,
+       [](const IResultList& l) { OpenContainingFolder(l, nullptr); },
+       {"['" + file_uri + "']", "''"}},
+      {"open a folder for its folder",
+       1,
+       [](const IResultList& l) { OpenContainingFolder(l, nullptr); },
+       {"xdg-open", P("docs/sub") + "/"}},
+      {"properties of a file",
+       0,
+       [](const IResultList& l) { ShowSelectedProperties(l); },
+       {"['" + file_uri + "']", "''"}},
+      {"properties of a folder",
+       1,
+       [](const IResultList& l) { ShowSelectedProperties(l); },
+       {"['" + folder_uri + "']", "''"}},
+      {"a missing file", 2, [](const IResultList& l) { OpenSelectedFile(l, nullptr); }, {}},
+      {"a row without a record",
+       3,
+       [](const IResultList& l) { OpenContainingFolder(l, nullptr); },
+       {}},
+  };
+  const std::vector<const engine::TFileInfo*> records = {
+      File("docs", "b c.txt"), Folder("docs/sub"), File("docs", "gone.txt"), nullptr};
+  for (const ShellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::testing::RecordingLauncher launcher;
+    // Every bus call is answered.
+    launcher.status = {{"org.freedesktop.portal.OpenURI.OpenURI", 0},
+                       {"org.freedesktop.FileManager1.ShowItems", 0},
+                       {"org.freedesktop.FileManager1.ShowItemProperties", 0}};
+    FakeResultList list;
+    for (size_t i = 0; i < records.size(); ++i)
+      list.rows.push_back({records[i], static_cast<int>(i) >= c.selected});
+    c.action(list);
+    if (c.argv_tail.empty()) {
+      EXPECT_TRUE(launcher.commands.empty());
+      continue;
+    }
+    ASSERT_EQ(launcher.commands.size(), 1u);
+    const shell::SpawnCommand& command = launcher.commands[0];
+    ASSERT_GE(command.argv.size(), c.argv_tail.size());
+    EXPECT_EQ(std::vector<std::string>(command.argv.end() - c.argv_tail.size(), command.argv.end()),
+              c.argv_tail);
+    if (::getuid() == 0) {
+      ASSERT_TRUE(command.as);
+      EXPECT_EQ(command.as->uid, 65534u);
+      EXPECT_EQ(command.as->gid, 65534u);
+    } else {
+      EXPECT_FALSE(command.as);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::app
