@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -151,6 +152,7 @@ void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
       {"*abc*", {u"*abc*"}},
       {"*.txt", {u"*.txt"}},
       {"a*b?c*", {u"a*b?c*"}},
+      {"*.mid*", {u"*.mid*"}},
       {"eight suffixes",
        {u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}},
       {"preset Images",
@@ -163,8 +165,11 @@ void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
       {"preset Compressed", {u"*.zip", u"*.rar", u"*.7z", u"*.bz2", u"*.gz", u"*.tar", u"*.cab*"}},
       {"preset Email", {u"*.pst", u"*.eml", u"*.mab*"}},
   };
+  // FILTER_ITEMS_ONLY="*.txt" measures that set alone (with the floor), for a profile.
+  const char* only = std::getenv("FILTER_ITEMS_ONLY");
   double txt_ms = 0;
   for (const Set& set : sets) {
+    if (only && std::string(set.name) != only) continue;
     vt::base::StringList patterns;
     for (const char16_t* p : set.patterns) patterns.Add(p);
     size_t found = 0;

@@ -1,5 +1,6 @@
 #include "engine/wildcard.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vt::engine {
@@ -104,10 +105,10 @@ Lanes Load(const char16_t* at) {
   return x;
 }
 
-// The other character that folds to the folded `c`: its lower-case letter, or `c` itself.
-char16_t Unfolded(char16_t c) {
-  bool capital = unsigned(c) - u'A' < 26u || c == 0xC4 || c == 0xD6 || c == 0xDC;
-  return capital ? char16_t(c + 32) : c;
+bool AnyLane(Lanes x) {
+  uint64_t bits[2];
+  std::memcpy(bits, &x, sizeof bits);
+  return bits[0] | bits[1];
 }
 
 // Whether the folded `lit` (not empty) occurs in `n`: eight places at a time are tested for the
@@ -124,15 +125,24 @@ bool Contains(base::StringView n, base::StringView lit) {
       if (FoldChar(s[i]) == lit[0] && SameChars(s + i + 1, lit.data() + 1, last_at)) return true;
     return false;
   }
-  const char16_t first = lit[0], first_lower = Unfolded(first);
-  const char16_t last = lit[last_at], last_lower = Unfolded(last);
-  auto eight_at = [&](size_t i) {
+  const char16_t first = lit[0], first_lower = UnfoldedChar(first);
+  const char16_t last = lit[last_at], last_lower = UnfoldedChar(last);
+  auto hits = [&](size_t i) {
     Lanes head = Load(s + i), tail = Load(s + i + last_at);
-    Lanes hit = ((Lanes)(head == first) | (Lanes)(head == first_lower)) &
-                ((Lanes)(tail == last) | (Lanes)(tail == last_lower));
-    uint64_t bits[2];
-    std::memcpy(bits, &hit, sizeof bits);
-    if (!(bits[0] | bits[1])) return false;
+    return ((Lanes)(head == first) | (Lanes)(head == first_lower)) &
+           ((Lanes)(tail == last) | (Lanes)(tail == last_lower));
+  };
+  if (places <= 32) {
+    // Four loads, overlapping as the length asks, cover every place without a branch: most
+    // names hold no candidate at all.
+    const size_t end = places - 8;
+    if (!AnyLane(hits(0) | hits(std::min<size_t>(8, end)) | hits(std::min<size_t>(16, end)) |
+                 hits(end)))
+      return false;
+  }
+  auto eight_at = [&](size_t i) {
+    Lanes hit = hits(i);
+    if (!AnyLane(hit)) return false;
     for (size_t k = 0; k < 8; ++k)
       if (hit[k] && SameChars(s + i + k + 1, lit.data() + 1, last_at)) return true;
     return false;

@@ -19,6 +19,12 @@ inline char16_t FoldChar(char16_t c) {
   return char16_t(c - (lower << 5));
 }
 
+// The other character that folds to the folded `c`: its lower-case letter, or `c` itself.
+inline char16_t UnfoldedChar(char16_t c) {
+  bool capital = unsigned(c) - u'A' < 26u || c == 0xC4 || c == 0xD6 || c == 0xDC;
+  return capital ? char16_t(c + 32) : c;
+}
+
 // Eight characters in 16-bit lanes.
 using Lanes = uint16_t __attribute__((vector_size(16)));
 
@@ -46,6 +52,8 @@ class FoldedPattern {
   bool Match(base::StringView name) const;
   // The folded literal that a "*literal" pattern ends with; empty for every other shape.
   base::StringView Suffix() const { return kind_ == kSuffix ? Literal() : base::StringView(); }
+  // The folded literal that a "*literal*" pattern holds; empty for every other shape.
+  base::StringView Part() const { return kind_ == kContains ? Literal() : base::StringView(); }
 
  private:
   enum Kind : uint8_t { kExact, kPrefix, kSuffix, kContains, kAll, kGeneral };
