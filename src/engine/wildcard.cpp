@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VT_WIDE_SEARCH 1
+#endif
+
 namespace vt::engine {
 
 base::String UpperCaseUmlaut(base::StringView text) {
@@ -115,8 +120,39 @@ bool AnyLane(Lanes x) {
 // literal's first and last characters (as stored: each against the two characters that fold to
 // it), and only where both agree are the characters between compared. The last eight places are
 // tested together too, overlapping the ones before.
+#if VT_WIDE_SEARCH
+#define VT_WIDE __attribute__((target("avx512bw,avx512vl,bmi2")))
+
+VT_WIDE uint32_t Agree(__m512i x, char16_t c) {
+  return _mm512_cmpeq_epi16_mask(x, _mm512_set1_epi16(short(c))) |
+         _mm512_cmpeq_epi16_mask(x, _mm512_set1_epi16(short(UnfoldedChar(c))));
+}
+
+// The same search for a name of up to 32 characters, every place at once: a masked load neither
+// reads nor faults on the lanes past the name's end.
+VT_WIDE bool ContainsWide(base::StringView n, base::StringView lit) {
+  const size_t last_at = lit.size() - 1;
+  const uint32_t places = _bzhi_u32(~0u, unsigned(n.size() - last_at));
+  const char16_t* s = n.data();
+  __m512i head = _mm512_maskz_loadu_epi16(places, s);
+  __m512i tail = _mm512_maskz_loadu_epi16(places, s + last_at);
+  for (uint32_t hit = Agree(head, lit[0]) & Agree(tail, lit[last_at]) & places; hit; hit &= hit - 1)
+    if (SameChars(s + __builtin_ctz(hit) + 1, lit.data() + 1, last_at)) return true;
+  return false;
+}
+
+bool HasWideSearch() {
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+}
+
+bool wide_search = HasWideSearch();
+#endif
+
 bool Contains(base::StringView n, base::StringView lit) {
   if (n.size() < lit.size()) return false;
+#if VT_WIDE_SEARCH
+  if (n.size() <= 32 && wide_search) return ContainsWide(n, lit);
+#endif
   const size_t last_at = lit.size() - 1;
   const size_t places = n.size() - lit.size() + 1;
   const char16_t* s = n.data();
@@ -173,6 +209,14 @@ bool FoldedPattern::Match(base::StringView n) const {
       break;
   }
   return MatchFolded(text_, n);
+}
+
+void SetWideSearch(bool on) {
+#if VT_WIDE_SEARCH
+  wide_search = on && HasWideSearch();
+#else
+  (void)on;
+#endif
 }
 
 bool MatchWildcard(base::StringView pattern, base::StringView name) {

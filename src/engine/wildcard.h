@@ -68,6 +68,10 @@ class FoldedPattern {
   Kind kind_ = kGeneral;
 };
 
+// Whether a part ("*lit*") is searched for with the processor's 512-bit instructions where it has
+// them (the default); tests turn it off to cover the search that every processor runs.
+void SetWideSearch(bool on);
+
 // Folds the pattern and matches.
 bool MatchWildcard(base::StringView pattern, base::StringView name);
 

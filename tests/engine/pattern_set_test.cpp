@@ -142,15 +142,20 @@ TEST(PatternSetTest, PartsAnswerAsTheGeneralMatcher) {
       u"b.012345678",
       u"b.0123456789.x",
   };
-  for (const Patterns& list : lists) {
-    PatternSet set = SetOf(list);
-    for (const std::u16string& name : names) {
-      bool want = false;
-      for (const std::u16string& p : list) want = want || MatchFolded(UpperCaseUmlaut(p), name);
-      EXPECT_EQ(set.Match(name), want)
-          << base::ToUtf8(name) << " against " << base::ToUtf8(list[0]);
+  // With the processor's wide search (where it has it) and without.
+  for (bool wide : {true, false}) {
+    SetWideSearch(wide);
+    for (const Patterns& list : lists) {
+      PatternSet set = SetOf(list);
+      for (const std::u16string& name : names) {
+        bool want = false;
+        for (const std::u16string& p : list) want = want || MatchFolded(UpperCaseUmlaut(p), name);
+        EXPECT_EQ(set.Match(name), want)
+            << base::ToUtf8(name) << " against " << base::ToUtf8(list[0]) << " wide " << wide;
+      }
     }
   }
+  SetWideSearch(true);
 }
 
 TEST(PatternSetTest, SuffixesFoldAsTheGeneralMatcherDoes) {
