@@ -34,9 +34,10 @@ class PatternSet {
 
   std::vector<Suffixes> suffixes_;  // by length, shortest first
   size_t longest_ = 0;
-  // For the last two folded characters p and c of every suffix: bit c % 64 of word p % 64. A
+  // For the last two characters p and c of every suffix: bit c % 32 of word p % 32. A character
+  // and the one that folds to it differ by 32, so a name's characters index it unfolded. A
   // one-character suffix sets its bit in every word.
-  std::array<uint64_t, 64> last_pairs_{};
+  std::array<uint32_t, 32> last_pairs_{};
   std::vector<FoldedPattern> others_;
 };
 
