@@ -21,6 +21,10 @@ unsigned __int128 Pack(const char16_t* chars, size_t length) {
 void PatternSet::Add(base::StringView pattern) {
   FoldedPattern folded(pattern);
   base::StringView suffix = folded.Suffix();
+  if (!folded.Part().empty()) {
+    parts_.emplace_back(folded.Part());
+    return;
+  }
   if (suffix.empty() || suffix.size() > kMaxSuffix) {
     others_.push_back(std::move(folded));
     return;
@@ -71,6 +75,8 @@ bool PatternSet::MatchSuffix(base::StringView name) const {
 
 bool PatternSet::Match(base::StringView name) const {
   if (!suffixes_.empty() && MatchSuffix(name)) return true;
+  for (const base::String& part : parts_)
+    if (ContainsFolded(name, part)) return true;
   for (const FoldedPattern& p : others_)
     if (p.Match(name)) return true;
   return false;

@@ -38,6 +38,7 @@ class PatternSet {
   // and the one that folds to it differ by 32, so a name's characters index it unfolded. A
   // one-character suffix sets its bit in every word.
   std::array<uint32_t, 32> last_pairs_{};
+  std::vector<base::String> parts_;  // folded literals of "*literal*"
   std::vector<FoldedPattern> others_;
 };
 

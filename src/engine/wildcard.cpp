@@ -150,7 +150,9 @@ bool HasWideSearch() {
 bool wide_search = HasWideSearch();
 #endif
 
-bool Contains(base::StringView n, base::StringView lit) {
+}  // namespace
+
+bool ContainsFolded(base::StringView n, base::StringView lit) {
   if (n.size() < lit.size()) return false;
 #if VT_WIDE_SEARCH
   if (n.size() <= 32 && wide_search) return ContainsWide(n, lit);
@@ -191,8 +193,6 @@ bool Contains(base::StringView n, base::StringView lit) {
   return i < places && eight_at(places - 8);
 }
 
-}  // namespace
-
 bool FoldedPattern::Match(base::StringView n) const {
   const base::StringView lit = Literal();
   switch (kind_) {
@@ -204,7 +204,7 @@ bool FoldedPattern::Match(base::StringView n) const {
       return n.size() >= lit.size() &&
              SameChars(n.data() + n.size() - lit.size(), lit.data(), lit.size());
     case kContains:
-      return Contains(n, lit);
+      return ContainsFolded(n, lit);
     case kAll:
       return true;
     case kGeneral:

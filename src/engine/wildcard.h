@@ -42,6 +42,9 @@ void FoldInto(base::StringView text, base::String& out);
 // as they are compared, so a match needs neither a copy nor an allocation.
 bool MatchFolded(base::StringView pattern, base::StringView name);
 
+// Whether the folded `part` (not empty) occurs in the name as stored.
+bool ContainsFolded(base::StringView name, base::StringView part);
+
 // A pattern folded once for many names. Patterns of the common shapes (a literal name, a
 // prefix, a suffix, a part anywhere) are matched by a plain comparison or search, which gives
 // the same answer as the general match.
