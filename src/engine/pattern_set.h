@@ -1,7 +1,7 @@
 // A list of search patterns matched as one: a name matches when any of them matches it. Literal
 // suffixes ("*.mp3", "*.jpeg") are tested together, by folding the name's tail once and looking
-// it up among them; the other patterns are then tried one by one. The answer is the one that
-// trying every pattern in turn gives.
+// it up among them; literal parts ("*.png*") are searched for next, then the other patterns are
+// tried one by one. The answer is the one that trying every pattern in turn gives.
 #pragma once
 
 #include <array>
