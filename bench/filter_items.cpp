@@ -2,7 +2,8 @@
 // of the same names laid out in one buffer.
 //   filter_items [IMAGE]
 // With an NTFS image, its records are filtered too. Prints milliseconds per pass (best of
-// several) and the ratio to the floor.
+// several) and the ratio to the floor. FILTER_ITEMS_ONLY=<set name> runs that set alone (with the
+// floor), for a profile; compare builds in interleaved fresh processes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
