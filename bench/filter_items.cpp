@@ -2,10 +2,12 @@
 // of the same names laid out in one buffer.
 //   filter_items [IMAGE]
 // With an NTFS image, its records are filtered too. Prints milliseconds per pass (best of
-// several) and the ratio to the floor.
+// several) and the ratio to the floor. FILTER_ITEMS_ONLY=<set name> runs that set alone (with the
+// floor), for a profile; compare builds in interleaved fresh processes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -151,6 +153,7 @@ void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
       {"*abc*", {u"*abc*"}},
       {"*.txt", {u"*.txt"}},
       {"a*b?c*", {u"a*b?c*"}},
+      {"*.mid*", {u"*.mid*"}},
       {"eight suffixes",
        {u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}},
       {"preset Images",
@@ -163,8 +166,11 @@ void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
       {"preset Compressed", {u"*.zip", u"*.rar", u"*.7z", u"*.bz2", u"*.gz", u"*.tar", u"*.cab*"}},
       {"preset Email", {u"*.pst", u"*.eml", u"*.mab*"}},
   };
+  // FILTER_ITEMS_ONLY="*.txt" measures that set alone (with the floor), for a profile.
+  const char* only = std::getenv("FILTER_ITEMS_ONLY");
   double txt_ms = 0;
   for (const Set& set : sets) {
+    if (only && std::string(set.name) != only) continue;
     vt::base::StringList patterns;
     for (const char16_t* p : set.patterns) patterns.Add(p);
     size_t found = 0;

@@ -21,6 +21,10 @@ unsigned __int128 Pack(const char16_t* chars, size_t length) {
 void PatternSet::Add(base::StringView pattern) {
   FoldedPattern folded(pattern);
   base::StringView suffix = folded.Suffix();
+  if (!folded.Part().empty()) {
+    parts_.emplace_back(folded.Part());
+    return;
+  }
   if (suffix.empty() || suffix.size() > kMaxSuffix) {
     others_.push_back(std::move(folded));
     return;
@@ -31,22 +35,22 @@ void PatternSet::Add(base::StringView pattern) {
     at = suffixes_.insert(at, Suffixes{suffix.size(), {}});
   at->keys.push_back(Pack(suffix.data(), suffix.size()));
   longest_ = std::max(longest_, suffix.size());
-  uint64_t last = uint64_t(1) << (suffix.back() & 63);
+  uint32_t last = uint32_t(1) << (suffix.back() & 31);
   if (suffix.size() == 1)
-    for (uint64_t& word : last_pairs_) word |= last;
+    for (uint32_t& word : last_pairs_) word |= last;
   else
-    last_pairs_[suffix[suffix.size() - 2] & 63] |= last;
+    last_pairs_[suffix[suffix.size() - 2] & 31] |= last;
 }
 
 // The name's last characters are folded once into eight lanes, the last one highest; its last L
 // characters are then the top L lanes, which one shift brings down to compare with the keys of
 // suffixes of length L.
 bool PatternSet::MatchSuffix(base::StringView name) const {
-  // Most names end in two characters that no suffix ends in: one bit tells.
+  // Most names end in two characters that no suffix ends in: one bit tells, without folding.
   if (name.empty()) return false;
   size_t n = name.size();
-  uint64_t word = last_pairs_[n > 1 ? FoldChar(name[n - 2]) & 63 : 0];
-  if (!(word >> (FoldChar(name[n - 1]) & 63) & 1)) return false;
+  uint32_t word = last_pairs_[n > 1 ? name[n - 2] & 31 : 0];
+  if (!(word >> (name[n - 1] & 31) & 1)) return false;
   Key all;
   if (name.size() >= 8) {
     Lanes x;
@@ -59,17 +63,20 @@ bool PatternSet::MatchSuffix(base::StringView name) const {
     for (size_t i = 0; i < take; ++i) tail[8 - take + i] = FoldChar(name[name.size() - take + i]);
     std::memcpy(&all, tail, sizeof all);
   }
+  // Every key is compared, without a branch on which one agrees.
+  bool found = false;
   for (const Suffixes& s : suffixes_) {
     if (s.length > name.size()) break;
     Key key = all >> (16 * (8 - s.length));
-    for (Key k : s.keys)
-      if (k == key) return true;
+    for (Key k : s.keys) found |= k == key;
   }
-  return false;
+  return found;
 }
 
 bool PatternSet::Match(base::StringView name) const {
   if (!suffixes_.empty() && MatchSuffix(name)) return true;
+  for (const base::String& part : parts_)
+    if (ContainsFolded(name, part)) return true;
   for (const FoldedPattern& p : others_)
     if (p.Match(name)) return true;
   return false;

@@ -1,7 +1,7 @@
 // A list of search patterns matched as one: a name matches when any of them matches it. Literal
 // suffixes ("*.mp3", "*.jpeg") are tested together, by folding the name's tail once and looking
-// it up among them; the other patterns are then tried one by one. The answer is the one that
-// trying every pattern in turn gives.
+// it up among them; literal parts ("*.png*") are searched for next, then the other patterns are
+// tried one by one. The answer is the one that trying every pattern in turn gives.
 #pragma once
 
 #include <array>
@@ -34,9 +34,11 @@ class PatternSet {
 
   std::vector<Suffixes> suffixes_;  // by length, shortest first
   size_t longest_ = 0;
-  // For the last two folded characters p and c of every suffix: bit c % 64 of word p % 64. A
+  // For the last two characters p and c of every suffix: bit c % 32 of word p % 32. A character
+  // and the one that folds to it differ by 32, so a name's characters index it unfolded. A
   // one-character suffix sets its bit in every word.
-  std::array<uint64_t, 64> last_pairs_{};
+  std::array<uint32_t, 32> last_pairs_{};
+  std::vector<base::String> parts_;  // folded literals of "*literal*"
   std::vector<FoldedPattern> others_;
 };
 

@@ -1,6 +1,12 @@
 #include "engine/wildcard.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VT_WIDE_SEARCH 1
+#endif
 
 namespace vt::engine {
 
@@ -104,18 +110,53 @@ Lanes Load(const char16_t* at) {
   return x;
 }
 
-// The other character that folds to the folded `c`: its lower-case letter, or `c` itself.
-char16_t Unfolded(char16_t c) {
-  bool capital = unsigned(c) - u'A' < 26u || c == 0xC4 || c == 0xD6 || c == 0xDC;
-  return capital ? char16_t(c + 32) : c;
+bool AnyLane(Lanes x) {
+  uint64_t bits[2];
+  std::memcpy(bits, &x, sizeof bits);
+  return bits[0] | bits[1];
 }
 
 // Whether the folded `lit` (not empty) occurs in `n`: eight places at a time are tested for the
 // literal's first and last characters (as stored: each against the two characters that fold to
 // it), and only where both agree are the characters between compared. The last eight places are
 // tested together too, overlapping the ones before.
-bool Contains(base::StringView n, base::StringView lit) {
+#if VT_WIDE_SEARCH
+#define VT_WIDE __attribute__((target("avx512bw,avx512vl,bmi2")))
+
+VT_WIDE uint32_t Agree(__m512i x, char16_t c) {
+  return _mm512_cmpeq_epi16_mask(x, _mm512_set1_epi16(short(c))) |
+         _mm512_cmpeq_epi16_mask(x, _mm512_set1_epi16(short(UnfoldedChar(c))));
+}
+
+// The same search for a name of up to 32 characters, every place at once: a masked load neither
+// reads nor faults on the lanes past the name's end.
+VT_WIDE bool ContainsWide(base::StringView n, base::StringView lit) {
+  const size_t last_at = lit.size() - 1;
+  const uint32_t places = _bzhi_u32(~0u, unsigned(n.size() - last_at));
+  const char16_t* s = n.data();
+  __m512i head = _mm512_maskz_loadu_epi16(places, s);
+  __m512i tail = _mm512_maskz_loadu_epi16(places, s + last_at);
+  for (uint32_t hit = Agree(head, lit[0]) & Agree(tail, lit[last_at]) & places; hit; hit &= hit - 1)
+    if (SameChars(s + __builtin_ctz(hit) + 1, lit.data() + 1, last_at)) return true;
+  return false;
+}
+
+bool HasWideSearch() {
+  // Static initialisation may come before the run-time library has read the processor's features.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+}
+
+bool wide_search = HasWideSearch();
+#endif
+
+}  // namespace
+
+bool ContainsFolded(base::StringView n, base::StringView lit) {
   if (n.size() < lit.size()) return false;
+#if VT_WIDE_SEARCH
+  if (n.size() <= 32 && wide_search) return ContainsWide(n, lit);
+#endif
   const size_t last_at = lit.size() - 1;
   const size_t places = n.size() - lit.size() + 1;
   const char16_t* s = n.data();
@@ -124,15 +165,24 @@ bool Contains(base::StringView n, base::StringView lit) {
       if (FoldChar(s[i]) == lit[0] && SameChars(s + i + 1, lit.data() + 1, last_at)) return true;
     return false;
   }
-  const char16_t first = lit[0], first_lower = Unfolded(first);
-  const char16_t last = lit[last_at], last_lower = Unfolded(last);
-  auto eight_at = [&](size_t i) {
+  const char16_t first = lit[0], first_lower = UnfoldedChar(first);
+  const char16_t last = lit[last_at], last_lower = UnfoldedChar(last);
+  auto hits = [&](size_t i) {
     Lanes head = Load(s + i), tail = Load(s + i + last_at);
-    Lanes hit = ((Lanes)(head == first) | (Lanes)(head == first_lower)) &
-                ((Lanes)(tail == last) | (Lanes)(tail == last_lower));
-    uint64_t bits[2];
-    std::memcpy(bits, &hit, sizeof bits);
-    if (!(bits[0] | bits[1])) return false;
+    return ((Lanes)(head == first) | (Lanes)(head == first_lower)) &
+           ((Lanes)(tail == last) | (Lanes)(tail == last_lower));
+  };
+  if (places <= 32) {
+    // Four loads, overlapping as the length asks, cover every place without a branch: most
+    // names hold no candidate at all.
+    const size_t end = places - 8;
+    if (!AnyLane(hits(0) | hits(std::min<size_t>(8, end)) | hits(std::min<size_t>(16, end)) |
+                 hits(end)))
+      return false;
+  }
+  auto eight_at = [&](size_t i) {
+    Lanes hit = hits(i);
+    if (!AnyLane(hit)) return false;
     for (size_t k = 0; k < 8; ++k)
       if (hit[k] && SameChars(s + i + k + 1, lit.data() + 1, last_at)) return true;
     return false;
@@ -142,8 +192,6 @@ bool Contains(base::StringView n, base::StringView lit) {
     if (eight_at(i)) return true;
   return i < places && eight_at(places - 8);
 }
-
-}  // namespace
 
 bool FoldedPattern::Match(base::StringView n) const {
   const base::StringView lit = Literal();
@@ -156,13 +204,21 @@ bool FoldedPattern::Match(base::StringView n) const {
       return n.size() >= lit.size() &&
              SameChars(n.data() + n.size() - lit.size(), lit.data(), lit.size());
     case kContains:
-      return Contains(n, lit);
+      return ContainsFolded(n, lit);
     case kAll:
       return true;
     case kGeneral:
       break;
   }
   return MatchFolded(text_, n);
+}
+
+void SetWideSearch(bool on) {
+#if VT_WIDE_SEARCH
+  wide_search = on && HasWideSearch();
+#else
+  (void)on;
+#endif
 }
 
 bool MatchWildcard(base::StringView pattern, base::StringView name) {

@@ -19,6 +19,12 @@ inline char16_t FoldChar(char16_t c) {
   return char16_t(c - (lower << 5));
 }
 
+// The other character that folds to the folded `c`: its lower-case letter, or `c` itself.
+inline char16_t UnfoldedChar(char16_t c) {
+  bool capital = unsigned(c) - u'A' < 26u || c == 0xC4 || c == 0xD6 || c == 0xDC;
+  return capital ? char16_t(c + 32) : c;
+}
+
 // Eight characters in 16-bit lanes.
 using Lanes = uint16_t __attribute__((vector_size(16)));
 
@@ -36,6 +42,9 @@ void FoldInto(base::StringView text, base::String& out);
 // as they are compared, so a match needs neither a copy nor an allocation.
 bool MatchFolded(base::StringView pattern, base::StringView name);
 
+// Whether the folded `part` (not empty) occurs in the name as stored.
+bool ContainsFolded(base::StringView name, base::StringView part);
+
 // A pattern folded once for many names. Patterns of the common shapes (a literal name, a
 // prefix, a suffix, a part anywhere) are matched by a plain comparison or search, which gives
 // the same answer as the general match.
@@ -46,6 +55,8 @@ class FoldedPattern {
   bool Match(base::StringView name) const;
   // The folded literal that a "*literal" pattern ends with; empty for every other shape.
   base::StringView Suffix() const { return kind_ == kSuffix ? Literal() : base::StringView(); }
+  // The folded literal that a "*literal*" pattern holds; empty for every other shape.
+  base::StringView Part() const { return kind_ == kContains ? Literal() : base::StringView(); }
 
  private:
   enum Kind : uint8_t { kExact, kPrefix, kSuffix, kContains, kAll, kGeneral };
@@ -59,6 +70,10 @@ class FoldedPattern {
   size_t literal_length_ = 0;
   Kind kind_ = kGeneral;
 };
+
+// Whether a part ("*lit*") is searched for with the processor's 512-bit instructions where it has
+// them (the default); tests turn it off to cover the search that every processor runs.
+void SetWideSearch(bool on);
 
 // Folds the pattern and matches.
 bool MatchWildcard(base::StringView pattern, base::StringView name);

@@ -90,6 +90,74 @@ TEST(PatternSetTest, AnswersAsTryingEveryPatternInTurn) {
   }
 }
 
+// Parts ("*.png*") and suffixes on names with several dots, dots at either end, a literal that
+// runs past the end, folded and unfolded non-ASCII letters, lone surrogates, and lengths on both
+// sides of eight and thirty-two places: the set answers as the general matcher does.
+TEST(PatternSetTest, PartsAnswerAsTheGeneralMatcher) {
+  const std::vector<Patterns> lists = {
+      {u"*.bmp", u"*.dib", u"*.gif", u"*.jpg", u"*.jpe", u"*.ico", u"*.cur", u"*.png*"},
+      {u"*.mp3", u"*.wav", u"*.wma", u"*.mid*"},
+      {u"*.mp4", u"*.mpeg", u"*.avi", u"*.swf", u"*.flv", u"*.wmv", u"*.rm", u"*.rmvb*"},
+      {u"*.doc", u"*.dot", u"*.xls", u"*.xlw", u"*.ppt", u"*.docx", u"*.xlsx", u"*.pptx*"},
+      {u"*.zip", u"*.rar", u"*.7z", u"*.bz2", u"*.gz", u"*.tar", u"*.cab*"},
+      {u"*.pst", u"*.eml", u"*.mab*"},
+      {u"*.p*", u"*.*"},
+      {u"*.mär*", u"*\xD800*", u"*é*"},
+      {u"*.tar.gz*", u"*.12345678*", u"*.123456789*"},
+      {u"*.png*", u"*.mp?*", u"*png"},
+      {u"*a*", u"*Ä*"},
+  };
+  const std::vector<std::u16string> names = {
+      u"",
+      u".",
+      u"...",
+      u".png",
+      u"png.",
+      u"..png",
+      u"a.png.",
+      u"x.PnG.bak",
+      u"x.pn",
+      u"x.p",
+      u"a.b.c.d.e.png",
+      u"Word-word.5.12.png",
+      u"Word-word.5.12.mid.txt",
+      u"1234567.png",
+      u"12345678.pn",
+      u"123456789012345678901234567.png",
+      u"1234567890123456789012345678.png",
+      u"12345678901234567890123456789.png",
+      u"a.very.long.folder.name.with.many.dots.and.PNG.inside.txt",
+      u"a_very_long_name_without_a_single_dot_anywhere_in_it",
+      u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.MID",
+      u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.mi",
+      u"Ä.MÄR",
+      u"ä.mär.x",
+      u"É.MÉR",
+      u"café",
+      u"CAFÉ",
+      u"\xD83D\xDE00.png\xD800",
+      u"x.png\xDC00",
+      u"x\xD800y.tar.gz",
+      u"archive.TAR.GZ.part",
+      u"b.012345678",
+      u"b.0123456789.x",
+  };
+  // With the processor's wide search (where it has it) and without.
+  for (bool wide : {true, false}) {
+    SetWideSearch(wide);
+    for (const Patterns& list : lists) {
+      PatternSet set = SetOf(list);
+      for (const std::u16string& name : names) {
+        bool want = false;
+        for (const std::u16string& p : list) want = want || MatchFolded(UpperCaseUmlaut(p), name);
+        EXPECT_EQ(set.Match(name), want)
+            << base::ToUtf8(name) << " against " << base::ToUtf8(list[0]) << " wide " << wide;
+      }
+    }
+  }
+  SetWideSearch(true);
+}
+
 TEST(PatternSetTest, SuffixesFoldAsTheGeneralMatcherDoes) {
   struct Case {
     Patterns patterns;

@@ -105,17 +105,23 @@ TEST(MatchWildcard, AgreesWithTheReferenceOnAllShortPatternsAndNames) {
 TEST(MatchWildcard, AgreesWithTheReferenceOnLongNames) {
   std::vector<std::u16string> patterns;
   AllStrings(u"ab*", 5, patterns);
-  std::mt19937 rng(7);
   int disagreements = 0;
-  for (int round = 0; round < 200; ++round) {
-    std::u16string name(rng() % 41, u'a');
-    for (char16_t& c : name) c = u"aabB"[rng() % 4];
-    std::u16string folded = UpperCaseUmlaut(name);
-    for (const auto& p : patterns) {
-      if (MatchWildcard(p, name) != Reference(UpperCaseUmlaut(p), folded) && ++disagreements <= 10)
-        ADD_FAILURE() << base::ToUtf8(p) << " vs " << base::ToUtf8(name);
+  // With the processor's wide search (where it has it) and without.
+  for (bool wide : {true, false}) {
+    SetWideSearch(wide);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+      std::u16string name(rng() % 41, u'a');
+      for (char16_t& c : name) c = u"aabB"[rng() % 4];
+      std::u16string folded = UpperCaseUmlaut(name);
+      for (const auto& p : patterns) {
+        if (MatchWildcard(p, name) != Reference(UpperCaseUmlaut(p), folded) &&
+            ++disagreements <= 10)
+          ADD_FAILURE() << base::ToUtf8(p) << " vs " << base::ToUtf8(name) << " wide " << wide;
+      }
     }
   }
+  SetWideSearch(true);
   EXPECT_EQ(disagreements, 0);
 }
 
