@@ -332,10 +332,11 @@ def list_header_split(cairo):
 
 
 def list_arrow(cairo):
-    """Frames: sort state 1 (up), sort state 2 (down); 10 x 10 each."""
-    s, cr = surface(cairo, 20, 10)
-    chevron(cr, 0, 0, 10, "up", GLYPH)
-    chevron(cr, 10, 0, 10, "down", GLYPH)
+    """Frames: sort state 1 (up), sort state 2 (down); 10 x 24 each. The list draws the arrow at
+    the header's top edge, so each frame is as tall as the header and centres its chevron."""
+    s, cr = surface(cairo, 20, 24)
+    chevron(cr, 0, 7, 10, "up", GLYPH)
+    chevron(cr, 10, 7, 10, "down", GLYPH)
     return s
 
 
