@@ -123,6 +123,12 @@ class System {
   // z-order of top-level windows, topmost first; children are ordered in their parent.
   std::vector<HWND>& z_order() { return z_order_; }
   void Raise(HWND hwnd);
+  // Raises the window on screen, or gives it the native focus (which raises it too where no
+  // window manager runs), and then raises again, in order, every shown window that the
+  // z-order keeps above it: topmost windows and owned popups stay above it on screen with or
+  // without a window manager.
+  void RaiseNative(HWND hwnd);
+  void FocusNative(HWND hwnd);
   std::vector<HWND> AllWindows() const;
 
   // Input state.
@@ -159,6 +165,8 @@ class System {
   std::unique_ptr<Backend> backend_;
   std::map<HWND, std::unique_ptr<Window>> windows_;
   std::vector<std::unique_ptr<Window>> retired_;
+  void RaiseNativeAbove(HWND hwnd);
+
   std::vector<HWND> z_order_;
   uintptr_t next_handle_ = 0x10010;
 };

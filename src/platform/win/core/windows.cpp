@@ -407,7 +407,7 @@ void ChangeZOrder(HWND hwnd, Window* w, HWND insert_after) {
   } else {
     s.Raise(hwnd);
   }
-  s.backend().RaiseNative(hwnd);
+  s.RaiseNative(hwnd);
 }
 }  // namespace
 
