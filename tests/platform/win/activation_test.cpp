@@ -251,6 +251,11 @@ TEST_F(WinActivation, OwnedTopmostPopupsStayAboveTheirOwnerOnScreen) {
        [](HeadlessBackend&, HWND owner) { BringWindowToTop(owner); }},
       {"the owner is brought forward",
        [](HeadlessBackend&, HWND owner) { SetForegroundWindow(owner); }},
+      {"the owner is shown again without activation",
+       [](HeadlessBackend&, HWND owner) {
+         ShowWindow(owner, SW_HIDE);
+         ShowWindow(owner, SW_SHOWNOACTIVATE);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -129,6 +129,8 @@ class System {
   // without a window manager.
   void RaiseNative(HWND hwnd);
   void FocusNative(HWND hwnd);
+  // The same for a window just mapped, which the screen puts on top.
+  void RaiseNativeAbove(HWND hwnd);
   std::vector<HWND> AllWindows() const;
 
   // Input state.
@@ -165,8 +167,6 @@ class System {
   std::unique_ptr<Backend> backend_;
   std::map<HWND, std::unique_ptr<Window>> windows_;
   std::vector<std::unique_ptr<Window>> retired_;
-  void RaiseNativeAbove(HWND hwnd);
-
   std::vector<HWND> z_order_;
   uintptr_t next_handle_ = 0x10010;
 };

@@ -68,6 +68,7 @@ void ShowNow(HWND hwnd, Window* w, bool activate) {
     if (w->Paints()) InvalidateRect(hwnd, nullptr, TRUE);
     w->needs_ncpaint = true;
     s.backend().ShowNative(hwnd, true, activate && CanActivate(*w));
+    s.RaiseNativeAbove(hwnd);
     core::PresentWindow(*w);
   }
   if (activate && CanActivate(*w)) core::Activate(hwnd, WA_ACTIVE);
