@@ -2,9 +2,11 @@
 // folder of its own, with a registered disk image that holds an NTFS and a FAT partition. The
 // program shows its window, indexes both volumes and finds exactly the files the keyword given
 // on its command line names; a second start brings the first forward and exits; the close
-// button saves config.ini and ends the process. Exits non-zero on the first failed check.
+// button saves config.ini and ends the process. The context menu of a row and the menu button's
+// menu show on top of the window. Exits non-zero on the first failed check.
 //
-// VT_MAIN_SCREENSHOT=<file.png> saves the screen after the search.
+// VT_MAIN_SCREENSHOT=<file.png> saves the screen after the search, VT_MAIN_MENU_SCREENSHOT
+// with a row's context menu open.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,13 +127,46 @@ std::set<std::string> FoundRows(const std::string& log) {
   return rows;
 }
 
-void Click(Display* x, int px, int py) {
+void Click(Display* x, int px, int py, int button = 1) {
   XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
-  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XTestFakeButtonEvent(x, button, True, CurrentTime);
   XFlush(x);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XTestFakeButtonEvent(x, button, False, CurrentTime);
   XFlush(x);
+}
+
+// How many pixels of the screen rectangle are dark, as text is.
+int DarkPixels(Display* x, int left, int top, int width, int height) {
+  XImage* img = XGetImage(x, DefaultRootWindow(x), left, top, width, height, AllPlanes, ZPixmap);
+  if (!img) return -1;
+  int dark = 0;
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
+      dark += (px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF) < 384;
+    }
+  XDestroyImage(img);
+  return dark;
+}
+
+// A menu opened over the window shows its item texts on screen where the window's list has
+// none: it stands above the window. A click on the list's empty part closes it again.
+void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
+                    const char* screenshot) {
+  const int before = DarkPixels(x, area[0], area[1], area[2], area[3]);
+  Click(x, px, py, button);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const int shown = DarkPixels(x, area[0], area[1], area[2], area[3]);
+  CHECK(before >= 0 && before < 20);
+  CHECK(shown > 200);
+  if (shown <= 200)
+    std::fprintf(stderr, "menu texts: %d dark pixels (before: %d)\n", shown, before);
+  if (screenshot) vt::test::SaveScreen(x, screenshot);
+  const int left = (1024 - 821) / 2, top = (700 - 526) / 2;
+  Click(x, left + 600, top + 470, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  CHECK(DarkPixels(x, area[0], area[1], area[2], area[3]) < 20);
 }
 
 void Test(Display* x, const vt::test::TempDir& dir) {
@@ -163,6 +198,13 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     vt::test::SaveScreen(x, path);
   }
+  // A right click on the last of the four rows opens the file menu at the pointer, over the
+  // list's empty part; the menu button (the caption's fourth from the right) opens the main
+  // menu under it, over the empty part of the list's right columns.
+  const int row_menu[4] = {left + 110, top + 200, 140, 200};
+  CheckMenuOnTop(x, left + 100, top + 187, 3, row_menu, std::getenv("VT_MAIN_MENU_SCREENSHOT"));
+  const int main_menu[4] = {left + 705, top + 205, 95, 80};
+  CheckMenuOnTop(x, left + 704, top + 23, 1, main_menu, nullptr);
 
   // A second start finds the first window, brings it forward and ends at once.
   pid_t second = Start(program, "beta", dir.Path("second.log"));

@@ -1,6 +1,7 @@
 // Activation rules: deactivation once, windows that must not take the activation, style
 // changes that reach the backend, owned popups with a minimised owner, the pointer grab of a
-// menu-style popup, and the pointer's place outside our windows.
+// menu-style popup, popups that stay above their owner on screen, and the pointer's place
+// outside our windows.
 #include "win_fixture.h"
 
 namespace vt::win::testing {
@@ -215,6 +216,60 @@ TEST_F(WinActivation, AMenuStylePopupGrabsThePointerAndAnOutsideClickDeactivates
   HWND dialog = Popup(Rect(400, 0, 500, 100), 0, owner);
   EXPECT_EQ(GetActiveWindow(), dialog);
   EXPECT_EQ(hb_->PointerGrab(), nullptr);
+}
+
+// The shown windows in the layer's z-order, the top first.
+std::vector<HWND> ShownInZOrder() {
+  std::vector<HWND> shown;
+  for (HWND h : EnumWindows())
+    if (IsWindowVisible(h)) shown.push_back(h);
+  return shown;
+}
+
+// However the owner is raised, focused or activated while its topmost popups are open (a menu
+// that took the activation and a sub-level that never takes it), the screen stacks the windows
+// as the layer orders them: the popups stay above the owner, with no window manager to keep
+// them there. The headless screen raises a focused window, as X does without one.
+TEST_F(WinActivation, OwnedTopmostPopupsStayAboveTheirOwnerOnScreen) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessBackend&, HWND owner)> raise;
+  };
+  const Case cases[] = {
+      {"the window manager focuses the owner",
+       [](HeadlessBackend& hb, HWND owner) { hb.FocusFromWindowManager(owner); }},
+      {"the program comes back through the owner",
+       [](HeadlessBackend& hb, HWND owner) {
+         hb.Click(1000, 800);  // another application takes the activation
+         hb.FocusFromWindowManager(owner);
+       }},
+      {"the owner is put on top without activation",
+       [](HeadlessBackend&, HWND owner) {
+         SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+       }},
+      {"the owner is brought to the top",
+       [](HeadlessBackend&, HWND owner) { BringWindowToTop(owner); }},
+      {"the owner is brought forward",
+       [](HeadlessBackend&, HWND owner) { SetForegroundWindow(owner); }},
+      {"the owner is shown again without activation",
+       [](HeadlessBackend&, HWND owner) {
+         ShowWindow(owner, SW_HIDE);
+         ShowWindow(owner, SW_SHOWNOACTIVATE);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND owner = Popup(Rect(0, 0, 300, 300));
+    HWND menu = Popup(Rect(50, 50, 150, 200), WS_EX_TOPMOST, owner);
+    HWND sub = Popup(Rect(140, 60, 240, 160), WS_EX_TOPMOST | WS_EX_NOACTIVATE, owner);
+    ASSERT_EQ(GetActiveWindow(), menu);
+    c.raise(*hb_, owner);
+    const std::vector<HWND> order = ShownInZOrder();
+    EXPECT_EQ(hb_->NativeStack(), order);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order.back(), owner);
+    for (HWND h : {sub, menu, owner}) DestroyWindow(h);
+  }
 }
 
 TEST_F(WinActivation, TheCursorPositionIsCurrentOutsideOurWindows) {

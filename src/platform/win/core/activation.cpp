@@ -68,8 +68,8 @@ void Activate(HWND hwnd, WORD how) {
     // The old window's handler may have moved the activation on, or taken this window away.
     if (s.active != hwnd || !Live(hwnd)) return;
     s.Raise(hwnd);
-    s.backend().RaiseNative(hwnd);
-    s.backend().FocusNative(hwnd);
+    s.RaiseNative(hwnd);
+    s.FocusNative(hwnd);
     s.Send(hwnd, WM_NCACTIVATE, TRUE, 0);
     if (s.active == hwnd && Live(hwnd))
       s.Send(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd)), reinterpret_cast<LPARAM>(old));
@@ -152,8 +152,7 @@ void AppActivation(bool active, HWND window) {
     // Among the program's own windows the layer alone decides which is active (a click
     // reaches it through WM_MOUSEACTIVATE, which may refuse): native focus that the window
     // manager moves to another of them goes back to the active window.
-    if (active && Live(window) && window != s.active && Live(s.active))
-      s.backend().FocusNative(s.active);
+    if (active && Live(window) && window != s.active && Live(s.active)) s.FocusNative(s.active);
     return;
   }
   if (!active) {
@@ -177,7 +176,7 @@ void AppActivation(bool active, HWND window) {
                     ? window
                     : s.app_last_active;
   if (Live(target)) core::Activate(target, WA_ACTIVE);
-  if (target != window && Live(s.active)) s.backend().FocusNative(s.active);
+  if (target != window && Live(s.active)) s.FocusNative(s.active);
 }
 
 }  // namespace input

@@ -146,6 +146,25 @@ void System::Raise(HWND hwnd) {
   }
 }
 
+void System::RaiseNative(HWND hwnd) {
+  backend().RaiseNative(hwnd);
+  RaiseNativeAbove(hwnd);
+}
+
+void System::FocusNative(HWND hwnd) {
+  backend().FocusNative(hwnd);
+  RaiseNativeAbove(hwnd);
+}
+
+void System::RaiseNativeAbove(HWND hwnd) {
+  auto at = std::find(z_order_.begin(), z_order_.end(), hwnd);
+  if (at == z_order_.end()) return;
+  // The lowest first, so that the topmost ends on top.
+  std::vector<HWND> above(z_order_.begin(), at);
+  for (auto it = above.rbegin(); it != above.rend(); ++it)
+    if (Window* w = Find(*it); w && w->Shown()) backend().RaiseNative(*it);
+}
+
 Window* Live(HWND hwnd) {
   if (!System::Exists()) return nullptr;
   Window* w = System::Get().Find(hwnd);

@@ -123,6 +123,14 @@ class System {
   // z-order of top-level windows, topmost first; children are ordered in their parent.
   std::vector<HWND>& z_order() { return z_order_; }
   void Raise(HWND hwnd);
+  // Raises the window on screen, or gives it the native focus (which raises it too where no
+  // window manager runs), and then raises again, in order, every shown window that the
+  // z-order keeps above it: topmost windows and owned popups stay above it on screen with or
+  // without a window manager.
+  void RaiseNative(HWND hwnd);
+  void FocusNative(HWND hwnd);
+  // The same for a window just mapped, which the screen puts on top.
+  void RaiseNativeAbove(HWND hwnd);
   std::vector<HWND> AllWindows() const;
 
   // Input state.

@@ -68,6 +68,7 @@ void ShowNow(HWND hwnd, Window* w, bool activate) {
     if (w->Paints()) InvalidateRect(hwnd, nullptr, TRUE);
     w->needs_ncpaint = true;
     s.backend().ShowNative(hwnd, true, activate && CanActivate(*w));
+    s.RaiseNativeAbove(hwnd);
     core::PresentWindow(*w);
   }
   if (activate && CanActivate(*w)) core::Activate(hwnd, WA_ACTIVE);
@@ -407,7 +408,7 @@ void ChangeZOrder(HWND hwnd, Window* w, HWND insert_after) {
   } else {
     s.Raise(hwnd);
   }
-  s.backend().RaiseNative(hwnd);
+  s.RaiseNative(hwnd);
 }
 }  // namespace
 

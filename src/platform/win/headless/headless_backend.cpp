@@ -120,7 +120,27 @@ std::optional<std::string> HeadlessBackend::ClipboardData(const std::string& mim
   return std::nullopt;
 }
 
+std::vector<HWND> HeadlessBackend::NativeStack() const {
+  std::vector<HWND> shown;
+  for (HWND h : stack_)
+    if (const NativeWindow* w = Native(h); w && w->visible) shown.push_back(h);
+  return shown;
+}
+
+void HeadlessBackend::RaiseNative(HWND hwnd) {
+  if (!windows_.contains(hwnd)) return;
+  std::erase(stack_, hwnd);
+  stack_.insert(stack_.begin(), hwnd);
+}
+
+// Without a window manager, GTK's focus request raises the window too.
+void HeadlessBackend::FocusNative(HWND hwnd) {
+  native_focus_ = hwnd;
+  RaiseNative(hwnd);
+}
+
 void HeadlessBackend::CreateNative(HWND hwnd, const NativeWindowInfo& info) {
+  stack_.push_back(hwnd);
   NativeWindow& w = windows_[hwnd];
   w.info = info;
   w.bounds = info.bounds;
@@ -129,6 +149,7 @@ void HeadlessBackend::CreateNative(HWND hwnd, const NativeWindowInfo& info) {
 
 void HeadlessBackend::DestroyNative(HWND hwnd) {
   windows_.erase(hwnd);
+  std::erase(stack_, hwnd);
   if (native_focus_ == hwnd) native_focus_ = nullptr;
   if (grab_ == hwnd) grab_ = nullptr;
   if (drag_.hwnd == hwnd) drag_ = Drag{};
@@ -137,8 +158,10 @@ void HeadlessBackend::DestroyNative(HWND hwnd) {
 void HeadlessBackend::ShowNative(HWND hwnd, bool visible, bool activate) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
+  const bool mapped = visible && !it->second.visible;
   it->second.visible = visible;
-  if (visible && activate) native_focus_ = hwnd;
+  if (mapped) RaiseNative(hwnd);
+  if (visible && activate) FocusNative(hwnd);
 }
 
 void HeadlessBackend::MoveNative(HWND hwnd, const RECT& bounds) {

@@ -69,6 +69,9 @@ class HeadlessBackend : public Backend {
   RECT ImeArea() const { return ime_area_; }
   HWND ImeWindow() const { return ime_window_; }
   HWND NativeFocus() const { return native_focus_; }
+  // The shown windows as the screen stacks them, the top first. It behaves as X does without a
+  // window manager: a window is mapped on top, and raising or focusing it puts it on top.
+  std::vector<HWND> NativeStack() const;
   HWND PointerGrab() const { return grab_; }
   // The window manager gives a window the native focus (a click on it, say).
   void FocusFromWindowManager(HWND window);
@@ -86,9 +89,9 @@ class HeadlessBackend : public Backend {
   void MoveNative(HWND hwnd, const RECT& bounds) override;
   void RestyleNative(HWND hwnd, const NativeWindowInfo& info) override;
   void SetTopmost(HWND hwnd, bool topmost) override;
-  void RaiseNative(HWND) override {}
+  void RaiseNative(HWND hwnd) override;
   void MinimizeNative(HWND hwnd, bool minimized) override;
-  void FocusNative(HWND hwnd) override { native_focus_ = hwnd; }
+  void FocusNative(HWND hwnd) override;
   void Present(HWND hwnd, const gdi::Surface& image, BYTE alpha, bool per_pixel) override;
   void SetShape(HWND hwnd, const std::vector<RECT>* rects) override;
   void SetInputShape(HWND hwnd, const std::vector<RECT>* rects,
@@ -128,6 +131,7 @@ class HeadlessBackend : public Backend {
   RECT ime_area_;
   HWND ime_window_ = nullptr;
   HWND native_focus_ = nullptr;
+  std::vector<HWND> stack_;  // every native window, the top first
   HWND grab_ = nullptr;
   Drag drag_;
   uint32_t idle_wait_ms_ = 5000;
