@@ -118,6 +118,7 @@ TEST_F(MainWindowTest, BuildsItsMenusAndEnablesTheFileActionsByTheResults) {
   EXPECT_EQ(languages->GetItem(1)->Caption, u"Translate to..");
   EXPECT_EQ(w->pmedit->GetCount(), 6);
   EXPECT_EQ(w->lstFile->PopupMenu, w->pmfile);
+  EXPECT_TRUE(w->lstFile->SupportRightSelect);  // the file menu acts on the row right-clicked
   EXPECT_EQ(w->cbbkeyword->EditMenu(), w->pmedit);
   w->pmfile->OnPopup(w->pmfile);
   EXPECT_FALSE(w->pmfile->GetItem(3)->Enabled);  // Copy File on an empty list
