@@ -10,12 +10,13 @@
 namespace vt::app {
 namespace {
 
-// Runs the main dispatcher until `finished` holds or five seconds pass.
+// Runs the main dispatcher until `finished` holds or thirty seconds pass: a guard against a
+// hang, not a time limit, as a busy machine under the sanitizers is slow.
 template <typename Pred>
 bool PumpUntil(Pred finished) {
   base::Dispatcher& main = base::Dispatcher::Main();
   main.BindToCurrentThread();
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!finished() && std::chrono::steady_clock::now() < end) {
     main.WaitForWork(50);
     main.ProcessMessages();
