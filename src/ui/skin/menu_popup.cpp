@@ -1,4 +1,5 @@
 // Showing and closing the menu's level windows, and what a click on an item does.
+#include "classlib/application.h"
 #include "platform/gdi/system.h"
 #include "platform/win/window.h"
 #include "ui/skin/menu_form.h"
@@ -29,6 +30,8 @@ void TVellPopupMenu::Popup(int x, int y) {
   form->SetBounds(left, top, s.Width, s.Height);
   SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   s.UpHot = s.UpPressed = s.DownHot = s.DownPressed = false;
+  // The hint of the control that opened the menu would come back over it.
+  if (classlib::Application) classlib::Application->CancelHint();
   shown_ = true;
   ShowLevel(1);
   form->Show();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "classlib/hint_window.h"
 #include "menu_fixture.h"
 
 namespace vt::skin::test {
@@ -286,6 +287,28 @@ TEST_F(MenuTest, AClickOnTheOwnerClosesTheMenu) {
   EXPECT_EQ(win::GetActiveWindow(), owner_->Handle());
   Settle();
   EXPECT_EQ(MenuWindowsAlive(), 0);
+}
+
+// The menu button's own hint would otherwise come back over the menu it opened, as the
+// pointer stays on the button.
+TEST_F(MenuTest, OpeningTheMenuPutsAwayTheHintOfTheControlUnderThePointer) {
+  classlib::testing::Log log;
+  auto* button = new classlib::testing::TRecorder(owner_, &log);
+  button->SetParent(owner_);
+  button->SetBounds(10, 10, 50, 20);
+  button->SetHint(u"Menu");
+  button->SetShowHint(true);
+  ThreeLevels();
+  Load();
+  auto hint_shown = [&] { return app_->HintWindow() && app_->HintWindow()->IsShowing(); };
+  hb_->MoveMouse(120, 115);
+  hb_->AdvanceTime(app_->HintPause);
+  ASSERT_TRUE(hint_shown());
+  menu_->Popup(120, 130);
+  EXPECT_FALSE(hint_shown());
+  hb_->AdvanceTime(app_->HintPause + app_->HintHidePause);
+  EXPECT_FALSE(hint_shown());
+  EXPECT_TRUE(menu_->Shown());
 }
 
 TEST_F(MenuTest, PushesTheLevelWithPerPixelAlphaAndTheMenusAlpha) {
