@@ -3,22 +3,12 @@
 // condition holds.
 #pragma once
 
-#include <atomic>
-#include <cstdio>
-
+#include "support/checks.h"
 #include "support/xvfb.h"
 
 namespace vt::win::e2e {
 
-inline std::atomic<int> failures{0};
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
-
+using vt::test::failures;
 using Clock = std::chrono::steady_clock;
 using vt::test::Openbox;
 using vt::test::PumpUntil;

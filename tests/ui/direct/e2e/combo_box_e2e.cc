@@ -27,6 +27,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/checks.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
@@ -35,14 +36,7 @@ using direct::TVellDirectCombobox;
 
 namespace {
 
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
+using vt::test::failures;
 
 constexpr int kHostX = 20, kHostY = 20;
 
@@ -367,6 +361,5 @@ int main() {
     win::ShutdownWindowSystem();
   }
   XCloseDisplay(probe);
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }

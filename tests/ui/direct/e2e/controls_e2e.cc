@@ -26,6 +26,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
+#include "support/checks.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
@@ -34,14 +35,7 @@ using namespace vt::direct;
 
 namespace {
 
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
+using vt::test::failures;
 
 constexpr int kHostX = 10, kHostY = 10;
 
@@ -338,6 +332,5 @@ int main() {
   Run(probe);
   XCloseDisplay(probe);
   win::ShutdownWindowSystem();
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }

@@ -26,6 +26,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/checks.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
@@ -34,14 +35,7 @@ using namespace vt::direct;
 
 namespace {
 
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
+using vt::test::failures;
 
 // The settings are those the skin generator's header gives for the message box.
 constexpr char kMessageBox[] = R"(object wmsg1: TVellMessageBox
@@ -155,6 +149,5 @@ int main() {
   }
   XCloseDisplay(probe);
   win::ShutdownWindowSystem();
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }

@@ -24,6 +24,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
+#include "support/checks.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
@@ -33,14 +34,7 @@ using skin::TVellFormBtn;
 
 namespace {
 
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
+using vt::test::failures;
 
 constexpr uint32_t kDesk = 0x3A4A5A;  // the host's owner paints the desk in this colour
 
@@ -323,6 +317,5 @@ int main() {
   RunDialog(probe);
   XCloseDisplay(probe);
   win::ShutdownWindowSystem();
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }
