@@ -107,14 +107,14 @@ class Menus : public classlib::testing::ClasslibTest, public IMenuHost {
   int about_ = 0;
 };
 
-struct ItemSpec {
+struct ExpectedItem {
   const char16_t* section;
   const char16_t* name;
   const char16_t* english;
   const char16_t* shortcut;
 };
 
-const ItemSpec kFileItems[] = {
+const ExpectedItem kFileItems[] = {
     {u"Translation", u"pmopen", u"Open File", u""},
     {u"Translation", u"pmopenfolder", u"Open Folder", u""},
     {nullptr, u"fN1", u"-", u""},
@@ -129,7 +129,7 @@ const ItemSpec kFileItems[] = {
     {u"Translation", u"pmcpfilename", u"Copy full name to ClipBoard", u""},
     {u"Translation", u"pmcppath", u"Copy full path to ClipBoard", u""},
 };
-const ItemSpec kSystemItems[] = {
+const ExpectedItem kSystemItems[] = {
     {u"Translation", u"pmHelp", u"Help Online", u"F1"},
     {u"Translation", u"pmforum", u"Forum", u""},
     {u"Translation", u"pmHome", u"Home Page", u""},
@@ -143,28 +143,28 @@ const ItemSpec kSystemItems[] = {
     {u"Translation", u"pmLang", u"Languages", u""},
     {u"Translation", u"pmAbout", u"About..", u""},
 };
-const ItemSpec kEditItems[] = {
+const ExpectedItem kEditItems[] = {
     {u"Edit", u"pmcut", u"Cut", u""},     {u"Edit", u"pmcopy", u"Copy", u""},
     {u"Edit", u"pmpaste", u"Paste", u""}, {u"Edit", u"pmdelete", u"Delete", u""},
     {nullptr, u"eN1", u"-", u""},         {u"Edit", u"pmselectall", u"Select All", u""},
 };
 
 template <size_t N>
-void ExpectItems(const TVellPopupMenu& menu, const ItemSpec (&specs)[N],
+void ExpectItems(const TVellPopupMenu& menu, const ExpectedItem (&expected)[N],
                  const base::MemIniFile& language, bool english) {
   ASSERT_EQ(menu.GetCount(), static_cast<int>(N));
   for (size_t i = 0; i < N; ++i) {
-    const ItemSpec& spec = specs[i];
+    const ExpectedItem& want = expected[i];
     const TVellMenuItem* item = menu.GetItem(static_cast<int>(i));
-    SCOPED_TRACE(base::ToUtf8(spec.name));
-    EXPECT_EQ(item->Name, spec.name);
+    SCOPED_TRACE(base::ToUtf8(want.name));
+    EXPECT_EQ(item->Name, want.name);
     base::String caption =
-        spec.section ? language.ReadString(spec.section, spec.name, u"?") : base::String(u"-");
+        want.section ? language.ReadString(want.section, want.name, u"?") : base::String(u"-");
     EXPECT_EQ(item->Caption, caption);
     if (english) {
-      EXPECT_EQ(item->Caption, spec.english);
+      EXPECT_EQ(item->Caption, want.english);
     }
-    EXPECT_EQ(item->ShortCut(), classlib::TextToShortCut(spec.shortcut));
+    EXPECT_EQ(item->ShortCut(), classlib::TextToShortCut(want.shortcut));
   }
 }
 
