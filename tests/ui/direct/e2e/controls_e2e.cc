@@ -26,7 +26,7 @@
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
-#include "support/checks.h"
+#include "support/gtk_session.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
@@ -317,20 +317,5 @@ void Run(Display* x) {
 }  // namespace
 
 int main() {
-  XInitThreads();
-  test::Xvfb xvfb;
-  if (!xvfb.Start("480x260x24")) {
-    std::fprintf(stderr, "could not start Xvfb\n");
-    return 1;
-  }
-  if (!win::InstallGtkBackend()) {
-    std::fprintf(stderr, "GTK could not open %s\n", xvfb.display().c_str());
-    return 1;
-  }
-  Display* probe = XOpenDisplay(xvfb.display().c_str());
-  if (!probe) return 1;
-  Run(probe);
-  XCloseDisplay(probe);
-  win::ShutdownWindowSystem();
-  return vt::test::ReportChecks();
+  return vt::test::RunOnGtk("480x260x24", [](Display* probe) { Run(probe); });
 }

@@ -26,7 +26,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "support/checks.h"
+#include "support/gtk_session.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
@@ -129,25 +129,12 @@ void Run(Display* x, const char* round) {
 }  // namespace
 
 int main() {
-  XInitThreads();
-  vt::test::Xvfb xvfb;
-  if (!xvfb.Start("600x400x24")) {
-    std::fprintf(stderr, "could not start Xvfb\n");
-    return 1;
-  }
-  if (!win::InstallGtkBackend()) {
-    std::fprintf(stderr, "GTK could not open %s\n", xvfb.display().c_str());
-    return 1;
-  }
-  Display* probe = XOpenDisplay(xvfb.display().c_str());
-  if (!probe) return 1;
-  Run(probe, "without a window manager");
-  {
-    vt::test::Openbox openbox;
-    CHECK(openbox.Start(probe));
-    Run(probe, "under openbox");
-  }
-  XCloseDisplay(probe);
-  win::ShutdownWindowSystem();
-  return vt::test::ReportChecks();
+  return vt::test::RunOnGtk("600x400x24", [](Display* probe) {
+    Run(probe, "without a window manager");
+    {
+      vt::test::Openbox openbox;
+      CHECK(openbox.Start(probe));
+      Run(probe, "under openbox");
+    }
+  });
 }
