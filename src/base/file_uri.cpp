@@ -2,22 +2,26 @@
 
 namespace vt::base {
 
-std::string FileUri(std::string_view path) {
+std::string PercentEncoded(std::string_view bytes, std::string_view keep) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  uri.reserve(uri.size() + path.size());
-  for (unsigned char c : path) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
     bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+                 keep.find(static_cast<char>(c)) != std::string_view::npos;
     if (plain) {
-      uri += static_cast<char>(c);
+      out += static_cast<char>(c);
     } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
     }
   }
-  return uri;
+  return out;
+}
+
+std::string FileUri(std::string_view path) {
+  return "file://" + PercentEncoded(path, "/-_.~");
 }
 
 }  // namespace vt::base

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/shell/error.h"
 #include "platform/shell/runtime_folder.h"
@@ -18,7 +19,10 @@ bool HoldMarkerLock(const std::string& name) {
   // Left open on purpose: the descriptor, and with it the lock, ends with the process.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  (void)::flock(fd, LOCK_SH | LOCK_NB);
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
   return true;
 }
 

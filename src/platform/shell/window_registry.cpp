@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/fd.h"
+#include "base/file_uri.h"
 #include "base/thread.h"
 #include "platform/shell/error.h"
 #include "platform/shell/local_socket.h"
@@ -26,19 +27,7 @@ constexpr auto kAnswerTime = std::chrono::seconds(5);
 // The name's bytes with everything but letters, digits, '.' and '_' as "%" and two hex digits,
 // so that class and title never run into each other or leave the folder.
 std::string Escaped(base::StringView text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : base::ToUtf8(text)) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (plain || c == '.' || c == '_') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return base::PercentEncoded(base::ToUtf8(text), "._");
 }
 
 std::string PathOf(const WindowName& name, const char* extension) {
@@ -164,7 +153,13 @@ base::Fd Connect(const std::string& path, Deadline deadline) {
 bool SendWindowRequest(const WindowName& name, const WindowRequest& request, PeerCheck check,
                        int wait_ms) {
   if (request.bytes.size() > kMaxRequestBytes) return false;
-  base::Fd conn = Connect(PathOf(name, ".sock"), Clock::now() + std::chrono::milliseconds(wait_ms));
+  base::Fd conn = [&] {
+    try {
+      return Connect(PathOf(name, ".sock"), Clock::now() + std::chrono::milliseconds(wait_ms));
+    } catch (const Error&) {  // no private folder, or a path too long for a socket
+      return base::Fd(-1);
+    }
+  }();
   if (conn.get() < 0) return false;
   std::optional<PeerCredentials> peer = PeerOf(conn.get());
   if (!peer || !check(*peer)) return false;

@@ -68,8 +68,9 @@ void Activate(HWND hwnd, WORD how) {
     // The old window's handler may have moved the activation on, or taken this window away.
     if (s.active != hwnd || !Live(hwnd)) return;
     s.Raise(hwnd);
-    s.RaiseNative(hwnd);
-    s.FocusNative(hwnd);
+    s.backend().RaiseNative(hwnd);
+    s.backend().FocusNative(hwnd);
+    s.RaiseNativeAbove(hwnd);  // once for both, as each may raise the window on screen
     s.Send(hwnd, WM_NCACTIVATE, TRUE, 0);
     if (s.active == hwnd && Live(hwnd))
       s.Send(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd)), reinterpret_cast<LPARAM>(old));
