@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   g_started = Clock::now();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("Vell Tarvik 2.26.131");
+      vt::base::String text = u"Vell Tarvik " + vt::app::VersionText(vt::app::ProgramVersionInfo());
+      std::puts(vt::base::ToUtf8(text).c_str());
       return 0;
     }
   }

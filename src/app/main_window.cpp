@@ -154,8 +154,9 @@ void TFrmRSMain::FormCreate() {
   settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks);
   settings_->ListLanguageFiles();
   settings_->LoadSettings(version_, UserLanguageCode());
+  // Loading the settings applied the language, which laid out the list's header, the menus and
+  // the presets.
   btnsearch->Onclick = [this](classlib::TObject*) { StartSearch(); };
-  InitListHeader(*lstFile);
   lstFile->OnHeadClickEvent = [this](classlib::TObject*, direct::TVellLbHeadItem* head, int index) {
     lstFileHeadClickEvent(head, index);
   };
@@ -170,7 +171,6 @@ void TFrmRSMain::FormCreate() {
     classlib::Application->OnMessage = [this](win::MSG& msg, bool&) { AppMessage(msg); };
   }
   no_volume_ticked_ = false;
-  FillKeywordPresets();
   LoadDriveList();
   env_.Services->CreateSupportCenter(settings_->InstallGuid, 13, 0, settings_->SetupVer);
 }

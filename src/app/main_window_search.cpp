@@ -52,7 +52,8 @@ void TFrmRSMain::LoadDriveList() {
     roots_.push_back(root);
     if (Supported(volume)) StartIndexThread(volume);
   }
-  ShowStatus(IndexingRuns());
+  // With no volume to index, no thread will end to say the index is ready.
+  ShowStatus(index_threads_.empty() ? IndexedRuns() : IndexingRuns());
   std::vector<TDriveEntry> entries;
   for (int i = 0; i < cbbDrive->GetCount(); ++i)
     entries.push_back({roots_[i], true, Supported(VolumeOf(cbbDrive->GetItem(i)))});

@@ -60,6 +60,7 @@ class MainWindowTest : public ::testing::Test {
     env.ProgramFolder = dir_.UPath("");
     env.CreateDiskObjects = [this](base::StringList& list) {
       list.Add(u"", Volume(u"", false, 0));
+      if (only_unreadable_) return;
       list.Add(u"/media/usb", Volume(u"/media/usb", true, 6));
       list.Add(u"/", Volume(u"/", true, 4));
     };
@@ -89,6 +90,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<classlib::TApplication> app_;
   TFrmRSMain* window_ = nullptr;
   int ended_ = 0;
+  bool only_unreadable_ = false;  // no volume to index
   std::vector<std::unique_ptr<TDiskObject>> volumes_;
 };
 
@@ -129,6 +131,14 @@ TEST_F(MainWindowTest, BuildsItsMenusAndEnablesTheFileActionsByTheResults) {
   EXPECT_TRUE(w->pmfile->GetItem(0)->Enabled);  // Open File with one selected row
   EXPECT_TRUE(w->pmfile->GetItem(3)->Enabled);
   EXPECT_EQ(w->ResultList().Record(2), w->lstFile->GetItem(2)->Data());
+  Close(w);
+}
+
+TEST_F(MainWindowTest, WithNothingToIndexTheStatusSaysTheIndexIsReady) {
+  only_unreadable_ = true;
+  TFrmRSMain* w = Open();
+  EXPECT_EQ(w->IndexThreadCount(), 0);
+  EXPECT_EQ(w->lblinfo->GetText(), u"Index Creating completed");
   Close(w);
 }
 
