@@ -96,7 +96,12 @@ void TextArena::Give(char16_t* block, size_t units) {
 }
 
 void TextPool::Reserve(size_t units) {
-  if (units > left_) AddBlock(units);
+  if (units <= left_) return;
+  try {
+    AddBlock(units);
+  } catch (const std::bad_alloc&) {
+    // Only an estimate: without the room, the pool grows as names come.
+  }
 }
 
 void TextPool::AddBlock(size_t units) {

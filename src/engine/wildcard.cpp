@@ -144,7 +144,8 @@ VT_WIDE bool ContainsWide(base::StringView n, base::StringView lit) {
 bool HasWideSearch() {
   // Static initialisation may come before the run-time library has read the processor's features.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("bmi2");
 }
 
 bool wide_search = HasWideSearch();

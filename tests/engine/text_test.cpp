@@ -53,6 +53,14 @@ TEST(TextPoolTest, PoolsShareTheRangeAndReuseClearedBlocks) {
   }
 }
 
+// A reservation is an estimate from what the volume states: more than the range can give
+// leaves the pool to grow as it goes, and the scan goes on.
+TEST(TextPoolTest, AReservationTheRangeCannotHoldIsOnlySkipped) {
+  TextPool pool;
+  EXPECT_NO_THROW(pool.Reserve(size_t(1) << 40));  // 2 TiB of code units
+  EXPECT_EQ(pool.Make(u"still made").View(), u"still made");
+}
+
 // Volumes scanned at once fill their pools on their own threads.
 TEST(TextPoolThreadedTest, PoolsOnThreadsTakeBlocksSafely) {
   constexpr int kThreads = 4, kTexts = 40000;
