@@ -22,6 +22,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
+  # mounting a FAT image where the kernel has no vfat driver (end-to-end test of loop devices)
+  fusefat
   # profiling the index build and the search (perf record)
   linux-perf
   # a window manager for the end-to-end tests of the window layer

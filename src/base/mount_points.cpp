@@ -68,6 +68,13 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     if (f.size() < 5 || !ParseDeviceNumber(f[2], entry.major, entry.minor)) continue;
     entry.root = Unescape(f[3]);
     entry.mount_point = Unescape(f[4]);
+    // Optional fields run up to a lone "-"; the file system type and the source follow it.
+    for (size_t i = 6; i + 2 < f.size(); ++i) {
+      if (f[i] != "-") continue;
+      entry.fs_type = Unescape(f[i + 1]);
+      entry.source = Unescape(f[i + 2]);
+      break;
+    }
     mounts.push_back(std::move(entry));
   }
   return mounts;
@@ -84,6 +91,17 @@ std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, 
   const MountEntry* bind = nullptr;
   for (const MountEntry& m : mounts) {
     if (m.major != major || m.minor != minor) continue;
+    if (m.root == "/") return m.mount_point;
+    if (!bind) bind = &m;
+  }
+  return bind ? bind->mount_point : std::string();
+}
+
+std::string FuseMountPointOf(const std::vector<MountEntry>& mounts, const std::string& device) {
+  const MountEntry* bind = nullptr;
+  for (const MountEntry& m : mounts) {
+    bool fuse = m.fs_type == "fuse" || m.fs_type == "fuseblk" || m.fs_type.starts_with("fuse.");
+    if (!fuse || device.empty() || m.source != device) continue;
     if (m.root == "/") return m.mount_point;
     if (!bind) bind = &m;
   }

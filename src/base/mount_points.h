@@ -13,6 +13,8 @@ struct MountEntry {
   uint32_t minor = 0;
   std::string root;         // the folder of the file system mounted there; "/" for all of it
   std::string mount_point;  // unescaped
+  std::string fs_type;      // "ext4", "fuseblk", "fuse.fusefat"...
+  std::string source;       // what was mounted, as the file system names it; unescaped
 };
 
 // Parses "major:minor" as sysfs and mountinfo write a device number; false for anything else.
@@ -25,5 +27,9 @@ std::vector<MountEntry> ReadMountInfo(const std::string& file);
 // The first mount of the whole file system on device major:minor, else the first bind mount of a
 // part of it; empty when it is not mounted.
 std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor);
+
+// The same for a FUSE mount whose source names `device` (a FUSE file system gets a device number
+// of its own, so only its source can tell which device it serves); empty when there is none.
+std::string FuseMountPointOf(const std::vector<MountEntry>& mounts, const std::string& device);
 
 }  // namespace vt::base

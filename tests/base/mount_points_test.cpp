@@ -19,5 +19,28 @@ TEST(MountInfo, FirstWholeMountWinsOverBindMountsAndEscapesAreDecoded) {
   EXPECT_EQ(MountPointOf(mounts, 8, 49), "");
 }
 
+// A FUSE file system has a device number of its own: only a source that names the device
+// node ties it to the device. Other mounts are never matched by their source.
+TEST(MountInfo, AFuseMountIsFoundByTheDeviceItsSourceNames) {
+  std::vector<MountEntry> mounts = ParseMountInfo(
+      "50 1 0:41 / /media/fat rw shared:7 - fuse.fusefat /dev/loop1 rw\n"
+      "51 1 0:42 / /media/plain rw - fuse.fusefat fusefat rw\n"
+      "52 1 7:2 /sub /media/part rw - fuseblk /dev/loop2 rw\n"
+      "53 1 0:44 / /media/tmp rw - tmpfs /dev/loop3 rw\n"
+      "54 1 0:45 / /media/my\\040fat rw - fuse /dev/loop4 rw\n");
+  ASSERT_EQ(mounts.size(), 5u);
+  EXPECT_EQ(mounts[0].fs_type, "fuse.fusefat");
+  EXPECT_EQ(mounts[0].source, "/dev/loop1");
+  struct Case {
+    const char* device;
+    const char* mount_point;
+  };
+  const Case cases[] = {
+      {"/dev/loop1", "/media/fat"}, {"/dev/loop2", "/media/part"}, {"/dev/loop3", ""},
+      {"/dev/loop4", "/media/my fat"}, {"/dev/loop9", ""}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FuseMountPointOf(mounts, c.device), c.mount_point) << c.device;
+}
+
 }  // namespace
 }  // namespace vt::base

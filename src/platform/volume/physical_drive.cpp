@@ -24,6 +24,25 @@ bool IsPhysicalDisk(const std::string& sys_block, const std::string& name) {
   return sysfs::ReadLine(dir + "/device/type").value_or("") != "5";
 }
 
+// The file a loop device reads; empty for a free loop device or any other device.
+std::string BackingFile(const std::string& sys_block, const std::string& name) {
+  if (!name.starts_with("loop")) return {};
+  return sysfs::ReadLine(sys_block + "/" + name + "/loop/backing_file").value_or("");
+}
+
+// A loop device is a disk when it holds a partition table, or NTFS or FAT on the whole device.
+// The read-only images that package systems mount through loop devices by the dozen hold
+// neither, and one that cannot be read cannot be shown to, so both are left out.
+bool HoldsDiskContent(const DriveInfo& info) {
+  std::unique_ptr<Volume> disk = Volume::Open(info.path);
+  if (!disk) return false;
+  DriveLayout layout = ReadDriveLayout(*disk, info.sector_size);
+  if (layout.style == TableStyle::kMbr || layout.style == TableStyle::kGpt) return true;
+  if (layout.style != TableStyle::kWholeDisk) return false;
+  std::optional<FileSystemInfo> fs = ProbeFileSystem(*disk);
+  return fs && (fs->name == "NTFS" || fs->name.starts_with("FAT"));
+}
+
 DriveInfo DiskInfo(const DriveSources& sources, const std::string& name) {
   std::string dir = sources.sys_block + "/" + name;
   DriveInfo info;
@@ -113,11 +132,17 @@ bool DeviceNameLess(std::string_view a, std::string_view b) {
 std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources) {
   std::vector<std::string> names;
   for (const std::string& name : sysfs::List(sources.sys_block))
-    if (IsPhysicalDisk(sources.sys_block, name)) names.push_back(name);
+    if (IsPhysicalDisk(sources.sys_block, name) || !BackingFile(sources.sys_block, name).empty())
+      names.push_back(name);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
   std::vector<DriveInfo> drives;
-  for (const std::string& name : names) drives.push_back(DiskInfo(sources, name));
+  for (const std::string& name : names) {
+    DriveInfo info = DiskInfo(sources, name);
+    info.backing_file = BackingFile(sources.sys_block, name);
+    if (!info.backing_file.empty() && !HoldsDiskContent(info)) continue;
+    drives.push_back(std::move(info));
+  }
   for (const std::string& image : sources.images) {
     DriveInfo info;
     info.name = info.path = image;

@@ -1,6 +1,7 @@
-// "Physical drive N": the disks of /sys/block in a stable order (virtual, loop, RAM, optical and
-// floppy devices left out), followed by the disk image files registered in the environment
-// variable VT_DISK_IMAGES, numbered after the real disks.
+// "Physical drive N": the disks of /sys/block in a stable order (virtual, RAM, optical and floppy
+// devices left out, and loop devices but those with a backing file that holds NTFS, FAT or a
+// partition table), followed by the disk image files registered in the environment variable
+// VT_DISK_IMAGES, numbered after the real disks.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,8 @@ struct DriveInfo {
   int number = 0;
   std::string name;  // the block device's name in /sys/block, or the image path
   std::string path;  // the device node or the image file
+  // A loop device's backing file, after which its volumes are named; empty for other drives.
+  std::string backing_file;
   bool image = false;
   bool removable = false;
   uint32_t sector_size = 512;

@@ -22,12 +22,15 @@ bool HasHolders(const std::string& dir) {
   return !sysfs::List(dir + "/holders").empty();
 }
 
-std::string MountPointOfDevice(const std::string& dir, const std::vector<MountEntry>& mounts) {
+// The device's mount point: by device number, else through a FUSE mount that names its node.
+std::string MountPointOfDevice(const std::string& dir, const std::string& node,
+                               const std::vector<MountEntry>& mounts) {
   std::optional<std::string> dev = sysfs::ReadLine(dir + "/dev");
-  if (!dev) return {};
   uint32_t major = 0, minor = 0;
-  if (!base::ParseDeviceNumber(*dev, major, minor)) return {};
-  return base::MountPointOf(mounts, major, minor);
+  std::string mount_point;
+  if (dev && base::ParseDeviceNumber(*dev, major, minor))
+    mount_point = base::MountPointOf(mounts, major, minor);
+  return mount_point.empty() ? base::FuseMountPointOf(mounts, node) : mount_point;
 }
 
 // Resolves a stacked device's members down to partitions and disks of the kept drives.
@@ -48,8 +51,38 @@ VolumeInfo DeviceVolume(const DriveSources& sources, const std::string& name,
                         const std::string& dir, const std::vector<MountEntry>& mounts) {
   VolumeInfo v;
   v.name = v.path = sysfs::DevicePath(sources.dev, name);
-  v.mount_point = MountPointOfDevice(dir, mounts);
+  v.mount_point = MountPointOfDevice(dir, v.path, mounts);
   return v;
+}
+
+// The volumes of a partition table read by our own parser, as windows of the drive's own file
+// (an image, or a loop device without partition devices of its own).
+void AddLayoutVolumes(const DriveInfo& d, const std::string& name, const DriveLayout& layout,
+                      std::vector<VolumeInfo>& out) {
+  for (const PartitionEntry& p : layout.partitions) {
+    if (p.number == 0) continue;
+    VolumeInfo v;
+    v.name = ImageVolumeName(name, p, layout.style);
+    v.path = d.path;
+    v.offset = p.offset;
+    v.length = p.length;
+    v.extents.push_back({d.number, p.offset, p.length});
+    out.push_back(std::move(v));
+  }
+}
+
+// A whole loop device set up without partition scanning: a table on it is read by our own
+// parser and its partitions are windows of the loop device; else it is one volume. Either way
+// its volumes are named after the backing file, as a registered image's are.
+void AddWholeLoopVolumes(const DriveInfo& d, VolumeInfo whole, std::vector<VolumeInfo>& out) {
+  std::unique_ptr<Volume> disk = Volume::Open(d.path);
+  DriveLayout layout = disk ? ReadDriveLayout(*disk, d.sector_size) : DriveLayout{};
+  if (layout.style == TableStyle::kMbr || layout.style == TableStyle::kGpt) {
+    AddLayoutVolumes(d, d.backing_file, layout, out);
+    return;
+  }
+  whole.name = d.backing_file;
+  out.push_back(std::move(whole));
 }
 
 // Adds the disk's own volumes and records where the disk and each of its partitions lie.
@@ -58,17 +91,23 @@ void AddDiskVolumes(const DriveInfo& d, const DriveSources& sources,
                     std::vector<VolumeInfo>& out) {
   std::string dir = sources.sys_block + "/" + d.name;
   std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
+  const bool loop = !d.backing_file.empty();
   map[d.name] = {d.number, 0, d.size};
   for (const sysfs::Partition& p : parts) map[p.name] = {d.number, p.start, p.size};
   if (parts.empty() && !HasHolders(dir)) {
-    out.push_back(DeviceVolume(sources, d.name, dir, mounts));
-    out.back().extents.push_back({d.number, 0, d.size});
+    VolumeInfo whole = DeviceVolume(sources, d.name, dir, mounts);
+    whole.extents.push_back({d.number, 0, d.size});
+    if (loop)
+      AddWholeLoopVolumes(d, std::move(whole), out);
+    else
+      out.push_back(std::move(whole));
   }
   for (const sysfs::Partition& p : parts) {
     std::string part_dir = dir + "/" + p.name;
     if (HasHolders(part_dir)) continue;
     out.push_back(DeviceVolume(sources, p.name, part_dir, mounts));
     out.back().extents.push_back({d.number, p.start, p.size});
+    if (loop) out.back().name = d.backing_file + "#" + std::to_string(p.number);
   }
 }
 
@@ -90,18 +129,7 @@ void AddStackedVolumes(const DriveSources& sources, const ExtentMap& map,
 
 void AddImageVolumes(const DriveInfo& d, std::vector<VolumeInfo>& out) {
   std::unique_ptr<Volume> disk = Volume::Open(d.path);
-  if (!disk) return;
-  DriveLayout layout = ReadDriveLayout(*disk, d.sector_size);
-  for (const PartitionEntry& p : layout.partitions) {
-    if (p.number == 0) continue;
-    VolumeInfo v;
-    v.name = ImageVolumeName(d.path, p, layout.style);
-    v.path = d.path;
-    v.offset = p.offset;
-    v.length = p.length;
-    v.extents.push_back({d.number, p.offset, p.length});
-    out.push_back(std::move(v));
-  }
+  if (disk) AddLayoutVolumes(d, d.path, ReadDriveLayout(*disk, d.sector_size), out);
 }
 
 }  // namespace

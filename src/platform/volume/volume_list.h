@@ -1,7 +1,9 @@
 // The volumes of the physical drives and the extents each one covers. A partition is a volume
 // named by its device (/dev/sdb1); a device-mapper or md volume lies on one extent per member
 // partition or disk; a partition of a registered image is named by the image path and partition
-// number ("disk.img#2"), a whole image holding one file system by the image path alone.
+// number ("disk.img#2"), a whole image holding one file system by the image path alone. A loop
+// device's volumes are named in the same way after its backing file; one whose partitions have no
+// devices of their own is read like an image, through the loop device.
 #pragma once
 
 #include <cstdint>

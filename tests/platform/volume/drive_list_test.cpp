@@ -123,6 +123,71 @@ TEST_F(DriveListTest, ImagePartitionsAreVolumesNamedByPathAndNumber) {
   EXPECT_EQ(volumes[2].extents, (std::vector<DiskExtent>{{1, 0, 1 << 20}}));
 }
 
+// Loop devices whose "device nodes" are files in a folder of our own: each one's content decides
+// whether it is a drive, and its volumes are named after its backing file.
+TEST(LoopDrives, OnlyThoseHoldingNtfsFatOrATableAreDrivesNamedAfterTheirBackingFile) {
+  vt::test::TempDir dir;
+  vt::test::FakeSysfs sys(dir);
+  std::string dev = dir.File("dev");
+  ASSERT_TRUE(vt::test::Run("mkdir -p '" + dev + "'"));
+  sys.Sources().dev = dev;
+  auto loop = [&](const std::string& name, const std::string& number, const std::string& backing) {
+    sys.Disk(name, "7:" + number, 8192, false, false);
+    if (!backing.empty()) sys.Write(name + "/loop/backing_file", backing);
+  };
+  // loop0: NTFS on the whole device, mounted through FUSE; loop1: a table without partition
+  // devices; loop2: a table with them; loop3: no file system (a package system's image); loop4:
+  // ext4 on the whole device; loop5: free, no backing file; loop6: backing file but unreadable.
+  ASSERT_TRUE(vt::test::MakeNtfsImage(dev + "/loop0", 4));
+  ASSERT_TRUE(vt::test::MakePartitionedImage(dev + "/loop1", 4,
+                                             "label: gpt\\nstart=2048, size=2048\\nstart=4096, size=2048\\n"));
+  ASSERT_TRUE(vt::test::MakePartitionedImage(dev + "/loop2", 4, "label: dos\\nstart=2048, size=4096\\n"));
+  ASSERT_TRUE(vt::test::Run("truncate -s 4M '" + dev + "/loop3' '" + dev + "/loop5'"));
+  ASSERT_TRUE(vt::test::Run("mkfs.ext4 -q -F '" + dev + "/loop4' 4M"));
+  loop("loop0", "0", "/srv/images/stick ntfs.img");
+  loop("loop1", "1", "/srv/images/gpt.img");
+  loop("loop2", "2", "/srv/images/mbr.img");
+  sys.Partition("loop2", "loop2p1", 1, 2048, 4096, "259:5");
+  loop("loop3", "3", "/var/lib/snapd/snaps/core.snap");
+  loop("loop4", "4", "/srv/images/linux.img");
+  loop("loop5", "5", "");
+  loop("loop6", "6", "/srv/images/gone.img");
+  sys.MountInfo("40 28 0:41 / /media/stick rw - fuseblk " + dev + "/loop0 rw\n"
+                "41 28 259:5 / /media/mbr rw - vfat /dev/loop2p1 rw\n");
+
+  std::vector<DriveInfo> drives = ListPhysicalDrives(sys.Sources());
+  ASSERT_EQ(drives.size(), 3u);
+  EXPECT_EQ(drives[0].name, "loop0");
+  EXPECT_EQ(drives[0].path, dev + "/loop0");
+  EXPECT_EQ(drives[0].backing_file, "/srv/images/stick ntfs.img");
+  EXPECT_EQ(drives[1].name, "loop1");
+  EXPECT_EQ(drives[2].name, "loop2");
+
+  std::vector<VolumeInfo> volumes = ListVolumes(drives, sys.Sources());
+  const uint64_t k = 512;
+  struct Expected {
+    std::string name, path;
+    uint64_t offset;
+    std::string mount;
+    DiskExtent extent;
+  };
+  const Expected expected[] = {
+      {"/srv/images/stick ntfs.img", dev + "/loop0", 0, "/media/stick", {0, 0, 8192 * k}},
+      {"/srv/images/gpt.img#1", dev + "/loop1", 2048 * k, "", {1, 2048 * k, 2048 * k}},
+      {"/srv/images/gpt.img#2", dev + "/loop1", 4096 * k, "", {1, 4096 * k, 2048 * k}},
+      {"/srv/images/mbr.img#1", dev + "/loop2p1", 0, "/media/mbr", {2, 2048 * k, 4096 * k}},
+  };
+  ASSERT_EQ(volumes.size(), std::size(expected));
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(volumes[i].name, expected[i].name);
+    EXPECT_EQ(volumes[i].path, expected[i].path);
+    EXPECT_EQ(volumes[i].offset, expected[i].offset);
+    EXPECT_EQ(volumes[i].mount_point, expected[i].mount);
+    EXPECT_EQ(volumes[i].extents, std::vector<DiskExtent>{expected[i].extent});
+  }
+}
+
 TEST(DeviceNameOrder, DigitsByValueLettersByLength) {
   // Letter runs compare by length first, so sdz < sdaa, and so also nvme0n1 < sdaa.
   const std::vector<std::string> sorted = {"hda",     "sda",     "sdb",      "sdz",

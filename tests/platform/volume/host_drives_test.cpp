@@ -16,7 +16,7 @@ DriveSources HostSources() {
   return sources;
 }
 
-TEST(HostDrives, DrivesAreNumberedWithoutGapsAndLeaveOutVirtualDevices) {
+TEST(HostDrives, DrivesAreNumberedWithoutGapsAndLeaveOutVirtualDevicesButBackedLoops) {
   std::vector<DriveInfo> drives = ListPhysicalDrives(HostSources());
   std::set<std::string> names;
   for (size_t i = 0; i < drives.size(); ++i) {
@@ -24,8 +24,10 @@ TEST(HostDrives, DrivesAreNumberedWithoutGapsAndLeaveOutVirtualDevices) {
     EXPECT_EQ(d.number, static_cast<int>(i));
     EXPECT_TRUE(names.insert(d.name).second) << d.name;
     EXPECT_FALSE(d.image);
-    for (const char* left_out : {"loop", "ram", "zram", "sr", "fd", "dm-", "md"})
+    for (const char* left_out : {"ram", "zram", "sr", "fd", "dm-", "md"})
       EXPECT_NE(d.name.rfind(left_out, 0), 0u) << d.name;
+    // A loop device is a drive only with a backing file.
+    EXPECT_EQ(d.name.rfind("loop", 0) == 0, !d.backing_file.empty()) << d.name;
     EXPECT_EQ(d.path, "/dev/" + d.name);
     EXPECT_GE(d.sector_size, 512u);
   }
