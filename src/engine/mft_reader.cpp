@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "base/le.h"
 #include "engine/file_info.h"
@@ -40,6 +41,7 @@ TMftReader::TMftReader(const volume::Volume* handle) : handle_(handle) {
 
 bool TMftReader::Load() {
   runs_.clear();
+  taken_.clear();
   ended_ = false;
   mft_size_ = bitmap_size_ = 0;
   if (!geometry_.record_size) return false;
@@ -75,8 +77,9 @@ uint64_t TMftReader::VolumeClusters() const {
 }
 
 // Appends decoded run nodes that continue the run list; false when they do not continue it. A
-// sparse run, or one reaching past the device's end, ends the $MFT there: the records the runs
-// before it map are all that exist, whatever size the volume states.
+// sparse run, one reaching past the device's end, or one over clusters an earlier run maps ends
+// the $MFT there: the records the runs before it map are all that exist, whatever size the
+// volume states, and no record is read twice.
 bool TMftReader::SetRuns(const std::vector<TRunNode>& nodes, uint64_t first_vcn) {
   if (ended_) return true;
   uint64_t vcn = runs_.empty() ? 0 : runs_.back().Vcn + runs_.back().Length;
@@ -89,15 +92,31 @@ bool TMftReader::SetRuns(const std::vector<TRunNode>& nodes, uint64_t first_vcn)
       ended_ = true;
       return true;
     }
-    if (length > clusters - uint64_t(n.Lcn)) {
-      runs_.push_back({vcn, n.Lcn, clusters - uint64_t(n.Lcn)});
+    const bool cut = length > clusters - uint64_t(n.Lcn);
+    if (cut) length = clusters - uint64_t(n.Lcn);
+    if (OverlapsTaken(uint64_t(n.Lcn), length)) {
       ended_ = true;
       return true;
     }
     runs_.push_back({vcn, n.Lcn, length});
+    Take(uint64_t(n.Lcn), length);
+    if (cut) {
+      ended_ = true;
+      return true;
+    }
     vcn = n.NextVcn;
   }
   return true;
+}
+
+bool TMftReader::OverlapsTaken(uint64_t lcn, uint64_t length) const {
+  auto next = taken_.lower_bound(lcn);
+  if (next != taken_.end() && next->first < lcn + length) return true;
+  return next != taken_.begin() && std::prev(next)->second > lcn;
+}
+
+void TMftReader::Take(uint64_t lcn, uint64_t length) {
+  taken_.emplace(lcn, lcn + length);
 }
 
 bool TMftReader::ReadAttributeList(std::span<const uint8_t> attrs, std::vector<uint8_t>& out) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -57,13 +58,19 @@ class TMftReader {
   bool ReadAttributeList(std::span<const uint8_t> attrs, std::vector<uint8_t>& out);
   uint64_t MappedBytes() const;
   uint64_t VolumeClusters() const;
+  // True when clusters [lcn, lcn + length) share one with a run taken before.
+  bool OverlapsTaken(uint64_t lcn, uint64_t length) const;
+  void Take(uint64_t lcn, uint64_t length);
 
   const volume::Volume* handle_;
   NtfsGeometry geometry_{};
   TRunList runs_;
   uint64_t mft_size_ = 0;
   uint64_t bitmap_size_ = 0;
-  // Set once a run has ended the $MFT (sparse, or past the device's end).
+  // The clusters the runs taken so far cover: first cluster to the one past the last.
+  std::map<uint64_t, uint64_t> taken_;
+  // Set once a run has ended the $MFT (sparse, past the device's end, or over clusters an
+  // earlier run maps).
   bool ended_ = false;
 };
 

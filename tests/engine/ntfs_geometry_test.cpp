@@ -223,5 +223,62 @@ TEST(NtfsGeometryTest, MftEndsAtASparseRunOrTheDevicesEnd) {
   }
 }
 
+// Runs that map the $MFT's clusters again would have the scan read its records many times over:
+// on a large sparse device each repeat adds as many records as the $MFT holds. A run over
+// clusters an earlier run maps ends the $MFT there, as a sparse run does.
+TEST(NtfsGeometryTest, MftEndsAtARunOverClustersAnEarlierRunMaps) {
+  vt::test::TempDir dir;
+  std::string image = dir.File("small.img");
+  ASSERT_TRUE(vt::test::MakeNtfsImage(image, 2, "-c 512"));
+  ASSERT_TRUE(vt::test::FillImage(image, kScript));
+  auto volume = volume::Volume::Open(image);
+  TMftReader reader(volume.get());
+  ASSERT_TRUE(reader.Load());
+  ASSERT_EQ(reader.Runs().size(), 1u);
+  const uint64_t cluster = reader.ClusterSize();
+  const int64_t lcn = reader.Runs()[0].Lcn;
+  const uint64_t length = reader.Runs()[0].Length;
+  const uint32_t record_size = reader.RecordSize();
+  volume.reset();
+  ASSERT_GT(length, 16u);
+
+  using Runs = std::vector<std::pair<int64_t, uint64_t>>;
+  Runs again = {{lcn, length}};
+  for (int i = 0; i < 40; ++i) again.push_back({lcn + (i % 2 == 0), length - 1});
+  struct Case {
+    const char* what;
+    Runs runs;
+  };
+  const Case cases[] = {
+      {"the same clusters forty times over", again},
+      {"a run that starts inside the first", {{lcn, length}, {lcn + int64_t(length) - 1, 64}}},
+      {"a run that ends inside the first", {{lcn, length}, {lcn - 8, 9}}},
+      {"a run that covers the first", {{lcn, length}, {lcn - 1, length + 2}}},
+  };
+  for (const Case& c : cases) {
+    std::string lying = dir.File("lying.img");
+    std::filesystem::copy_file(image, lying, std::filesystem::copy_options::overwrite_existing);
+    uint64_t mapped = 0;
+    for (const auto& run : c.runs) mapped += run.second;
+    std::vector<uint8_t> zero = vt::test::ReadFileBytes(lying, lcn * cluster, record_size);
+    ASSERT_TRUE(ApplyFixup(zero));
+    SetMftRuns(zero, EncodeRuns(c.runs));
+    StateSize(zero, kAttrData, mapped * cluster);
+    StateSize(zero, kAttrBitmap, mapped * cluster / record_size / 8 + 8);
+    vt::test::ProtectRecord(zero);
+    vt::test::WriteFileBytes(lying, lcn * cluster, zero);
+    // A device of 4 GiB, all but its first 2 MiB unwritten.
+    std::filesystem::resize_file(lying, uint64_t(4) << 30);
+
+    ScannedImage scan(lying);
+    auto* scanner = static_cast<TNTFSScanFile*>(scan.Disk().Scanner());
+    ASSERT_TRUE(scanner) << c.what;
+    EXPECT_EQ(scanner->Reader()->Runs().size(), 1u) << c.what;
+    EXPECT_LE(scanner->SlotCount(), length * cluster / record_size) << c.what;
+    EXPECT_LE(scan.Disk().ReservedBytes(), size_t(4) << 20) << c.what;
+    ExpectScriptContents(scan, c.what);
+  }
+}
+
 }  // namespace
 }  // namespace vt::engine
