@@ -1,10 +1,12 @@
 // A disk image registered as a physical drive and read through the MBR/GPT layer into the list
-// of volumes the program shows; each volume's window is then opened.
+// of volumes the program shows, whose objects are made as the program makes them; each volume
+// with a known file system is then indexed, as the program's index-building threads do.
 #include <filesystem>
 
+#include "base/string_list.h"
+#include "engine/disk_objects.h"
 #include "input_file.h"
 #include "platform/volume/physical_drive.h"
-#include "platform/volume/volume_list.h"
 
 namespace {
 
@@ -27,9 +29,14 @@ vt::volume::DriveSources ImageOnly(const std::string& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vt::volume::DriveSources sources = ImageOnly(vt::fuzz::Input().Fill(data, size));
-  for (const vt::volume::VolumeInfo& v :
-       vt::volume::ListVolumes(vt::volume::ListPhysicalDrives(sources), sources)) {
-    vt::volume::Volume::Open(v.path, v.offset, v.length);
+  vt::volume::OverrideDriveSources(&sources);
+  vt::base::StringList list;
+  vt::engine::CreateDiskObjects(list);
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* disk = static_cast<vt::engine::TDiskObject*>(list.Objects(i));
+    if (disk->FileSystem != 0) disk->RunScan();
+    delete disk;
   }
+  vt::volume::OverrideDriveSources(nullptr);
   return 0;
 }

@@ -26,6 +26,19 @@ bool IsKeptMedia(uint8_t media) {
   return media == kMediaRemovable || media == kMediaFixed;
 }
 
+// Whether partition `p` shares a byte of its disk with one before it in the table. The table's
+// entries are checked against the disk's size, so their ends do not overflow.
+bool OverlapsEarlier(const THardDisk& disk, int p) {
+  const TDiskPartition& a = *disk.Partitions[p];
+  for (int q = 0; q < p; ++q) {
+    const TDiskPartition& b = *disk.Partitions[q];
+    if (a.StartingOffset < b.StartingOffset + b.PartitionLength &&
+        b.StartingOffset < a.StartingOffset + a.PartitionLength)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 base::String DrivePathOf(const std::string& mount_point) {
@@ -42,14 +55,22 @@ void CreateDiskObjects(base::StringList& list) {
     if (!IsKeptMedia(disk.MediaType)) continue;
     for (int p = 0; p < disk.Partitions.Count(); ++p) {
       const TDiskPartition& partition = *disk.Partitions[p];
-      // Each of a spanned volume's partitions matches it; a second object would scan and watch
-      // the same volume again and show every result twice.
-      if (!partition.VolumeName.empty() && !listed.insert(partition.VolumeName).second) continue;
       std::unique_ptr<TDiskObject> object;
-      try {
-        object = MakeVolumeObject(*disks, partition);
-      } catch (const std::exception&) {
-        continue;
+      if (OverlapsEarlier(disk, p)) {
+        // A table may describe one volume many times over (a GPT's 128 entries all on it);
+        // indexing each would scan and watch the same bytes again and again. The partition is
+        // listed, as one that cannot be read.
+        object = std::make_unique<TDiskObject>(std::string(), base::String());
+      } else {
+        // Each of a spanned volume's partitions matches it; a second object would scan and
+        // watch the same volume again and show every result twice.
+        if (!partition.VolumeName.empty() && !listed.insert(partition.VolumeName).second)
+          continue;
+        try {
+          object = MakeVolumeObject(*disks, partition);
+        } catch (const std::exception&) {
+          continue;
+        }
       }
       object->MediaType = disk.MediaType;
       if (object->FileSystem != 0) object->StartWatching();

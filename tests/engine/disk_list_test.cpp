@@ -7,6 +7,7 @@
 #include "engine/hard_disk.h"
 #include "platform/volume/disk_image.h"
 #include "platform/volume/fake_sysfs.h"
+#include "platform/volume/table_reader.h"
 
 namespace vt::engine {
 namespace {
@@ -133,6 +134,78 @@ TEST_F(DiskListTest, AVolumeSpanningTwoPartitionsIsListedOnce) {
   EXPECT_EQ(objects[1]->DrivePath, u"/media/second");
   EXPECT_EQ(objects.list[1], u"/media/second");
   EXPECT_EQ(objects[1]->Label, kAccessDenied);
+}
+
+// Copies the image `part` into `disk` at sector `lba`.
+bool PlaceVolume(const std::string& part, const std::string& disk, uint64_t lba) {
+  return vt::test::Run("dd if='" + part + "' of='" + disk + "' bs=512 seek=" +
+                       std::to_string(lba) + " conv=notrunc status=none");
+}
+
+// Entry `to` of the primary GPT becomes a copy of entry 0; both CRCs are made to match again.
+void CopyGptEntry(const std::string& disk, uint32_t to) {
+  std::vector<uint8_t> header = vt::test::ReadBytes(disk, 512, 92);
+  const uint64_t entries_lba = volume::table::Le64(&header[72]);
+  const uint32_t count = volume::table::Le32(&header[80]), size = volume::table::Le32(&header[84]);
+  std::vector<uint8_t> entries = vt::test::ReadBytes(disk, entries_lba * 512, count * size);
+  std::copy_n(entries.begin(), size, entries.begin() + to * size);
+  vt::test::Patch(disk, entries_lba * 512, entries);
+  auto set32 = [&](size_t at, uint32_t v) {
+    std::vector<uint8_t> b = vt::test::Le32Bytes(v);
+    std::copy(b.begin(), b.end(), header.begin() + at);
+  };
+  set32(88, volume::table::Crc32(entries.data(), entries.size()));
+  set32(16, 0);
+  set32(16, volume::table::Crc32(header.data(), volume::table::Le32(&header[12])));
+  vt::test::Patch(disk, 512, header);
+}
+
+// Tables that describe one volume more than once: each partition that overlaps an earlier one is
+// listed, but only the first is opened, so the volume is indexed and watched once.
+TEST_F(DiskListTest, APartitionOverlappingAnEarlierOneIsListedButNotOpened) {
+  std::string ntfs = Image("ntfs.img"), fat = Image("fat.img");
+  ASSERT_TRUE(vt::test::MakeNtfsImage(ntfs, 4));
+  ASSERT_TRUE(vt::test::Run("rm -f '" + fat + "' && mkfs.fat -C '" + fat + "' 2048"));
+
+  // An MBR: 1 holds NTFS; 2 ends a sector earlier; 3 starts inside 1; 4 holds FAT on its own.
+  std::string mbr = Image("mbr.img");
+  ASSERT_TRUE(vt::test::MakePartitionedImage(
+      mbr, 16,
+      "label: dos\\nstart=2048, size=8192, type=7\\nstart=10240, size=1024\\n"
+      "start=11264, size=1024\\nstart=12288, size=4096, type=6\\n"));
+  ASSERT_TRUE(PlaceVolume(ntfs, mbr, 2048) && PlaceVolume(fat, mbr, 12288));
+  vt::test::Patch(mbr, 0x1BE + 16 + 8, vt::test::Le32Bytes(2048));
+  vt::test::Patch(mbr, 0x1BE + 16 + 12, vt::test::Le32Bytes(8191));
+  vt::test::Patch(mbr, 0x1BE + 32 + 8, vt::test::Le32Bytes(6144));
+  vt::test::Patch(mbr, 0x1BE + 32 + 12, vt::test::Le32Bytes(4096));
+
+  // A GPT whose 128 entries all describe one NTFS volume.
+  std::string gpt = Image("gpt.img");
+  ASSERT_TRUE(vt::test::MakePartitionedImage(gpt, 8, "label: gpt\\nstart=2048, size=8192\\n"));
+  ASSERT_TRUE(PlaceVolume(ntfs, gpt, 2048));
+  for (uint32_t e = 1; e < 128; ++e) CopyGptEntry(gpt, e);
+
+  SourcesInPlace in_place(ImagesOnly({mbr, gpt}));
+  OwnedObjects objects;
+  CreateDiskObjects(objects.list);
+  ASSERT_EQ(objects.list.Count(), 4 + 128);
+  std::vector<int> opened;
+  for (int i = 0; i < objects.list.Count(); ++i) {
+    if (objects[i]->Handle()) {
+      opened.push_back(i);
+      continue;
+    }
+    EXPECT_EQ(objects[i]->FileSystem, 0) << i;
+    EXPECT_EQ(objects[i]->Label, kAccessDenied) << i;
+    EXPECT_EQ(objects[i]->Watcher(), nullptr) << i;
+  }
+  EXPECT_EQ(opened, (std::vector<int>{0, 3, 4}));
+  EXPECT_EQ(objects[0]->FileSystem, kKindNtfs);
+  EXPECT_EQ(objects[0]->VolumeName, base::FromUtf8(mbr + "#1"));
+  EXPECT_NE(objects[3]->FileSystem, kKindNone);
+  EXPECT_EQ(objects[3]->VolumeName, base::FromUtf8(mbr + "#4"));
+  EXPECT_EQ(objects[4]->FileSystem, kKindNtfs);
+  EXPECT_EQ(objects[4]->VolumeName, base::FromUtf8(gpt + "#1"));
 }
 
 TEST(DrivePath, IsTheMountPointWithoutTrailingSlashButRootStays) {
