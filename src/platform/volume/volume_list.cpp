@@ -73,32 +73,34 @@ void AddLayoutVolumes(const DriveInfo& d, const std::string& name, const DriveLa
 
 // A whole loop device set up without partition scanning: a table on it is read by our own
 // parser and its partitions are windows of the loop device; else it is one volume. Either way
-// its volumes are named after the backing file, as a registered image's are.
-void AddWholeLoopVolumes(const DriveInfo& d, VolumeInfo whole, std::vector<VolumeInfo>& out) {
+// its volumes are named after `name`, as a registered image's are.
+void AddWholeLoopVolumes(const DriveInfo& d, const std::string& name, VolumeInfo whole,
+                         std::vector<VolumeInfo>& out) {
   std::unique_ptr<Volume> disk = Volume::Open(d.path);
   DriveLayout layout = disk ? ReadDriveLayout(*disk, d.sector_size) : DriveLayout{};
   if (layout.style == TableStyle::kMbr || layout.style == TableStyle::kGpt) {
-    AddLayoutVolumes(d, d.backing_file, layout, out);
+    AddLayoutVolumes(d, name, layout, out);
     return;
   }
-  whole.name = d.backing_file;
+  whole.name = name;
   out.push_back(std::move(whole));
 }
 
-// Adds the disk's own volumes and records where the disk and each of its partitions lie.
-void AddDiskVolumes(const DriveInfo& d, const DriveSources& sources,
+// Adds the disk's own volumes and records where the disk and each of its partitions lie. A loop
+// device's volumes are named after `loop_name`; other disks' after their devices.
+void AddDiskVolumes(const DriveInfo& d, const std::string& loop_name, const DriveSources& sources,
                     const std::vector<MountEntry>& mounts, ExtentMap& map,
                     std::vector<VolumeInfo>& out) {
   std::string dir = sources.sys_block + "/" + d.name;
   std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
-  const bool loop = !d.backing_file.empty();
+  const bool loop = !loop_name.empty();
   map[d.name] = {d.number, 0, d.size};
   for (const sysfs::Partition& p : parts) map[p.name] = {d.number, p.start, p.size};
   if (parts.empty() && !HasHolders(dir)) {
     VolumeInfo whole = DeviceVolume(sources, d.name, dir, mounts);
     whole.extents.push_back({d.number, 0, d.size});
     if (loop)
-      AddWholeLoopVolumes(d, std::move(whole), out);
+      AddWholeLoopVolumes(d, loop_name, std::move(whole), out);
     else
       out.push_back(std::move(whole));
   }
@@ -107,7 +109,7 @@ void AddDiskVolumes(const DriveInfo& d, const DriveSources& sources,
     if (HasHolders(part_dir)) continue;
     out.push_back(DeviceVolume(sources, p.name, part_dir, mounts));
     out.back().extents.push_back({d.number, p.start, p.size});
-    if (loop) out.back().name = d.backing_file + "#" + std::to_string(p.number);
+    if (loop) out.back().name = loop_name + "#" + std::to_string(p.number);
   }
 }
 
@@ -125,6 +127,20 @@ void AddStackedVolumes(const DriveSources& sources, const ExtentMap& map,
     out.push_back(DeviceVolume(sources, name, dir, mounts));
     out.back().extents = std::move(extents);
   }
+}
+
+// What a loop device's volumes are named after: its backing file, with the device's name added
+// when an earlier loop device or a registered image has the same file, so that names stay unique.
+std::string LoopName(const std::vector<DriveInfo>& drives, const DriveInfo& d) {
+  if (d.backing_file.empty()) return {};
+  for (const DriveInfo& other : drives) {
+    if (&other == &d) continue;
+    bool earlier_loop = !other.image && other.number < d.number;
+    if ((earlier_loop && other.backing_file == d.backing_file) ||
+        (other.image && other.path == d.backing_file))
+      return d.backing_file + " (" + d.name + ")";
+  }
+  return d.backing_file;
 }
 
 void AddImageVolumes(const DriveInfo& d, std::vector<VolumeInfo>& out) {
@@ -146,7 +162,7 @@ std::vector<VolumeInfo> ListVolumes(const std::vector<DriveInfo>& drives,
   std::vector<VolumeInfo> volumes;
   ExtentMap map;
   for (const DriveInfo& d : drives)
-    if (!d.image) AddDiskVolumes(d, sources, mounts, map, volumes);
+    if (!d.image) AddDiskVolumes(d, LoopName(drives, d), sources, mounts, map, volumes);
   AddStackedVolumes(sources, map, mounts, volumes);
   for (const DriveInfo& d : drives)
     if (d.image) AddImageVolumes(d, volumes);

@@ -137,13 +137,15 @@ TEST(LoopDrives, OnlyThoseHoldingNtfsFatOrATableAreDrivesNamedAfterTheirBackingF
   };
   // loop0: NTFS on the whole device, mounted through FUSE; loop1: a table without partition
   // devices; loop2: a table with them; loop3: no file system (a package system's image); loop4:
-  // ext4 on the whole device; loop5: free, no backing file; loop6: backing file but unreadable.
+  // ext4 on the whole device; loop5: free, no backing file; loop6: backing file but unreadable;
+  // loop7: the same file as loop0 once more, whose names must not be loop0's.
   ASSERT_TRUE(vt::test::MakeNtfsImage(dev + "/loop0", 4));
   ASSERT_TRUE(vt::test::MakePartitionedImage(dev + "/loop1", 4,
                                              "label: gpt\\nstart=2048, size=2048\\nstart=4096, size=2048\\n"));
   ASSERT_TRUE(vt::test::MakePartitionedImage(dev + "/loop2", 4, "label: dos\\nstart=2048, size=4096\\n"));
   ASSERT_TRUE(vt::test::Run("truncate -s 4M '" + dev + "/loop3' '" + dev + "/loop5'"));
   ASSERT_TRUE(vt::test::Run("mkfs.ext4 -q -F '" + dev + "/loop4' 4M"));
+  ASSERT_TRUE(vt::test::Run("cp '" + dev + "/loop0' '" + dev + "/loop7'"));
   loop("loop0", "0", "/srv/images/stick ntfs.img");
   loop("loop1", "1", "/srv/images/gpt.img");
   loop("loop2", "2", "/srv/images/mbr.img");
@@ -152,16 +154,18 @@ TEST(LoopDrives, OnlyThoseHoldingNtfsFatOrATableAreDrivesNamedAfterTheirBackingF
   loop("loop4", "4", "/srv/images/linux.img");
   loop("loop5", "5", "");
   loop("loop6", "6", "/srv/images/gone.img");
+  loop("loop7", "7", "/srv/images/stick ntfs.img");
   sys.MountInfo("40 28 0:41 / /media/stick rw - fuseblk " + dev + "/loop0 rw\n"
                 "41 28 259:5 / /media/mbr rw - vfat /dev/loop2p1 rw\n");
 
   std::vector<DriveInfo> drives = ListPhysicalDrives(sys.Sources());
-  ASSERT_EQ(drives.size(), 3u);
+  ASSERT_EQ(drives.size(), 4u);
   EXPECT_EQ(drives[0].name, "loop0");
   EXPECT_EQ(drives[0].path, dev + "/loop0");
   EXPECT_EQ(drives[0].backing_file, "/srv/images/stick ntfs.img");
   EXPECT_EQ(drives[1].name, "loop1");
   EXPECT_EQ(drives[2].name, "loop2");
+  EXPECT_EQ(drives[3].name, "loop7");
 
   std::vector<VolumeInfo> volumes = ListVolumes(drives, sys.Sources());
   const uint64_t k = 512;
@@ -176,6 +180,7 @@ TEST(LoopDrives, OnlyThoseHoldingNtfsFatOrATableAreDrivesNamedAfterTheirBackingF
       {"/srv/images/gpt.img#1", dev + "/loop1", 2048 * k, "", {1, 2048 * k, 2048 * k}},
       {"/srv/images/gpt.img#2", dev + "/loop1", 4096 * k, "", {1, 4096 * k, 2048 * k}},
       {"/srv/images/mbr.img#1", dev + "/loop2p1", 0, "/media/mbr", {2, 2048 * k, 4096 * k}},
+      {"/srv/images/stick ntfs.img (loop7)", dev + "/loop7", 0, "", {3, 0, 8192 * k}},
   };
   ASSERT_EQ(volumes.size(), std::size(expected));
   for (size_t i = 0; i < volumes.size(); ++i) {
