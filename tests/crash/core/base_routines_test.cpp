@@ -170,7 +170,7 @@ TEST(TempFolder, TheProgramsFolderUnderTheRuntimeFolder) {
   if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(ThreadNames, DisplayNames) {
+void CheckDisplayNamesOfAFreshThread() {
   const uint32_t me = CurrentThreadId();
   const std::u16string hex = CardToHexStrW(me, 1, u'0');
   EXPECT_EQ(ThreadDisplayName(me, false), u"thread " + hex);
@@ -195,6 +195,11 @@ TEST(ThreadNames, DisplayNames) {
   EXPECT_EQ(entry->class_name, u"TScanThread");
   EXPECT_EQ(entry->creating_thread, 42u);
   EXPECT_EQ(entry->creation_address, 0x1234u);
+}
+
+TEST(ThreadNames, DisplayNames) {
+  std::thread fresh(CheckDisplayNamesOfAFreshThread);  // a thread nobody has named yet
+  fresh.join();
 }
 
 TEST(ThreadNames, AnEndedThreadIsPruned) {
