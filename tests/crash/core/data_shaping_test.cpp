@@ -40,6 +40,7 @@ std::string Noise(size_t n, unsigned seed) {
 }
 
 TEST(CheckedContainer, RoundTrip) {
+  EXPECT_EQ(UnpackCheckedString(PackCheckedString("")), "");
   for (size_t n : {size_t(1), size_t(1000), size_t(3) << 20}) {
     const std::string data = Noise(n, static_cast<unsigned>(n));
     const std::string packed = PackCheckedString(data);
