@@ -30,6 +30,20 @@ TYPED_TEST(StringTwins, StripsBlanksFromBothEnds) {
   EXPECT_TRUE(blank.empty());
 }
 
+TYPED_TEST(StringTwins, RangesOfAString) {
+  using C = TypeParam;
+  EXPECT_EQ(WithoutRange<C>(S<C>("abcdef"), 2, 3), S<C>("aef"));
+  EXPECT_EQ(WithoutRange<C>(S<C>("abcdef"), 5, 9), S<C>("abcd"));
+  EXPECT_EQ(WithoutRange<C>(S<C>("abc"), 0, 1), S<C>("abc"));
+  Str<C> s = S<C>("abcdef");
+  CutToRange<C>(s, 2, 3);
+  EXPECT_EQ(s, S<C>("bcd"));
+  CutToRange<C>(s, 3, 10);
+  EXPECT_EQ(s, S<C>("d"));
+  CutToRange<C>(s, 2, 1);
+  EXPECT_EQ(s, S<C>(""));
+}
+
 TYPED_TEST(StringTwins, SwapSubstringCases) {
   using C = TypeParam;
   struct Case {
@@ -150,6 +164,19 @@ TEST(StringW, CharactersFrom256UpAreOutsideEverySetAndFold) {
   EXPECT_TRUE(RemoveCharW(s, u'\u0100'));
   EXPECT_EQ(s, u"ab");
   EXPECT_FALSE(RemoveCharW(s, u'x'));
+}
+
+TEST(StringW, RightCharsAndSigns) {
+  EXPECT_EQ(RightChars(u"abcdef", 2), u"ef");
+  EXPECT_EQ(RightChars(u"ab", 5), u"ab");
+  EXPECT_EQ(SignChar(true), u'+');
+  EXPECT_EQ(SignChar(false), u'-');
+  std::u16string s = u"a-b-c";
+  EXPECT_TRUE(RemoveSubstringW(s, u"-"));
+  EXPECT_EQ(s, u"abc");
+  std::u16string t = u"a\x01" u"b c";
+  EXPECT_TRUE(RemoveCharsInSetW(t, BlankSet()));
+  EXPECT_EQ(t, u"abc");
 }
 
 TEST(StringW, Utf8RoundTripKeepsSurrogatePairs) {
