@@ -70,11 +70,16 @@ UINT FreeNumber(const ThreadWindow& w) {
 
 HWND GetThreadMsgWindow(uint32_t thread_id) {
   thread_id = Resolve(thread_id);
+  const bool own_main = thread_id == CurrentThreadId() && base::Dispatcher::Main().IsMainThread();
   {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (ThreadWindow* w = Find(thread_id)) return w->window;
+    if (ThreadWindow* w = Find(thread_id)) {
+      // A window destroyed under the registry (the window system was shut down) is replaced.
+      if (!own_main || IsWindow(w->window)) return w->window;
+      std::erase_if(g_windows, [&](const ThreadWindow& t) { return t.thread_id == thread_id; });
+    }
   }
-  if (thread_id != CurrentThreadId() || !base::Dispatcher::Main().IsMainThread()) return nullptr;
+  if (!own_main) return nullptr;
   HWND window = CreateWindowEx(WS_EX_TOOLWINDOW, u"", WS_POPUP, 0, 0, 0, 0, nullptr, WindowProc);
   if (window == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(g_lock);

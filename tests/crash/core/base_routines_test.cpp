@@ -197,12 +197,12 @@ void CheckDisplayNamesOfAFreshThread() {
   EXPECT_EQ(entry->creation_address, 0x1234u);
 }
 
-TEST(ThreadNames, DisplayNames) {
+TEST(ThreadNames, ThreadedDisplayNames) {
   std::thread fresh(CheckDisplayNamesOfAFreshThread);  // a thread nobody has named yet
   fresh.join();
 }
 
-TEST(ThreadNames, AnEndedThreadIsPruned) {
+TEST(ThreadNames, ThreadedEndedThreadIsPruned) {
   uint32_t ended = 0;
   std::thread t([&] {
     ended = CurrentThreadId();

@@ -59,5 +59,18 @@ TEST_F(ThreadMsgHandlers, ThreadedWorkersGetNoWindow) {
   EXPECT_FALSE(IsWindow(main_window));
 }
 
+TEST_F(ThreadMsgHandlers, AWindowDestroyedUnderTheRegistryIsReplaced) {
+  Heard heard;
+  ASSERT_EQ(AddThreadMsgHandler(Record, 0, 0, &heard), 1024u);
+  HWND old = GetThreadMsgWindow();
+  DestroyWindow(old);
+  HWND fresh = GetThreadMsgWindow();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(AddThreadMsgHandler(Record, 0, 0, &heard), 1024u);
+  EXPECT_EQ(SendMessage(fresh, 1024, 0, 0), 100);
+  DelThreadMsgHandler(Record, 0, 0, &heard);
+}
+
 }  // namespace
 }  // namespace vt::crash
