@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "base/fd.h"
 #include "base/text.h"
@@ -21,7 +22,7 @@ namespace vt::crash {
 namespace {
 
 struct Registry {
-  std::timed_mutex lock;
+  std::mutex lock;
   std::vector<ThreadNameEntry> entries;  // newest first
   std::atomic<bool> shutting_down{false};
 };
@@ -48,6 +49,18 @@ uint64_t TaskStartTicks(uint32_t tid) {
   for (int i = 3; i <= 22; ++i)
     if (!(fields >> field)) return 0;
   return std::strtoull(field.c_str(), nullptr, 10);
+}
+
+// Tries the lock for up to `wait`. (Polled: the sanitizers do not follow the timed lock of the C
+// library, and a report reads the registry once per thread, so the polling costs nothing.)
+std::unique_lock<std::mutex> LockWithin(std::mutex& lock, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+  while (!hold.owns_lock() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hold.try_lock();
+  }
+  return hold;
 }
 
 bool HasEnded(const ThreadNameEntry& e) { return TaskStartTicks(e.thread_id) != e.start_ticks; }
@@ -96,7 +109,7 @@ std::vector<uint32_t> EnumProcessThreads() {
 
 void SetThreadNameEntry(uint32_t thread_id, const ThreadNameUpdate& update) {
   Registry& r = TheRegistry();
-  std::lock_guard<std::timed_mutex> hold(r.lock);
+  std::lock_guard<std::mutex> hold(r.lock);
   ThreadNameEntry entry;
   entry.thread_id = thread_id;
   for (auto it = r.entries.begin(); it != r.entries.end(); ++it) {
@@ -129,7 +142,7 @@ void NameThread(uint32_t thread_id, const std::u16string& name) {
 
 std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id) {
   Registry& r = TheRegistry();
-  std::lock_guard<std::timed_mutex> hold(r.lock);
+  std::lock_guard<std::mutex> hold(r.lock);
   for (const ThreadNameEntry& e : r.entries)
     if (e.thread_id == thread_id) return e;
   return std::nullopt;
@@ -137,7 +150,7 @@ std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id) {
 
 std::u16string ThreadDisplayName(uint32_t thread_id, bool crashed_or_main) {
   Registry& r = TheRegistry();
-  std::unique_lock<std::timed_mutex> hold(r.lock, std::chrono::milliseconds(50));
+  std::unique_lock<std::mutex> hold = LockWithin(r.lock, std::chrono::milliseconds(50));
   if (!hold.owns_lock()) return u"thread " + HexId(thread_id);
   const ThreadNameEntry* entry = nullptr;
   for (const ThreadNameEntry& e : r.entries)
