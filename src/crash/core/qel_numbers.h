@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "crash/core/qel_strings.h"
@@ -78,7 +79,7 @@ Str<C> DollarHex(Str<C> digits, int m, C fill) {
     return C('$') + digits;
   }
   Str<C> out = C('$') + digits;
-  PadToLength(out, m + 1, fill);
+  PadToLength(out, m < std::numeric_limits<int>::max() ? m + 1 : m, fill);
   return out;
 }
 }  // namespace detail

@@ -15,4 +15,7 @@ std::string VersionWordsText(uint32_t most_significant, uint32_t least_significa
 std::u16string ShortPathOf(const std::u16string& path);
 std::u16string LongPathOf(const std::u16string& path);
 
+// The free share of the 16-bit system heaps of the Windows 9x family; there are none here.
+inline uint32_t Get9xFreeResources(int /*kind*/) { return 0; }
+
 }  // namespace vt::crash
