@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/temp_dir.h"
 #include "crash/core/auto_action.h"
@@ -16,6 +18,33 @@
 
 namespace vt::crash {
 namespace {
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class EnvGuard {
+ public:
+  void Set(const char* name, const char* value) {
+    Remember(name);
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvGuard() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  void Remember(const char* name) {
+    const char* old = getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 TEST(ModulePaths, StripExtensionTakesOnlyTheLastOne) {
   EXPECT_EQ(StripExtension(u"/a/report.tar.gz"), u"/a/report.tar");
@@ -101,22 +130,20 @@ TEST(SpecialFolders, FollowTheXdgVariables) {
   const std::string config = dir.Path("config");
   std::filesystem::create_directory(config);
   dir.Write("config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-  const char* old_home = getenv("HOME");
-  const std::string saved_home = old_home ? old_home : "";
-  setenv("HOME", "/home/someone", 1);
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  setenv("XDG_CONFIG_DIRS", "/etc/xdg-one:/etc/xdg-two", 1);
-  unsetenv("XDG_DATA_HOME");
+  EnvGuard env;
+  env.Set("HOME", "/home/someone");
+  env.Set("XDG_CONFIG_HOME", config.c_str());
+  env.Set("XDG_CONFIG_DIRS", "/etc/xdg-one:/etc/xdg-two");
+  env.Set("XDG_DATA_HOME", nullptr);
   EXPECT_EQ(GetSpecialFolderPath(kFolderDesktop, false), u"/home/someone/Schreibtisch");
   EXPECT_EQ(GetSpecialFolderPath(kFolderAppData, true), base::FromUtf8(config + "/"));
   EXPECT_EQ(GetSpecialFolderPath(kFolderLocalAppData, false), u"/home/someone/.local/share");
   EXPECT_EQ(GetSpecialFolderPath(kFolderCommonAppData, false), u"/etc/xdg-one");
   EXPECT_EQ(GetSpecialFolderPath(0x7777, true), ProgramFolder());
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("XDG_CONFIG_DIRS");
+  env.Set("XDG_CONFIG_HOME", nullptr);
+  env.Set("XDG_CONFIG_DIRS", nullptr);
   EXPECT_EQ(GetSpecialFolderPath(kFolderDesktop, false), u"/home/someone/Desktop");
   EXPECT_EQ(GetSpecialFolderPath(kFolderCommonAppData, true), u"/etc/xdg/");
-  setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST(TempFolder, MadePrivateAndCleared) {
@@ -161,13 +188,11 @@ TEST(TempFolder, RefusesAFolderOfAnotherUser) {
 
 TEST(TempFolder, TheProgramsFolderUnderTheRuntimeFolder) {
   test::TempDir dir;
-  const char* old = getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", dir.Path("").c_str(), 1);
+  EnvGuard env;
+  env.Set("XDG_RUNTIME_DIR", dir.Path("").c_str());
   EXPECT_EQ(GetQelTempFolder(), base::FromUtf8(dir.Path("test_crash_core.qelExcept/")));
   ClearQelTempFolder();
   EXPECT_FALSE(std::filesystem::exists(dir.Path("test_crash_core.qelExcept")));
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
 }
 
 void CheckDisplayNamesOfAFreshThread() {
