@@ -1,0 +1,55 @@
+// The process's registry of thread names: who named a thread, who created it and where. The
+// reports show threads by these names; entries of ended threads are pruned as names change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vt::crash {
+
+// The ids (kernel thread ids) of every thread of the process, from its task list.
+std::vector<uint32_t> EnumProcessThreads();
+
+// What a registry update gives; a value not given is taken over from the thread's old entry.
+struct ThreadNameUpdate {
+  std::optional<std::u16string> name;
+  std::optional<uint64_t> creation_address;
+  std::optional<uint32_t> creating_thread;
+  std::optional<std::u16string> class_name;
+};
+
+// Removes the thread's entry and, when a name or a creating thread results, adds the merged
+// entry in front; then (unless the registry is shutting down) removes the entries of threads
+// that have ended.
+void SetThreadNameEntry(uint32_t thread_id, const ThreadNameUpdate& update);
+
+// Names a thread; while a debugger is attached its task name is set too, so the debugger shows
+// it (the kernel keeps 15 bytes of it).
+void NameThread(uint32_t thread_id, const std::u16string& name);
+
+// The entry of a thread, when it has one.
+struct ThreadNameEntry {
+  uint32_t thread_id = 0;
+  std::u16string name;
+  std::u16string class_name;
+  uint32_t creating_thread = 0;
+  uint64_t creation_address = 0;
+  uint64_t start_ticks = 0;  // the task's start time: a reused id is another thread
+};
+std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id);
+
+// The name a report shows for a thread: "name ($id)" for a registered name other than "-",
+// else "thread $id" with " (class)" when the entry has a class name. The reporter's own
+// service threads give "" (no report entry) unless `crashed_or_main`. When the registry is
+// busy for 50 ms the name is "thread $id".
+std::u16string ThreadDisplayName(uint32_t thread_id, bool crashed_or_main);
+
+// The calling thread's kernel id.
+uint32_t CurrentThreadId();
+
+// From now on, updates no longer prune ended threads.
+void BeginThreadNamesShutdown();
+
+}  // namespace vt::crash
