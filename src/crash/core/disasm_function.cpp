@@ -152,6 +152,7 @@ class Parse {
       if (ends) {
         area.endsInReturn = IsReturn(ins.opcode);
         area.endsInJump = IsUnconditionalJump(ins);
+        area.endsInNoReturnCall = ins.isCall;
         break;
       }
       if (registers != before) {
@@ -165,6 +166,9 @@ class Parse {
 
   bool InFunction(uint64_t target) const {
     if (target < entry_ || target < codeStart_ || target >= codeEnd_) return false;
+    for (uint64_t routine : {rt_.handleAnyException, rt_.handleFinally, rt_.handleOnException,
+                             rt_.handleAutoException, rt_.terminate, rt_.cxxThrow})
+      if (routine && target == routine) return false;
     auto& symbol = parser_.environment().symbol;
     return target == entry_ || !symbol || symbol(target).empty();
   }
@@ -347,8 +351,22 @@ class Parse {
       Queue(start, RegisterState{});
       Drain();
       codeEnd_ = savedEnd;
-      if (s_.failed) s_ = std::move(saved);
+      if (s_.failed || !EndsProperly(start, saved.areas)) s_ = std::move(saved);
     }
+  }
+
+  // Code of a handler ends in a return or a jump; bytes that only run on into the next area
+  // are padding or data.
+  bool EndsProperly(uint64_t start, const std::map<uint64_t, CodeArea>& before) const {
+    for (auto it = s_.areas.find(start); it != s_.areas.end();) {
+      if (before.count(it->first)) return false;
+      const CodeArea& area = it->second;
+      if (area.endsInReturn || area.endsInJump || area.endsInNoReturnCall) return true;
+      auto next = s_.areas.find(area.end);
+      if (next == s_.areas.end() || next->first == start) return false;
+      it = next;
+    }
+    return false;
   }
 
   void Finish() {

@@ -15,6 +15,7 @@ struct CodeArea {
   uint64_t start = 0, end = 0;  // end: the address after the area
   bool endsInReturn = false;
   bool endsInJump = false;
+  bool endsInNoReturnCall = false;
   bool caseTable = false;       // a data block: a case jump table
   bool exceptionTable = false;  // a data block: a class-filtered exception table
   RegisterState registers;      // the state at the area's start

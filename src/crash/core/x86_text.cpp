@@ -212,8 +212,8 @@ class Formatter {
       case kSTi: return "st(" + std::to_string(lay_.rm & 7) + ")";
       case kOne: return "1";
       case kES: case kCS: case kSS: case kDS: case kFS: case kGS: return kSegments[op - kES];
-      case kIb: return Number(uint64_t(lay_.immediate) & 0xFF);
-      case kIw: return Number(uint64_t(i == 0 ? lay_.immediate : lay_.immediate2) & 0xFFFF);
+      case kIb: return Number(uint64_t(ImmediateOf(i)) & 0xFF);
+      case kIw: return Number(uint64_t(ImmediateOf(i)) & 0xFFFF);
       case kIbs: case kIz: case kIv: return Number(Truncate(uint64_t(lay_.immediate)));
       case kJb: case kJz: return Target(ins_.target ? ins_.target : Relative());
       case kAp: return Number(uint64_t(lay_.immediate2) & 0xFFFF) + ":" + Number(Truncate(uint64_t(lay_.immediate)));
@@ -227,6 +227,12 @@ class Formatter {
       return RegisterName(lay_.rm, size, rex);
     }
     return SizePrefix(i) + Segment() + "[" + Address() + "]";
+  }
+
+  // ENTER has two immediates: the second operand's is the second one read.
+  int64_t ImmediateOf(int i) const {
+    return (i > 0 && (entry_.op[0] == kIw || entry_.op[0] == kIb)) ? lay_.immediate2
+                                                                    : lay_.immediate;
   }
 
   std::string SizePrefix(int i) const {
