@@ -26,9 +26,13 @@ inline std::string FixturePath(const std::string& name) {
 #endif
 }
 
-inline std::vector<uint8_t> ReadFixture(const std::string& name) {
-  std::ifstream in(FixturePath(name), std::ios::binary);
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+inline std::vector<uint8_t> ReadFixture(const std::string& name) {
+  return ReadFile(FixturePath(name));
 }
 
 }  // namespace vt::crash::test
