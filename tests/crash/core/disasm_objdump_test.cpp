@@ -1,8 +1,10 @@
 // Instruction boundaries against objdump (binutils) on the same bytes. Every disagreement must
 // be of a kind listed here, with its reason:
-//  - VEX and EVEX encoded instructions (C4, C5, 62 in 64-bit mode; objdump's mnemonics "v..."
-//    and "k..."): the decoder does not take these prefixes and reports the byte as invalid,
-//    then resynchronises at the next byte.
+//  - VEX and EVEX encoded instructions (first byte after the legacy prefixes C4, C5 or 62 in
+//    64-bit mode: AVX, AVX-512, BMI2 such as "bzhi"): the decoder does not take these prefixes
+//    and reports the byte as invalid, then goes on at the next byte.
+//  - The instructions after such a one until both decoders meet again at the same boundary:
+//    decoding the VEX payload byte by byte yields other boundaries for a few instructions.
 #include <gtest/gtest.h>
 #include <link.h>
 #include <unistd.h>
@@ -44,8 +46,20 @@ std::map<uint64_t, std::string> Objdump(const std::string& arguments) {
   return out;
 }
 
-bool IsVexOrEvex(const std::string& mnemonic) {
-  return !mnemonic.empty() && (mnemonic[0] == 'v' || mnemonic[0] == 'k');
+bool IsVexOrEvex(const MemoryReader& memory, X86Mode mode, uint64_t address) {
+  if (mode != X86Mode::Bits64) return false;
+  for (int i = 0; i < 15; ++i) {
+    uint8_t b;
+    if (!memory.Read(address + i, &b, 1)) return false;
+    switch (b) {
+      case 0x66: case 0x67: case 0xF2: case 0xF3: case 0xF0: case 0x26: case 0x2E: case 0x36:
+      case 0x3E: case 0x64: case 0x65:
+        continue;
+      default:
+        return b == 0xC4 || b == 0xC5 || b == 0x62;
+    }
+  }
+  return false;
 }
 
 struct Comparison {
@@ -66,6 +80,7 @@ Comparison Compare(const MemoryReader& memory, X86Mode mode, uint64_t bias, uint
     at = next;
   }
   Comparison c;
+  bool resynchronising = false;
   for (auto it = theirs.lower_bound(start); it != theirs.end() && it->first < stop; ++it) {
     auto next = std::next(it);
     uint64_t end = (next == theirs.end() || next->first > stop) ? stop : next->first;
@@ -73,7 +88,11 @@ Comparison Compare(const MemoryReader& memory, X86Mode mode, uint64_t bias, uint
     auto mine = ours.find(it->first);
     if (mine != ours.end() && mine->second == end) {
       ++c.agree;
-    } else if (IsVexOrEvex(it->second)) {
+      resynchronising = false;
+    } else if (IsVexOrEvex(memory, mode, it->first + bias)) {
+      ++c.explained;
+      resynchronising = true;
+    } else if (resynchronising) {
       ++c.explained;
     } else {
       std::ostringstream s;
