@@ -87,7 +87,7 @@ class Parse {
       tail.start = start;
       tail.registers = registers;
       holder->end = start;
-      holder->endsInReturn = holder->endsInJump = false;
+      holder->endsInReturn = holder->endsInJump = holder->endsInNoReturnCall = false;
       s_.areas[start] = tail;
       return;
     }
@@ -417,12 +417,18 @@ std::string FunctionParser::TargetName(uint64_t target) const {
     std::string name = env_.symbol(target);
     if (!name.empty()) return name;
   }
-  if (!env_.importCell) return "";
+  // An import stub: a jump through a cell, named by its destination or by the cell's import.
   DecodeOptions options;
   options.skipPointerCells = true;
   auto stub = DecodeInstruction(memory_, target, mode_, options);
-  if (stub.valid && stub.isJump && stub.pointerCell) return env_.importCell(stub.pointerCell);
-  return "";
+  if (!stub.valid || !stub.isJump || !stub.pointerCell) return "";
+  uint64_t destination = 0;
+  int cellSize = mode_ == X86Mode::Bits64 ? 8 : 4;
+  if (env_.symbol && memory_.Read(stub.pointerCell, &destination, cellSize) && destination) {
+    std::string name = env_.symbol(destination);
+    if (!name.empty()) return name;
+  }
+  return env_.importCell ? env_.importCell(stub.pointerCell) : "";
 }
 
 }  // namespace vt::crash

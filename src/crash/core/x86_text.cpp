@@ -292,8 +292,14 @@ class Formatter {
     return Number(target);
   }
 
+  // A relative branch whose target the listing already writes as a label or name.
+  bool TargetShownByName() const {
+    bool relativeOperand = entry_.op[0] == kJb || entry_.op[0] == kJz;
+    return relativeOperand && options_.label && !options_.label(ins_.target).empty();
+  }
+
   std::string Comment() const {
-    if ((ins_.isCall || ins_.isJump) && ins_.target && options_.symbol) {
+    if ((ins_.isCall || ins_.isJump) && ins_.target && options_.symbol && !TargetShownByName()) {
       std::string name = options_.symbol(ins_.target);
       if (!name.empty()) return "  ; " + name;
     }

@@ -216,6 +216,10 @@ TEST_F(Fixture64, ImportJumpToARoutineThatDoesNotReturnEndsTheArea) {
   EXPECT_EQ(info.calls[0].target, kBase64 + k64Callee);  // movabs rax, callee; call rax
   EXPECT_EQ(info.calls[1].target, kAbort);                // the stub's destination
   EXPECT_EQ(info.areas.back().end, kBase64 + 0x1c);
+  std::string text = ParseFunctionListing(FunctionParser(memory_, X86Mode::Bits64, env),
+                                          kBase64, {});
+  EXPECT_NE(text.find("\r\n0000555555554017   call    abort\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("lea     rdi, [rip+$85]  ; 'hello, world'\r\n"), std::string::npos);
 }
 
 TEST_F(Fixture64, ImportCellNameAloneIsEnough) {

@@ -337,7 +337,7 @@ TEST(Text, BranchCommentNamesTheTargetAndLabelsReplaceAddresses) {
   EXPECT_EQ(text, "00401000   call    $401015  ; ExitProcess");
   options.label = [](uint64_t a) { return "loc_" + std::to_string(a); };
   DisassembleInstruction(memory, kBase32, k32, text, nullptr, options);
-  EXPECT_EQ(text, "00401000   call    loc_4198421  ; ExitProcess");
+  EXPECT_EQ(text, "00401000   call    loc_4198421");  // the label stands for the name
 }
 
 TEST(Text, ImmediateThatPointsAtAStringGetsItAsComment) {
