@@ -22,7 +22,9 @@ bool IsUnconditionalJump(const DecodedInstruction& ins) {
   return op == 0xFF && (reg == 4 || reg == 5);
 }
 
-bool IsAboveJump(uint16_t op) { return op == 0x77 || op == 0x7F || op == 0x0F87 || op == 0x0F8F; }
+bool IsAboveJump(uint16_t op) {
+  return op == 0x77 || op == 0x7F || op == 0x0F87 || op == 0x0F8F;
+}
 bool IsAboveOrEqualJump(uint16_t op) {
   return op == 0x73 || op == 0x7D || op == 0x0F83 || op == 0x0F8D;
 }
@@ -42,7 +44,10 @@ struct ParseState {
 class Parse {
  public:
   Parse(const FunctionParser& parser, uint64_t entry)
-      : parser_(parser), memory_(parser.memory()), rt_(parser.environment().runtime), entry_(entry) {}
+      : parser_(parser),
+        memory_(parser.memory()),
+        rt_(parser.environment().runtime),
+        entry_(entry) {}
 
   FunctionInfo Run() {
     auto& info = s_.info;
@@ -176,8 +181,8 @@ class Parse {
   // Records a call or jump; true when the area ends with it.
   bool Branch(const DecodedInstruction& ins, const RegisterState& registers, Patterns& patterns) {
     if (!ins.isCall && !ins.isJump) return IsReturn(ins.opcode);
-    BranchRecord record{ins.isCall, ins.codeAddress, ins.next, ins.target, ins.relative,
-                        ins.operandAddress, ins.pointerCell};
+    BranchRecord record{ins.isCall,   ins.codeAddress,    ins.next,       ins.target,
+                        ins.relative, ins.operandAddress, ins.pointerCell};
     if (ins.target) {
       if (ins.isJump && InFunction(ins.target)) {
         s_.info.jumps.push_back(record);
@@ -398,8 +403,8 @@ class Parse {
 }  // namespace
 
 bool IsNoReturnName(const std::string& name) {
-  static const char* const kNames[] = {"abort",         "exit",          "_exit",
-                                       "__cxa_throw",   "__cxa_rethrow", "_ZSt9terminatev",
+  static const char* const kNames[] = {"abort",           "exit",          "_exit",
+                                       "__cxa_throw",     "__cxa_rethrow", "_ZSt9terminatev",
                                        "__stack_chk_fail"};
   for (const char* n : kNames)
     if (name == n) return true;
@@ -410,7 +415,9 @@ FunctionParser::FunctionParser(const MemoryReader& memory, X86Mode mode,
                                ParserEnvironment environment)
     : memory_(memory), mode_(mode), env_(std::move(environment)) {}
 
-FunctionInfo FunctionParser::Analyse(uint64_t entry) const { return Parse(*this, entry).Run(); }
+FunctionInfo FunctionParser::Analyse(uint64_t entry) const {
+  return Parse(*this, entry).Run();
+}
 
 std::string FunctionParser::TargetName(uint64_t target) const {
   if (env_.symbol) {

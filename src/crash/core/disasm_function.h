@@ -39,10 +39,10 @@ struct ExceptionHandler {
 
 struct ExceptionFrame {
   enum Kind { kFrame, kExcept, kFinally, kOnException } kind = kFrame;
-  uint64_t handler = 0;                  // the frame's handler or the handler body
-  uint64_t table = 0;                    // kOnException: the table's address
-  std::vector<ExceptionHandler> classes; // kOnException: class and handler pairs
-  uint64_t elseHandler = 0;              // kOnException: the code after the table
+  uint64_t handler = 0;                   // the frame's handler or the handler body
+  uint64_t table = 0;                     // kOnException: the table's address
+  std::vector<ExceptionHandler> classes;  // kOnException: class and handler pairs
+  uint64_t elseHandler = 0;               // kOnException: the code after the table
 };
 
 struct FunctionInfo {
@@ -53,7 +53,7 @@ struct FunctionInfo {
   uint64_t errorAddress = 0;
   uint32_t errorCode = 0;
   std::string errorText;
-  std::vector<CodeArea> areas;  // in address order; data blocks included
+  std::vector<CodeArea> areas;      // in address order; data blocks included
   std::vector<BranchRecord> calls;  // calls, and jumps that leave the function
   std::vector<BranchRecord> jumps;  // jumps within the function
   std::vector<CaseTable> caseTables;

@@ -38,7 +38,8 @@ class Composer {
 
   // The lines of the listing; false when an area cannot be decoded again.
   bool Compose(std::vector<std::string>& lines, size_t& exceptionLine) {
-    std::string name = parser_.environment().symbol ? parser_.environment().symbol(info_.entry) : "";
+    std::string name =
+        parser_.environment().symbol ? parser_.environment().symbol(info_.entry) : "";
     lines.push_back(name.empty() ? "sub_" + Hex(info_.entry, digits_) : "public " + name);
     exceptionLine = 0;
     for (auto& area : info_.areas) {
@@ -70,7 +71,8 @@ class Composer {
   std::string LineColumn(uint64_t address) const {
     int line = options_.lineOf(address);
     std::string text = line > 0 ? std::to_string(line) : "";
-    return std::string(size_t(lineWidth_) - std::min(text.size(), size_t(lineWidth_)), ' ') + text + " ";
+    return std::string(size_t(lineWidth_) - std::min(text.size(), size_t(lineWidth_)), ' ') + text +
+           " ";
   }
 
   TextOptions Text() const {

@@ -35,7 +35,9 @@ struct CellQuery {
 };
 
 // A pointer in a loaded dynamic section: relocated by the loader as a rule, else relative.
-uint64_t DynamicPointer(uint64_t value, uint64_t base) { return value < base ? value + base : value; }
+uint64_t DynamicPointer(uint64_t value, uint64_t base) {
+  return value < base ? value + base : value;
+}
 
 bool InLoadedSegment(const dl_phdr_info* info, uint64_t address) {
   for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -69,22 +71,37 @@ int FindCellName(dl_phdr_info* info, size_t, void* data) {
   bool relaKind = true;
   for (auto* d = dynamic; d->d_tag != DT_NULL; ++d) {
     switch (d->d_tag) {
-      case DT_JMPREL: jmprel = DynamicPointer(d->d_un.d_ptr, base); break;
-      case DT_PLTRELSZ: pltSize = d->d_un.d_val; break;
-      case DT_PLTREL: relaKind = d->d_un.d_val == DT_RELA; break;
-      case DT_RELA: rela = DynamicPointer(d->d_un.d_ptr, base); break;
-      case DT_RELASZ: relaSize = d->d_un.d_val; break;
-      case DT_SYMTAB: symtab = DynamicPointer(d->d_un.d_ptr, base); break;
-      case DT_STRTAB: strtab = DynamicPointer(d->d_un.d_ptr, base); break;
-      default: break;
+      case DT_JMPREL:
+        jmprel = DynamicPointer(d->d_un.d_ptr, base);
+        break;
+      case DT_PLTRELSZ:
+        pltSize = d->d_un.d_val;
+        break;
+      case DT_PLTREL:
+        relaKind = d->d_un.d_val == DT_RELA;
+        break;
+      case DT_RELA:
+        rela = DynamicPointer(d->d_un.d_ptr, base);
+        break;
+      case DT_RELASZ:
+        relaSize = d->d_un.d_val;
+        break;
+      case DT_SYMTAB:
+        symtab = DynamicPointer(d->d_un.d_ptr, base);
+        break;
+      case DT_STRTAB:
+        strtab = DynamicPointer(d->d_un.d_ptr, base);
+        break;
+      default:
+        break;
     }
   }
   if (!symtab || !strtab || !relaKind) return 1;
   auto* symbols = reinterpret_cast<const ElfW(Sym)*>(symtab);
   auto* strings = reinterpret_cast<const char*>(strtab);
   if (jmprel)
-    SearchRelocations(reinterpret_cast<const ElfW(Rela)*>(jmprel), pltSize, symbols, strings,
-                      base, q);
+    SearchRelocations(reinterpret_cast<const ElfW(Rela)*>(jmprel), pltSize, symbols, strings, base,
+                      q);
   if (q->name.empty() && rela)
     SearchRelocations(reinterpret_cast<const ElfW(Rela)*>(rela), relaSize, symbols, strings, base,
                       q);

@@ -5,7 +5,8 @@
 namespace vt::crash {
 
 bool BufferMemory::Read(uint64_t address, void* out, size_t count) const {
-  if (address < base_ || address - base_ > bytes_.size() || count > bytes_.size() - (address - base_))
+  if (address < base_ || address - base_ > bytes_.size() ||
+      count > bytes_.size() - (address - base_))
     return false;
   if (count) std::memcpy(out, bytes_.data() + (address - base_), count);
   return true;

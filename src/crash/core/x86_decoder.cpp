@@ -64,8 +64,17 @@ constexpr Entry kMovsxd{"movsxd", {kGv, kEd, kNone}, 0, 0};
 
 bool IsPrefix(uint8_t b) {
   switch (b) {
-    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3: case 0x26: case 0x2E: case 0x36:
-    case 0x3E: case 0x64: case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
       return true;
     default:
       return false;
@@ -117,11 +126,22 @@ class Decoder {
       }
       pre_.rex = 0;  // a REX prefix only counts right before the opcode
       switch (b) {
-        case 0x66: pre_.p66 = true; break;
-        case 0x67: pre_.p67 = true; break;
-        case 0xF0: pre_.lock = true; break;
-        case 0xF2: case 0xF3: pre_.rep = b; break;
-        default: pre_.segment = b; break;
+        case 0x66:
+          pre_.p66 = true;
+          break;
+        case 0x67:
+          pre_.p67 = true;
+          break;
+        case 0xF0:
+          pre_.lock = true;
+          break;
+        case 0xF2:
+        case 0xF3:
+          pre_.rep = b;
+          break;
+        default:
+          pre_.segment = b;
+          break;
       }
     }
   }
@@ -278,14 +298,25 @@ class Decoder {
   int ImmediateSize(Operand op) const {
     const auto& lay = out_.layout;
     switch (op) {
-      case kIb: case kIbs: case kJb: return 1;
-      case kIw: return 2;
-      case kIz: return lay.operandSize == 2 ? 2 : 4;
-      case kIv: return lay.operandSize;
-      case kJz: return (!Is64() && lay.operandSize == 2) ? 2 : 4;
-      case kOb: case kOv: return lay.addressSize;
-      case kAp: return lay.operandSize == 2 ? 2 : 4;
-      default: return 0;
+      case kIb:
+      case kIbs:
+      case kJb:
+        return 1;
+      case kIw:
+        return 2;
+      case kIz:
+        return lay.operandSize == 2 ? 2 : 4;
+      case kIv:
+        return lay.operandSize;
+      case kJz:
+        return (!Is64() && lay.operandSize == 2) ? 2 : 4;
+      case kOb:
+      case kOv:
+        return lay.addressSize;
+      case kAp:
+        return lay.operandSize == 2 ? 2 : 4;
+      default:
+        return 0;
     }
   }
 

@@ -10,7 +10,9 @@ namespace vt::crash {
 // 32-bit decodes IA-32 code; 64-bit adds REX, RIP-relative operands and sixteen registers.
 enum class X86Mode { Bits32, Bits64 };
 
-inline int AddressDigits(X86Mode mode) { return mode == X86Mode::Bits64 ? 16 : 8; }
+inline int AddressDigits(X86Mode mode) {
+  return mode == X86Mode::Bits64 ? 16 : 8;
+}
 
 // Where the decoder reads code and pointer cells. A read either copies all bytes or fails.
 class MemoryReader {
@@ -36,15 +38,15 @@ struct OperandLayout {
   uint8_t rex = 0;
   bool mandatory66 = false, mandatoryF2 = false, mandatoryF3 = false;
   bool hasModrm = false, hasSib = false, ripRelative = false;
-  uint8_t mod = 0, reg = 0, rm = 0;       // rm and reg include the REX bits
-  int8_t base = -1, index = -1;           // register numbers, -1 when absent
+  uint8_t mod = 0, reg = 0, rm = 0;  // rm and reg include the REX bits
+  int8_t base = -1, index = -1;      // register numbers, -1 when absent
   uint8_t scale = 1;
-  int16_t base16 = -1;                    // 16-bit addressing: r/m value 0-7
+  int16_t base16 = -1;  // 16-bit addressing: r/m value 0-7
   int64_t displacement = 0;
   uint8_t displacementSize = 0;
   int64_t immediate = 0, immediate2 = 0;  // immediate2: ENTER's level, far pointer's selector
   uint8_t immediateSize = 0;
-  const void* entry = nullptr;            // the opcode table entry that decoded it
+  const void* entry = nullptr;  // the opcode table entry that decoded it
 };
 
 // One decoded instruction. target, operandAddress and pointerCell are 0 when unknown.
@@ -58,7 +60,7 @@ struct DecodedInstruction {
   uint64_t target = 0;
   uint64_t operandAddress = 0;  // address of the displacement bytes
   uint64_t pointerCell = 0;
-  uint32_t operandSize = 0;     // size of the displacement or pointer
+  uint32_t operandSize = 0;  // size of the displacement or pointer
   bool followable = false;
   uint64_t codeAddress = 0;
   uint64_t next = 0;
@@ -67,8 +69,8 @@ struct DecodedInstruction {
 };
 
 struct DecodeOptions {
-  bool skipPointerCells = false;        // do not read the cells of indirect branches
-  RegisterState* registers = nullptr;   // tracked and updated when given
+  bool skipPointerCells = false;       // do not read the cells of indirect branches
+  RegisterState* registers = nullptr;  // tracked and updated when given
 };
 
 // Decodes one instruction at address. Never faults; an unreadable or invalid byte run gives

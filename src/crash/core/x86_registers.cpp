@@ -20,7 +20,10 @@ bool Is(std::string_view name, std::initializer_list<std::string_view> names) {
 class Tracker {
  public:
   Tracker(const DecodedInstruction& ins, RegisterState& state)
-      : ins_(ins), lay_(ins.layout), state_(state), entry_(*static_cast<const Entry*>(lay_.entry)) {}
+      : ins_(ins),
+        lay_(ins.layout),
+        state_(state),
+        entry_(*static_cast<const Entry*>(lay_.entry)) {}
 
   void Apply() {
     uint16_t op = ins_.opcode;
@@ -53,15 +56,39 @@ class Tracker {
     bool byte = op == kGb || op == kEb || op == kZb;
     int r = -1;
     switch (op) {
-      case kGb: case kGw: case kGd: case kGv: case kGy: r = lay_.reg; break;
-      case kEb: case kEw: case kEd: case kEv: case kEy: case kRy:
+      case kGb:
+      case kGw:
+      case kGd:
+      case kGv:
+      case kGy:
+        r = lay_.reg;
+        break;
+      case kEb:
+      case kEw:
+      case kEd:
+      case kEv:
+      case kEy:
+      case kRy:
         r = lay_.mod == 3 ? lay_.rm : -1;
         break;
-      case kZb: case kZv: case kZy: r = (ins_.opcode & 7) | ((lay_.rex & 1) << 3); break;
-      case kAL: case kAX: case kRAX: r = 0; break;
-      case kCL: r = 1; break;
-      case kDX: r = 2; break;
-      default: return -1;
+      case kZb:
+      case kZv:
+      case kZy:
+        r = (ins_.opcode & 7) | ((lay_.rex & 1) << 3);
+        break;
+      case kAL:
+      case kAX:
+      case kRAX:
+        r = 0;
+        break;
+      case kCL:
+        r = 1;
+        break;
+      case kDX:
+        r = 2;
+        break;
+      default:
+        return -1;
     }
     if (byte && r >= 4 && r < 8 && !lay_.rex) r -= 4;  // ah, ch, dh, bh
     return r;

@@ -5,6 +5,7 @@
 namespace vt::crash::x86 {
 namespace {
 
+// clang-format off
 constexpr Entry E(const char* name, Operand a = kNone, Operand b = kNone, Operand c = kNone,
                   uint16_t attr = 0, uint8_t index = 0) {
   return Entry{name, {a, b, c}, attr, index};
@@ -365,22 +366,54 @@ constexpr Entry kTwoByte[256] = {
 #undef MX
 #undef CC
 
+// clang-format on
 }  // namespace
 
-const char* const kConditionCodes[16] = {"o", "no", "b",  "nb", "z", "nz", "be", "a",
-                                         "s", "ns", "p",  "np", "l", "ge", "le", "g"};
+const char* const kConditionCodes[16] = {"o", "no", "b", "nb", "z", "nz", "be", "a",
+                                         "s", "ns", "p", "np", "l", "ge", "le", "g"};
 
-const Entry& OneByteEntry(uint8_t opcode) { return kOneByte[opcode]; }
-const Entry& TwoByteEntry(uint8_t opcode) { return kTwoByte[opcode]; }
-const GroupRow& Group(uint8_t index) { return kGroups[index]; }
-const Entry* PrefixRow(uint8_t index) { return kPrefixRows[index]; }
-const FpuRow& FpuRegisterRow(uint8_t index) { return kFpuRows[index]; }
+const Entry& OneByteEntry(uint8_t opcode) {
+  return kOneByte[opcode];
+}
+const Entry& TwoByteEntry(uint8_t opcode) {
+  return kTwoByte[opcode];
+}
+const GroupRow& Group(uint8_t index) {
+  return kGroups[index];
+}
+const Entry* PrefixRow(uint8_t index) {
+  return kPrefixRows[index];
+}
+const FpuRow& FpuRegisterRow(uint8_t index) {
+  return kFpuRows[index];
+}
 
 bool IsValid3DNowSuffix(uint8_t suffix) {
   switch (suffix) {
-    case 0x0C: case 0x0D: case 0x1C: case 0x1D: case 0x8A: case 0x8E: case 0x90: case 0x94:
-    case 0x96: case 0x97: case 0x9A: case 0x9E: case 0xA0: case 0xA4: case 0xA6: case 0xA7:
-    case 0xAA: case 0xAE: case 0xB0: case 0xB4: case 0xB6: case 0xB7: case 0xBB: case 0xBF:
+    case 0x0C:
+    case 0x0D:
+    case 0x1C:
+    case 0x1D:
+    case 0x8A:
+    case 0x8E:
+    case 0x90:
+    case 0x94:
+    case 0x96:
+    case 0x97:
+    case 0x9A:
+    case 0x9E:
+    case 0xA0:
+    case 0xA4:
+    case 0xA6:
+    case 0xA7:
+    case 0xAA:
+    case 0xAE:
+    case 0xB0:
+    case 0xB4:
+    case 0xB6:
+    case 0xB7:
+    case 0xBB:
+    case 0xBF:
       return true;
     default:
       return false;
@@ -389,21 +422,54 @@ bool IsValid3DNowSuffix(uint8_t suffix) {
 
 bool UsesModrmRm(Operand op) {
   switch (op) {
-    case kEb: case kEw: case kEd: case kEv: case kEy: case kM: case kMb: case kMw: case kMd:
-    case kMq: case kMt: case kMo: case kMp: case kMa: case kMy: case kRy: case kQq: case kQd:
-    case kNq: case kWx: case kWq: case kWd: case kUx: case kSTi:
+    case kEb:
+    case kEw:
+    case kEd:
+    case kEv:
+    case kEy:
+    case kM:
+    case kMb:
+    case kMw:
+    case kMd:
+    case kMq:
+    case kMt:
+    case kMo:
+    case kMp:
+    case kMa:
+    case kMy:
+    case kRy:
+    case kQq:
+    case kQd:
+    case kNq:
+    case kWx:
+    case kWq:
+    case kWd:
+    case kUx:
+    case kSTi:
       return true;
     default:
       return false;
   }
 }
 
-bool IsMemoryOnly(Operand op) { return op >= kM && op <= kMy; }
-bool IsRegisterOnly(Operand op) { return op == kRy || op == kNq || op == kUx; }
+bool IsMemoryOnly(Operand op) {
+  return op >= kM && op <= kMy;
+}
+bool IsRegisterOnly(Operand op) {
+  return op == kRy || op == kNq || op == kUx;
+}
 
 static bool UsesModrmReg(Operand op) {
   switch (op) {
-    case kGb: case kGw: case kGd: case kGv: case kGy: case kSw: case kCd: case kDd: case kPq:
+    case kGb:
+    case kGw:
+    case kGd:
+    case kGv:
+    case kGy:
+    case kSw:
+    case kCd:
+    case kDd:
+    case kPq:
     case kVx:
       return true;
     default:
@@ -427,10 +493,21 @@ uint16_t FlagWord(const Entry& entry) {
     flags |= 2 << 3;
   for (Operand op : entry.op) {
     switch (op) {
-      case kIb: case kIbs: case kJb: flags |= 1 << 10; break;
-      case kIw: flags |= 2 << 10; break;
-      case kIz: case kIv: case kJz: flags |= 3 << 10; break;
-      default: break;
+      case kIb:
+      case kIbs:
+      case kJb:
+        flags |= 1 << 10;
+        break;
+      case kIw:
+        flags |= 2 << 10;
+        break;
+      case kIz:
+      case kIv:
+      case kJz:
+        flags |= 3 << 10;
+        break;
+      default:
+        break;
     }
     if (op == kJb || op == kJz) flags |= 1 << 12;
   }

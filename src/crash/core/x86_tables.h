@@ -7,6 +7,7 @@
 namespace vt::crash::x86 {
 
 // Operand kinds, after the letters of the published opcode maps.
+// clang-format off
 enum Operand : uint8_t {
   kNone,
   // ModRM r/m, general registers or memory; sizes b, w, d, v (operand size), y (d or q).
@@ -28,6 +29,7 @@ enum Operand : uint8_t {
   kOne, kST0, kSTi,
   kES, kCS, kSS, kDS, kFS, kGS,
 };
+// clang-format on
 
 // Entry attributes.
 enum : uint16_t {

@@ -54,23 +54,35 @@ const char* const kBase16[] = {"bx+si", "bx+di", "bp+si", "bp+di", "si", "di", "
 
 std::string RegisterName(int reg, int size, bool rex) {
   switch (size) {
-    case 1: return rex ? kReg8Rex[reg & 15] : kReg8[reg & 7];
-    case 2: return kReg16[reg & 15];
-    case 4: return kReg32[reg & 15];
-    default: return kReg64[reg & 15];
+    case 1:
+      return rex ? kReg8Rex[reg & 15] : kReg8[reg & 7];
+    case 2:
+      return kReg16[reg & 15];
+    case 4:
+      return kReg32[reg & 15];
+    default:
+      return kReg64[reg & 15];
   }
 }
 
 std::string SizeName(int size) {
   switch (size) {
-    case 1: return "byte";
-    case 2: return "word";
-    case 4: return "dword";
-    case 6: return "fword";
-    case 8: return "qword";
-    case 10: return "tbyte";
-    case 16: return "oword";
-    default: return "";
+    case 1:
+      return "byte";
+    case 2:
+      return "word";
+    case 4:
+      return "dword";
+    case 6:
+      return "fword";
+    case 8:
+      return "qword";
+    case 10:
+      return "tbyte";
+    case 16:
+      return "oword";
+    default:
+      return "";
   }
 }
 
@@ -85,14 +97,54 @@ std::string_view Alternative(std::string_view names, int index) {
 
 std::string ThreeDNowName(uint8_t suffix) {
   switch (suffix) {
-    case 0x0C: return "pi2fw";    case 0x0D: return "pi2fd";    case 0x1C: return "pf2iw";
-    case 0x1D: return "pf2id";    case 0x8A: return "pfnacc";   case 0x8E: return "pfpnacc";
-    case 0x90: return "pfcmpge";  case 0x94: return "pfmin";    case 0x96: return "pfrcp";
-    case 0x97: return "pfrsqrt";  case 0x9A: return "pfsub";    case 0x9E: return "pfadd";
-    case 0xA0: return "pfcmpgt";  case 0xA4: return "pfmax";    case 0xA6: return "pfrcpit1";
-    case 0xA7: return "pfrsqit1"; case 0xAA: return "pfsubr";   case 0xAE: return "pfacc";
-    case 0xB0: return "pfcmpeq";  case 0xB4: return "pfmul";    case 0xB6: return "pfrcpit2";
-    case 0xB7: return "pmulhrw";  case 0xBB: return "pswapd";   default: return "pavgusb";
+    case 0x0C:
+      return "pi2fw";
+    case 0x0D:
+      return "pi2fd";
+    case 0x1C:
+      return "pf2iw";
+    case 0x1D:
+      return "pf2id";
+    case 0x8A:
+      return "pfnacc";
+    case 0x8E:
+      return "pfpnacc";
+    case 0x90:
+      return "pfcmpge";
+    case 0x94:
+      return "pfmin";
+    case 0x96:
+      return "pfrcp";
+    case 0x97:
+      return "pfrsqrt";
+    case 0x9A:
+      return "pfsub";
+    case 0x9E:
+      return "pfadd";
+    case 0xA0:
+      return "pfcmpgt";
+    case 0xA4:
+      return "pfmax";
+    case 0xA6:
+      return "pfrcpit1";
+    case 0xA7:
+      return "pfrsqit1";
+    case 0xAA:
+      return "pfsubr";
+    case 0xAE:
+      return "pfacc";
+    case 0xB0:
+      return "pfcmpeq";
+    case 0xB4:
+      return "pfmul";
+    case 0xB6:
+      return "pfrcpit2";
+    case 0xB7:
+      return "pmulhrw";
+    case 0xBB:
+      return "pswapd";
+    default:
+      return "pavgusb";
   }
 }
 
@@ -158,26 +210,83 @@ class Formatter {
   // Operand size in bytes of a general or vector operand kind.
   int SizeOf(Operand op) const {
     switch (op) {
-      case kEb: case kGb: case kMb: case kZb: case kOb: case kAL: case kCL: return 1;
-      case kEw: case kGw: case kMw: case kSw: case kAX: case kDX: return 2;
-      case kEd: case kGd: case kMd: case kQd: case kWd: return 4;
-      case kEv: case kGv: case kZv: case kOv: case kRAX: return lay_.operandSize;
-      case kEy: case kGy: case kMy: case kRy: case kZy: return lay_.operandSize == 8 ? 8 : 4;
-      case kMq: case kWq: return 8;
-      case kQq: case kPq: case kNq: return Xmm() ? 16 : 8;
-      case kMt: return 10;
-      case kMo: case kWx: case kVx: case kUx: return 16;
-      case kMp: return lay_.operandSize == 2 ? 4 : lay_.operandSize == 8 ? 10 : 6;
-      case kMa: return lay_.operandSize * 2;
-      default: return 0;
+      case kEb:
+      case kGb:
+      case kMb:
+      case kZb:
+      case kOb:
+      case kAL:
+      case kCL:
+        return 1;
+      case kEw:
+      case kGw:
+      case kMw:
+      case kSw:
+      case kAX:
+      case kDX:
+        return 2;
+      case kEd:
+      case kGd:
+      case kMd:
+      case kQd:
+      case kWd:
+        return 4;
+      case kEv:
+      case kGv:
+      case kZv:
+      case kOv:
+      case kRAX:
+        return lay_.operandSize;
+      case kEy:
+      case kGy:
+      case kMy:
+      case kRy:
+      case kZy:
+        return lay_.operandSize == 8 ? 8 : 4;
+      case kMq:
+      case kWq:
+        return 8;
+      case kQq:
+      case kPq:
+      case kNq:
+        return Xmm() ? 16 : 8;
+      case kMt:
+        return 10;
+      case kMo:
+      case kWx:
+      case kVx:
+      case kUx:
+        return 16;
+      case kMp:
+        return lay_.operandSize == 2 ? 4 : lay_.operandSize == 8 ? 10 : 6;
+      case kMa:
+        return lay_.operandSize * 2;
+      default:
+        return 0;
     }
   }
 
   bool IsRegisterOperand(int i) const {
     Operand op = entry_.op[i];
     switch (op) {
-      case kGb: case kGw: case kGd: case kGv: case kGy: case kPq: case kVx: case kZb: case kZv:
-      case kZy: case kAL: case kCL: case kAX: case kDX: case kRAX: case kNq: case kUx: case kRy:
+      case kGb:
+      case kGw:
+      case kGd:
+      case kGv:
+      case kGy:
+      case kPq:
+      case kVx:
+      case kZb:
+      case kZv:
+      case kZy:
+      case kAL:
+      case kCL:
+      case kAX:
+      case kDX:
+      case kRAX:
+      case kNq:
+      case kUx:
+      case kRy:
         return true;
       default:
         return UsesModrmRm(op) && lay_.mod == 3;
@@ -197,32 +306,69 @@ class Formatter {
     Operand op = entry_.op[i];
     bool rex = lay_.rex != 0;
     switch (op) {
-      case kGb: case kGw: case kGd: case kGv: case kGy:
+      case kGb:
+      case kGw:
+      case kGd:
+      case kGv:
+      case kGy:
         return RegisterName(lay_.reg, SizeOf(op), rex);
-      case kZb: case kZv: case kZy:
+      case kZb:
+      case kZv:
+      case kZy:
         return RegisterName((ins_.opcode & 7) | ((lay_.rex & 1) << 3), SizeOf(op), rex);
-      case kAL: case kCL: case kAX: case kDX: case kRAX:
+      case kAL:
+      case kCL:
+      case kAX:
+      case kDX:
+      case kRAX:
         return RegisterName(op == kCL ? 1 : op == kDX ? 2 : 0, SizeOf(op), rex);
-      case kSw: return kSegments[lay_.reg & 7];
-      case kCd: return "cr" + std::to_string(lay_.reg);
-      case kDd: return "dr" + std::to_string(lay_.reg);
-      case kPq: return Xmm() ? "xmm" + std::to_string(lay_.reg) : "mm" + std::to_string(lay_.reg & 7);
-      case kVx: return "xmm" + std::to_string(lay_.reg);
-      case kST0: return "st";
-      case kSTi: return "st(" + std::to_string(lay_.rm & 7) + ")";
-      case kOne: return "1";
-      case kES: case kCS: case kSS: case kDS: case kFS: case kGS: return kSegments[op - kES];
-      case kIb: return Number(uint64_t(ImmediateOf(i)) & 0xFF);
-      case kIw: return Number(uint64_t(ImmediateOf(i)) & 0xFFFF);
-      case kIbs: case kIz: case kIv: return Number(Truncate(uint64_t(lay_.immediate)));
-      case kJb: case kJz: return Target(ins_.target ? ins_.target : Relative());
-      case kAp: return Number(uint64_t(lay_.immediate2) & 0xFFFF) + ":" + Number(Truncate(uint64_t(lay_.immediate)));
-      case kOb: case kOv: return SizePrefix(i) + Segment() + "[" + Number(Address(uint64_t(lay_.immediate))) + "]";
-      default: break;
+      case kSw:
+        return kSegments[lay_.reg & 7];
+      case kCd:
+        return "cr" + std::to_string(lay_.reg);
+      case kDd:
+        return "dr" + std::to_string(lay_.reg);
+      case kPq:
+        return Xmm() ? "xmm" + std::to_string(lay_.reg) : "mm" + std::to_string(lay_.reg & 7);
+      case kVx:
+        return "xmm" + std::to_string(lay_.reg);
+      case kST0:
+        return "st";
+      case kSTi:
+        return "st(" + std::to_string(lay_.rm & 7) + ")";
+      case kOne:
+        return "1";
+      case kES:
+      case kCS:
+      case kSS:
+      case kDS:
+      case kFS:
+      case kGS:
+        return kSegments[op - kES];
+      case kIb:
+        return Number(uint64_t(ImmediateOf(i)) & 0xFF);
+      case kIw:
+        return Number(uint64_t(ImmediateOf(i)) & 0xFFFF);
+      case kIbs:
+      case kIz:
+      case kIv:
+        return Number(Truncate(uint64_t(lay_.immediate)));
+      case kJb:
+      case kJz:
+        return Target(ins_.target ? ins_.target : Relative());
+      case kAp:
+        return Number(uint64_t(lay_.immediate2) & 0xFFFF) + ":" +
+               Number(Truncate(uint64_t(lay_.immediate)));
+      case kOb:
+      case kOv:
+        return SizePrefix(i) + Segment() + "[" + Number(Address(uint64_t(lay_.immediate))) + "]";
+      default:
+        break;
     }
     if (lay_.mod == 3) {
       int size = SizeOf(op);
-      if (op == kQq || op == kQd || op == kNq) return Xmm() ? "xmm" + std::to_string(lay_.rm) : "mm" + std::to_string(lay_.rm & 7);
+      if (op == kQq || op == kQd || op == kNq)
+        return Xmm() ? "xmm" + std::to_string(lay_.rm) : "mm" + std::to_string(lay_.rm & 7);
       if (op == kWx || op == kWq || op == kWd || op == kUx) return "xmm" + std::to_string(lay_.rm);
       return RegisterName(lay_.rm, size, rex);
     }
@@ -232,7 +378,7 @@ class Formatter {
   // ENTER has two immediates: the second operand's is the second one read.
   int64_t ImmediateOf(int i) const {
     return (i > 0 && (entry_.op[0] == kIw || entry_.op[0] == kIb)) ? lay_.immediate2
-                                                                    : lay_.immediate;
+                                                                   : lay_.immediate;
   }
 
   std::string SizePrefix(int i) const {
@@ -244,13 +390,20 @@ class Formatter {
 
   std::string Segment() const {
     switch (lay_.segment) {
-      case 0x26: return "es:";
-      case 0x2E: return "cs:";
-      case 0x36: return "ss:";
-      case 0x3E: return "ds:";
-      case 0x64: return "fs:";
-      case 0x65: return "gs:";
-      default: return "";
+      case 0x26:
+        return "es:";
+      case 0x2E:
+        return "cs:";
+      case 0x36:
+        return "ss:";
+      case 0x3E:
+        return "ds:";
+      case 0x64:
+        return "fs:";
+      case 0x65:
+        return "gs:";
+      default:
+        return "";
     }
   }
 

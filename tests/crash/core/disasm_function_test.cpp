@@ -18,17 +18,41 @@ constexpr uint64_t kAbort = 0x7f0000001000;
 
 // Offsets of the functions and labels in functions32.s and functions64.s.
 enum : uint64_t {
-  kSwitchFn = 0x000, kLoopTop = 0x006, kTable = 0x013,
-  kGapFn = 0x100, kGapBody = 0x106, kGapSecond = 0x10d, kGapBad = 0x114, kGapEnd2 = 0x116,
+  kSwitchFn = 0x000,
+  kLoopTop = 0x006,
+  kTable = 0x013,
+  kGapFn = 0x100,
+  kGapBody = 0x106,
+  kGapSecond = 0x10d,
+  kGapBad = 0x114,
+  kGapEnd2 = 0x116,
   kGapEnd = 0x117,
-  kPatchOk = 0x200, kPatchShort = 0x220, kPatchTiny = 0x240,
-  kCallsFn = 0x260, kCell = 0x2a0, kCallee = 0x2a4, kNoReturn = 0x2a5,
-  kFramesFn = 0x300, kExceptHandler = 0x340, kExceptTable = 0x345, kOnElse = 0x359,
-  kOnFirst = 0x35f, kOnSecond = 0x365, kFinallyHandler = 0x380, kAfterFinally = 0x38a,
-  kFinallyCode = 0x390, kOnException = 0x3c0, kHandleFinally = 0x3c1,
+  kPatchOk = 0x200,
+  kPatchShort = 0x220,
+  kPatchTiny = 0x240,
+  kCallsFn = 0x260,
+  kCell = 0x2a0,
+  kCallee = 0x2a4,
+  kNoReturn = 0x2a5,
+  kFramesFn = 0x300,
+  kExceptHandler = 0x340,
+  kExceptTable = 0x345,
+  kOnElse = 0x359,
+  kOnFirst = 0x35f,
+  kOnSecond = 0x365,
+  kFinallyHandler = 0x380,
+  kAfterFinally = 0x38a,
+  kFinallyCode = 0x390,
+  kOnException = 0x3c0,
+  kHandleFinally = 0x3c1,
 };
-enum : uint64_t { k64CallsFn = 0x000, k64Callee = 0x080, k64ImportCell = 0x060, k64LongFn = 0x100,
-                  k64LoopFn = 0x200 };
+enum : uint64_t {
+  k64CallsFn = 0x000,
+  k64Callee = 0x080,
+  k64ImportCell = 0x060,
+  k64LongFn = 0x100,
+  k64LoopFn = 0x200
+};
 
 class Fixture32 : public testing::Test {
  protected:
@@ -164,8 +188,8 @@ TEST_F(Fixture32, ExceptionFramesAndRunTimeHandlers) {
   FunctionInfo info = Analyse(kFramesFn, env);
   ASSERT_TRUE(info.valid) << info.errorText;
   std::set<uint64_t> starts = Starts(info);
-  for (uint64_t a : {kExceptHandler, kExceptTable, kOnFirst, kOnSecond, kOnElse,
-                     kFinallyHandler, kAfterFinally, kFinallyCode})
+  for (uint64_t a : {kExceptHandler, kExceptTable, kOnFirst, kOnSecond, kOnElse, kFinallyHandler,
+                     kAfterFinally, kFinallyCode})
     EXPECT_TRUE(starts.count(a)) << std::hex << a;
   auto on = std::find_if(info.exceptionFrames.begin(), info.exceptionFrames.end(),
                          [](auto& f) { return f.kind == ExceptionFrame::kOnException; });
@@ -177,7 +201,9 @@ TEST_F(Fixture32, ExceptionFramesAndRunTimeHandlers) {
 
   FunctionParser parser(memory_, X86Mode::Bits32, env);
   ListingOptions options;
-  options.className = [](uint64_t c) { return c == 0x500000 ? std::string("EAccessViolation") : ""; };
+  options.className = [](uint64_t c) {
+    return c == 0x500000 ? std::string("EAccessViolation") : "";
+  };
   std::string text = ParseFunctionListing(parser, kBase32 + kFramesFn, options);
   EXPECT_NE(text.find("\r\n  on EAccessViolation do loc_0040135f\r\n"
                       "  on EUnknown do loc_00401365\r\n"
@@ -214,10 +240,10 @@ TEST_F(Fixture64, ImportJumpToARoutineThatDoesNotReturnEndsTheArea) {
   ASSERT_TRUE(info.valid) << info.errorText;
   ASSERT_EQ(info.calls.size(), 2u);
   EXPECT_EQ(info.calls[0].target, kBase64 + k64Callee);  // movabs rax, callee; call rax
-  EXPECT_EQ(info.calls[1].target, kAbort);                // the stub's destination
+  EXPECT_EQ(info.calls[1].target, kAbort);               // the stub's destination
   EXPECT_EQ(info.areas.back().end, kBase64 + 0x1c);
-  std::string text = ParseFunctionListing(FunctionParser(memory_, X86Mode::Bits64, env),
-                                          kBase64, {});
+  std::string text =
+      ParseFunctionListing(FunctionParser(memory_, X86Mode::Bits64, env), kBase64, {});
   EXPECT_NE(text.find("\r\n0000555555554017   call    abort\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("lea     rdi, [rip+$85]  ; 'hello, world'\r\n"), std::string::npos);
 }

@@ -52,8 +52,17 @@ bool IsVexOrEvex(const MemoryReader& memory, X86Mode mode, uint64_t address) {
     uint8_t b;
     if (!memory.Read(address + i, &b, 1)) return false;
     switch (b) {
-      case 0x66: case 0x67: case 0xF2: case 0xF3: case 0xF0: case 0x26: case 0x2E: case 0x36:
-      case 0x3E: case 0x64: case 0x65:
+      case 0x66:
+      case 0x67:
+      case 0xF2:
+      case 0xF3:
+      case 0xF0:
+      case 0x26:
+      case 0x2E:
+      case 0x36:
+      case 0x3E:
+      case 0x64:
+      case 0x65:
         continue;
       default:
         return b == 0xC4 || b == 0xC5 || b == 0x62;
@@ -131,7 +140,8 @@ TEST(ObjdumpDifferential, FunctionsOfThisProgramIn64BitMode) {
     std::istringstream fields(line);
     std::string address, size, type, name;
     if (!(fields >> address >> size >> type >> name) || (type != "t" && type != "T")) continue;
-    std::pair<uint64_t, uint64_t> f{std::stoull(address, nullptr, 16), std::stoull(size, nullptr, 16)};
+    std::pair<uint64_t, uint64_t> f{std::stoull(address, nullptr, 16),
+                                    std::stoull(size, nullptr, 16)};
     all.push_back(f);
     if (name.find("SafeReadMemory") != std::string::npos ||
         name.find("TrackRegisters") != std::string::npos)

@@ -14,7 +14,9 @@ namespace {
 
 const size_t kPage = size_t(sysconf(_SC_PAGESIZE));
 
-uint64_t Address(const void* p) { return reinterpret_cast<uint64_t>(p); }
+uint64_t Address(const void* p) {
+  return reinterpret_cast<uint64_t>(p);
+}
 
 // Two pages: the first as given, the second inaccessible.
 class Pages : public testing::Test {

@@ -18,7 +18,7 @@ constexpr auto k64 = X86Mode::Bits64;
 struct TextCase {
   X86Mode mode;
   const char* bytes;
-  int length;  // 0: invalid
+  int length;        // 0: invalid
   const char* text;  // after the address and its three blanks
 };
 
@@ -40,6 +40,7 @@ TEST_P(Text, DecodesLengthAndText) {
   EXPECT_EQ(text, address + c.text) << c.bytes;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Decoder32, Text, testing::Values(
     // A call of the next instruction is a valid instruction.
     TextCase{k32, "e8 00 00 00 00", 5, "call    $401005"},
@@ -187,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Decoder64, Text, testing::Values(
     TextCase{k64, "d4 0a", 0, "db $d4"},
     TextCase{k64, "82 c0 01", 0, "db $82"},
     TextCase{k64, "c5 f9 6f c1", 0, "db $c5"}));
+// clang-format on
 
 TEST(Decoder, ReadsNoFurtherThanTheBytesThere) {
   BufferMemory memory(Bytes("b8 00 00"), kBase32);  // mov eax, imm32 cut short
@@ -234,6 +236,7 @@ TEST_P(Branch, FindsTargetAndOperand) {
   EXPECT_EQ(ins.operandAddress, c.operandSize ? base + c.operandOffset : 0) << c.bytes;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(All, Branch, testing::Values(
     // A call of the next instruction is no branch.
     BranchCase{k32, "e8 00 00 00 00", false, false, false, false, 0, 0, 0},
@@ -247,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(All, Branch, testing::Values(
     BranchCase{k32, "e3 10", false, true, true, false, 0x12, 1, 1},
     BranchCase{k32, "9a 78 56 34 12 08 00", true, false, false, false, 0x12345678, 4, 1},
     BranchCase{k32, "ea 78 56 34 12 08 00", false, true, false, false, 0x12345678, 4, 1}));
+// clang-format on
 
 TEST(Decoder, CallThroughCellReadsTheTargetFromIt) {
   // call dword ptr [$401008]; the cell holds an import's address.
