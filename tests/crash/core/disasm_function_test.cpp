@@ -191,6 +191,9 @@ TEST_F(Fixture32, ExceptionFramesAndRunTimeHandlers) {
   for (uint64_t a : {kExceptHandler, kExceptTable, kOnFirst, kOnSecond, kOnElse, kFinallyHandler,
                      kAfterFinally, kFinallyCode})
     EXPECT_TRUE(starts.count(a)) << std::hex << a;
+  // The zero bytes between the function's return and the handler decode, but only run on into
+  // the handler: padding, not code.
+  EXPECT_FALSE(starts.count(0x320));
   auto on = std::find_if(info.exceptionFrames.begin(), info.exceptionFrames.end(),
                          [](auto& f) { return f.kind == ExceptionFrame::kOnException; });
   ASSERT_NE(on, info.exceptionFrames.end());
