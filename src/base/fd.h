@@ -25,6 +25,8 @@ class Fd {
   }
 
   int get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  int Release() { return std::exchange(fd_, -1); }
   // Closing can report a deferred write error, so callers that wrote check it.
   int Close() {
     int rc = ::close(fd_);
