@@ -95,7 +95,7 @@ void AddImageVolumes(const DriveInfo& d, std::vector<VolumeInfo>& out) {
   for (const PartitionEntry& p : layout.partitions) {
     if (p.number == 0) continue;
     VolumeInfo v;
-    v.name = ImageVolumeName(d.path, p, layout.style);
+    v.name = ImageVolumeName(d.name, p, layout.style);
     v.path = d.path;
     v.offset = p.offset;
     v.length = p.length;
