@@ -26,8 +26,8 @@ base::String Reason(std::optional<int> status, bool task) {
   if (!status) return u"pkexec, which asks for root rights, could not be started.";
   if (*status == kNotAuthorized) return u"The request for root rights was refused or dismissed.";
   if (*status == kCannotRun)
-    return u"pkexec could not ask for root rights: no polkit authentication agent is running "
-           u"in this session.";
+    return u"pkexec could not ask for root rights: polkit, or a polkit authentication agent for "
+           u"this session, is not running.";
   if (*status == kExitNoDisplay)
     return u"The copy started with root rights was not given your display: the program's "
            u"polkit action is not installed.";

@@ -202,7 +202,7 @@ TEST(ProgramMain, SaysWhyRootCouldNotBeHadAndFails) {
     const char16_t* reason;
   } cases[] = {
       {"prompt dismissed", Store::Empty, true, 126, u"refused or dismissed"},
-      {"no authentication agent", Store::Empty, true, 127, u"no polkit authentication agent"},
+      {"no authentication agent", Store::Empty, true, 127, u"polkit authentication agent for this session, is not running"},
       {"pkexec missing", Store::Empty, true, std::nullopt, u"could not be started"},
       {"root copy without the display", Store::Empty, true, kExitNoDisplay,
        u"polkit action is not installed"},
