@@ -91,7 +91,10 @@ DriveSources SystemDriveSources() {
   std::optional<uid_t> user = base::InvokingUser();
   for (const std::string& image : SplitImageList(images)) {
     std::string path = user ? OpenedForUser(*user, image) : image;
-    if (path.empty()) continue;
+    if (path.empty()) {
+      sources.refused_images.push_back(image);
+      continue;
+    }
     sources.images.push_back(path);
     sources.image_names.push_back(image);
   }
