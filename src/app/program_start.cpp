@@ -21,13 +21,15 @@ bool SkipUacTaskExists(StartPlatform& platform) {
 constexpr int kNotAuthorized = 126;
 constexpr int kCannotRun = 127;
 
-base::String Reason(std::optional<int> status, bool task) {
+base::String Reason(std::optional<int> status, bool task, bool display) {
   if (task) return u"The administrator's task for starting without a prompt could not be run.";
   if (!status) return u"pkexec, which asks for root rights, could not be started.";
   if (*status == kNotAuthorized) return u"The request for root rights was refused or dismissed.";
   if (*status == kCannotRun)
     return u"pkexec could not ask for root rights: polkit, or a polkit authentication agent for "
            u"this session, is not running.";
+  if (*status == kExitNoDisplay && !display)
+    return u"There is no display to show the program's window on.";
   if (*status == kExitNoDisplay)
     return u"The copy started with root rights was not given your display: the program's "
            u"polkit action is not installed.";
@@ -43,7 +45,7 @@ int AskForRoot(StartPlatform& platform) {
     status = platform.RunElevated({kRelaunchArgument});
     if (status == 0) return 0;
   }
-  platform.ReportStartFailure(ElevationFailureText(status, task));
+  platform.ReportStartFailure(ElevationFailureText(status, task, platform.HasDisplay()));
   return kExitNoRoot;
 }
 
@@ -55,10 +57,10 @@ std::vector<base::String> Utf16(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-base::String ElevationFailureText(std::optional<int> status, bool task) {
+base::String ElevationFailureText(std::optional<int> status, bool task, bool display) {
   return u"Vell Tarvik reads volumes directly and needs root rights for that, but it could not "
          u"get them.\n\n" +
-         Reason(status, task) +
+         Reason(status, task, display) +
          u"\n\nThere are two ways to start it:\n"
          u"1. With a password prompt: run scripts/setup.sh as root once, which installs the "
          u"program's polkit action, and start the program from a desktop session that has a "

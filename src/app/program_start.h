@@ -102,9 +102,11 @@ class StartContext {
 using MainWindowHook = std::function<int(StartContext& ctx)>;
 
 // What the user is told when root could not be had: the reason for pkexec's `status` (none:
-// pkexec could not be started; `task`: the installer's task could not be run) and the two ways
-// to start the program.
-base::String ElevationFailureText(std::optional<int> status, bool task = false);
+// pkexec could not be started; `task`: the installer's task could not be run; `display`: this
+// process has a display, so a root copy without one lost it on the way) and the two ways to
+// start the program.
+base::String ElevationFailureText(std::optional<int> status, bool task = false,
+                                  bool display = true);
 
 // The entry sequence; returns the process's exit code. `arguments` are those after the
 // program's path.

@@ -200,12 +200,14 @@ TEST(ProgramMain, SaysWhyRootCouldNotBeHadAndFails) {
     bool task_starts;
     std::optional<int> pkexec_status;
     const char16_t* reason;
+    bool display = true;
   } cases[] = {
       {"prompt dismissed", Store::Empty, true, 126, u"refused or dismissed"},
       {"no authentication agent", Store::Empty, true, 127, u"polkit authentication agent for this session, is not running"},
       {"pkexec missing", Store::Empty, true, std::nullopt, u"could not be started"},
       {"root copy without the display", Store::Empty, true, kExitNoDisplay,
        u"polkit action is not installed"},
+      {"no display anywhere", Store::Empty, true, kExitNoDisplay, u"no display to show", false},
       {"the copy failed", Store::Empty, true, 1, u"ended with status 1"},
       {"the task cannot be run", Store::OurTask, false, 0, u"task for starting without a prompt"},
   };
@@ -213,6 +215,7 @@ TEST(ProgramMain, SaysWhyRootCouldNotBeHadAndFails) {
     FakePlatform platform(false, false, c.store);
     platform.task_starts = c.task_starts;
     platform.pkexec_status = c.pkexec_status;
+    platform.display = c.display;
     bool hooked = false;
     EXPECT_EQ(ProgramMain({}, platform, [&hooked](StartContext&) { return hooked = true, 7; }),
               kExitNoRoot)
