@@ -1,5 +1,9 @@
 #include "crash/core/qe_settings.h"
 
+#include <link.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "base/text.h"
@@ -45,6 +49,35 @@ std::string Narrow(const std::u16string& text) {
   return base::ToUtf8(text);
 }
 
+// Copies from our own address space through the kernel, so an address that is not mapped
+// fails instead of faulting.
+bool ReadOwnMemory(uintptr_t address, void* out, size_t size) {
+  iovec local{out, size};
+  iovec remote{reinterpret_cast<void*>(address), size};
+  return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+int FirstLoadBias(dl_phdr_info* info, size_t, void* data) {
+  *static_cast<uintptr_t*>(data) = info->dlpi_addr;
+  return 1;
+}
+
+// The 8-bit text that the pointer at `module` + `offset` points to, up to its zero byte (at most
+// 255 characters); empty when either cannot be read.
+std::u16string VersionTextAt(ModuleHandle module, int32_t offset) {
+  uintptr_t base = module;
+  if (module == 0) dl_iterate_phdr(FirstLoadBias, &base);
+  uintptr_t text = 0;
+  if (!ReadOwnMemory(base + static_cast<uintptr_t>(static_cast<intptr_t>(offset)), &text,
+                     sizeof text))
+    return {};
+  std::string out;
+  char c = 1;
+  while (out.size() < 255 && ReadOwnMemory(text + out.size(), &c, 1) && c != '\0') out.push_back(c);
+  if (out.size() < 255 && c != '\0') return {};  // the text ran into unmapped memory
+  return base::FromLatin1(out);
+}
+
 }  // namespace
 
 TIQESettings::TIQESettings(ModuleHandle module) : TIQESettings(module, false) {}
@@ -52,6 +85,14 @@ TIQESettings::TIQESettings(ModuleHandle module) : TIQESettings(module, false) {}
 TIQESettings::TIQESettings(ModuleHandle module, bool own_list)
     : module_(module), props_(ReferenceModuleSettings(module)) {
   if (own_list) own_.emplace();
+  if (props_ == nullptr) return;
+  std::optional<int32_t> version_var;
+  {
+    std::lock_guard guard(props_->lock);
+    const SettingsProperty* p = FirstNamed(props_->properties, "VersionVar");
+    if (p != nullptr && p->kind == PropKind::kInteger) version_var = p->integer;
+  }
+  if (version_var) version_ = VersionTextAt(module_, *version_var);
 }
 
 TIQESettings::~TIQESettings() {

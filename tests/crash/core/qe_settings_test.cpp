@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <map>
@@ -281,6 +282,26 @@ TEST_F(QESettingsTest, ModulesAreFoundByAddress) {
   streams_[*libc] = StreamBuilder().Bool("NoSettings", true).End();
   EXPECT_EQ(GetModuleSettingsOf(reinterpret_cast<void*>(&abort))->Module(), 0u);
   EXPECT_EQ(GetModuleSettings(*libc)->Module(), 0u);
+}
+
+const char kVersionText[] = "2.2.6 test";
+const char* version_pointer = kVersionText;
+
+int FirstLoadBias(dl_phdr_info* info, size_t, void* data) {
+  *static_cast<uintptr_t*>(data) = info->dlpi_addr;
+  return 1;
+}
+
+TEST_F(QESettingsTest, VersionVarPointsAtTheVersionText) {
+  uintptr_t base = 0;
+  dl_iterate_phdr(FirstLoadBias, &base);
+  const auto offset = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&version_pointer) - base);
+  streams_[0] = StreamBuilder().Int("VersionVar", offset).Text("TitleBar", "%modversion%").End();
+  const TIQESettings s(0);
+  EXPECT_EQ(s.Version(), u"2.2.6 test");
+  EXPECT_EQ(s.TitleBar(), u"2.2.6 test");
+  streams_[kOther] = StreamBuilder().Int("VersionVar", 0x100).End();  // nothing mapped there
+  EXPECT_EQ(TIQESettings(kOther).Version(), u"");
 }
 
 // The resource the build writes and links into the program.
