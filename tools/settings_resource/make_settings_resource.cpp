@@ -8,6 +8,7 @@
 // lines and lines starting with "#" are skipped.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
