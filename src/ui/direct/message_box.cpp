@@ -276,6 +276,8 @@ int TVellMessageBox::Execute(const base::String& title, const base::String& text
                              TMessageButtons buttons, classlib::TForm* owner,
                              bool center_on_screen) {
   if (!owner && !center_on_screen) owner = dynamic_cast<classlib::TForm*>(Owner());
+  title_ = title;
+  text_ = text;
   const bool built = BuildMessage(title, text, kind, buttons);
   if (!built) message_.SetSize(0, 0);  // never an earlier box's picture
   buttons_ = buttons;

@@ -73,6 +73,9 @@ class TVellMessageBox : public classlib::TComponent {
   classlib::TPicture* Pic() const { return pic_.get(); }
   void SetPic(const classlib::TPicture* picture);
 
+  // What the box shows, or last showed.
+  const base::String& Title() const { return title_; }
+  const base::String& Text() const { return text_; }
   TVellMessageForm* Form() const { return form_; }
   const TMessageBoxLayout& Layout() const { return layout_; }
   const TMessageBoxState& State() const { return state_; }
@@ -106,6 +109,7 @@ class TVellMessageBox : public classlib::TComponent {
   std::array<skin::PngPtr, 4> icons_, btn_frames_;
   std::array<skin::PngPtr, 3> close_frames_;
   base::String btn_close_hint_, caption_yes_, caption_no_, caption_ok_;
+  base::String title_, text_;
   classlib::TColor skin_color_;
   std::unique_ptr<classlib::TPicture> pic_;
   TBitmap message_, work_;
