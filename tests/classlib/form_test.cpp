@@ -1,4 +1,7 @@
+#include <stdexcept>
+
 #include "classlib/error.h"
+#include "base/dispatcher.h"
 #include "classlib/timer.h"
 #include "classlib_fixture.h"
 #include "platform/win/window.h"
@@ -439,6 +442,31 @@ TEST_F(Forms, AnExceptionFromAHandlerReachesTheApplicationNotTheWindowSystem) {
   app_->OnException = [&](TObject*, const std::exception& e) { caught = e.what(); };
   hb_->Click(10, 10);
   EXPECT_EQ(caught, "no luck");
+}
+
+// Whatever the loop runs hands its exception to the same place as an event handler does.
+TEST_F(Forms, AnExceptionFromATimerOrAPostedCallReachesTheApplication) {
+  std::vector<std::string> caught;
+  app_->OnException = [&](TObject*, const std::exception& e) { caught.push_back(e.what()); };
+  auto* timer = new TTimer(app_);
+  timer->SetInterval(100);
+  timer->SetOnTimer([timer](TObject*) {
+    timer->SetEnabled(false);
+    throw classlib::Error("from OnTimer");
+  });
+  timer->SetEnabled(true);
+  UINT_PTR raw = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    throw std::runtime_error("from a timer callback");
+  });
+  hb_->AdvanceTime(60);
+  ProcessPendingMessages();
+  KillTimer(nullptr, raw);
+  hb_->AdvanceTime(60);
+  ProcessPendingMessages();
+  base::Dispatcher::Main().Post([] { throw classlib::Error("from a posted call"); });
+  ProcessPendingMessages();
+  EXPECT_EQ(caught, (std::vector<std::string>{"from a timer callback", "from OnTimer",
+                                              "from a posted call"}));
 }
 
 TEST_F(Forms, APositionedFormIsCentredWhenShown) {
