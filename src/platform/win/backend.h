@@ -70,7 +70,9 @@ class Backend {
   // Where the pointer is now, wherever it is on the screen.
   virtual POINT PointerPosition() = 0;
   virtual void ShowCursor(HWND under_pointer, UINT cursor_id) = 0;
-  // The window manager's move or size drag, started while the left button is down.
+  // The window manager's move or size drag, started while the left button is down. `screen`
+  // is where the button went down: a drag started after the pointer has moved follows it from
+  // there, so the window keeps its place under the pointer exactly.
   virtual void BeginMoveDrag(HWND hwnd, POINT screen) = 0;
   // A size drag keeps the window between the track sizes that WM_GETMINMAXINFO gave.
   virtual void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,

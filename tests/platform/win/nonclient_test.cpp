@@ -86,12 +86,14 @@ TEST_F(WinNonClient, ReleaseCaptureAndSystemMoveFromTheClientArea) {
                  });
   hb_->MoveMouse(10, 10);
   hb_->Press(0);
-  hb_->MoveMouse(12, 10);  // starts the drag
-  hb_->MoveMouse(52, 30);
-  hb_->Release(0);
+  hb_->MoveMouse(12, 10);  // starts the drag, which keeps this first step
   RECT r;
   GetWindowRect(h, &r);
-  EXPECT_EQ(r, Rect(40, 20, 240, 120));
+  EXPECT_EQ(r, Rect(2, 0, 202, 100));
+  hb_->MoveMouse(52, 30);
+  hb_->Release(0);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, Rect(42, 20, 242, 120));
 }
 
 TEST_F(WinNonClient, EdgeDragResizesThroughSystemSize) {

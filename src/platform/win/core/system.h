@@ -137,6 +137,9 @@ class System {
   std::array<uint8_t, 256> key_down{};
   std::array<uint8_t, 256> key_toggled{};
   POINT cursor_pos;
+  // Where the left button last went down: a move or size the window starts on a later motion
+  // is anchored there, so the pointer's first step is not lost.
+  POINT left_press_pos;
   HWND capture = nullptr;
   bool capture_implicit = false;
   HWND focus = nullptr;

@@ -352,6 +352,7 @@ class GtkBackend : public Backend, public base::WakeUp {
       RECT r{};
       Guarded([&] { GetWindowRect(hwnd, &r); });
       own_move_ = OwnMove{hwnd, screen, r};
+      OwnMoveMotion(n, PointerPosition());  // the steps the pointer made before the drag began
       return;
     }
     gtk_window_begin_move_drag(GTK_WINDOW(n->widget), 1, screen.x, screen.y,
@@ -373,6 +374,7 @@ class GtkBackend : public Backend, public base::WakeUp {
       RECT r{};
       Guarded([&] { GetWindowRect(hwnd, &r); });
       own_move_ = OwnMove{hwnd, screen, r, wmsz_edge, min_track, max_track};
+      OwnMoveMotion(n, PointerPosition());
       return;
     }
     gtk_window_set_geometry_hints(
