@@ -497,8 +497,10 @@ TEST_F(Forms, FreeingAControlOrItsFormFromItsOwnHandlerWaitsForTheHandlerToRetur
     bool form_gone = false, control_gone = false, whole_after_free = false;
     form->OnDestroy = [&](TObject*) { form_gone = true; };
     TControl* fired = nullptr;
+    TRecordingPanel* panel = nullptr;
+    TWatched* child = nullptr;
     if (c.key) {
-      auto* panel = new TRecordingPanel(form, &events_);
+      panel = new TRecordingPanel(form, &events_);
       panel->SetParent(form);
       panel->SetBounds(0, 0, 50, 50);
       panel->SetTabStop(true);
@@ -512,7 +514,7 @@ TEST_F(Forms, FreeingAControlOrItsFormFromItsOwnHandlerWaitsForTheHandlerToRetur
       };
       fired = panel;
     } else {
-      auto* child = new TWatched(form, &events_, &control_gone);
+      child = new TWatched(form, &events_, &control_gone);
       child->SetParent(form);
       child->SetBounds(0, 0, 50, 50);
       child->OnClick = [&](TObject*) {
