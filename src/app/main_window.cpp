@@ -1,6 +1,10 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/drive_list.h"
+#include "app/fatal_message.h"
 #include "app/general_routines.h"
 #include "app/language.h"
 #include "app/language_codes.h"
@@ -151,6 +155,15 @@ void TFrmRSMain::FormCreate() {
   version_ = ProgramVersionInfo();
   TProgramSettings::Hooks hooks;
   hooks.apply_language = [this] { ApplyLanguage(*this); };
+  hooks.fatal = [this](const base::String& message) {
+    ShowFatalMessage(message);
+    if (env_.EndProcessFailed) {
+      env_.EndProcessFailed();
+    } else {
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+  };
   settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks);
   settings_->ListLanguageFiles();
   settings_->LoadSettings(version_, UserLanguageCode());

@@ -48,6 +48,9 @@ struct TMainWindowEnv {
   std::function<void(base::StringList&)> CreateDiskObjects;
   // Ends the process once the settings are saved and the workers told to stop.
   std::function<void()> EndProcess;
+  // Ends the process at once with a failure status, after the fatal message (no language
+  // file); unset, the process exits with status 1.
+  std::function<void()> EndProcessFailed;
 };
 
 class TFrmRSMain : public classlib::TForm,

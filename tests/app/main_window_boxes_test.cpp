@@ -2,9 +2,11 @@
 // the clear button, Enter and the messages that refuse a search.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "classlib/win_control.h"
 #include "main_window_fixture.h"
 
 namespace vt::app {
@@ -106,6 +108,30 @@ TEST_F(MainWindowBoxes, EnterInTheKeywordBoxSearches) {
   hb_->KeyUp(win::VK_RETURN);
   ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
   EXPECT_EQ(w->lstFile->GetCount(), 2);  // name1.dat on both ticked volumes
+  Close(w);
+}
+
+// Without the English language file the program says so in a plain box, then ends with a
+// failure status.
+TEST_F(MainWindowBoxes, WithoutTheEnglishFileAPlainBoxSaysSoAndTheProgramFails) {
+  std::filesystem::remove(dir_.Path("Languages/English.ini"));
+  base::String shown;
+  bool plain = false;
+  After(10, [&] {
+    for (win::HWND h : win::EnumWindows()) {
+      auto* form = dynamic_cast<direct::TVellMessageForm*>(classlib::FindControl(h));
+      if (!form || !form->Visible()) continue;
+      auto* box = static_cast<direct::TVellMessageBox*>(form->Owner());
+      shown = box->Text();
+      // A plain box: opaque where the skin's body would be.
+      plain = box->WorkBitmap()->Scanline(box->Layout().height / 2)[4 * 20 + 3] == 255;
+      form->SetModalResult(1);
+    }
+  });
+  TFrmRSMain* w = Open();
+  EXPECT_EQ(shown, kLanguageLoadFailed);
+  EXPECT_TRUE(plain);
+  EXPECT_EQ(failed_, 1);
   Close(w);
 }
 

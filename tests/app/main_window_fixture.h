@@ -65,6 +65,7 @@ class MainWindowTest : public ::testing::Test {
       list.Add(u"/", Volume(u"/", true, 4));
     };
     env.EndProcess = [this] { ++ended_; };
+    env.EndProcessFailed = [this] { ++failed_; };
     window_ = app_->CreateForm<TFrmRSMain>(std::move(env));
     return window_;
   }
@@ -91,6 +92,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<classlib::TApplication> app_;
   TFrmRSMain* window_ = nullptr;
   int ended_ = 0;
+  int failed_ = 0;  // ended with a failure status
   bool only_unreadable_ = false;  // no volume to index
   std::vector<std::unique_ptr<TDiskObject>> volumes_;
 };
