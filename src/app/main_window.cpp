@@ -14,6 +14,7 @@
 #include "app/window_delivery.h"
 #include "classlib/application.h"
 #include "classlib/class_registry.h"
+#include "platform/win/window.h"
 #include "services/server_addresses.h"
 #include "ui/direct/direct_classes.h"
 
@@ -181,7 +182,9 @@ void TFrmRSMain::FormCreate() {
   };
   if (classlib::Application) {
     classlib::Application->OnRestore = [this](classlib::TObject*) { AppRestore(); };
-    classlib::Application->OnMessage = [this](win::MSG& msg, bool&) { AppMessage(msg); };
+    classlib::Application->OnMessage = [this](win::MSG& msg, bool& handled) {
+      AppMessage(msg, handled);
+    };
   }
   no_volume_ticked_ = false;
   LoadDriveList();
@@ -246,9 +249,22 @@ void TFrmRSMain::FormMouseWheel(classlib::TPoint mouse_pos) {
     lstFile->FocusScrollBar();
 }
 
-void TFrmRSMain::AppMessage(win::MSG& msg) {
+// The shortcuts the menus show work while this window has the focus: the file menu's (Ctrl+C,
+// Del) act on the result list, except in the keyword box, where those keys edit its text; the
+// main menu's (F1) everywhere in the window. A key a menu took goes no further.
+void TFrmRSMain::AppMessage(win::MSG& msg, bool& handled) {
   if (msg.message != win::WM_KEYDOWN && msg.message != win::WM_SYSKEYDOWN) return;
-  pmsys->IsShortCut(classlib::KeyboardShiftState(), static_cast<uint16_t>(msg.wParam));
+  const auto within = [&msg](win::HWND window) {
+    return window && (msg.hwnd == window || win::IsChild(window, msg.hwnd));
+  };
+  if (!within(Handle())) return;
+  const classlib::TShiftState shift = classlib::KeyboardShiftState();
+  const auto key = static_cast<uint16_t>(msg.wParam);
+  if (!within(cbbkeyword->Handle())) {
+    if (pmfile->OnPopup) pmfile->OnPopup(pmfile);  // the items enabled as the list stands
+    handled = pmfile->IsShortCut(shift, key);
+  }
+  if (!handled) handled = pmsys->IsShortCut(shift, key);
 }
 
 void TFrmRSMain::AppRestore() {

@@ -138,7 +138,7 @@ class TFrmRSMain : public classlib::TForm,
   void lstFileHeadClickEvent(direct::TVellLbHeadItem* head, int index);
   void lstFileDrawBackGround(classlib::TCanvas& canvas, const classlib::TRect& rect,
                              bool& default_draw);
-  void AppMessage(win::MSG& msg);
+  void AppMessage(win::MSG& msg, bool& handled);
   void AppRestore();
   // Links and the online services.
   void OpenLink(const base::String& url);

@@ -135,6 +135,47 @@ TEST_F(MainWindowBoxes, WithoutTheEnglishFileAPlainBoxSaysSoAndTheProgramFails) 
   Close(w);
 }
 
+// The file menu's Ctrl+C works from the result list as the menu shows it; in the keyword box
+// the same key copies the box's text, never the files.
+TEST_F(MainWindowBoxes, TheFileMenusShortcutsWorkFromTheListButNotInTheKeywordBox) {
+  std::filesystem::create_directories(dir_.Path("vol"));
+  dir_.Write("vol/report.txt", "x");
+  const base::String vol = dir_.UPath("vol");
+  more_volumes_ = [&](base::StringList& list) {
+    TDiskObject* v = Volume(u"/elsewhere", true, 0);
+    engine::TFileInfo* r = v->NewRecord();
+    r->Name = v->MakeText(u"report.txt");
+    r->Path = v->MakeText(vol + u"/");
+    v->Items.push_back(r);
+    list.Add(u"/elsewhere", v);
+  };
+  TFrmRSMain* w = Open({u"report"});
+  w->Show();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  ASSERT_EQ(w->lstFile->GetCount(), 1);
+  w->lstFile->GetItem(0)->Selected = true;
+  w->lstFile->SetFocus();
+  const auto ctrl_c = [&] {
+    hb_->KeyDown(win::VK_CONTROL);
+    hb_->KeyDown('C');
+    hb_->KeyUp('C');
+    hb_->KeyUp(win::VK_CONTROL);
+  };
+  ctrl_c();
+  EXPECT_EQ(hb_->ClipboardData("text/uri-list"),
+            "file://" + base::ToUtf8(vol) + "/report.txt\r\n");
+  // In the keyword box the edit copies its selected text.
+  ClickKeywordBox(w);
+  hb_->KeyDown(win::VK_CONTROL);
+  hb_->KeyDown('A');
+  hb_->KeyUp('A');
+  hb_->KeyUp(win::VK_CONTROL);
+  ctrl_c();
+  EXPECT_FALSE(hb_->ClipboardData("text/uri-list"));
+  EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), "report");
+  Close(w);
+}
+
 struct RefusalCase {
   const char* what;
   std::function<void(MainWindowBoxes&, TFrmRSMain*)> arrange;

@@ -63,6 +63,7 @@ class MainWindowTest : public ::testing::Test {
       if (only_unreadable_) return;
       list.Add(u"/media/usb", Volume(u"/media/usb", true, 6));
       list.Add(u"/", Volume(u"/", true, 4));
+      if (more_volumes_) more_volumes_(list);
     };
     env.EndProcess = [this] { ++ended_; };
     env.EndProcessFailed = [this] { ++failed_; };
@@ -93,6 +94,7 @@ class MainWindowTest : public ::testing::Test {
   TFrmRSMain* window_ = nullptr;
   int ended_ = 0;
   int failed_ = 0;  // ended with a failure status
+  std::function<void(base::StringList&)> more_volumes_;
   bool only_unreadable_ = false;  // no volume to index
   std::vector<std::unique_ptr<TDiskObject>> volumes_;
 };
