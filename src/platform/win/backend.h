@@ -85,6 +85,8 @@ class Backend {
   virtual void SetClipboard(const std::vector<ClipboardItem>& items) = 0;
   // UTF-8 text, or nothing when the clipboard holds none.
   virtual std::optional<std::string> ClipboardText() = 0;
+  // The clipboard's data in that format ("image/png"...), or nothing when it offers none.
+  virtual std::optional<std::string> ClipboardData(const std::string& mime) = 0;
 
   // Where the input method shows its composition, in screen coordinates.
   virtual void SetImeArea(HWND hwnd, const RECT& screen_rect) = 0;

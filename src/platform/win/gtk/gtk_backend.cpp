@@ -433,6 +433,18 @@ class GtkBackend : public Backend, public base::WakeUp {
     return out;
   }
 
+  std::optional<std::string> ClipboardData(const std::string& mime) override {
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern(mime.c_str(), FALSE));
+    if (!data) return std::nullopt;
+    gint length = 0;
+    const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+    std::optional<std::string> out;
+    if (bytes && length >= 0) out = std::string(reinterpret_cast<const char*>(bytes), length);
+    gtk_selection_data_free(data);
+    return out;
+  }
+
   void SetImeArea(HWND hwnd, const RECT& screen_rect) override {
     Native* n = Find(hwnd);
     if (!n) return;

@@ -114,7 +114,7 @@ const HeadlessBackend::NativeWindow* HeadlessBackend::Native(HWND hwnd) const {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> HeadlessBackend::ClipboardData(const std::string& mime) const {
+std::optional<std::string> HeadlessBackend::ClipboardData(const std::string& mime) {
   for (const ClipboardItem& item : clipboard_)
     if (item.mime == mime) return item.bytes;
   return std::nullopt;
