@@ -90,6 +90,9 @@ TEST_F(WinNonClient, ReleaseCaptureAndSystemMoveFromTheClientArea) {
   RECT r;
   GetWindowRect(h, &r);
   EXPECT_EQ(r, Rect(2, 0, 202, 100));
+  // A second system move within the same press (a window asking again on a later move)
+  // changes nothing: one press, one move.
+  SendMessage(h, WM_SYSCOMMAND, 0xF012, 0);
   hb_->MoveMouse(52, 30);
   hb_->Release(0);
   GetWindowRect(h, &r);

@@ -290,11 +290,16 @@ void SystemCommand(HWND hwnd, WPARAM cmd, LPARAM lparam) {
   bool from_native = lparam == -1;
   switch (cmd & 0xFFF0) {
     case SC_MOVE:
-      if (s.key_down[VK_LBUTTON] && !(w->style & WS_MAXIMIZE))
+      if (s.key_down[VK_LBUTTON] && !s.drag_begun_for_press && !(w->style & WS_MAXIMIZE)) {
+        s.drag_begun_for_press = true;
         s.backend().BeginMoveDrag(hwnd, s.left_press_pos);
+      }
       break;
     case SC_SIZE: {
-      if (!s.key_down[VK_LBUTTON] || !(cmd & 0xF) || (w->style & WS_MAXIMIZE)) break;
+      if (!s.key_down[VK_LBUTTON] || s.drag_begun_for_press || !(cmd & 0xF) ||
+          (w->style & WS_MAXIMIZE))
+        break;
+      s.drag_begun_for_press = true;
       RECT screen = s.backend().ScreenRect();
       MINMAXINFO mmi;
       mmi.ptMaxSize = POINT{screen.Width(), screen.Height()};
