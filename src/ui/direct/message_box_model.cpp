@@ -26,7 +26,13 @@ void KeepToLimit(const TMessageBoxSkin& skin, gdi::Size text, gdi::Size limit,
                        out.rows * (text.cy + 2) + 8 + skin.btn_frame.cy + 10;
     out.height = std::max(out.height, needed);
   }
-  if (limit.cy > 0 && out.height > limit.cy) out.height = std::max(limit.cy, skin.form.cy);
+  if (limit.cy > 0 && out.height > limit.cy) {
+    out.height = std::max(limit.cy, skin.form.cy);
+    // Only the rows that fit above the buttons; the last one ends in an ellipsis.
+    const int room = out.height - 2 * aw - skin.caption_height - 4 - text.cy / 2 - 8 -
+                     skin.btn_frame.cy - 10;
+    out.rows = std::clamp(room / (text.cy + 2), 1, out.rows);
+  }
 }
 
 }  // namespace

@@ -73,8 +73,10 @@ TEST(MessageBoxLayout, ALongTextKeepsTheBoxWithinTheWorkArea) {
   const TMessageBoxLayout small = LayoutMessageBox(skin, {195, 15}, kOk, work);
   EXPECT_EQ(small.width, LayoutMessageBox(skin, {195, 15}, kOk).width);
   EXPECT_EQ(small.rows, 3);
-  // No taller than the work area either.
-  EXPECT_EQ(LayoutMessageBox(skin, {17000, 15}, kOk, {400, 300}).height, 300);
+  // No taller than the work area either, with only the rows that fit above the buttons.
+  const TMessageBoxLayout low = LayoutMessageBox(skin, {17000, 15}, kOk, {400, 300});
+  EXPECT_EQ(low.height, 300);
+  EXPECT_LE(2 * skin.alpha_width + skin.caption_height + 4 + 7 + low.rows * 17, low.first.top);
 }
 
 // Steps: 'K' then a key code, 'M' x y (move, button up), 'D' x y (drag move), 'P' press,
