@@ -74,6 +74,9 @@ TFrmRSMain::~TFrmRSMain() {
   while (!index_threads_.empty())
     if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
   dispatcher.Forget(this);
+  // The window goes while this window's own part is whole: a child that loses the focus as
+  // its window goes (the keyword box) still reaches handlers that exist.
+  DestroyHandle();
 }
 
 void TFrmRSMain::PublishHandlers() {
