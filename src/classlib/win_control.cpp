@@ -104,9 +104,8 @@ TWinControl::~TWinControl() {
 }
 
 bool TWinControl::InDispatch() const {
-  return TControl::InDispatch() ||
-         std::any_of(controls_.begin(), controls_.end(),
-                     [](const TControl* c) { return c->InDispatch(); });
+  return TControl::InDispatch() || std::any_of(controls_.begin(), controls_.end(),
+                                               [](const TControl* c) { return c->InDispatch(); });
 }
 
 void TWinControl::InsertControl(TControl* control) {

@@ -352,7 +352,8 @@ void TBitmap32::AfterBackendSwap() {
   if (OnHandleChanged) OnHandleChanged(this);
 }
 
-TBitmap32::SelfReport::SelfReport(TBitmap32& bitmap) : bitmap_(bitmap), was_(bitmap.reporting_itself_) {
+TBitmap32::SelfReport::SelfReport(TBitmap32& bitmap)
+    : bitmap_(bitmap), was_(bitmap.reporting_itself_) {
   bitmap_.reporting_itself_ = true;
 }
 TBitmap32::SelfReport::~SelfReport() {

@@ -17,10 +17,11 @@ class MainWindowBoxes : public MainWindowTest {
   // Runs `step` from the message loop once `ms` have passed (a modal box waits in it).
   void After(unsigned ms, std::function<void()> step) {
     auto id = std::make_shared<win::UINT_PTR>(0);
-    *id = win::SetTimer(nullptr, 0, ms, [id, step](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-      win::KillTimer(nullptr, *id);
-      step();
-    });
+    *id =
+        win::SetTimer(nullptr, 0, ms, [id, step](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+          win::KillTimer(nullptr, *id);
+          step();
+        });
   }
   // The box's item `index` toggled by its check box, as the drop-down does it.
   void Toggle(TFrmRSMain* w, int index) {
@@ -162,8 +163,7 @@ TEST_F(MainWindowBoxes, TheFileMenusShortcutsWorkFromTheListButNotInTheKeywordBo
     hb_->KeyUp(win::VK_CONTROL);
   };
   ctrl_c();
-  EXPECT_EQ(hb_->ClipboardData("text/uri-list"),
-            "file://" + base::ToUtf8(vol) + "/report.txt\r\n");
+  EXPECT_EQ(hb_->ClipboardData("text/uri-list"), "file://" + base::ToUtf8(vol) + "/report.txt\r\n");
   // In the keyword box the edit copies its selected text.
   ClickKeywordBox(w);
   hb_->KeyDown(win::VK_CONTROL);

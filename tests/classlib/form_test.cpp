@@ -1,7 +1,7 @@
 #include <stdexcept>
 
-#include "classlib/error.h"
 #include "base/dispatcher.h"
+#include "classlib/error.h"
 #include "classlib/timer.h"
 #include "classlib_fixture.h"
 #include "platform/win/window.h"

@@ -69,7 +69,8 @@ void TVellMessageBox::DrawFallbackButton(const TPartState& state, const gdi::Rec
   c.FillRect(rect, state.down ? kFaceDown : state.hot ? kFaceHot : kFace);
   const bool marked = state.down || state.hot || state.focused;
   Frame(c, rect, marked ? kAccent : kEdge);
-  if (state.focused) Frame(c, {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}, kAccent);
+  if (state.focused)
+    Frame(c, {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}, kAccent);
 }
 
 }  // namespace vt::direct

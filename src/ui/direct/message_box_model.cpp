@@ -22,15 +22,15 @@ void KeepToLimit(const TMessageBoxSkin& skin, gdi::Size text, gdi::Size limit,
     const int icon = skin.msg_strip.cx > 0 ? skin.msg_strip.cx / 4 + 2 : skin.caption_height;
     const int room = std::max(1, out.width - 2 * aw - 8 - icon);
     out.rows = std::max(3, (text.cx + room - 1) / room + 1);
-    const int needed = 2 * aw + skin.caption_height + 4 + text.cy / 2 +
-                       out.rows * (text.cy + 2) + 8 + skin.btn_frame.cy + 10;
+    const int needed = 2 * aw + skin.caption_height + 4 + text.cy / 2 + out.rows * (text.cy + 2) +
+                       8 + skin.btn_frame.cy + 10;
     out.height = std::max(out.height, needed);
   }
   if (limit.cy > 0 && out.height > limit.cy) {
     out.height = std::max(limit.cy, skin.form.cy);
     // Only the rows that fit above the buttons; the last one ends in an ellipsis.
-    const int room = out.height - 2 * aw - skin.caption_height - 4 - text.cy / 2 - 8 -
-                     skin.btn_frame.cy - 10;
+    const int room =
+        out.height - 2 * aw - skin.caption_height - 4 - text.cy / 2 - 8 - skin.btn_frame.cy - 10;
     out.rows = std::clamp(room / (text.cy + 2), 1, out.rows);
   }
 }

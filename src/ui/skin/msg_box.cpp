@@ -92,8 +92,8 @@ PngPtr PlainButtonStrip() {
     uint8_t* alpha = png->AlphaScanline(y);
     for (int x = 0; x < png->Width(); ++x) {
       const int fx = x % kPlainButtonWidth;
-      const bool edge = fx == 0 || fx == kPlainButtonWidth - 1 || y == 0 ||
-                        y == kPlainButtonHeight - 1;
+      const bool edge =
+          fx == 0 || fx == kPlainButtonWidth - 1 || y == 0 || y == kPlainButtonHeight - 1;
       const Look& look = looks[x / kPlainButtonWidth];
       row[x] = edge ? look.edge : look.face;
       alpha[x] = 255;
@@ -161,9 +161,8 @@ TMessageForm* TVellMsgBox::CreateDialog(const base::String& msg, TMessageKind ki
   // The dialog, frame included, keeps within the work area's width.
   const win::RECT work = win::GetWorkArea();
   const int frame = form->Width() - form->ClientWidth();
-  const int max_text =
-      std::max(1, static_cast<int>(work.Width()) - frame - 2 * u.horz_margin - icon_w -
-                      u.horz_spacing);
+  const int max_text = std::max(
+      1, static_cast<int>(work.Width()) - frame - 2 * u.horz_margin - icon_w - u.horz_spacing);
   const gdi::Size text = MeasureMessage(*canvas, msg, row_width, max_text);
   const int client_w = 2 * u.horz_margin + std::max(icon_w + text.cx + u.horz_spacing, row_width);
   const int client_h =

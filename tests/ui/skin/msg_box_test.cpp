@@ -82,9 +82,9 @@ TEST_F(MsgBoxTest, WithoutAButtonStripTheButtonsArePlainAndAnswer) {
     ClientToScreen(form->Handle(), &p);
     hb_->Click(p.x, p.y);
   });
-  EXPECT_EQ(plain->MessageDlg(u"Confirm", u"Sure?", TMessageKind::mtConfirmation,
-                              {MB::mbYes, MB::mbNo}),
-            7);
+  EXPECT_EQ(
+      plain->MessageDlg(u"Confirm", u"Sure?", TMessageKind::mtConfirmation, {MB::mbYes, MB::mbNo}),
+      7);
 }
 
 // A message of hundreds of words wraps within the work area, and a path longer than the

@@ -135,8 +135,9 @@ void Run(Display* x, const char* round) {
       return b;
     }();
     // The plain body's light grey, below the caption band beside the text.
-    CHECK(vt::test::PumpUntil(
-        [&] { return vt::test::ScreenPixel(x, r.right - 20, (r.top + r.bottom) / 2) == 0xFAFAFA; }));
+    CHECK(vt::test::PumpUntil([&] {
+      return vt::test::ScreenPixel(x, r.right - 20, (r.top + r.bottom) / 2) == 0xFAFAFA;
+    }));
     const char* path = std::getenv("VT_PLAIN_MESSAGE_SCREENSHOT");
     if (path && std::string(round) == "without a window manager") vt::test::SaveScreen(x, path);
     const gdi::Rect ok = plain->Layout().first;
