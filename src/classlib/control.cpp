@@ -243,7 +243,12 @@ void TControl::SetMouseCapture(bool value) {
   SetCaptureControl(value ? this : nullptr);
 }
 
+bool TControl::InDispatch() const {
+  return dispatch_depth_ > 0 || TComponent::InDispatch();
+}
+
 LRESULT TControl::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
+  TDispatchScope scope(this);
   TMessage m{msg, wparam, lparam, 0};
   if (WindowProc)
     WindowProc(m);

@@ -141,6 +141,22 @@ class TControl : public TComponent {
 
   // Runs a message through WindowProc and returns its result.
   win::LRESULT Perform(win::UINT msg, win::WPARAM wparam = 0, win::LPARAM lparam = 0);
+  // Marks the control as handling a message for the scope's life: a Free of it (or of what
+  // holds it) waits until the last such scope has ended. Every message a control is sent is
+  // such a scope; code that fires a control's events from elsewhere takes one too.
+  class TDispatchScope {
+   public:
+    explicit TDispatchScope(TControl* control) : control_(control) { ++control_->dispatch_depth_; }
+    ~TDispatchScope() {
+      if (--control_->dispatch_depth_ == 0) DispatchEnded();
+    }
+    TDispatchScope(const TDispatchScope&) = delete;
+    TDispatchScope& operator=(const TDispatchScope&) = delete;
+
+   private:
+    TControl* control_;
+  };
+  bool InDispatch() const override;
   // The replaceable window procedure; WndProc unless someone hooked it.
   TWndMethod WindowProc;
   virtual void WndProc(TMessage& message);
@@ -209,6 +225,7 @@ class TControl : public TComponent {
   TPopupMenu* popup_menu_ = nullptr;
   TControlStyle control_style_;
   TControlState control_state_;
+  int dispatch_depth_ = 0;
 };
 
 // The control that gets every mouse message while a button is held on it, or null.

@@ -98,9 +98,14 @@ TWinControl::~TWinControl() {
   while (!controls_.empty()) {
     TControl* c = controls_.back();
     RemoveControl(c);
-    c->Free();
+    FreeNow(c);
   }
   DestroyHandle();
+}
+
+bool TWinControl::InDispatch() const {
+  return TControl::InDispatch() || std::any_of(controls_.begin(), controls_.end(),
+                                               [](const TControl* c) { return c->InDispatch(); });
 }
 
 void TWinControl::InsertControl(TControl* control) {
@@ -359,6 +364,7 @@ LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
   }
   // A window that goes while its control is being destroyed hears nothing more.
   if (destroying_) return DefWindowProc(hwnd, msg, wparam, lparam);
+  TDispatchScope scope(this);
   TMessage m{msg, wparam, lparam, 0};
   try {
     if (Application) {

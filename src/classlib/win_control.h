@@ -32,6 +32,7 @@ class TWinControl : public TControl {
   ~TWinControl() override;
 
   std::string ClassName() const override { return "TWinControl"; }
+  bool InDispatch() const override;
 
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   // Children in z order, bottom first.

@@ -70,7 +70,9 @@ class Backend {
   // Where the pointer is now, wherever it is on the screen.
   virtual POINT PointerPosition() = 0;
   virtual void ShowCursor(HWND under_pointer, UINT cursor_id) = 0;
-  // The window manager's move or size drag, started while the left button is down.
+  // The window manager's move or size drag, started while the left button is down. `screen`
+  // is where the button went down: a drag started after the pointer has moved follows it from
+  // there, so the window keeps its place under the pointer exactly.
   virtual void BeginMoveDrag(HWND hwnd, POINT screen) = 0;
   // A size drag keeps the window between the track sizes that WM_GETMINMAXINFO gave.
   virtual void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
@@ -83,6 +85,8 @@ class Backend {
   virtual void SetClipboard(const std::vector<ClipboardItem>& items) = 0;
   // UTF-8 text, or nothing when the clipboard holds none.
   virtual std::optional<std::string> ClipboardText() = 0;
+  // The clipboard's data in that format ("image/png"...), or nothing when it offers none.
+  virtual std::optional<std::string> ClipboardData(const std::string& mime) = 0;
 
   // Where the input method shows its composition, in screen coordinates.
   virtual void SetImeArea(HWND hwnd, const RECT& screen_rect) = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,10 @@ BOOL SetClipboardText(base::StringView text);
 base::String GetClipboardText();
 // Offers the paths as text/uri-list, x-special/gnome-copied-files and UTF-8 text.
 BOOL SetClipboardFiles(const std::vector<std::string>& paths);
+// Replaces the clipboard's contents with `bytes` in the one format `mime`.
+BOOL SetClipboardData(const std::string& mime, const std::string& bytes);
+// The clipboard's data in the format `mime`; nothing when it offers none.
+std::optional<std::string> GetClipboardData(const std::string& mime);
 
 // Input method.
 HIMC ImmGetContext(HWND hwnd);

@@ -290,11 +290,16 @@ void SystemCommand(HWND hwnd, WPARAM cmd, LPARAM lparam) {
   bool from_native = lparam == -1;
   switch (cmd & 0xFFF0) {
     case SC_MOVE:
-      if (s.key_down[VK_LBUTTON] && !(w->style & WS_MAXIMIZE))
-        s.backend().BeginMoveDrag(hwnd, s.cursor_pos);
+      if (s.key_down[VK_LBUTTON] && !s.drag_begun_for_press && !(w->style & WS_MAXIMIZE)) {
+        s.drag_begun_for_press = true;
+        s.backend().BeginMoveDrag(hwnd, s.left_press_pos);
+      }
       break;
     case SC_SIZE: {
-      if (!s.key_down[VK_LBUTTON] || !(cmd & 0xF) || (w->style & WS_MAXIMIZE)) break;
+      if (!s.key_down[VK_LBUTTON] || s.drag_begun_for_press || !(cmd & 0xF) ||
+          (w->style & WS_MAXIMIZE))
+        break;
+      s.drag_begun_for_press = true;
       RECT screen = s.backend().ScreenRect();
       MINMAXINFO mmi;
       mmi.ptMaxSize = POINT{screen.Width(), screen.Height()};
@@ -304,7 +309,7 @@ void SystemCommand(HWND hwnd, WPARAM cmd, LPARAM lparam) {
       if (!Live(hwnd)) break;
       SIZE min{std::max<LONG>(mmi.ptMinTrackSize.x, 1), std::max<LONG>(mmi.ptMinTrackSize.y, 1)};
       SIZE max{std::max(mmi.ptMaxTrackSize.x, min.cx), std::max(mmi.ptMaxTrackSize.y, min.cy)};
-      s.backend().BeginSizeDrag(hwnd, static_cast<int>(cmd & 0xF), s.cursor_pos, min, max);
+      s.backend().BeginSizeDrag(hwnd, static_cast<int>(cmd & 0xF), s.left_press_pos, min, max);
       break;
     }
     case SC_MAXIMIZE:

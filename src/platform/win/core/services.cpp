@@ -48,6 +48,15 @@ base::String GetClipboardText() {
   return s.substr(0, s.find(u'\0'));
 }
 
+BOOL SetClipboardData(const std::string& mime, const std::string& bytes) {
+  System::Get().backend().SetClipboard({ClipboardItem{mime, bytes}});
+  return TRUE;
+}
+
+std::optional<std::string> GetClipboardData(const std::string& mime) {
+  return System::Get().backend().ClipboardData(mime);
+}
+
 BOOL SetClipboardFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return FALSE;
   std::string uri_list, gnome = "copy", text;

@@ -137,6 +137,12 @@ class System {
   std::array<uint8_t, 256> key_down{};
   std::array<uint8_t, 256> key_toggled{};
   POINT cursor_pos;
+  // Where the left button last went down: a move or size the window starts on a later motion
+  // is anchored there, so the pointer's first step is not lost.
+  POINT left_press_pos;
+  // A system move or size already began for the button's current press: as on Windows, where
+  // the move's own loop holds the pointer, one press gives one move.
+  bool drag_begun_for_press = false;
   HWND capture = nullptr;
   bool capture_implicit = false;
   HWND focus = nullptr;

@@ -352,6 +352,7 @@ class GtkBackend : public Backend, public base::WakeUp {
       RECT r{};
       Guarded([&] { GetWindowRect(hwnd, &r); });
       own_move_ = OwnMove{hwnd, screen, r};
+      OwnMoveMotion(n, PointerPosition());  // the steps the pointer made before the drag began
       return;
     }
     gtk_window_begin_move_drag(GTK_WINDOW(n->widget), 1, screen.x, screen.y,
@@ -373,6 +374,7 @@ class GtkBackend : public Backend, public base::WakeUp {
       RECT r{};
       Guarded([&] { GetWindowRect(hwnd, &r); });
       own_move_ = OwnMove{hwnd, screen, r, wmsz_edge, min_track, max_track};
+      OwnMoveMotion(n, PointerPosition());
       return;
     }
     gtk_window_set_geometry_hints(
@@ -428,6 +430,18 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (!text) return std::nullopt;
     std::string out(text);
     g_free(text);
+    return out;
+  }
+
+  std::optional<std::string> ClipboardData(const std::string& mime) override {
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern(mime.c_str(), FALSE));
+    if (!data) return std::nullopt;
+    gint length = 0;
+    const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+    std::optional<std::string> out;
+    if (bytes && length >= 0) out = std::string(reinterpret_cast<const char*>(bytes), length);
+    gtk_selection_data_free(data);
     return out;
   }
 

@@ -114,7 +114,7 @@ const HeadlessBackend::NativeWindow* HeadlessBackend::Native(HWND hwnd) const {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> HeadlessBackend::ClipboardData(const std::string& mime) const {
+std::optional<std::string> HeadlessBackend::ClipboardData(const std::string& mime) {
   for (const ClipboardItem& item : clipboard_)
     if (item.mime == mime) return item.bytes;
   return std::nullopt;
@@ -219,6 +219,7 @@ void HeadlessBackend::BeginMoveDrag(HWND hwnd, POINT screen) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end() || !(buttons_ & 1)) return;
   drag_ = Drag{hwnd, 0, screen, it->second.bounds};
+  if (pointer_ != screen) DragTo(pointer_);
 }
 
 void HeadlessBackend::BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
@@ -226,6 +227,7 @@ void HeadlessBackend::BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE
   auto it = windows_.find(hwnd);
   if (it == windows_.end() || !(buttons_ & 1)) return;
   drag_ = Drag{hwnd, wmsz_edge, screen, it->second.bounds, min_track, max_track};
+  if (pointer_ != screen) DragTo(pointer_);
 }
 
 void HeadlessBackend::DragTo(POINT p) {

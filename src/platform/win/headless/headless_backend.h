@@ -65,7 +65,7 @@ class HeadlessBackend : public Backend {
   UINT CursorShown() const { return cursor_; }
   HWND CursorWindow() const { return cursor_window_; }
   const std::vector<ClipboardItem>& ClipboardItems() const { return clipboard_; }
-  std::optional<std::string> ClipboardData(const std::string& mime) const;
+  std::optional<std::string> ClipboardData(const std::string& mime) override;
   RECT ImeArea() const { return ime_area_; }
   HWND ImeWindow() const { return ime_window_; }
   HWND NativeFocus() const { return native_focus_; }

@@ -145,7 +145,7 @@ void Run(Display* x, const char* round, bool managed) {
   CHECK(PumpUntil([&] { return Bounds(host) == normal; }));
 
   // Dragging the caption: the first move with the button held starts the drag, and the
-  // window then follows the pointer.
+  // window follows the pointer from the press, that first step included.
   const gdi::Point grip{host->Left() + 200, host->Top() + 20};
   Pointer(x, grip);
   PumpUntil([] { return false; }, 50);
@@ -158,8 +158,8 @@ void Run(Display* x, const char* round, bool managed) {
   Button(x, false);
   // A window manager may hold a window back at screen edges; without one the move is exact.
   const int slack = managed ? 12 : 0;
-  CHECK(PumpUntil([&] { return std::abs(Bounds(host).left - (normal.left + 30)) <= slack; }));
-  CHECK(std::abs(Bounds(host).top - (normal.top + 24)) <= slack);
+  CHECK(PumpUntil([&] { return std::abs(Bounds(host).left - (normal.left + 40)) <= slack; }));
+  CHECK(std::abs(Bounds(host).top - (normal.top + 32)) <= slack);
 
   // The bottom-right corner of the frame sizes the window from where it was pressed, and the
   // frame follows. The press lands inside the soft corner, which a screen without a
