@@ -15,7 +15,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_ntfs fuzz_fat fuzz_partition fuzz_png fuzz_jpeg fuzz_bmp fuzz_form_text fuzz_ini)
+  targets=(fuzz_ntfs fuzz_fat fuzz_partition fuzz_png fuzz_jpeg fuzz_bmp fuzz_form_text fuzz_ini fuzz_presenter)
 fi
 jobs=${FUZZ_JOBS:-1}
 build=build/fuzz

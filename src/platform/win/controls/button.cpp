@@ -150,7 +150,6 @@ class Button {
     if (pushed_) state |= ODS_SELECTED;
     if (HasFocus(hwnd)) state |= ODS_FOCUS;
     if (!IsWindowEnabled(hwnd)) state |= ODS_DISABLED;
-    if (check_ == BST_CHECKED) state |= ODS_CHECKED;
     return state;
   }
 

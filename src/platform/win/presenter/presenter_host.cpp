@@ -138,8 +138,9 @@ class PresenterHost {
   bool DialogKeys(MSG& msg) {
     for (auto& [id, s] : sessions_) {
       HWND w = s->window;
-      if (!s->closed() && IsWindow(w) && (msg.hwnd == w || IsChild(w, msg.hwnd)))
-        return IsDialogMessage(w, &msg) != FALSE;
+      if (s->closed() || !IsWindow(w) || (msg.hwnd != w && !IsChild(w, msg.hwnd))) continue;
+      if (s->on_message && s->on_message(msg)) return true;
+      return IsDialogMessage(w, &msg) != FALSE;
     }
     return false;
   }

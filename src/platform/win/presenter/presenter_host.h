@@ -29,6 +29,9 @@ class DialogSession {
   // destroyed, which closes the dialog with "cancel" unless it closed itself before).
   std::function<void(const Fields&)> on_update;
   std::function<void()> on_dismiss;
+  // The dialog's own look at each queued message for its windows, before the dialog keys
+  // (a box that turns Escape into WM_CLOSE, say); true when it took the message.
+  std::function<bool(MSG&)> on_message;
 
   // The user chose something the caller carries out now; the dialog stays.
   void Choose(std::string_view choice, Fields fields = {});

@@ -39,6 +39,41 @@ DialogTable EchoDialogs(HWND* shown) {
 
 class PresenterThreaded : public WinTest {};
 
+TEST_F(PresenterThreaded, ADialogSeesItsKeysBeforeTheDialogManager) {
+  SocketPair pair;
+  DialogTable dialogs;
+  std::vector<UINT> seen;
+  dialogs["keys"] = [&](DialogSession& s) {
+    s.window = CreateWindowEx(0, std::u16string(u"keys"), WS_POPUP | WS_VISIBLE, 0, 0, 100, 50,
+                              nullptr, DefWindowProc);
+    s.on_message = [&](MSG& m) {
+      if (m.message != WM_KEYDOWN) return false;
+      seen.push_back(static_cast<UINT>(m.wParam));
+      if (m.wParam == VK_ESCAPE) s.Close("escape");
+      return true;
+    };
+    // The caller's update stands for the user at the keyboard.
+    s.on_update = [this](const Fields&) {
+      hb_->KeyDown('A');
+      hb_->KeyUp('A');
+      hb_->KeyDown(VK_ESCAPE);
+      hb_->KeyUp(VK_ESCAPE);
+    };
+  };
+  Event closed;
+  std::thread caller([&, fd = pair.Take(0)] {
+    auto client = PresenterClient::Adopt(fd, 0, 5000);
+    if (!client) return;
+    client->Update(client->Show("keys", {}), {});
+    closed = client->Next(5000);
+  });
+  EXPECT_EQ(ServePresenter(pair.fd[1], dialogs), 0);
+  caller.join();
+  EXPECT_EQ(seen, (std::vector<UINT>{'A', VK_ESCAPE}));
+  EXPECT_EQ(closed.kind, Event::Kind::kClosed);
+  EXPECT_EQ(closed.choice, "escape");
+}
+
 TEST_F(PresenterThreaded, ShowsUpdatesAndClosesDialogsForItsCaller) {
   SocketPair pair;
   HWND shown = nullptr;
@@ -77,7 +112,8 @@ TEST_F(PresenterThreaded, ACallerThatGoesAwayEndsThePresenterAndItsDialogs) {
   const DialogTable dialogs = EchoDialogs(&shown);
   std::thread caller([&, fd = pair.Take(0)] {
     auto client = PresenterClient::Adopt(fd, 0, 5000);
-    if (client) client->Show("echo", {});
+    if (!client) return;
+    client->Show("echo", {});
     // Gone without a word: the socket simply closes.
     ::shutdown(fd, SHUT_RDWR);
   });
