@@ -320,7 +320,8 @@ class Edit {
       if (caret_ == anchor_ && caret_) caret_ -= IsPairEnd(caret_) ? 2 : 1;
       return ReplaceSelection(u"", true);
     }
-    if (c < 32 || Ctrl() || ReadOnly()) return;
+    // Ctrl with a letter is a command, not text; AltGr (Ctrl and Alt) still types.
+    if (c < 32 || (Ctrl() && GetKeyState(VK_MENU) >= 0) || ReadOnly()) return;
     ReplaceSelection(base::StringView(&c, 1), true);
   }
 

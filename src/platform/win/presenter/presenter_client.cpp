@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ pid_t Spawn(const PresenterClient::Options& options, int child_end) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, child_end, kChildSocket);
+  // The presenter holds nothing of the failing process: no volume, lock or socket of its
+  // stays open (a held instance lock would keep a restarted program from starting).
+  posix_spawn_file_actions_addclosefrom_np(&actions, kChildSocket + 1);
+  // Whatever the calling thread blocks or ignores, the presenter starts with the defaults.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::vector<std::string> args = {options.executable,
                                    std::string(kPresenterArgument) + std::to_string(kChildSocket)};
   args.insert(args.end(), options.extra_arguments.begin(), options.extra_arguments.end());
@@ -42,7 +55,8 @@ pid_t Spawn(const PresenterClient::Options& options, int child_end) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int rc =
-      posix_spawn(&pid, options.executable.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn(&pid, options.executable.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
@@ -68,11 +82,14 @@ std::unique_ptr<PresenterClient> PresenterClient::Start(const Options& options) 
     close(fds[0]);
     return nullptr;
   }
-  return Adopt(fds[0], pid, options.start_timeout_ms);
+  return Adopt(fds[0], pid, options.start_timeout_ms, options.send_timeout_ms);
 }
 
-std::unique_ptr<PresenterClient> PresenterClient::Adopt(int fd, pid_t pid, int timeout_ms) {
+std::unique_ptr<PresenterClient> PresenterClient::Adopt(int fd, pid_t pid, int timeout_ms,
+                                                        int send_timeout_ms) {
   std::unique_ptr<PresenterClient> client(new PresenterClient(fd, pid));
+  const timeval send_timeout{send_timeout_ms / 1000, (send_timeout_ms % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
   Frame hello;
   hello.kind = FrameKind::kEnd;
   // The hello must come first; anything else is a broken presenter.

@@ -20,6 +20,7 @@ class PresenterClient {
     std::string executable = "/proc/self/exe";
     std::vector<std::string> extra_arguments;  // after the private argument
     int start_timeout_ms = 15000;              // for the presenter's hello
+    int send_timeout_ms = 10000;               // a presenter that stops reading is given up
   };
 
   // What the user did, or what became of a dialog.
@@ -36,7 +37,8 @@ class PresenterClient {
   static std::unique_ptr<PresenterClient> Start(const Options& options);
   // Takes over a connected socket whose other end is a presenter (pid may be 0: no child to
   // wait for) and waits for its hello. Null without one.
-  static std::unique_ptr<PresenterClient> Adopt(int fd, pid_t pid, int timeout_ms);
+  static std::unique_ptr<PresenterClient> Adopt(int fd, pid_t pid, int timeout_ms,
+                                                int send_timeout_ms = 10000);
 
   // Ends the presenter: asks it to close, then waits for it briefly before killing it.
   ~PresenterClient();

@@ -90,7 +90,8 @@ class PresenterHost {
       case FrameKind::kShow:
         return ShowDialog(id, frame.fields);
       case FrameKind::kUpdate:
-        if (DialogSession* s = Find(id); s && s->on_update) s->on_update(frame.fields);
+        if (DialogSession* s = Find(id); s && !s->closed() && s->on_update)
+          s->on_update(frame.fields);
         return;
       case FrameKind::kDismiss:
         return Dismiss(id);

@@ -1,5 +1,8 @@
 #include "every_class_dialog.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdio>
 #include <string>
 
@@ -66,10 +69,21 @@ class EveryClass {
     };
     POINT origin{0, 0};
     ClientToScreen(dialog_, &origin);
-    s_.Choose("ready", Fields{{"x", std::to_string(origin.x)}, {"y", std::to_string(origin.y)}});
+    s_.Choose("ready", Fields{{"x", std::to_string(origin.x)},
+                              {"y", std::to_string(origin.y)},
+                              {"probe_open", Inherited() ? "1" : "0"}});
   }
 
  private:
+  // Whether the descriptor the caller names ("probe_fd", its /dev/null) reached this process.
+  bool Inherited() const {
+    const std::string_view fd = s_.request().GetOr("probe_fd");
+    if (fd.empty()) return false;
+    struct stat st;
+    return fstat(std::stoi(std::string(fd)), &st) == 0 && S_ISCHR(st.st_mode) &&
+           st.st_rdev == makedev(1, 3);
+  }
+
   void BuildTabs() {
     tab_ = Make(dialog_, kTabControlClass, u"", WS_TABSTOP, kTabs, kTab);
     for (const char16_t* caption : {u"general", u"call stack", u"modules"}) {

@@ -2,7 +2,9 @@
 // dialog with every standard window class in it, clicks and types into it through XTest and
 // hears each choice; then kills a presenter mid-dialog and hears a cancel, not a hang.
 // Started with the presenter's private argument, it is the presenter.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,17 +74,20 @@ void Screenshot(Display* probe, const char* name) {
 POINT ReadyOrigin(PresenterClient& client) {
   Event ready = Expect(client, "ready");
   CHECK(ready.kind == Event::Kind::kChoice);
+  // Nothing the caller holds open reaches the presenter.
+  CHECK(ready.fields.GetOr("probe_open") == "0");
   return POINT{std::atoi(std::string(ready.fields.GetOr("x", "0")).c_str()),
                std::atoi(std::string(ready.fields.GetOr("y", "0")).c_str())};
 }
 
-void DriveEveryClass(Display* probe, PresenterClient& client) {
+void DriveEveryClass(Display* probe, PresenterClient& client, int probe_fd) {
   const int dialog = client.Show(
       "every-class",
       Fields{{"message", "Access violation at address 0000000000401a2c in module "
                          "\"velltarvik\". Read of address 0000000000000000."},
              {"report", "date/time   : 2026-12-12, 21:40:03\r\nversion     : 1.0\r\n"},
-             {"rows", "40"}});
+             {"rows", "40"},
+             {"probe_fd", std::to_string(probe_fd)}});
   CHECK(dialog != 0);
   Input in(probe, ReadyOrigin(client));
 
@@ -153,9 +158,12 @@ int main(int argc, char** argv) {
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
   {
+    // A descriptor the caller holds without close-on-exec, as a failing process may.
+    const int held = open("/dev/null", O_RDONLY);
     auto client = PresenterClient::Start(PresenterClient::Options{});
     CHECK(client != nullptr);
-    if (client) DriveEveryClass(probe, *client);
+    if (client) DriveEveryClass(probe, *client, held);
+    close(held);
   }
   KillMidDialog();
   XCloseDisplay(probe);

@@ -161,6 +161,18 @@ TEST(PresenterClientTest, APresenterThatDiesOrMisbehavesIsACancelNeverAHang) {
   }
 }
 
+TEST(PresenterClientTest, APresenterThatStopsReadingIsGivenUp) {
+  const std::string hello = EncodeFrame(Frame{FrameKind::kHello, {}});
+  SocketPair pair;
+  ASSERT_EQ(::write(pair.fd[1], hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
+  auto client = PresenterClient::Adopt(pair.Take(0), 0, 1000, 200);
+  ASSERT_NE(client, nullptr);
+  // More than the socket holds, and nobody reads it.
+  EXPECT_EQ(client->Show("box", Fields{{"image", std::string(16 << 20, 'x')}}), 0);
+  EXPECT_FALSE(client->Alive());
+  EXPECT_EQ(client->error(), "the presenter stopped reading");
+}
+
 TEST(PresenterClientTest, NoHelloMeansNoPresenter) {
   {
     SocketPair silent;
