@@ -1,8 +1,10 @@
-// "SysListView32" in report view: a header of columns over rows of cells, one row selected
-// at a time, a vertical scroll bar when the rows do not fit. With LVS_OWNERDRAWFIXED the
+// "SysListView32" in report view: a header of columns (none with LVS_NOCOLUMNHEADER) over
+// rows of cells, one row selected at a time, a vertical scroll bar when the rows do not fit
+// and, with WS_HSCROLL, a horizontal one when the columns do not. With LVS_OWNERDRAWFIXED the
 // parent draws each row through WM_DRAWITEM. The parent hears LVN_ITEMCHANGED, NM_CLICK and
 // NM_DBLCLK (NMITEMACTIVATE).
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/win/controls/control_base.h"
@@ -15,6 +17,7 @@ namespace {
 constexpr int kCellPadding = 6;
 constexpr int kMinRowHeight = 16;
 constexpr int kWheelRows = 3;
+constexpr int kKeyScroll = 30;  // pixels that Left and Right scroll sideways
 
 struct Column {
   base::String text;
@@ -64,38 +67,57 @@ class ListView {
   int Border() const { return (StyleOf(hwnd_) & WS_BORDER) ? 1 : 0; }
   int TextHeight() { return gdi::DefaultTextEngine()->Metrics(font_.font()).height; }
   int RowHeight() { return std::max(kMinRowHeight, TextHeight() + 3); }
-  int HeaderHeight() { return TextHeight() + 8; }
+  int HeaderHeight() { return (StyleOf(hwnd_) & LVS_NOCOLUMNHEADER) ? 0 : TextHeight() + 8; }
+  int ColumnsWidth() const {
+    int width = 0;
+    for (const Column& col : columns_) width += col.width;
+    return width;
+  }
   int TextWidth(base::StringView s) { return gdi::DefaultTextEngine()->Width(font_.font(), s); }
 
-  // The rows' area, below the header and left of the scroll bar.
+  // The rows' area, below the header, left of and above the scroll bars.
   RECT RowsArea() {
     const RECT c = ClientRect(hwnd_);
     const int b = Border();
     RECT r{c.left + b, c.top + b + HeaderHeight(), c.right - b, c.bottom - b};
     if (vbar_.Shown()) r.right = vbar_.area().left;
+    if (hbar_.Shown()) r.bottom = hbar_.area().top;
     return r;
   }
 
   int PerPage() { return std::max(1, RowsArea().Height() / RowHeight()); }
 
+  // Which bars are needed: each one narrows the room the other measures.
   void Relayout() {
     const RECT c = ClientRect(hwnd_);
     const int b = Border();
-    vbar_.SetArea(RECT{});
-    const bool needed = Count() > PerPage();
-    vbar_.SetArea(needed ? RECT{c.right - b - gdi::GetSystemMetrics(gdi::SM_CXVSCROLL),
-                                c.top + b + HeaderHeight(), c.right - b, c.bottom - b}
-                         : RECT{});
+    const int bar_w = gdi::GetSystemMetrics(gdi::SM_CXVSCROLL);
+    const int bar_h = gdi::GetSystemMetrics(gdi::SM_CYHSCROLL);
+    const RECT inner{c.left + b, c.top + b + HeaderHeight(), c.right - b, c.bottom - b};
+    const bool may_h = StyleOf(hwnd_) & WS_HSCROLL;
+    auto rows_fit = [&](int height) { return Count() <= std::max(1, height / RowHeight()); };
+    bool need_v = !rows_fit(inner.Height());
+    bool need_h = may_h && ColumnsWidth() > inner.Width() - (need_v ? bar_w : 0);
+    if (need_h && !need_v) {
+      need_v = !rows_fit(inner.Height() - bar_h);
+      need_h = ColumnsWidth() > inner.Width() - (need_v ? bar_w : 0);
+    }
+    const int right = inner.right - (need_v ? bar_w : 0);
+    const int bottom = inner.bottom - (need_h ? bar_h : 0);
+    vbar_.SetArea(need_v ? RECT{right, inner.top, inner.right, bottom} : RECT{});
+    hbar_.SetArea(need_h ? RECT{inner.left, bottom, right, inner.bottom} : RECT{});
     vbar_.SetRange(Count(), PerPage());
+    hbar_.SetRange(need_h ? ColumnsWidth() : 0, std::max(1, right - inner.left));
+    if (!need_h) hbar_.ScrollTo(0);
     Redraw(hwnd_);
   }
 
+  // Rows start left of the area by what the horizontal bar scrolled.
   RECT RowRect(int index) {
     const RECT area = RowsArea();
     const int top = area.top + (index - vbar_.pos()) * RowHeight();
-    int width = 0;
-    for (const Column& col : columns_) width += col.width;
-    return RECT{area.left, top, area.left + width, top + RowHeight()};
+    const int left = area.left - hbar_.pos();
+    return RECT{left, top, left + ColumnsWidth(), top + RowHeight()};
   }
 
   RECT CellRect(int index, int column) {
@@ -113,7 +135,7 @@ class ListView {
   }
 
   int ColumnAt(int x) {
-    int left = RowsArea().left;
+    int left = RowsArea().left - hbar_.pos();
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (x < left + columns_[i].width) return static_cast<int>(i);
       left += columns_[i].width;
@@ -182,6 +204,8 @@ class ListView {
   std::vector<Column> columns_;
   std::vector<Row> rows_;
   ScrollBar vbar_;
+  ScrollBar hbar_{true};
+  DWORD extended_style_ = 0;
 };
 
 bool ListView::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
@@ -191,13 +215,16 @@ bool ListView::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* resu
     case WM_LBUTTONDBLCLK:
       Click(lparam, msg == WM_LBUTTONDBLCLK);
       return true;
-    case WM_MOUSEMOVE:
-      if (vbar_.dragging() && vbar_.Drag(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}))
+    case WM_MOUSEMOVE: {
+      const POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      if ((vbar_.dragging() && vbar_.Drag(p)) || (hbar_.dragging() && hbar_.Drag(p)))
         Redraw(hwnd_);
       return true;
+    }
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
       vbar_.Release();
+      hbar_.Release();
       if (msg == WM_LBUTTONUP && GetCapture() == hwnd_) ReleaseCapture();
       return true;
     case WM_MOUSEWHEEL:
@@ -214,7 +241,7 @@ bool ListView::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* resu
 void ListView::Click(LPARAM lparam, bool twice) {
   const POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   SetFocus(hwnd_);
-  if (vbar_.Press(p)) {
+  if (vbar_.Press(p) || hbar_.Press(p)) {
     SetCapture(hwnd_);
     Redraw(hwnd_);
     return;
@@ -253,6 +280,10 @@ void ListView::Key(UINT vk) {
     case VK_END:
       to = Count() - 1;
       break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (hbar_.ScrollTo(hbar_.pos() + (vk == VK_LEFT ? -1 : 1) * kKeyScroll)) Redraw(hwnd_);
+      return;
     default:
       return;
   }
@@ -287,7 +318,7 @@ bool ListView::HandleItems(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* resu
       if (col->mask & LVCF_WIDTH) c.width = std::max(0, col->cx);
       const int at = std::min(index, static_cast<int>(columns_.size()));
       columns_.insert(columns_.begin() + at, std::move(c));
-      Redraw(hwnd_);
+      Relayout();
       *result = at;
       return true;
     }
@@ -300,7 +331,7 @@ bool ListView::HandleItems(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* resu
           lparam == LVSCW_AUTOSIZE || lparam == LVSCW_AUTOSIZE_USEHEADER
               ? AutoWidth(index, lparam == LVSCW_AUTOSIZE_USEHEADER)
               : std::max(0, static_cast<int>(lparam));
-      Redraw(hwnd_);
+      Relayout();
       *result = TRUE;
       return true;
     case LVM_INSERTITEMW: {
@@ -391,6 +422,16 @@ bool ListView::HandleItems(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* resu
     case LVM_GETCOUNTPERPAGE:
       *result = PerPage();
       return true;
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      // Kept for the caller to read back; the drawing is double-buffered anyway.
+      const DWORD mask = wparam ? static_cast<DWORD>(wparam) : ~DWORD{0};
+      *result = std::exchange(extended_style_,
+                              (extended_style_ & ~mask) | (static_cast<DWORD>(lparam) & mask));
+      return true;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+      *result = extended_style_;
+      return true;
   }
   return false;
 }
@@ -404,6 +445,10 @@ void ListView::Paint() {
   if (Border()) DrawFlatFrame(c, client, SysColor(gdi::COLOR_BTNSHADOW));
   PaintHeader(c);
   vbar_.Paint(c);
+  hbar_.Paint(c);
+  if (vbar_.Shown() && hbar_.Shown())
+    c.FillRect(RECT{vbar_.area().left, hbar_.area().top, vbar_.area().right, hbar_.area().bottom},
+               SysColor(gdi::COLOR_BTNFACE));
   const RECT area = RowsArea();
   const int saved = c.SaveDC();
   c.IntersectClipRect(area);
@@ -413,13 +458,16 @@ void ListView::Paint() {
 }
 
 void ListView::PaintHeader(gdi::Canvas& c) {
+  if (!HeaderHeight()) return;
   const RECT area = RowsArea();
   const RECT header{area.left, area.top - HeaderHeight(), ClientRect(hwnd_).right - Border(),
                     area.top};
   c.FillRect(header, SysColor(gdi::COLOR_BTNFACE));
   c.FillRect(RECT{header.left, header.bottom - 1, header.right, header.bottom},
              SysColor(gdi::COLOR_BTNSHADOW));
-  int x = header.left;
+  const int saved = c.SaveDC();
+  c.IntersectClipRect(header);
+  int x = header.left - hbar_.pos();
   for (const Column& col : columns_) {
     RECT cell{x + kCellPadding, header.top, x + col.width - kCellPadding, header.bottom - 1};
     const unsigned align = col.fmt == LVCFMT_RIGHT ? gdi::DT_RIGHT : gdi::DT_LEFT;
@@ -430,6 +478,7 @@ void ListView::PaintHeader(gdi::Canvas& c) {
     x += col.width;
     c.FillRect(RECT{x - 1, header.top + 3, x, header.bottom - 4}, SysColor(gdi::COLOR_BTNSHADOW));
   }
+  c.RestoreDC(saved);
 }
 
 void ListView::PaintRow(gdi::Canvas& c, HDC dc, int index) {

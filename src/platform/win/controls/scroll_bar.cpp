@@ -28,13 +28,15 @@ bool ScrollBar::ScrollTo(int pos) {
 }
 
 RECT ScrollBar::Thumb() const {
-  const int track = area_.Height();
+  const int track = Track();
   if (total_ <= page_ || track <= 0) return RECT{};
   const int size = std::clamp(static_cast<int>(int64_t{track} * page_ / total_),
                               std::min(kMinThumb, track), track);
   const int travel = track - size;
-  const int top = Max() ? static_cast<int>(int64_t{travel} * pos_ / Max()) : 0;
-  return RECT{area_.left + 2, area_.top + top, area_.right - 2, area_.top + top + size};
+  const int start = Max() ? static_cast<int>(int64_t{travel} * pos_ / Max()) : 0;
+  if (horizontal_)
+    return RECT{area_.left + start, area_.top + 2, area_.left + start + size, area_.bottom - 2};
+  return RECT{area_.left + 2, area_.top + start, area_.right - 2, area_.top + start + size};
 }
 
 void ScrollBar::Paint(gdi::Canvas& c) const {
@@ -49,13 +51,16 @@ bool ScrollBar::Press(POINT p) {
   if (!Shown() || !area_.Contains(p)) return false;
   const RECT thumb = Thumb();
   if (thumb.IsEmpty()) return true;
-  if (p.y < thumb.top) {
+  const int at = Along(p);
+  const int thumb_start = Along(POINT{thumb.left, thumb.top});
+  const int thumb_end = Along(POINT{thumb.right, thumb.bottom});
+  if (at < thumb_start) {
     ScrollTo(pos_ - page_);
-  } else if (p.y >= thumb.bottom) {
+  } else if (at >= thumb_end) {
     ScrollTo(pos_ + page_);
   } else {
     dragging_ = true;
-    grip_ = p.y - thumb.top;
+    grip_ = at - thumb_start;
   }
   return true;
 }
@@ -63,10 +68,10 @@ bool ScrollBar::Press(POINT p) {
 bool ScrollBar::Drag(POINT p) {
   if (!dragging_) return false;
   const RECT thumb = Thumb();
-  const int travel = area_.Height() - thumb.Height();
+  const int travel = Track() - (horizontal_ ? thumb.Width() : thumb.Height());
   if (travel <= 0) return false;
-  const int top = std::clamp(static_cast<int>(p.y - area_.top - grip_), 0, travel);
-  return ScrollTo(static_cast<int>((int64_t{top} * Max() + travel / 2) / travel));
+  const int start = std::clamp(Along(p) - grip_, 0, travel);
+  return ScrollTo(static_cast<int>((int64_t{start} * Max() + travel / 2) / travel));
 }
 
 }  // namespace vt::win::controls

@@ -1,5 +1,5 @@
-// The vertical scroll bar that the edit and the list view draw inside themselves: a flat
-// track and a thumb. A press above or below the thumb moves a page; the thumb can be dragged.
+// The scroll bars that the edit and the list view draw inside themselves: a flat track and a
+// thumb. A press before or after the thumb moves a page; the thumb can be dragged.
 #pragma once
 
 #include "platform/gdi/canvas.h"
@@ -9,6 +9,7 @@ namespace vt::win::controls {
 
 class ScrollBar {
  public:
+  explicit ScrollBar(bool horizontal = false) : horizontal_(horizontal) {}
   // The bar's place in the control (empty: no bar) and what it scrolls, in any unit.
   void SetArea(const RECT& area) { area_ = area; }
   const RECT& area() const { return area_; }
@@ -30,7 +31,10 @@ class ScrollBar {
 
  private:
   RECT Thumb() const;
+  int Along(POINT p) const { return horizontal_ ? p.x - area_.left : p.y - area_.top; }
+  int Track() const { return horizontal_ ? area_.Width() : area_.Height(); }
 
+  bool horizontal_;
   RECT area_;
   int total_ = 0;
   int page_ = 0;

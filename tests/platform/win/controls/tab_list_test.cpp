@@ -196,5 +196,31 @@ TEST_F(ListTest, ALongListScrollsWithKeysWheelAndBar) {
   EXPECT_EQ(SelectedRow(list), 0);
 }
 
+TEST_F(ListTest, WideColumnsScrollSidewaysWithTheHorizontalBar) {
+  HWND list = List(WS_HSCROLL | LVS_NOCOLUMNHEADER, 3);
+  for (int c = 0; c < 3; ++c) SendMessage(list, LVM_SETCOLUMNWIDTH, c, 400);
+  auto second_cell = [&] {
+    RECT cell;
+    cell.top = 1;
+    SendMessage(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
+    return cell;
+  };
+  EXPECT_EQ(second_cell(), Rect(400, 0, 800, 19));  // no header: the rows start at the top
+  SetFocus(list);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(second_cell().left, 400 - 30);
+  // The bar lies along the bottom; a press right of its thumb moves a page (the view's width).
+  ClickAt(list, 290, 200 - 5);
+  EXPECT_EQ(second_cell().left, 400 - 30 - 300);
+  // At most the columns' width less the view's can scroll away.
+  for (int i = 0; i < 30; ++i) PressKey(VK_RIGHT);
+  EXPECT_EQ(second_cell().left, 400 - (1200 - 300));
+  // Narrow columns need no bar, and the view goes back to the start.
+  for (int c = 0; c < 3; ++c) SendMessage(list, LVM_SETCOLUMNWIDTH, c, 50);
+  EXPECT_EQ(second_cell().left, 50);
+  EXPECT_EQ(SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_DOUBLEBUFFER), 0);
+  EXPECT_EQ(SendMessage(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_DOUBLEBUFFER);
+}
+
 }  // namespace
 }  // namespace vt::win::testing

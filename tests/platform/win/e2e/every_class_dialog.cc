@@ -17,6 +17,8 @@ namespace vt::win::e2e {
 
 namespace {
 
+constexpr int kColumns = 4;
+
 enum Id { kName = 10, kCopy = 11, kPicture = 12, kText = 13, kTab = 20, kList = 21, kReport = 22,
           kBar = 30, kSend = 100, kSave = 101, kClose = 102 };
 
@@ -98,8 +100,9 @@ class EveryClass {
     SendMessage(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
     page = page.Offset(kTabs.left, kTabs.top);
     page = RECT{page.left + 3, kListTop, page.right - 3, page.bottom - 3};
-    list_ = Make(dialog_, kListViewClass, u"", WS_TABSTOP | WS_BORDER | LVS_REPORT |
+    list_ = Make(dialog_, kListViewClass, u"", WS_TABSTOP | WS_BORDER | WS_HSCROLL | LVS_REPORT |
                  LVS_SINGLESEL | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS, page, kList);
+    SendMessage(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_DOUBLEBUFFER, LVS_EX_DOUBLEBUFFER);
     FillList();
     report_ = Make(dialog_, kEditClass, base::FromUtf8(std::string(s_.request().GetOr("report"))),
                    WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_WANTRETURN,
@@ -108,8 +111,8 @@ class EveryClass {
   }
 
   void FillList() {
-    const char16_t* captions[] = {u"address", u"module", u"function"};
-    for (int i = 0; i < 3; ++i) {
+    const char16_t* captions[] = {u"address", u"module", u"function", u"unit"};
+    for (int i = 0; i < kColumns; ++i) {
       base::String caption(captions[i]);
       LVCOLUMNW col;
       col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
@@ -123,20 +126,22 @@ class EveryClass {
       char address[32];
       std::snprintf(address, sizeof address, "%016llx", 0x401000ull + 0x24ull * r);
       base::String cells[] = {base::FromUtf8(address), u"velltarvik",
-                              u"TFrmRSMain.Step" + base::FromUtf8(std::to_string(r))};
+                              u"TFrmRSMain.Step" + base::FromUtf8(std::to_string(r)),
+                              u"/work/src/app/main_window_steps_of_the_index_and_the_rows.cpp"};
       LVITEMW item;
       item.mask = LVIF_TEXT;
       item.iItem = r;
       item.pszText = cells[0].data();
       SendMessage(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-      for (int c = 1; c < 3; ++c) {
+      for (int c = 1; c < kColumns; ++c) {
         item.iSubItem = c;
         item.pszText = cells[c].data();
         SendMessage(list_, LVM_SETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
       }
     }
-    for (int c = 0; c < 3; ++c)
-      SendMessage(list_, LVM_SETCOLUMNWIDTH, c, c == 2 ? LVSCW_AUTOSIZE_USEHEADER : LVSCW_AUTOSIZE);
+    for (int c = 0; c < kColumns; ++c)
+      SendMessage(list_, LVM_SETCOLUMNWIDTH, c,
+                  c == kColumns - 1 ? LVSCW_AUTOSIZE_USEHEADER : LVSCW_AUTOSIZE);
   }
 
   LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -221,7 +226,7 @@ class EveryClass {
     c.FillRect(dis.rcItem, gdi::GetSysColor(selected ? gdi::COLOR_HIGHLIGHT : gdi::COLOR_WINDOW));
     c.brush().style = gdi::BrushStyle::kClear;
     c.font().color = gdi::GetSysColor(selected ? gdi::COLOR_HIGHLIGHTTEXT : gdi::COLOR_WINDOWTEXT);
-    for (int col = 0; col < 3; ++col) {
+    for (int col = 0; col < kColumns; ++col) {
       RECT cell;
       cell.top = col;
       SendMessage(list_, LVM_GETSUBITEMRECT, dis.itemID, reinterpret_cast<LPARAM>(&cell));
