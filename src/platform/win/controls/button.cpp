@@ -68,8 +68,7 @@ class Button {
         SetPushed(hwnd, wparam != 0);
         return 0;
       case BM_SETSTYLE:
-        SetWindowLongPtr(hwnd, GWL_STYLE, (StyleOf(hwnd) & ~0xFFFFu) | (wparam & 0xFFFF));
-        if (lparam) Redraw(hwnd);
+        SetStyle(hwnd, static_cast<DWORD>(wparam & 0xFFFF), lparam != 0);
         return 0;
       case BM_CLICK:
         if (IsWindowEnabled(hwnd)) Clicked(hwnd);
@@ -97,6 +96,17 @@ class Button {
         return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
     }
     return DLGC_BUTTON;
+  }
+
+  // An owner-drawn button stays owner-drawn when a dialog makes it the default button or
+  // takes that away again: the push styles would otherwise turn it into a plain button.
+  static void SetStyle(HWND hwnd, DWORD style, bool redraw) {
+    const DWORD old = StyleOf(hwnd);
+    const DWORD kind = style & BS_TYPEMASK;
+    if ((old & BS_TYPEMASK) == BS_OWNERDRAW && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON))
+      style = (style & ~BS_TYPEMASK) | BS_OWNERDRAW;
+    SetWindowLongPtr(hwnd, GWL_STYLE, (old & ~0xFFFFu) | style);
+    if (redraw) Redraw(hwnd);
   }
 
   static bool Inside(HWND hwnd, LPARAM lparam) {

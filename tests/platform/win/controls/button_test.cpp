@@ -136,5 +136,32 @@ TEST_F(ButtonTest, AnOwnerDrawnButtonIsAskedToDrawEachChangeWithItsState) {
   }
 }
 
+TEST_F(ButtonTest, TheDefaultStyleChangesAPushButtonButNotAnOwnerDrawnOne) {
+  struct Case {
+    DWORD style;
+    WPARAM set;
+    DWORD kind;
+    LRESULT code;
+  };
+  const Case cases[] = {
+      {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON, DLGC_BUTTON | DLGC_DEFPUSHBUTTON},
+      {BS_DEFPUSHBUTTON, BS_PUSHBUTTON, BS_PUSHBUTTON, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+      {BS_OWNERDRAW | BS_NOTIFY, BS_DEFPUSHBUTTON | BS_NOTIFY, BS_OWNERDRAW,
+       DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+      {BS_OWNERDRAW, BS_PUSHBUTTON, BS_OWNERDRAW, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+      {BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTOCHECKBOX, DLGC_BUTTON},
+  };
+  for (const Case& c : cases) {
+    HWND b = Add(kButtonClass, u"", WS_TABSTOP | c.style, Rect(10, 10, 90, 33), 3);
+    SendMessage(b, BM_SETSTYLE, c.set, TRUE);
+    const auto style = static_cast<DWORD>(GetWindowLongPtr(b, GWL_STYLE));
+    EXPECT_EQ(style & BS_TYPEMASK, c.kind) << c.style << " " << c.set;
+    EXPECT_EQ(style & BS_NOTIFY, c.set & BS_NOTIFY);
+    EXPECT_TRUE(style & WS_TABSTOP);
+    EXPECT_EQ(SendMessage(b, WM_GETDLGCODE, 0, 0), c.code);
+    DestroyWindow(b);
+  }
+}
+
 }  // namespace
 }  // namespace vt::win::testing
