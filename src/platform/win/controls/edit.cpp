@@ -199,7 +199,7 @@ class Edit {
     const std::vector<int> ext = Engine().PrefixExtents(font_.font(), part);
     for (size_t i = 0; i < ext.size(); ++i) {
       const int left = i ? ext[i - 1] : 0;
-      if (x < (left + ext[i] + 1) / 2) return l.start + i;
+      if (x < (left + ext[i] + 1) / 2) return Whole(l.start + i);
     }
     return l.end;
   }
@@ -263,10 +263,10 @@ class Edit {
     switch (vk) {
       case VK_LEFT:
         if (!extend && caret_ != anchor_) return MoveCaret(SelStart(), false);
-        return MoveCaret(caret_ ? caret_ - 1 - (IsPairEnd(caret_) ? 1 : 0) : 0, extend);
+        return MoveCaret(Before(caret_), extend);
       case VK_RIGHT:
         if (!extend && caret_ != anchor_) return MoveCaret(SelEnd(), false);
-        return MoveCaret(caret_ + 1 + (IsPairStart(caret_) ? 1 : 0), extend);
+        return MoveCaret(After(caret_), extend);
       case VK_HOME:
         return MoveCaret(Ctrl() ? 0 : lines_[line].start, extend);
       case VK_END:
@@ -278,7 +278,7 @@ class Edit {
         return MoveLines(vk, line, extend);
       case VK_DELETE:
         if (ReadOnly()) return;
-        if (caret_ == anchor_) caret_ = std::min(text_.size(), caret_ + 1);
+        if (caret_ == anchor_) caret_ = After(caret_);
         return ReplaceSelection(u"", true);
     }
     if (!Ctrl()) return;
@@ -295,10 +295,22 @@ class Edit {
     }
   }
 
-  bool IsPairStart(size_t pos) const {
-    return pos + 1 < text_.size() && text_[pos] == u'\r' && text_[pos + 1] == u'\n';
+  // A line break (CR LF) and a surrogate pair are each one step: no key leaves half of one.
+  bool StepIsTwo(size_t at) const {
+    if (at + 1 >= text_.size()) return false;
+    return (text_[at] == u'\r' && text_[at + 1] == u'\n') ||
+           (base::IsHighSurrogate(text_[at]) && base::IsLowSurrogate(text_[at + 1]));
   }
-  bool IsPairEnd(size_t pos) const { return pos >= 2 && IsPairStart(pos - 2); }
+  size_t Before(size_t pos) const {
+    if (pos == 0) return 0;
+    return pos >= 2 && StepIsTwo(pos - 2) ? pos - 2 : pos - 1;
+  }
+  size_t After(size_t pos) const {
+    if (pos >= text_.size()) return text_.size();
+    return StepIsTwo(pos) ? pos + 2 : pos + 1;
+  }
+  // A position inside a pair moves to the pair's start.
+  size_t Whole(size_t pos) const { return pos > 0 && StepIsTwo(pos - 1) ? pos - 1 : pos; }
 
   void MoveLines(UINT vk, size_t line, bool extend) {
     if (!Multiline()) return;
@@ -317,7 +329,7 @@ class Edit {
     }
     if (c == 8) {
       if (ReadOnly()) return;
-      if (caret_ == anchor_ && caret_) caret_ -= IsPairEnd(caret_) ? 2 : 1;
+      if (caret_ == anchor_) caret_ = Before(caret_);
       return ReplaceSelection(u"", true);
     }
     // Ctrl with a letter is a command, not text; AltGr (Ctrl and Alt) still types.

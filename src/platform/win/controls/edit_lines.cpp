@@ -32,11 +32,16 @@ void WrapParagraph(gdi::TextEngine& engine, const gdi::Font& font, base::StringV
     size_t space = e;
     while (space > s && text[start + space] != u' ') --space;
     if (space > s) {
-      size_t next = space;
+      size_t end = space, next = space;
+      while (end > s + 1 && text[start + end - 1] == u' ') --end;
       while (next < n && text[start + next] == u' ') ++next;
-      out.push_back({start + s, start + space, start + next});
+      out.push_back({start + s, start + end, start + next});
       s = next;
     } else {
+      // Between characters, never inside a surrogate pair: a pair that fits nowhere gets a
+      // line of its own.
+      if (base::IsLowSurrogate(text[start + e]) && base::IsHighSurrogate(text[start + e - 1]))
+        e = e > s + 1 ? e - 1 : e + 1;
       out.push_back({start + s, start + e, start + e});
       s = e;
     }

@@ -14,6 +14,7 @@ struct EditLine {
   size_t start = 0;  // the first character
   size_t end = 0;    // past the last character shown (before the break)
   size_t next = 0;   // where the next line starts
+  friend bool operator==(const EditLine&, const EditLine&) = default;
 };
 
 // At least one line, even for no text. A width of 0 or less does not wrap.

@@ -47,6 +47,23 @@ TEST_F(EditTest, KeysEditAndSelect) {
        u"j", {1, 1}},
       {"ctrl+a then delete", [&] { hb_->Type(u"abc"); Chord(VK_CONTROL, 'A'); PressKey(VK_DELETE); }, u"", {0, 0}},
       {"home and delete", [&] { hb_->Type(u"abc"); PressKey(VK_HOME); PressKey(VK_DELETE); }, u"bc", {0, 0}},
+      // A character outside the basic plane is two units; no key leaves half of it.
+      {"backspace after a pair", [&] { hb_->Type(u"a\U0001F600"); PressKey(VK_BACK); }, u"a", {1, 1}},
+      {"left over a pair and delete",
+       [&] {
+         hb_->Type(u"\U0001F600b");
+         PressKey(VK_LEFT);
+         PressKey(VK_LEFT);
+         PressKey(VK_DELETE);
+       },
+       u"b", {0, 0}},
+      {"shift+right selects a pair",
+       [&] {
+         hb_->Type(u"\U0001F600");
+         PressKey(VK_HOME);
+         Chord(VK_SHIFT, VK_RIGHT);
+       },
+       u"\U0001F600", {0, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
