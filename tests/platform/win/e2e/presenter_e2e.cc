@@ -62,13 +62,13 @@ Event Expect(PresenterClient& client, const char* choice) {
   return e;
 }
 
-// Saves the screen, once what was asked of the dialog has had time to show, to
-// $VT_SCREENSHOT_DIR (or /tmp) for a look.
+// Saves the screen to $VT_PRESENTER_SCREENSHOTS/name, when that names a folder, once what
+// was asked of the dialog has had time to show.
 void Screenshot(Display* probe, const char* name) {
-  const char* dir = std::getenv("VT_SCREENSHOT_DIR");
-  const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + name;
+  const char* dir = std::getenv("VT_PRESENTER_SCREENSHOTS");
+  if (!dir || !*dir) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  vt::test::SaveScreen(probe, path.c_str());
+  vt::test::SaveScreen(probe, (std::string(dir) + "/" + name).c_str());
 }
 
 POINT ReadyOrigin(PresenterClient& client) {
@@ -150,6 +150,13 @@ int main(int argc, char** argv) {
     return RunPresenter(*fd, dialogs);
   }
   XInitThreads();
+  {
+    // A display that cannot be opened: the presenter says no hello, and there is none.
+    setenv("DISPLAY", "unix:9999", 1);
+    const auto start = Clock::now();
+    CHECK(PresenterClient::Start(PresenterClient::Options{}) == nullptr);
+    CHECK(Clock::now() - start < std::chrono::seconds(5));
+  }
   vt::test::Xvfb xvfb;
   if (!xvfb.Start("640x480x24")) {
     std::fprintf(stderr, "could not start Xvfb\n");
