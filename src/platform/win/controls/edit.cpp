@@ -81,9 +81,14 @@ class Edit {
         if (!Multiline()) return DefWindowProc(hwnd, msg, wparam, lparam);
         ScrollLines(-GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA * kWheelLines);
         return 0;
-      case WM_SETCURSOR:
-        SetCursor(LoadCursor(nullptr, IDC_IBEAM));
+      case WM_SETCURSOR: {
+        // The text takes an I-beam, the scroll bar the arrow.
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(hwnd, &p);
+        SetCursor(LoadCursor(nullptr, vbar_.area().Contains(p) ? IDC_ARROW : IDC_IBEAM));
         return TRUE;
+      }
       case WM_KEYDOWN:
         KeyDown(static_cast<UINT>(wparam));
         return 0;

@@ -135,6 +135,11 @@ TEST_F(EditTest, MultiLineTextWrapsAndScrollsToTheCaret) {
   ProcessPendingMessages();
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), top - 3);
   EXPECT_EQ(Codes(WM_COMMAND, 5), (std::vector<UINT>{EN_VSCROLL}));
+  // The pointer is an I-beam over the text and an arrow over the scroll bar.
+  hb_->MoveMouse(100 + 10 + 50, 100 + 10 + 50);
+  EXPECT_EQ(hb_->CursorShown(), IDC_IBEAM);
+  hb_->MoveMouse(100 + 210 - 5, 100 + 10 + 50);
+  EXPECT_EQ(hb_->CursorShown(), IDC_ARROW);
 }
 
 }  // namespace
