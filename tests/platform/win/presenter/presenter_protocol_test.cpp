@@ -27,7 +27,7 @@ std::string Field(const std::string& name, const std::string& value, uint32_t cl
   return s + value;
 }
 
-TEST(PresenterProtocol, FramesComeBackWholeWhateverTheirPiecesAre) {
+TEST(PresenterProtocol, FramesComeBackWholeHoweverTheBytesArrive) {
   Frame show{FrameKind::kShow, Fields{{"dialog", "box"}, {"text", "Zugriff verweigert\r\n"}}};
   show.fields.Set("image", std::string("\0\xFF\x01", 3));
   const std::string bytes = EncodeFrame(show) + EncodeFrame(Frame{FrameKind::kEnd, {}});
