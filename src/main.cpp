@@ -16,6 +16,7 @@
 #include "classlib/application.h"
 #include "engine/disk_objects.h"
 #include "platform/win/gtk/gtk_backend.h"
+#include "platform/win/presenter/presenter_host.h"
 
 namespace {
 
@@ -52,10 +53,19 @@ int RunMainWindow(vt::app::StartContext& ctx) {
   return 0;
 }
 
+// The dialogs this program shows in its presenter, by name; the crash reporter's join it.
+const vt::win::DialogTable& PresenterDialogs() {
+  static const vt::win::DialogTable dialogs;
+  return dialogs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_started = Clock::now();
+  // Started again as the presenter of a running copy: nothing else of the program starts.
+  if (auto fd = vt::win::PresenterSocketArgument(argc, argv))
+    return vt::win::RunPresenter(*fd, PresenterDialogs());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       vt::base::String text = u"Vell Tarvik " + vt::app::VersionText(vt::app::ProgramVersionInfo());

@@ -136,6 +136,10 @@ std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc);
 // Gives a canvas on the context's surface the context's origin and cuts its clip to the
 // context's clip.
 void ApplyDC(gdi::Canvas& canvas, const WindowDC& dc);
+// Makes a child paint itself as children do on Windows: after its top-level window has painted
+// a part of itself, every such child there gets WM_PAINT (parents before their children).
+// Other children are drawn by their top-level window's own painting.
+void SetChildPaintsItself(HWND hwnd, bool value);
 // Asks for WM_NCPAINT on the next idle (what SWP_FRAMECHANGED and RedrawWindow do).
 void InvalidateNonClient(HWND hwnd);
 

@@ -2,6 +2,7 @@
 // hit test, frame painting, activation look, non-client clicks) and the system commands.
 #include <algorithm>
 
+#include "platform/gdi/canvas.h"
 #include "platform/gdi/system.h"
 #include "platform/win/core/system.h"
 #include "platform/win/window.h"
@@ -79,8 +80,22 @@ UINT CursorForHit(LRESULT hit) {
   return IDC_ARROW;
 }
 
-// A plain frame: the frame bands in the activation colour. The program draws its own frames;
-// this is what a window that leaves WM_NCPAINT alone shows.
+// The title, on the left of the caption band, as a dialog of the system shows it.
+void PaintTitle(const Window& w, gdi::Surface& s, bool active) {
+  if (!HasCaption(w.style) || w.text.empty()) return;
+  const int f = FrameWidth(w.style);
+  gdi::Canvas c(s);
+  c.brush().style = gdi::BrushStyle::kClear;
+  c.font().color =
+      gdi::GetSysColor(active ? gdi::COLOR_CAPTIONTEXT : gdi::COLOR_INACTIVECAPTIONTEXT);
+  RECT band{f + 6, f, s.Width() - f - 6, f + gdi::GetSystemMetrics(gdi::SM_CYCAPTION)};
+  c.DrawText(w.text, band,
+             gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS |
+                 gdi::DT_NOPREFIX);
+}
+
+// A plain frame: the frame bands in the activation colour and the title. The program draws
+// its own frames; this is what a window that leaves WM_NCPAINT alone shows.
 void PaintDefaultFrame(HWND hwnd, bool active) {
   Window* w = Live(hwnd);
   if (!w || w->client_rect == w->window_rect) return;
@@ -101,6 +116,7 @@ void PaintDefaultFrame(HWND hwnd, bool active) {
       std::fill(row, row + width, colour);
     }
   }
+  PaintTitle(*w, s, active);
   ReleaseDC(hwnd, dc);
 }
 

@@ -37,6 +37,10 @@ struct Window {
   std::vector<HWND> children;
   base::String text;
   LONG_PTR user_data = 0;
+  LONG_PTR id = 0;  // GWLP_ID
+  // A child that gets WM_PAINT after its top-level window's painting, as children do on
+  // Windows, rather than being drawn by that painting.
+  bool paints_itself = false;
   RECT window_rect;  // screen
   RECT client_rect;  // screen
   RECT normal_rect;  // bounds to go back to from maximised
