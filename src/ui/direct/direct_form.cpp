@@ -69,8 +69,8 @@ void TVellDirectForm::HookHost() {
 void TVellDirectForm::HostProc(TMessage& m) {
   switch (m.Msg) {
     case WM_SIZE:
-      HostSized();
-      break;
+      HostSized(m);
+      return;
     case WM_SHOWWINDOW:
       if (m.WParam) FullRepaint();
       break;
@@ -86,15 +86,38 @@ void TVellDirectForm::HostProc(TMessage& m) {
     case classlib::CM_RECREATEWND:
       SetHostStyles();
       break;
+    case WM_GETMINMAXINFO:
+      host_proc_(m);
+      if (m.LParam) MaximizedPlace(*reinterpret_cast<MINMAXINFO*>(m.LParam));
+      return;
   }
   host_proc_(m);
 }
 
-void TVellDirectForm::HostSized() {
-  if (HostMinimized()) return;
-  const classlib::TPoint size = HostSize();
-  SetBounds(0, 0, size.x, size.y);
-  FullRepaint();
+// Maximised, the shadow margin lies beyond the work area, so the body fills it exactly.
+void TVellDirectForm::MaximizedPlace(MINMAXINFO& info) const {
+  info.ptMaxPosition.x -= alpha_width_;
+  info.ptMaxPosition.y -= alpha_width_;
+  info.ptMaxSize.x += 2 * alpha_width_;
+  info.ptMaxSize.y += 2 * alpha_width_;
+}
+
+// The host takes its new size first, so that every control measures against it; the controls
+// follow under the paint lock, and the full repaint pushes once.
+void TVellDirectForm::HostSized(TMessage& m) {
+  paint_lock_ = true;
+  try {
+    host_proc_(m);
+    if (!HostMinimized()) {
+      const classlib::TPoint size = HostSize();
+      SetBounds(0, 0, size.x, size.y);
+    }
+  } catch (...) {
+    paint_lock_ = false;
+    throw;
+  }
+  paint_lock_ = false;
+  if (!HostMinimized()) FullRepaint();
 }
 
 void TVellDirectForm::SetHostStyles() {
@@ -125,10 +148,10 @@ bool TVellDirectForm::HostMaximized() const {
 void TVellDirectForm::RefreshLayered() {
   if (Designing() || paint_lock_ || !host_ || HostMinimized() || back_bitmap_.Width() == 0) return;
   if (OnVellFormPaint) OnVellFormPaint(this, back_bitmap_.Canvas());
-  // A bitmap that lags behind a resize is never pushed: the window would read past it.
+  // A bitmap that lags behind a resize is never pushed: the push would size the window back.
   RECT bounds{};
   GetWindowRect(host_->Handle(), &bounds);
-  if (back_bitmap_.Width() < bounds.Width() || back_bitmap_.Height() < bounds.Height()) return;
+  if (back_bitmap_.Width() != bounds.Width() || back_bitmap_.Height() != bounds.Height()) return;
   const POINT dst{bounds.left, bounds.top}, src{0, 0};
   const SIZE size{back_bitmap_.Width(), back_bitmap_.Height()};
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

@@ -156,7 +156,8 @@ class TVellDirectForm : public classlib::TCustomControl {
   // Host.
   void HookHost();
   void HostProc(classlib::TMessage& message);
-  void HostSized();
+  void HostSized(classlib::TMessage& message);
+  void MaximizedPlace(win::MINMAXINFO& info) const;
   void SetHostStyles();
   bool HostMinimized() const;
   // The host window's size as the window system has it now; the host's fields may still lag
@@ -167,6 +168,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   // Frame and caption area.
   void BuildFrame();
   bool BuildNineSlice(int width, int height);
+  void SquareMaximizedFrame();
   void DrawCaptionArea();
   void CreateCaptionButtons();
   void LayoutCaptionButtons(bool capture);
@@ -200,6 +202,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   std::unique_ptr<TBitmap> disabled_copy_;
   TBitmap caption_bitmap_;
   std::unique_ptr<skin::NinePieces> slices_;
+  bool frame_maximized_ = false;  // the frame was built for a maximised host
 
   int alpha_width_ = 0;
   int alpha_ = 255;

@@ -1,4 +1,6 @@
 // The frame, the caption area and the caption buttons of the direct form.
+#include <algorithm>
+
 #include "platform/gdi/text_layout.h"
 #include "ui/direct/direct_form.h"
 #include "ui/direct/text_sprite.h"
@@ -13,10 +15,13 @@ void TVellDirectForm::BuildFrame() {
   if (img_form_->Width() == 0) return;
   const classlib::TPoint size = HostSize();
   const int w = size.x, h = size.y;
-  if (frame_bitmap_.Width() != w || frame_bitmap_.Height() != h) {
+  const bool maximized = HostMaximized();
+  if (frame_bitmap_.Width() != w || frame_bitmap_.Height() != h || frame_maximized_ != maximized) {
     const auto* p = form_split_.get();
     if (p->Left() < p->Right() && p->Top() < p->Bottom()) {
       if (!BuildNineSlice(w, h)) return;
+      frame_maximized_ = maximized;
+      if (maximized) SquareMaximizedFrame();
     } else {
       frame_bitmap_.SetSize(img_form_->Width(), img_form_->Height());
       frame_bitmap_.Canvas().Draw(0, 0, *img_form_);
@@ -55,6 +60,56 @@ bool TVellDirectForm::BuildNineSlice(int w, int h) {
   DrawPngTiled(&frame_bitmap_, s.centre.get(),
                {s.left->Width(), s.top->Height(), w - s.right->Width(), h - s.bottom->Height()});
   return true;
+}
+
+namespace {
+
+// One corner of the body: the corner slice's square within the shadow margin, with the rows of
+// the top or bottom band beside it and the columns of the side band below or above it.
+struct CornerJoin {
+  int left, top, right, bottom;  // the square, in frame pixels
+  int band_x;                    // a column of the top or bottom band
+  int side_y;                    // a row of the left or right band
+};
+
+}  // namespace
+
+// A maximised window shows neither the shadow margin (it lies beyond the work area) nor rounded
+// corners. Each corner is joined from the bands beside it: a side band's column where it
+// differs from the middle (a border), else the top or bottom band's row (border, caption,
+// separator). The margin is cleared, so nothing of the shadow reaches a neighbouring screen.
+void TVellDirectForm::SquareMaximizedFrame() {
+  const skin::NinePieces& s = *slices_;
+  const int w = frame_bitmap_.Width(), h = frame_bitmap_.Height(), a = alpha_width_;
+  const int cw = s.top_left->Width(), ch = s.top_left->Height();
+  if (a < 0 || cw <= a || ch <= a || w < 2 * cw + 1 || h < 2 * ch + 1) return;
+  gdi::Surface& px = frame_bitmap_.Surface();
+  const CornerJoin corners[] = {
+      {a, a, cw, ch, cw, ch},
+      {w - cw, a, w - a, ch, w - cw - 1, ch},
+      {a, h - ch, cw, h - a, cw, h - ch - 1},
+      {w - cw, h - ch, w - a, h - a, w - cw - 1, h - ch - 1},
+  };
+  for (const CornerJoin& c : corners) {
+    const uint32_t middle = px.Row(c.side_y)[c.band_x];
+    for (int y = c.top; y < c.bottom; ++y) {
+      uint32_t* row = px.Row(y);
+      const uint32_t band = row[c.band_x];
+      for (int x = c.left; x < c.right; ++x) {
+        const uint32_t side = px.Row(c.side_y)[x];
+        row[x] = side != middle ? side : band;
+      }
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = px.Row(y);
+    if (y < a || y >= h - a) {
+      std::fill(row, row + w, 0u);
+    } else {
+      std::fill(row, row + a, 0u);
+      std::fill(row + w - a, row + w, 0u);
+    }
+  }
 }
 
 void TVellDirectForm::DrawCaptionArea() {
