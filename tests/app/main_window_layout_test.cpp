@@ -106,11 +106,13 @@ class MainWindowLayoutTest : public ::testing::Test {
 TEST_F(MainWindowLayoutTest, MaximiseRestoreAndTheCaptionDoubleClickLayTheWindowOutAgain) {
   ExpectLayout(0, 0);
   const win::RECT normal = Bounds();
-  // Maximised, the shadow margin lies beyond the work area on every side.
-  const int dx = kWorkWidth + 2 * kShadow - 821, dy = kWorkHeight + 2 * kShadow - 526;
+  // Maximised, the window fills the work area; the caption buttons keep to its very corner.
+  const int dx = kWorkWidth - 821, dy = kWorkHeight - 526;
   w_->VellDirectForm1->MaximizeAction();
-  EXPECT_EQ(Bounds(), (win::RECT{-kShadow, -kShadow, kWorkWidth + kShadow, kWorkHeight + kShadow}));
+  EXPECT_EQ(Bounds(), (win::RECT{0, 0, kWorkWidth, kWorkHeight}));
   ExpectLayout(dx, dy);
+  const TRect close = w_->VellDirectForm1->Button(direct::CaptionButton::Close)->FormRect();
+  EXPECT_EQ(close, (TRect{kWorkWidth - 4 - 30, 3, kWorkWidth - 4, 27}));
   w_->VellDirectForm1->RestoreAction();
   EXPECT_EQ(Bounds(), normal);
   ExpectLayout(0, 0);
@@ -121,8 +123,8 @@ TEST_F(MainWindowLayoutTest, MaximiseRestoreAndTheCaptionDoubleClickLayTheWindow
   EXPECT_TRUE(win::IsZoomed(w_->Handle()));
   ExpectLayout(dx, dy);
   hb_->AdvanceTime(1000);
-  hb_->Click(x - normal.left, kShadow + 15 - kShadow);
-  hb_->Click(x - normal.left, kShadow + 15 - kShadow);
+  hb_->Click(300, 15);
+  hb_->Click(300, 15);
   EXPECT_FALSE(win::IsZoomed(w_->Handle()));
   EXPECT_EQ(Bounds(), normal);
   ExpectLayout(0, 0);
@@ -166,13 +168,13 @@ TEST_F(MainWindowLayoutTest, AMaximisedWindowShowsNoShadowAndSquareCorners) {
     else
       w_->VellDirectForm1->RestoreAction();
     const win::RECT r = Bounds();
-    const int w = r.Width(), h = r.Height(), a = kShadow;
+    const int w = r.Width(), h = r.Height(), a = c.maximized ? 0 : kShadow;
     // The corner pixels of the body: opaque only when square.
     for (auto [x, y] : {std::pair{a, a}, {w - a - 1, a}, {a, h - a - 1}, {w - a - 1, h - a - 1}})
       EXPECT_EQ(Pushed(x, y) >> 24 == 255, c.maximized) << x << "," << y;
-    // In the shadow margin beside the middle of each side.
-    for (auto [x, y] : {std::pair{a - 2, h / 2}, {w - a + 1, h / 2}, {w / 2, a - 2}, {w / 2, h - a + 1}})
-      EXPECT_EQ(Pushed(x, y) >> 24 == 0, c.maximized) << x << "," << y;
+    // The window's edge beside the middle of each side: the border, or the shadow fading out.
+    for (auto [x, y] : {std::pair{0, h / 2}, {w - 1, h / 2}, {w / 2, 0}, {w / 2, h - 1}})
+      EXPECT_EQ(Pushed(x, y) >> 24 == 255, c.maximized) << x << "," << y;
   }
 }
 

@@ -86,20 +86,8 @@ void TVellDirectForm::HostProc(TMessage& m) {
     case classlib::CM_RECREATEWND:
       SetHostStyles();
       break;
-    case WM_GETMINMAXINFO:
-      host_proc_(m);
-      if (m.LParam) MaximizedPlace(*reinterpret_cast<MINMAXINFO*>(m.LParam));
-      return;
   }
   host_proc_(m);
-}
-
-// Maximised, the shadow margin lies beyond the work area, so the body fills it exactly.
-void TVellDirectForm::MaximizedPlace(MINMAXINFO& info) const {
-  info.ptMaxPosition.x -= alpha_width_;
-  info.ptMaxPosition.y -= alpha_width_;
-  info.ptMaxSize.x += 2 * alpha_width_;
-  info.ptMaxSize.y += 2 * alpha_width_;
 }
 
 // The host takes its new size first, so that every control measures against it; the controls
@@ -262,7 +250,7 @@ void TVellDirectForm::SetEnabled(bool enabled) {
   } else {
     if (!disabled_copy_) disabled_copy_ = std::make_unique<TBitmap>();
     disabled_copy_->Assign(&back_bitmap_);
-    skin::GrayscaleBitmapInner(&back_bitmap_, alpha_width_);
+    skin::GrayscaleBitmapInner(&back_bitmap_, Margin());
   }
   RefreshLayered();
 }

@@ -73,6 +73,8 @@ class TVellDirectForm : public classlib::TCustomControl {
 
   void SetEnabled(bool enabled) override;
   int AlphaWidth() const { return alpha_width_; }
+  // The shadow margin as drawn: none while the host is maximised, whose body fills the window.
+  int Margin() const { return HostMaximized() ? 0 : alpha_width_; }
   void SetAlphaWidth(int value);
   int Alpha() const { return alpha_; }
   void SetAlpha(int value);
@@ -157,7 +159,6 @@ class TVellDirectForm : public classlib::TCustomControl {
   void HookHost();
   void HostProc(classlib::TMessage& message);
   void HostSized(classlib::TMessage& message);
-  void MaximizedPlace(win::MINMAXINFO& info) const;
   void SetHostStyles();
   bool HostMinimized() const;
   // The host window's size as the window system has it now; the host's fields may still lag
@@ -168,7 +169,8 @@ class TVellDirectForm : public classlib::TCustomControl {
   // Frame and caption area.
   void BuildFrame();
   bool BuildNineSlice(int width, int height);
-  void SquareMaximizedFrame();
+  bool BuildMaximizedFrame(int width, int height);
+  void SquareCorners(int margin);
   void DrawCaptionArea();
   void CreateCaptionButtons();
   void LayoutCaptionButtons(bool capture);
