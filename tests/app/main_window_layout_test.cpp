@@ -32,13 +32,13 @@ struct Layout {
 
 Layout Expected(int dx, int dy) {
   return {
-      {52, 51, 457 + dx, 77},             // keyword box: stretches across
-      {465 + dx, 51, 697 + dx, 77},       // drive box: keeps to the right
-      {705 + dx, 51, 805 + dx, 77},       // Search
-      {16, 86, 805 + dx, 488 + dy},       // the list's panel: stretches both ways
-      {0, 0, 789 + dx, 402 + dy},         // the list fills its panel
-      {16, 492 + dy, 805 + dx, 516 + dy}, // the status panel: at the bottom, across
-      {20, 496 + dy, 420 + dx, 514 + dy}, // the status line
+      {52, 51, 457 + dx, 77},                    // keyword box: stretches across
+      {465 + dx, 51, 697 + dx, 77},              // drive box: keeps to the right
+      {705 + dx, 51, 805 + dx, 77},              // Search
+      {16, 86, 805 + dx, 488 + dy},              // the list's panel: stretches both ways
+      {0, 0, 789 + dx, 402 + dy},                // the list fills its panel
+      {16, 492 + dy, 805 + dx, 516 + dy},        // the status panel: at the bottom, across
+      {20, 496 + dy, 420 + dx, 514 + dy},        // the status line
       {424 + dx, 492 + dy, 584 + dx, 518 + dy},  // the first link
       {788 + dx, 492 + dy, 807 + dx, 518 + dy},  // the last link
   };

@@ -18,7 +18,7 @@ namespace vt::win {
 
 // How a native window should behave, derived from the styles.
 struct NativeWindowInfo {
-  RECT bounds;  // screen coordinates
+  RECT bounds;        // screen coordinates
   std::string title;  // UTF-8: what a taskbar and the window manager's switcher show
   HWND owner = nullptr;
   bool popup = false;        // WS_POPUP: no taskbar entry when owned

@@ -303,7 +303,8 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   Click(x, mx, my);
   CHECK(WaitPlace(x, w, maximised));
   CheckLaidOut(x, maximised, "maximised");
-  for (auto [px, py] : {std::pair{0, 0}, {kScreenW - 1, 0}, {0, kScreenH - 1}, {kScreenW - 1, kScreenH - 1}})
+  for (auto [px, py] :
+       {std::pair{0, 0}, {kScreenW - 1, 0}, {0, kScreenH - 1}, {kScreenW - 1, kScreenH - 1}})
     CHECK(ScreenPixel(x, px, py) == kBorder);
   Screenshot(x, "maximised", wm);
 

@@ -127,7 +127,9 @@ GdkPixbuf* PixbufOf(const gdi::Surface& image) {
     for (int x = 0; x < image.Width(); ++x, out += 4) {
       const uint32_t px = row[x];
       const unsigned a = px >> 24;
-      auto straight = [a](unsigned c) { return a ? static_cast<guchar>((c * 255 + a / 2) / a) : 0; };
+      auto straight = [a](unsigned c) {
+        return a ? static_cast<guchar>((c * 255 + a / 2) / a) : 0;
+      };
       out[0] = straight(px >> 16 & 0xFF);
       out[1] = straight(px >> 8 & 0xFF);
       out[2] = straight(px & 0xFF);
