@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/net_services.h"
+#include "app/program_icon.h"
 #include "app/program_start.h"
 #include "app/system_start_platform.h"
 #include "app/version.h"
@@ -25,10 +26,11 @@ Clock::time_point g_started;
 
 // Creates and runs the main window (see app/program_start.h for what the hook does).
 int RunMainWindow(vt::app::StartContext& ctx) {
-  if (!vt::win::InstallGtkBackend()) {
+  if (!vt::win::InstallGtkBackend("velltarvik", "VellTarvik")) {
     std::fprintf(stderr, "Vell Tarvik: the display cannot be opened.\n");
     return 1;
   }
+  vt::app::InstallProgramIcon();
   vt::classlib::TApplication app;
   vt::app::RegisterMainWindowClasses();
   vt::app::TNetServices services;

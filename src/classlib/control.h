@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "classlib/component.h"
 #include "classlib/font.h"
@@ -102,7 +103,10 @@ class TControl : public TComponent {
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool value) { auto_size_ = value; }
   TAnchors Anchors() const { return anchors_; }
-  void SetAnchors(TAnchors anchors) { anchors_ = anchors; }
+  void SetAnchors(TAnchors anchors) {
+    anchors_ = anchors;
+    anchor_place_.reset();
+  }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -210,6 +214,13 @@ class TControl : public TComponent {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = TAlign::alNone;
   TAnchors anchors_{TAnchorKind::akLeft, TAnchorKind::akTop};
+  // Where this control stood and how large its parent's client area was then: anchoring always
+  // starts from here, so sizes cut at 0 come back whole.
+  struct AnchorPlace {
+    TRect rect;
+    gdi::Size parent;
+  };
+  std::optional<AnchorPlace> anchor_place_;
   bool auto_size_ = false;
   bool visible_ = true;
   bool enabled_ = true;

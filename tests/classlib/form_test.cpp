@@ -350,9 +350,31 @@ TEST_F(Forms, UnalignedChildrenKeepTheDistancesTheirAnchorsName) {
   EXPECT_EQ(right->BoundsRect(), (TRect{110, 10, 150, 30}));
   EXPECT_EQ(stretch->BoundsRect(), (TRect{10, 10, 150, 80}));
   EXPECT_EQ(centred->BoundsRect(), (TRect{60, 35, 100, 55}));
+  // Cut down to nothing and grown again, every control comes back whole.
+  form->SetBounds(0, 0, 20, 15);
+  EXPECT_EQ(stretch->Width(), 0);
+  form->SetBounds(0, 0, 300, 150);
+  EXPECT_EQ(fixed->BoundsRect(), (TRect{10, 10, 50, 30}));
+  EXPECT_EQ(right->BoundsRect(), (TRect{110, 10, 150, 30}));
+  EXPECT_EQ(stretch->BoundsRect(), (TRect{10, 10, 150, 80}));
+  EXPECT_EQ(centred->BoundsRect(), (TRect{60, 35, 100, 55}));
   form->SetWindowState(TWindowState::wsMaximized);
   RECT work = GetWorkArea();
   EXPECT_EQ(stretch->Width(), work.Width() - 300 + 140);
+}
+
+TEST_F(Forms, ConstraintsLimitTheSizesADragMayGive) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  form->Constraints()->MinWidth = 150;
+  form->Constraints()->MaxHeight = 400;
+  MINMAXINFO info{};
+  info.ptMinTrackSize = {100, 50};
+  info.ptMaxTrackSize = {1000, 800};
+  SendMessage(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 150);
+  EXPECT_EQ(info.ptMinTrackSize.y, 50);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 1000);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 400);
 }
 
 TEST_F(Forms, AFramedFormKeepsItsDesignedClientSizeAndLayout) {

@@ -18,7 +18,8 @@ namespace vt::win {
 
 // How a native window should behave, derived from the styles.
 struct NativeWindowInfo {
-  RECT bounds;  // screen coordinates
+  RECT bounds;        // screen coordinates
+  std::string title;  // UTF-8: what a taskbar and the window manager's switcher show
   HWND owner = nullptr;
   bool popup = false;        // WS_POPUP: no taskbar entry when owned
   bool no_activate = false;  // WS_EX_NOACTIVATE: never takes the keyboard focus
@@ -47,6 +48,10 @@ class Backend {
   virtual void MoveNative(HWND hwnd, const RECT& bounds) = 0;
   // The styles changed after creation (SetWindowLong): owner, popup, no-activate, topmost, tool.
   virtual void RestyleNative(HWND hwnd, const NativeWindowInfo& info) = 0;
+  // The window's text changed: its native title follows (UTF-8).
+  virtual void SetNativeTitle(HWND hwnd, const std::string& title) = 0;
+  // The program's icon, in one or more sizes (premultiplied), for every top-level window.
+  virtual void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) = 0;
   virtual void SetTopmost(HWND hwnd, bool topmost) = 0;
   virtual void RaiseNative(HWND hwnd) = 0;
   virtual void MinimizeNative(HWND hwnd, bool minimized) = 0;

@@ -37,6 +37,9 @@ void InstallBackend(std::unique_ptr<Backend> backend);
 // Destroys every window and drops the backend.
 void ShutdownWindowSystem();
 Backend& CurrentBackend();
+// The program's icon in one or more sizes (premultiplied): every top-level window shows it
+// where the desktop shows windows (a taskbar, the window manager's switcher).
+void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes);
 
 // Windows. The window procedure stands in for the window class; class_style takes CS_DBLCLKS.
 // With WS_CHILD, `owner` is the parent and x, y are in its client coordinates: a child window

@@ -173,6 +173,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case WM_SETTEXT:
       w->text = lparam ? base::String(reinterpret_cast<const char16_t*>(lparam)) : base::String();
+      if (!w->IsChild()) s.backend().SetNativeTitle(hwnd, base::ToUtf8(w->text));
       return TRUE;
     case WM_SETCURSOR: {
       // A child's parent may set the cursor for it.

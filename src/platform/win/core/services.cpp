@@ -22,6 +22,10 @@ Backend& CurrentBackend() {
   return System::Get().backend();
 }
 
+void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) {
+  System::Get().backend().SetProgramIcon(sizes);
+}
+
 BOOL DwmIsCompositionEnabled() {
   return FALSE;
 }

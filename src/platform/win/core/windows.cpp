@@ -19,6 +19,7 @@ RECT Bounds(int x, int y, int w, int h) {
 NativeWindowInfo InfoFor(const Window& w) {
   NativeWindowInfo info;
   info.bounds = w.window_rect;
+  info.title = base::ToUtf8(w.text);
   info.owner = w.owner;
   info.popup = (w.style & WS_POPUP) != 0;
   info.no_activate = (w.ex_style & WS_EX_NOACTIVATE) != 0;

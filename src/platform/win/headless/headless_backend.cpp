@@ -145,6 +145,7 @@ void HeadlessBackend::CreateNative(HWND hwnd, const NativeWindowInfo& info) {
   w.info = info;
   w.bounds = info.bounds;
   w.topmost = info.topmost;
+  w.title = info.title;
 }
 
 void HeadlessBackend::DestroyNative(HWND hwnd) {
@@ -174,6 +175,16 @@ void HeadlessBackend::RestyleNative(HWND hwnd, const NativeWindowInfo& info) {
   it->second.info = info;
   it->second.topmost = info.topmost;
   ++it->second.restyles;
+}
+
+void HeadlessBackend::SetNativeTitle(HWND hwnd, const std::string& title) {
+  if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.title = title;
+}
+
+void HeadlessBackend::SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) {
+  icon_.clear();
+  for (const gdi::Surface* s : sizes)
+    if (s) icon_.push_back(*s);
 }
 
 void HeadlessBackend::SetTopmost(HWND hwnd, bool topmost) {
