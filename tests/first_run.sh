@@ -9,7 +9,11 @@ log=$(mktemp)
 fifo=$(mktemp -u)
 mkfifo "$fifo"
 cleanup() {
-  [ -n "${program:-}" ] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
+  set +e
+  if [ -n "${program:-}" ]; then
+    kill "$program" 2>/dev/null
+    wait "$program" 2>/dev/null
+  fi
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   rm -f "$fifo" "$log"
 }
