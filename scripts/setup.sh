@@ -21,7 +21,7 @@ PACKAGES=(
   # content types of uploaded files (/etc/mime.types)
   media-types
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev x11-utils
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
   # mounting a FAT image where the kernel has no vfat driver (end-to-end test of loop devices)
   fusefat
