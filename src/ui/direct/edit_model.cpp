@@ -12,6 +12,12 @@ bool IsNumberChar(char16_t c) {
   return (c >= u'0' && c <= u'9') || c == u'.';
 }
 
+// C0 codes, DEL (what Ctrl+Backspace types) and the C1 codes: no text, and no file name holds
+// them.
+bool IsControlChar(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // Moves an index off the middle of a surrogate pair, towards the start.
 int PairStart(base::StringView s, int i) {
   i = std::clamp(i, 0, static_cast<int>(s.size()));
@@ -113,8 +119,8 @@ bool TEditModel::Char(char16_t code, bool ctrl_only) {
     default:
       break;
   }
-  // Enter, Escape and every other control code are not text.
-  if (code < 32 || only_read) return false;
+  // Enter, Escape, Ctrl+Backspace and every other control code are not text.
+  if (IsControlChar(code) || only_read) return false;
   if (only_number && !IsNumberChar(code)) return false;
   Insert(base::StringView(&code, 1));
   return true;
