@@ -271,14 +271,13 @@ void TEditModel::DropSelection() {
   caret_at_start_ = false;
 }
 
-int TextPositionFromX(base::StringView text, int w,
-                      const std::function<int(base::StringView)>& width) {
-  const int n = static_cast<int>(text.size());
-  if (width(text) < w) return n;
+int TextPositionFromX(base::StringView text, int w, const std::vector<int>& extents) {
+  const int n = static_cast<int>(std::min(text.size(), extents.size()));
+  if (n == 0 || extents[static_cast<size_t>(n) - 1] < w) return n;
   int best = 0;
   for (int k = 1; k <= n; ++k) {
     if (k < n && base::IsHighSurrogate(text[k - 1])) continue;
-    if (width(text.substr(0, static_cast<size_t>(k))) > w) break;
+    if (extents[static_cast<size_t>(k) - 1] > w) break;
     best = k;
   }
   return best;

@@ -303,10 +303,14 @@ struct PositionCase {
 
 class PositionFromX : public testing::TestWithParam<PositionCase> {};
 
-// Seven pixels a unit.
+// Seven pixels a unit; the leading unit of a pair has the pair's extent.
 TEST_P(PositionFromX, CountsWholeCharacters) {
-  const auto width = [](base::StringView s) { return static_cast<int>(s.size()) * 7; };
-  EXPECT_EQ(TextPositionFromX(GetParam().text, GetParam().w, width), GetParam().pos);
+  const std::u16string& text = GetParam().text;
+  std::vector<int> extents;
+  for (size_t i = 0; i < text.size(); ++i) extents.push_back(7 * static_cast<int>(i + 1));
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (base::IsHighSurrogate(text[i])) extents[i] = extents[i + 1];
+  EXPECT_EQ(TextPositionFromX(text, GetParam().w, extents), GetParam().pos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PositionFromX,
