@@ -81,8 +81,8 @@ std::vector<int> Advances(PangoLayout* layout) {
     if (item->offset < 0 || item->length <= 0 || item->offset + item->length > bytes) continue;
     widths.assign(static_cast<size_t>(item->num_chars), 0);
     const char* start = utf8 + item->offset;
-    pango_glyph_string_get_logical_widths(run->glyphs, start, item->length,
-                                          item->analysis.level, widths.data());
+    pango_glyph_string_get_logical_widths(run->glyphs, start, item->length, item->analysis.level,
+                                          widths.data());
     const char* p = start;
     for (int c = 0; c < item->num_chars && p < start + item->length; ++c) {
       at[static_cast<size_t>(p - utf8)] = widths[static_cast<size_t>(c)];

@@ -124,10 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ControlChars,
     testing::Values(ControlCase{"Nul", 0}, ControlCase{"CtrlA", 1}, ControlCase{"CtrlB", 2},
                     ControlCase{"Bell", 7}, ControlCase{"Tab", 9}, ControlCase{"LineFeed", 10},
-                    ControlCase{"Return", 13}, ControlCase{"CtrlY", 25},
-                    ControlCase{"Escape", 27}, ControlCase{"UnitSeparator", 31},
-                    ControlCase{"CtrlBackspaceDel", 0x7F}, ControlCase{"C1First", 0x80},
-                    ControlCase{"NextLine", 0x85}, ControlCase{"C1Last", 0x9F}),
+                    ControlCase{"Return", 13}, ControlCase{"CtrlY", 25}, ControlCase{"Escape", 27},
+                    ControlCase{"UnitSeparator", 31}, ControlCase{"CtrlBackspaceDel", 0x7F},
+                    ControlCase{"C1First", 0x80}, ControlCase{"NextLine", 0x85},
+                    ControlCase{"C1Last", 0x9F}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditModel, PrintableNeighboursOfTheControlRangesAreText) {
