@@ -3,8 +3,8 @@
 //   edit's redraw (text, selection, caret) and the push; every key types one more character at
 //   the end, so every key lays out a text not seen before (the engine keeps recent layouts);
 // - pasting 100,000 characters into an empty edit, with its redraw;
-// - the first paint of a list box whose one row has a 32,000-character path: every iteration
-//   gives the row a path not drawn before and paints the list.
+// - the first paint of a list box whose one row has a 4,000- or 32,000-character path: every
+//   iteration gives the row a path not drawn before and paints the list.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -124,7 +124,8 @@ void BM_Paste100000(benchmark::State& state) {
 }
 BENCHMARK(BM_Paste100000)->Unit(benchmark::kMillisecond);
 
-void BM_FirstPaintOfARowWith32000CharacterPath(benchmark::State& state) {
+void BM_FirstPaintOfARowWithALongPath(benchmark::State& state) {
+  const auto length = static_cast<size_t>(state.range(0));
   Host h(1040, 200);
   auto* list = new direct::TVellDirectListBox(h.host());
   list->SetBounds(20, 20, 1000, 160);
@@ -156,13 +157,13 @@ void BM_FirstPaintOfARowWith32000CharacterPath(benchmark::State& state) {
     state.PauseTiming();
     std::string seed = "/";
     seed += std::to_string(++round);
-    path->SetText(LongText(32'000, seed));
+    path->SetText(LongText(length, seed));
     state.ResumeTiming();
     list->DrawControl(target.Canvas());
   }
   if (!path->TextCut) state.SkipWithError("the path was not drawn cut");
 }
-BENCHMARK(BM_FirstPaintOfARowWith32000CharacterPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintOfARowWithALongPath)->Arg(4'000)->Arg(32'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
