@@ -201,7 +201,9 @@ void TEditModel::Cut() {
 
 bool TEditModel::Paste() {
   if (only_read || !get_clipboard) return false;
-  const base::String clip = get_clipboard();
+  // Control characters are no more pasted than typed.
+  base::String clip = get_clipboard();
+  std::erase_if(clip, IsControlChar);
   if (clip.empty()) return false;
   if (only_number && !std::all_of(clip.begin(), clip.end(), IsNumberChar)) return false;
   const base::String before = text_;

@@ -130,6 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ControlCase{"C1Last", 0x9F}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EditModel, PastingLeavesOutControlCharacters) {
+  Fixture f;
+  f.edit.SetText(u"x");
+  f.edit.SetCaret(1);
+  f.clipboard = std::u16string{u'a', 9, u'b', 0x7F, u'\r', u'\n', u'c', 0x85};
+  EXPECT_TRUE(f.edit.Paste());
+  EXPECT_EQ(f.edit.Text(), u"xabc");
+  EXPECT_EQ(f.edit.Caret(), 4);
+  f.clipboard = std::u16string{u'\r', u'\n', 9};
+  EXPECT_FALSE(f.edit.Paste());
+  EXPECT_EQ(f.edit.Text(), u"xabc");
+}
+
 TEST(EditModel, PrintableNeighboursOfTheControlRangesAreText) {
   const std::u16string text{u' ', u'~', 0xA0, 0xE9};
   Fixture f;
