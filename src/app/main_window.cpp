@@ -70,6 +70,9 @@ TFrmRSMain::~TFrmRSMain() {
   while (!index_threads_.empty())
     if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
   dispatcher.Forget(this);
+  // The controls outlive this part of the window: a focus that leaves the keyword box while
+  // the windows are destroyed must not call back into it.
+  if (cbbkeyword) cbbkeyword->OnGetFocus = cbbkeyword->OnLostFocus = nullptr;
 }
 
 void TFrmRSMain::PublishHandlers() {
