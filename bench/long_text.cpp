@@ -4,7 +4,8 @@
 //   the end, so every key lays out a text not seen before (the engine keeps recent layouts);
 // - pasting 100,000 characters into an empty edit, with its redraw;
 // - the first paint of a list box whose one row has a 4,000- or 32,000-character path: every
-//   iteration gives the row a path not drawn before and paints the list.
+//   iteration gives the row, within an update, a path not drawn before; the end of the update
+//   paints the list and pushes it to the window.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -150,16 +151,16 @@ void BM_FirstPaintOfARowWithALongPath(benchmark::State& state) {
   row->AddSubItem()->SetText(u"Text Document");
   list->Loaded();
   h.Show();
-  classlib::TBitmap target;
-  target.SetSize(1040, 200);
   int round = 0;
   for (auto _ : state) {
+    // A new path, held back from the screen until the update ends: that paint is the first.
     state.PauseTiming();
     std::string seed = "/";
     seed += std::to_string(++round);
+    list->BeginUpdate();
     path->SetText(LongText(length, seed));
     state.ResumeTiming();
-    list->DrawControl(target.Canvas());
+    list->EndUpdate();
   }
   if (!path->TextCut) state.SkipWithError("the path was not drawn cut");
 }
