@@ -192,6 +192,8 @@ void Test(Display* x, const test::TempDir& dir) {
   Check(Pump([&] { return w->IndexThreadCount() == 0 && w->Visible(); }), "the window is up");
   Wait(500);
   const int right_end = w->btnEmail->Left() + w->btnEmail->Width();
+  CheckLinks(*w, right_end, "English");
+  Screenshot(x, "language_en.png");
 
   // A click into the keyword box takes the placeholder away; the keys type the keyword.
   Click(x, w->cbbkeyword->ClientToScreen({60, w->cbbkeyword->Height() / 2}));
