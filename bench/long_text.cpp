@@ -112,7 +112,7 @@ BENCHMARK(BM_EditKeyAt10000)->Unit(benchmark::kMillisecond);
 void BM_Paste100000(benchmark::State& state) {
   Host h(460, 80);
   direct::TVellDirectEdit* edit = MakeEdit(h, u"");
-  int round = 0;
+  static int round = 0;  // across runs too: the engine keeps the layouts of earlier runs
   for (auto _ : state) {
     state.PauseTiming();
     edit->SetText(u"");
@@ -151,7 +151,7 @@ void BM_FirstPaintOfARowWithALongPath(benchmark::State& state) {
   row->AddSubItem()->SetText(u"Text Document");
   list->Loaded();
   h.Show();
-  int round = 0;
+  static int round = 0;  // across runs too: the engine keeps the layouts of earlier runs
   for (auto _ : state) {
     // A new path, held back from the screen until the update ends: that paint is the first.
     state.PauseTiming();

@@ -193,13 +193,16 @@ PangoTextEngine::CachedLayout& PangoTextEngine::Layout(const Font& font, base::S
                 font.underline, font.strike_out, base::String(text)};
   auto it = layouts_.find(key);
   if (it == layouts_.end()) {
-    if (layouts_.size() >= kMaxCachedLayouts) {
+    while (!layouts_.empty() && (layouts_.size() >= kMaxCachedLayouts ||
+                                 cached_units_ + text.size() > kMaxCachedUnits)) {
       auto oldest = std::min_element(layouts_.begin(), layouts_.end(), [](auto& a, auto& b) {
         return a.second.last_use < b.second.last_use;
       });
+      cached_units_ -= std::get<6>(oldest->first).size();
       layouts_.erase(oldest);
     }
     it = layouts_.emplace(std::move(key), CachedLayout{}).first;
+    cached_units_ += text.size();
     it->second.layout = MakeLayout(font, base::ToUtf8(text));
   }
   it->second.last_use = ++use_clock_;
