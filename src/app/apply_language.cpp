@@ -55,7 +55,7 @@ void ApplyLanguage(ILanguageWindow& window) {
   window.SetFrameHints(FrameHints());
   window.SetMessageBoxCaptions(MessageBoxCaptions());
   window.SetCaptionFont(font);
-  window.SetKeywordText(ReadLangString(u"FastFind", u"KeyWord", u"Input KeyWord"));
+  window.SetKeywordPlaceholder(ReadLangString(u"FastFind", u"KeyWord", u"Input KeyWord"));
   window.SetListFonts(font);
   for (int i = 0; i < form.ComponentCount(); ++i) {
     auto* control = dynamic_cast<classlib::TControl*>(form.Components(i));

@@ -55,11 +55,15 @@ class ILanguageWindow {
   virtual void SetMessageBoxCaptions(const TMessageBoxCaptions& captions) = 0;
   // The frame's caption font takes the form font and the caption is drawn again.
   virtual void SetCaptionFont(const classlib::TFont& font) = 0;
-  virtual void SetKeywordText(const base::String& text) = 0;
+  // The keyword box's placeholder in the language: it replaces the placeholder the box shows,
+  // while a keyword the user typed or chose stays.
+  virtual void SetKeywordPlaceholder(const base::String& text) = 0;
   // The result list's font and its header's font take the form font.
   virtual void SetListFonts(const classlib::TFont& font) = 0;
   virtual void SetKeywordDeleteHint(const base::String& hint) = 0;
-  // The menus, the list header and the keyword presets are built again with the new texts.
+  // The menus, the list header, the keyword presets, the drive box and the status line are
+  // built again with the new texts, and the window's parts that are as wide as their texts are
+  // laid out again.
   virtual void RebuildTexts() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/bottom_links.h"
 #include "app/drive_list.h"
 #include "app/fatal_message.h"
 #include "app/general_routines.h"
@@ -288,9 +289,10 @@ void TFrmRSMain::ShowAboutWindow() {
       skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
 }
 
-void TFrmRSMain::ShowStatus(const std::vector<TStatusRun>& runs) {
+void TFrmRSMain::ShowStatus(std::function<std::vector<TStatusRun>()> runs) {
+  status_runs_ = std::move(runs);
   lblinfo->Clear();
-  for (const TStatusRun& run : runs) {
+  for (const TStatusRun& run : status_runs_()) {
     direct::TFontInfo info;
     info.Color = run.Color;
     info.Name = Font()->Name();
@@ -328,10 +330,6 @@ void TFrmRSMain::SetCaptionFont(const classlib::TFont& font) {
   VellDirectForm1->UpdateCaption();
 }
 
-void TFrmRSMain::SetKeywordText(const base::String& text) {
-  cbbkeyword->SetText(text);
-}
-
 void TFrmRSMain::SetListFonts(const classlib::TFont& font) {
   CopyFontBasics(*lstFile->Font(), font);
   CopyFontBasics(*lstFile->HeaderFont(), font);
@@ -346,6 +344,11 @@ void TFrmRSMain::RebuildTexts() {
   BuildMenus(*pmfile, *pmsys, *this);
   BuildEditMenu(*pmedit, *this);
   FillKeywordPresets();
+  RetranslateDriveBox();
+  if (status_runs_) ShowStatus(status_runs_);
+  LayOutBottomLinks({btnfeedback, btncheckupdate, btnSupport, btnFacebook, btnTwitter, btnEmail},
+                    *lblinfo);
+  VellDirectForm1->RepaintIfReady();
 }
 
 }  // namespace vt::app

@@ -99,7 +99,7 @@ class TFrmRSMain : public classlib::TForm,
   void SetFrameHints(const TFrameHints& hints) override;
   void SetMessageBoxCaptions(const TMessageBoxCaptions& captions) override;
   void SetCaptionFont(const classlib::TFont& font) override;
-  void SetKeywordText(const base::String& text) override;
+  void SetKeywordPlaceholder(const base::String& text) override;
   void SetListFonts(const classlib::TFont& font) override;
   void SetKeywordDeleteHint(const base::String& hint) override;
   void RebuildTexts() override;
@@ -148,7 +148,9 @@ class TFrmRSMain : public classlib::TForm,
   // Steps of the above.
   void StartIndexThread(engine::TDiskObject* volume);
   void WorkerTerminated(base::TThread* thread);
-  void ShowStatus(const std::vector<TStatusRun>& runs);
+  // Shows the runs and keeps where they come from, so a language change shows them again.
+  void ShowStatus(std::function<std::vector<TStatusRun>()> runs);
+  void RetranslateDriveBox();
   void ShowPlaceholder();
   std::vector<engine::TDiskObject*> TickedVolumes() const;
   std::vector<base::String> TickedRoots() const;
@@ -172,6 +174,7 @@ class TFrmRSMain : public classlib::TForm,
   std::vector<base::String> roots_;
   std::vector<engine::TLoadFileThread*> index_threads_;
   std::vector<engine::TDiskObject*> indexing_;  // the volume of each index thread
+  std::function<std::vector<TStatusRun>()> status_runs_;
   TSearchRunner runner_;
 };
 

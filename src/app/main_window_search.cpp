@@ -72,7 +72,7 @@ void TFrmRSMain::LoadDriveList() {
     if (Supported(volume)) StartIndexThread(volume);
   }
   // With no volume to index, no thread will end to say the index is ready.
-  ShowStatus(index_threads_.empty() ? IndexedRuns() : IndexingRuns());
+  ShowStatus(index_threads_.empty() ? IndexedRuns : IndexingRuns);
   std::vector<TDriveEntry> entries;
   for (int i = 0; i < cbbDrive->GetCount(); ++i)
     entries.push_back({roots_[i], true, Supported(VolumeOf(cbbDrive->GetItem(i)))});
@@ -105,7 +105,7 @@ void TFrmRSMain::WorkerTerminated(base::TThread* thread) {
   indexing_.erase(indexing_.begin() + (it - index_threads_.begin()));
   index_threads_.erase(it);
   if (!index_threads_.empty() || shut_down_) return;
-  ShowStatus(IndexedRuns());
+  ShowStatus(IndexedRuns);
   base::DebugOutput("index built");
 }
 
@@ -124,6 +124,18 @@ void TFrmRSMain::cbbDriveItemClick(direct::TVellCboxItem* item) {
   const size_t index = ItemIndex(*cbbDrive, item);
   KeepOneTicked(entries, index);
   if (index < entries.size()) item->Checked = entries[index].Ticked;
+}
+
+// The captions of the volumes that cannot be searched, and the box's text, in the language.
+void TFrmRSMain::RetranslateDriveBox() {
+  for (int i = 0; i < cbbDrive->GetCount() && i < static_cast<int>(roots_.size()); ++i) {
+    direct::TVellCboxItem* item = cbbDrive->GetItem(i);
+    if (engine::TDiskObject* volume = VolumeOf(item)) {
+      volume->Label = DriveLabel(*volume);
+      item->Caption = DriveCaption(volume->Label, roots_[static_cast<size_t>(i)]);
+    }
+  }
+  cbbDriveChange();
 }
 
 void TFrmRSMain::cbbDriveChange() {
@@ -172,6 +184,10 @@ void TFrmRSMain::ShowPlaceholder() {
   cbbkeyword->FontColorNormal = cbbkeyword->FontColorOver = kGrey;
   cbbkeyword->SetText(KeywordPlaceholder());
   cbbkeyword->SetExtraBtn(false);
+}
+
+void TFrmRSMain::SetKeywordPlaceholder(const base::String& text) {
+  if (cbbkeyword->FontColorNormal == kGrey) cbbkeyword->SetText(text);
 }
 
 void TFrmRSMain::cbbkeywordChange() {
@@ -244,7 +260,7 @@ void TFrmRSMain::StartSearch() {
 void TFrmRSMain::SearchFinished() {
   tmr1->SetEnabled(false);
   btnsearch->SetImgindex(-1);
-  ShowStatus(FinishedRuns(lstFile->GetCount()));
+  ShowStatus([count = lstFile->GetCount()] { return FinishedRuns(count); });
   btnsearch->Onclick = [this](classlib::TObject*) { StartSearch(); };
   btnsearch->SetCaption(ReadLangString(u"Message", u"Search", u"Search"));
   search_finished_ = true;

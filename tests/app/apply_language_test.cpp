@@ -60,7 +60,7 @@ class RecordingWindow : public ILanguageWindow {
     steps.push_back("message box " + base::ToUtf8(c.Yes + u"," + c.No + u"," + c.Ok));
   }
   void SetCaptionFont(const TFont& font) override { Log("caption font", font); }
-  void SetKeywordText(const base::String& text) override {
+  void SetKeywordPlaceholder(const base::String& text) override {
     steps.push_back("keyword " + base::ToUtf8(text));
   }
   void SetListFonts(const TFont& font) override { Log("list fonts", font); }

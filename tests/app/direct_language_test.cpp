@@ -25,7 +25,7 @@ class FormOnlyWindow : public ILanguageWindow {
   void SetFrameHints(const TFrameHints&) override {}
   void SetMessageBoxCaptions(const TMessageBoxCaptions&) override {}
   void SetCaptionFont(const TFont&) override {}
-  void SetKeywordText(const base::String&) override {}
+  void SetKeywordPlaceholder(const base::String&) override {}
   void SetListFonts(const TFont&) override {}
   void SetKeywordDeleteHint(const base::String&) override {}
   void RebuildTexts() override {}

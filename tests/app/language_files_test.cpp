@@ -62,6 +62,7 @@ const char* const kControlKeys[] = {
     "FrmRSMain.btnFacebook.hint",
     "FrmRSMain.btnTwitter.hint",
     "FrmRSMain.btnEmail.hint",
+    "FrmRSMain.btnSupport.caption",
     "FrmRSMain.btnSupport.hint",
     "FrmTKAbout.caption",
     "FrmTKAbout.lblver.caption",

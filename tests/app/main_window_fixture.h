@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/language.h"
@@ -32,6 +34,13 @@ class MainWindowTest : public ::testing::Test {
     fs::create_directories(dir_.Path("Languages"));
     fs::copy_file(languages / "English.ini", dir_.Path("Languages/English.ini"));
     dir_.Write("blank.img", std::string(4096, '\0'));
+  }
+  // The German and Chinese language files beside English.
+  void AddLanguages() {
+    const char* source = std::getenv("VT_SOURCE_DIR");
+    fs::path languages = fs::path(source ? source : VT_SOURCE_DIR_FALLBACK) / "resources/Languages";
+    for (const char* name : {"German.ini", "Chinese (Simplified).ini"})
+      fs::copy_file(languages / name, fs::path(dir_.Path("Languages")) / name);
   }
   void TearDown() override {
     app_.reset();
@@ -85,6 +94,25 @@ class MainWindowTest : public ::testing::Test {
       base::Dispatcher::Main().WaitForWork(5);
     }
     return done();
+  }
+
+  // The colours drawn in the keyword box's text area.
+  std::set<uint32_t> KeywordColours(TFrmRSMain* w) {
+    const classlib::TRect r = w->cbbkeyword->TextRect();
+    const gdi::Surface& back = w->VellDirectForm1->BackBitmap()->Surface();
+    std::set<uint32_t> colours;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) colours.insert(back.Pixel(x, y) & 0xFFFFFF);
+    return colours;
+  }
+  // Runs `step` from the message loop after `ms`, as a modal loop would while it waits.
+  void After(unsigned ms, std::function<void()> step) {
+    auto id = std::make_shared<win::UINT_PTR>(0);
+    *id =
+        win::SetTimer(nullptr, 0, ms, [id, step](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+          win::KillTimer(nullptr, *id);
+          step();
+        });
   }
 
   win::HeadlessBackend* hb_ = nullptr;

@@ -38,9 +38,9 @@ Layout Expected(int dx, int dy) {
       {16, 86, 805 + dx, 488 + dy},              // the list's panel: stretches both ways
       {0, 0, 789 + dx, 402 + dy},                // the list fills its panel
       {16, 492 + dy, 805 + dx, 516 + dy},        // the status panel: at the bottom, across
-      {20, 496 + dy, 420 + dx, 514 + dy},        // the status line
-      {424 + dx, 492 + dy, 584 + dx, 518 + dy},  // the first link
-      {788 + dx, 492 + dy, 807 + dx, 518 + dy},  // the last link
+      {20, 496 + dy, 359 + dx, 514 + dy},        // the status line, up to the links
+      {363 + dx, 492 + dy, 538 + dx, 518 + dy},  // the first link, as wide as its caption
+      {786 + dx, 492 + dy, 807 + dx, 518 + dy},  // the last link
   };
 }
 

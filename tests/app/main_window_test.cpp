@@ -121,5 +121,117 @@ TEST_F(MainWindowTest, ClosingSavesTheTickedVolumesAndEndsTheProcess) {
   EXPECT_EQ(names[0], u"/media/usb/");
 }
 
+// The keyword box and a language change. The placeholder is replaced by the new language's
+// placeholder, still grey, and the Search button still refuses it; a typed keyword stays, black,
+// and is searched for.
+TEST_F(MainWindowTest, ALanguageChangeKeepsATypedKeywordAndRenewsThePlaceholder) {
+  AddLanguages();
+  TFrmRSMain* w = Open();
+  w->Show();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  ASSERT_EQ(w->cbbkeyword->Text(), u"Input KeyWord");
+  ASSERT_TRUE(w->Settings().SetLanguage(u"German"));
+  EXPECT_EQ(w->cbbkeyword->Text(), u"Suchbegriff eingeben");
+  EXPECT_EQ(w->cbbkeyword->FontColorNormal, 0x808080u);
+  const std::set<uint32_t> colours = KeywordColours(w);
+  EXPECT_TRUE(colours.count(0x808080)) << "the placeholder is drawn grey";
+  EXPECT_FALSE(colours.count(0)) << "and nothing of it black";
+  bool refused = false;
+  After(10, [&] {
+    refused = w->wmsg1->Form() && w->wmsg1->Form()->Visible();
+    hb_->KeyDown(win::VK_ESCAPE);
+    hb_->KeyUp(win::VK_ESCAPE);
+  });
+  w->btnsearch->Onclick(w->btnsearch);
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(w->SearchHasFinished());
+
+  // Typing: a click into the box shows its edit, whose focus takes the placeholder away.
+  const classlib::TPoint in_box = w->cbbkeyword->ClientToScreen({40, 12});
+  hb_->Click(in_box.x, in_box.y);
+  ASSERT_EQ(w->cbbkeyword->Text(), u"");
+  hb_->Type(u"name1");
+  ASSERT_EQ(w->cbbkeyword->Text(), u"name1");
+  ASSERT_TRUE(w->Settings().SetLanguage(u"Chinese (Simplified)"));
+  EXPECT_EQ(w->cbbkeyword->Text(), u"name1");
+  EXPECT_EQ(w->cbbkeyword->FontColorNormal, 0u);
+  hb_->KeyDown(win::VK_RETURN);
+  hb_->KeyUp(win::VK_RETURN);
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_EQ(w->lstFile->GetCount(), 2);
+  Close(w);
+}
+
+struct LanguageCase {
+  const char* name;
+  const char16_t* language;
+  const char16_t* indexed;      // the status line once the index is built
+  const char16_t* finished;     // and after a search that found 5
+  const char16_t* drives;       // the drive box
+  const char16_t* unsupported;  // the caption of the volume that cannot be read, up to its root
+  std::vector<int> lefts;       // of the six links, left to right
+  std::vector<int> widths;
+};
+
+class MainWindowLanguage : public MainWindowTest,
+                           public ::testing::WithParamInterface<LanguageCase> {};
+
+// After a search in English the language changes: the status line, the links and the drive box
+// read in the new language, and the links are as wide as their captions (seven pixels a
+// character, eight bold, and seven on each side) against the right end, with the form's gaps
+// (2, 2, 2, 1, 1) between them and four pixels between the status line and the first.
+TEST_P(MainWindowLanguage, EveryTextFollowsAndTheLinksFitTheirCaptions) {
+  const LanguageCase& c = GetParam();
+  AddLanguages();
+  TFrmRSMain* w = Open();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  const int right_end = w->btnEmail->Left() + w->btnEmail->Width();
+  ASSERT_TRUE(w->Settings().SetLanguage(c.language));
+  EXPECT_EQ(w->lblinfo->GetText(), c.indexed);
+  ASSERT_TRUE(w->Settings().SetLanguage(u"English"));
+  w->cbbkeyword->SetText(u"txt");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  ASSERT_TRUE(w->Settings().SetLanguage(c.language));
+  EXPECT_EQ(w->lblinfo->GetText(), c.finished);
+  EXPECT_EQ(w->cbbDrive->Text(), c.drives);
+  EXPECT_EQ(w->cbbDrive->GetItem(2)->Caption, base::String(c.unsupported) + u"(blank.img:/)");
+  const std::vector<direct::TVellDirectButton*> links{
+      w->btnfeedback, w->btncheckupdate, w->btnSupport, w->btnFacebook, w->btnTwitter, w->btnEmail};
+  std::vector<int> lefts, widths;
+  for (auto* link : links) {
+    lefts.push_back(link->Left());
+    widths.push_back(link->Width());
+    EXPECT_FALSE(link->Truncated()) << base::ToUtf8(link->Caption());
+  }
+  EXPECT_EQ(lefts, c.lefts);
+  EXPECT_EQ(widths, c.widths);
+  EXPECT_EQ(w->btnEmail->Left() + w->btnEmail->Width(), right_end);
+  EXPECT_EQ(w->lblinfo->Left() + w->lblinfo->Width(), c.lefts[0] - 4);
+  Close(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainWindowLanguage,
+    ::testing::Values(LanguageCase{"German",
+                                   u"German",
+                                   u"Index wurde erstellt",
+                                   u"Die Suche ist beendet. 5 Dateien/Ordner gefunden. ",
+                                   u"Lokale Festplatten(/; /media/usb/ )",
+                                   u"Nicht unterst\u00FCtztes Format",
+                                   {349, 526, 675, 740, 763, 786},
+                                   {175, 147, 63, 22, 22, 21}},
+                      LanguageCase{"Chinese",
+                                   u"Chinese (Simplified)",
+                                   u"\u7D22\u5F15\u521B\u5EFA\u5B8C\u6210",
+                                   u"\u641C\u7D22\u5DF2\u5B8C\u6210\uFF0C\u5171\u627E\u5230 5 "
+                                   u"\u4E2A\u6587\u4EF6/\u6587\u4EF6\u5939\u3002 ",
+                                   u"\u672C\u5730\u786C\u76D8(/; /media/usb/ )",
+                                   u"\u4E0D\u652F\u6301\u7684\u683C\u5F0F",
+                                   {615, 666, 710, 740, 763, 786},
+                                   {49, 42, 28, 22, 22, 21}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vt::app

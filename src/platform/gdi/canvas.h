@@ -107,6 +107,8 @@ class Canvas {
   // GetTextExtentExPoint: the extent of every prefix (extents[i] = width of text[0..i]) and
   // how many characters fit in max_width.
   Size TextExtentEx(base::StringView text, int max_width, int* fit, std::vector<int>* extents);
+  // Whether the line is wider than `width`, measured only as far as it takes to tell.
+  bool TextWiderThan(base::StringView text, int width);
   void TextOut(int x, int y, base::StringView text);  // top-left of the line cell at (x, y)
   // DrawText with the flags of text_layout.h; clipped to the rectangle unless DT_NOCLIP.
   // With DT_CALCRECT nothing is drawn and `rect` is set to the text's bounds.

@@ -1,5 +1,6 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/system.h"
+#include "platform/gdi/text_layout.h"
 
 namespace vt::gdi {
 
@@ -22,6 +23,11 @@ Size Canvas::TextExtentEx(base::StringView text, int max_width, int* fit,
   Size size{ext.empty() ? 0 : ext.back(), TextMetrics().height};
   if (extents) *extents = std::move(ext);
   return size;
+}
+
+bool Canvas::TextWiderThan(base::StringView text, int width) {
+  if (text.empty()) return false;
+  return ExtentsPast(text_engine(), state_.font, text, width).back() > width;
 }
 
 void Canvas::ApplyCoverage(const CoverageMask& mask, int mask_x, int mask_y, const Rect& area,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vt::gdi {
 
@@ -63,6 +64,55 @@ std::vector<int> Utf8Starts(base::StringView text) {
     }
   }
   return starts;
+}
+
+// The advance of every character of a single-line layout, in Pango units, stored at the UTF-8
+// byte where the character starts; one walk over the line's runs. The characters of a cluster
+// (a ligature, a base with its marks) share its width equally.
+std::vector<int> Advances(PangoLayout* layout) {
+  const char* utf8 = pango_layout_get_text(layout);
+  const int bytes = static_cast<int>(std::strlen(utf8));
+  std::vector<int> at(static_cast<size_t>(bytes), 0);
+  std::vector<int> widths;
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  for (GSList* r = line ? line->runs : nullptr; r; r = r->next) {
+    const auto* run = static_cast<PangoGlyphItem*>(r->data);
+    const PangoItem* item = run->item;
+    if (item->offset < 0 || item->length <= 0 || item->offset + item->length > bytes) continue;
+    widths.assign(static_cast<size_t>(item->num_chars), 0);
+    const char* start = utf8 + item->offset;
+    pango_glyph_string_get_logical_widths(run->glyphs, start, item->length, item->analysis.level,
+                                          widths.data());
+    const char* p = start;
+    for (int c = 0; c < item->num_chars && p < start + item->length; ++c) {
+      at[static_cast<size_t>(p - utf8)] = widths[static_cast<size_t>(c)];
+      p = g_utf8_next_char(p);
+    }
+  }
+  return at;
+}
+
+// extents[i] for each UTF-16 unit: the advances of the characters up to and including the
+// unit's, summed in logical order and rounded to whole pixels. Linear in the text.
+std::vector<int> MeasureExtents(PangoLayout* layout, base::StringView text) {
+  const std::vector<int> advances = Advances(layout);
+  const std::vector<int> starts = Utf8Starts(text);
+  std::vector<int> out(text.size());
+  int64_t sum = 0;
+  int widest = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto start = static_cast<size_t>(starts[i]);
+    // The trailing unit of a pair starts where its leading unit does and adds nothing.
+    const bool new_char = i == 0 || starts[i] != starts[i - 1];
+    if (new_char && start < advances.size()) sum += advances[start];
+    widest = std::max(widest, static_cast<int>((sum + PANGO_SCALE / 2) / PANGO_SCALE));
+    out[i] = widest;
+  }
+  // A leading unit of a pair reports the whole pair, as the fixed engine does.
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (starts[i] == starts[i + 1]) out[i] = out[i + 1];
+  }
+  return out;
 }
 
 }  // namespace
@@ -143,13 +193,16 @@ PangoTextEngine::CachedLayout& PangoTextEngine::Layout(const Font& font, base::S
                 font.underline, font.strike_out, base::String(text)};
   auto it = layouts_.find(key);
   if (it == layouts_.end()) {
-    if (layouts_.size() >= kMaxCachedLayouts) {
+    while (!layouts_.empty() && (layouts_.size() >= kMaxCachedLayouts ||
+                                 cached_units_ + text.size() > kMaxCachedUnits)) {
       auto oldest = std::min_element(layouts_.begin(), layouts_.end(), [](auto& a, auto& b) {
         return a.second.last_use < b.second.last_use;
       });
+      cached_units_ -= std::get<6>(oldest->first).size();
       layouts_.erase(oldest);
     }
     it = layouts_.emplace(std::move(key), CachedLayout{}).first;
+    cached_units_ += text.size();
     it->second.layout = MakeLayout(font, base::ToUtf8(text));
   }
   it->second.last_use = ++use_clock_;
@@ -159,21 +212,7 @@ PangoTextEngine::CachedLayout& PangoTextEngine::Layout(const Font& font, base::S
 const std::vector<int>& PangoTextEngine::Extents(const Font& font, base::StringView text) {
   CachedLayout& cached = Layout(font, text);
   if (!cached.measured) {
-    std::vector<int>& out = cached.extents;
-    out.resize(text.size());
-    PangoLayoutLine* line = pango_layout_get_line_readonly(cached.layout.get(), 0);
-    const std::vector<int> starts = Utf8Starts(text);
-    int widest = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      int x = 0;
-      pango_layout_line_index_to_x(line, starts[i], TRUE, &x);
-      widest = std::max(widest, PANGO_PIXELS(x));
-      out[i] = widest;
-    }
-    // A leading unit of a pair reports the whole pair, as the fixed engine does.
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-      if (starts[i] == starts[i + 1]) out[i] = out[i + 1];
-    }
+    cached.extents = MeasureExtents(cached.layout.get(), text);
     cached.measured = true;
   }
   return cached.extents;

@@ -48,6 +48,10 @@ class PangoTextEngine : public TextEngine {
   };
   using LayoutKey = std::tuple<std::u16string, int, int, bool, bool, bool, std::u16string>;
   static constexpr size_t kMaxCachedLayouts = 256;
+  // A layout costs some 50 bytes a character: the cache also holds at most this many UTF-16
+  // units in all (a longer text is still kept, alone), so typing in a very long text cannot
+  // fill it with hundreds of megabytes.
+  static constexpr size_t kMaxCachedUnits = size_t{1} << 20;
 
   LayoutPtr MakeLayout(const Font& font, const std::string& utf8);
   CachedLayout& Layout(const Font& font, base::StringView text);
@@ -63,6 +67,7 @@ class PangoTextEngine : public TextEngine {
 
   PangoContext* context_ = nullptr;
   std::map<LayoutKey, CachedLayout> layouts_;
+  size_t cached_units_ = 0;  // the text lengths of the cached layouts
   uint64_t use_clock_ = 0;
   std::map<std::tuple<std::u16string, int, int, bool>, Sized> sizes_;
 };

@@ -124,7 +124,8 @@ Marked WithEllipsis(TextEngine& engine, const Font& font, Marked line, int width
   if (forced) {
     while (n > 0 && line.text[n - 1] == u' ') --n;
   }
-  const std::vector<int> ext = engine.PrefixExtents(font, base::StringView(line.text).substr(0, n));
+  const std::vector<int> ext =
+      ExtentsPast(engine, font, base::StringView(line.text).substr(0, n), width);
   if (!forced && (ext.empty() || ext.back() <= width)) return line;
   const int dots = engine.Width(font, kDots);
   size_t fit = 0;
@@ -160,6 +161,20 @@ TextLine Place(TextEngine& engine, const Font& font, const Marked& m, const Rect
 }
 
 }  // namespace
+
+std::vector<int> ExtentsPast(TextEngine& engine, const Font& font, base::StringView text,
+                             int width) {
+  constexpr size_t kFirstProbe = 256;
+  if (text.empty()) return {};
+  size_t probe = std::min(text.size(), kFirstProbe);
+  for (;;) {
+    // Never half a pair at the probe's end.
+    if (probe < text.size() && base::IsHighSurrogate(text[probe - 1])) ++probe;
+    std::vector<int> ext = engine.PrefixExtents(font, text.substr(0, probe));
+    if (probe == text.size() || ext.back() > width) return ext;
+    probe = std::min(text.size(), probe * 4);
+  }
+}
 
 TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text, const Rect& rect,
                       unsigned format) {

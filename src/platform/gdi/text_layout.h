@@ -61,4 +61,11 @@ struct TextLayout {
 TextLayout LayoutText(TextEngine& engine, const Font& font, base::StringView text, const Rect& rect,
                       unsigned format);
 
+// The prefix extents of a line, measured only as far as it takes to tell whether the line is
+// wider than `width`: of the whole line when it is not, else of a prefix that already is
+// (prefixes of 256 units first, then four times longer each). A 32,000-character path in a
+// 400-pixel cell is thus measured some 256 characters far.
+std::vector<int> ExtentsPast(TextEngine& engine, const Font& font, base::StringView text,
+                             int width);
+
 }  // namespace vt::gdi

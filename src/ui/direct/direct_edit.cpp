@@ -146,21 +146,27 @@ int TVellDirectEdit::TextLeft() const {
   return box_offset_ + 2 + (image_list_ ? image_list_->Width() : 0);
 }
 
-int TVellDirectEdit::PrefixWidth(int count) const {
-  if (PasswordMode()) return GlyphPitch() * count;
+std::vector<int> TVellDirectEdit::TextExtents() const {
   TBitmap scratch;
   scratch.Canvas().font() = Font()->Gdi();
-  return scratch.Canvas().TextWidth(base::StringView(Text()).substr(0, count));
+  std::vector<int> extents;
+  scratch.Canvas().TextExtentEx(Text(), 0, nullptr, &extents);
+  return extents;
+}
+
+int TVellDirectEdit::PrefixWidth(int count) const {
+  if (PasswordMode()) return GlyphPitch() * count;
+  if (count <= 0) return 0;
+  const std::vector<int> extents = TextExtents();
+  if (extents.empty()) return 0;
+  return extents[static_cast<size_t>(std::min(count, static_cast<int>(extents.size()))) - 1];
 }
 
 int TVellDirectEdit::PositionFromX(int x) const {
   const int w = x - TextLeft();
   const int length = static_cast<int>(Text().size());
   if (PasswordMode()) return GlyphPositionFromX(length, w, GlyphPitch());
-  TBitmap scratch;
-  scratch.Canvas().font() = Font()->Gdi();
-  return TextPositionFromX(Text(), w,
-                           [&](base::StringView s) { return scratch.Canvas().TextWidth(s); });
+  return TextPositionFromX(Text(), w, TextExtents());
 }
 
 // Keys.

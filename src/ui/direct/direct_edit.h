@@ -101,7 +101,11 @@ class TVellDirectEdit : public TVellDirectParentControl {
   int GlyphPitch() const;
   int TextLeft() const;
   int PositionFromX(int x) const;
+  // The width of the first `count` units, read from the whole text's extents, so the caret and
+  // the selection sit where the drawn text has its characters.
   int PrefixWidth(int count) const;
+  // The whole text's prefix extents in the edit's font: one measurement of the text.
+  std::vector<int> TextExtents() const;
   void FocusArrived();
   void FocusLeft();
   void Blink();

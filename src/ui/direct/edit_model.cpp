@@ -12,6 +12,12 @@ bool IsNumberChar(char16_t c) {
   return (c >= u'0' && c <= u'9') || c == u'.';
 }
 
+// C0 codes, DEL (what Ctrl+Backspace types) and the C1 codes: no text, and no file name holds
+// them.
+bool IsControlChar(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // Moves an index off the middle of a surrogate pair, towards the start.
 int PairStart(base::StringView s, int i) {
   i = std::clamp(i, 0, static_cast<int>(s.size()));
@@ -113,8 +119,8 @@ bool TEditModel::Char(char16_t code, bool ctrl_only) {
     default:
       break;
   }
-  // Enter, Escape and every other control code are not text.
-  if (code < 32 || only_read) return false;
+  // Enter, Escape, Ctrl+Backspace and every other control code are not text.
+  if (IsControlChar(code) || only_read) return false;
   if (only_number && !IsNumberChar(code)) return false;
   Insert(base::StringView(&code, 1));
   return true;
@@ -195,7 +201,9 @@ void TEditModel::Cut() {
 
 bool TEditModel::Paste() {
   if (only_read || !get_clipboard) return false;
-  const base::String clip = get_clipboard();
+  // Control characters are no more pasted than typed.
+  base::String clip = get_clipboard();
+  std::erase_if(clip, IsControlChar);
   if (clip.empty()) return false;
   if (only_number && !std::all_of(clip.begin(), clip.end(), IsNumberChar)) return false;
   const base::String before = text_;
@@ -265,14 +273,13 @@ void TEditModel::DropSelection() {
   caret_at_start_ = false;
 }
 
-int TextPositionFromX(base::StringView text, int w,
-                      const std::function<int(base::StringView)>& width) {
-  const int n = static_cast<int>(text.size());
-  if (width(text) < w) return n;
+int TextPositionFromX(base::StringView text, int w, const std::vector<int>& extents) {
+  const int n = static_cast<int>(std::min(text.size(), extents.size()));
+  if (n == 0 || extents[static_cast<size_t>(n) - 1] < w) return n;
   int best = 0;
   for (int k = 1; k <= n; ++k) {
     if (k < n && base::IsHighSurrogate(text[k - 1])) continue;
-    if (width(text.substr(0, static_cast<size_t>(k))) > w) break;
+    if (extents[static_cast<size_t>(k) - 1] > w) break;
     best = k;
   }
   return best;

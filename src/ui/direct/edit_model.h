@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/text.h"
 
@@ -83,8 +84,8 @@ class TEditModel {
 
 // The text position under a point `w` pixels right of the text's start: the text end when the
 // whole text is narrower, else the most characters whose width fits (never half a pair).
-int TextPositionFromX(base::StringView text, int w,
-                      const std::function<int(base::StringView)>& width);
+// `extents` are the text's prefix extents (extents[i] the width of text[0..i]).
+int TextPositionFromX(base::StringView text, int w, const std::vector<int>& extents);
 // The same for password glyphs `pitch` pixels apart.
 int GlyphPositionFromX(int length, int w, int pitch);
 

@@ -158,11 +158,12 @@ void TVellDirectListBox::PaintCells(TVellLboxItem* item) {
     }
     const Rect& head = model_.GetHeadItem(i + 1)->HeadRect;
     int x = head.left + DrawIcon(Imagelist, cell->ImageIndex, head.left, row.top, row.Height());
-    int text_height = canvas.TextHeight(cell->Text());
+    // A cell's text may be a very long path: nothing here measures more of it than shows.
+    int text_height = canvas.TextMetrics().height;
     int top = Centred(row.top, row.Height(), text_height);
     Rect text{x + MarginText, top, head.right, top + text_height};
     if (OnSubItemDraw) OnSubItemDraw(canvas, item, i);
-    if (text.Width() < canvas.TextWidth(cell->Text())) cell->TextCut = true;
+    if (canvas.TextWiderThan(cell->Text(), text.Width())) cell->TextCut = true;
     canvas.DrawText(cell->Text(), text, gdi::DT_LEFT | gdi::DT_END_ELLIPSIS | gdi::DT_SINGLELINE);
   }
 }

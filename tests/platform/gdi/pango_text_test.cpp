@@ -45,6 +45,32 @@ TEST(PangoText, ExtentsArePlausibleAndGrowWithSizeAndWeight) {
   EXPECT_GT(ext[0], 0);
 }
 
+// Latin, Chinese (another face, by fallback), a combining accent, an emoji outside the BMP
+// and Hebrew: at every space the extent is the width of the prefix laid out alone, a pair's
+// two units share their extent, and the last extent is the width of the whole line.
+TEST(PangoText, PrefixExtentsFollowTheLineAcrossFacesAndScripts) {
+  PangoTextEngine engine;
+  const Font font = Tahoma(-13);
+  const base::String text =
+      u"Report 2024 \u4E2D\u6587\u6587\u4EF6 cafe\u0301 \U0001F600 \u05E9\u05DC\u05D5\u05DD end";
+  const std::vector<int> ext = engine.PrefixExtents(font, text);
+  ASSERT_EQ(ext.size(), text.size());
+  EXPECT_EQ(ext.back(), engine.Width(font, text));
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LE(ext[i - 1], ext[i]) << i;
+    }
+    if (base::IsHighSurrogate(text[i])) {
+      EXPECT_EQ(ext[i], ext[i + 1]) << i;
+    }
+    if (text[i] == u' ') {
+      EXPECT_EQ(ext[i], engine.Width(font, base::StringView(text).substr(0, i + 1))) << i;
+    }
+  }
+  // The Chinese characters are wider than the Latin ones.
+  EXPECT_GT(ext[13] - ext[12], ext[1] - ext[0]);
+}
+
 TEST(PangoText, PositiveHeightAsksForTheCellHeight) {
   PangoTextEngine engine;
   const FontMetrics m = engine.Metrics(Tahoma(20));

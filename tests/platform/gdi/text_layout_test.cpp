@@ -163,6 +163,35 @@ INSTANTIATE_TEST_SUITE_P(
                    16}),
     [](const testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
 
+// A long line is measured only as far as it takes to see that it is wider than the box: the
+// extents cover the whole line when it fits, else the first prefix (256 units, then four times
+// longer) that does not; a prefix never ends inside a surrogate pair.
+TEST_F(FixedText, ExtentsPastMeasureOnlyAsFarAsTheyMust) {
+  const base::String long_line(2000, u'x');
+  struct Case {
+    base::StringView text;
+    int width;
+    size_t measured;
+  };
+  base::String pair_at_end(255, u'x');
+  pair_at_end += u"\U0001F600" + base::String(100, u'x');
+  for (const Case& c :
+       {Case{base::StringView(long_line).substr(0, 100), 1000, 100}, Case{long_line, 100, 256},
+        Case{long_line, 1792, 1024}, Case{long_line, 13999, 2000}, Case{long_line, 14000, 2000},
+        Case{pair_at_end, 100, 257}, Case{u"", 10, 0}}) {
+    const std::vector<int> ext = ExtentsPast(engine_, font_, c.text, c.width);
+    ASSERT_EQ(ext.size(), c.measured) << c.width;
+    if (!ext.empty()) {
+      EXPECT_EQ(ext, engine_.PrefixExtents(font_, c.text.substr(0, c.measured)));
+    }
+  }
+  // The cut line is the one the whole line's extents give.
+  const TextLayout cut =
+      LayoutText(engine_, font_, long_line, {0, 0, 100, 16}, DT_SINGLELINE | DT_END_ELLIPSIS);
+  ASSERT_EQ(cut.lines.size(), 1u);
+  EXPECT_EQ(cut.lines[0].text, base::String(11, u'x') + u"...");
+}
+
 TEST_F(FixedText, CalcRectReportsBoundsWithoutDrawing) {
   Surface s(200, 100);
   Canvas canvas(s);

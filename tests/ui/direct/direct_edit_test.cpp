@@ -88,6 +88,29 @@ TEST_F(DirectEditTest, TypingPastingAndCuttingGoThroughTheClipboard) {
   EXPECT_EQ(changes, 6);
 }
 
+// Ctrl+Backspace reaches the edit as DEL after its key-down; the edit neither inserts it nor
+// deletes anything, and Backspace alone still deletes.
+TEST_F(DirectEditTest, CtrlBackspaceChangesNothing) {
+  TVellDirectEdit* e = MakeEdit(u"abc");
+  e->SetFocus();
+  Settle();
+  e->SetSelText(u"");
+  e->SetSelStart(0);
+  e->SetSelLength(3);
+  int changes = 0;
+  e->OnChange = [&](classlib::TObject*) { ++changes; };
+  hb_->KeyDown(win::VK_CONTROL);
+  hb_->KeyDown(win::VK_BACK);
+  hb_->KeyUp(win::VK_BACK);
+  hb_->KeyUp(win::VK_CONTROL);
+  EXPECT_EQ(e->Text(), u"abc");
+  EXPECT_EQ(e->SelLength(), 3);
+  EXPECT_EQ(changes, 0);
+  hb_->KeyDown(win::VK_BACK);
+  hb_->KeyUp(win::VK_BACK);
+  EXPECT_EQ(e->Text(), u"ab");
+}
+
 TEST_F(DirectEditTest, TheArrowsAreTheEditsOwnKeys) {
   TVellDirectEdit* e = MakeEdit(u"abc");
   EXPECT_EQ(e->Perform(win::WM_GETDLGCODE) & win::DLGC_WANTARROWS, win::DLGC_WANTARROWS);

@@ -93,6 +93,63 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"UndoAfterSelectionDelete", u"abc", -1, u"#^Z", u"abc", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every code that is not text: C0 (but the five the edit acts on), DEL, which Ctrl+Backspace
+// types and which must not remove anything either, and C1. None is inserted, none deletes the
+// selection, none asks for a redraw.
+struct ControlCase {
+  const char* name;
+  char16_t code;
+};
+
+class ControlChars : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlChars, AreNeverInserted) {
+  const char16_t code = GetParam().code;
+  for (bool ctrl : {false, true}) {
+    Fixture f;
+    f.edit.SetText(u"abc");
+    f.edit.SetCaret(2);
+    EXPECT_FALSE(f.edit.Char(code, ctrl));
+    EXPECT_EQ(f.edit.Text(), u"abc");
+    EXPECT_EQ(f.edit.Caret(), 2);
+    f.edit.SelectAll();
+    EXPECT_FALSE(f.edit.Char(code, ctrl));
+    EXPECT_EQ(f.edit.Text(), u"abc");
+    EXPECT_EQ(f.edit.SelText(), u"abc");
+    EXPECT_EQ(f.changes, 1);  // the SetText above only
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControlChars,
+    testing::Values(ControlCase{"Nul", 0}, ControlCase{"CtrlA", 1}, ControlCase{"CtrlB", 2},
+                    ControlCase{"Bell", 7}, ControlCase{"Tab", 9}, ControlCase{"LineFeed", 10},
+                    ControlCase{"Return", 13}, ControlCase{"CtrlY", 25}, ControlCase{"Escape", 27},
+                    ControlCase{"UnitSeparator", 31}, ControlCase{"CtrlBackspaceDel", 0x7F},
+                    ControlCase{"C1First", 0x80}, ControlCase{"NextLine", 0x85},
+                    ControlCase{"C1Last", 0x9F}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditModel, PastingLeavesOutControlCharacters) {
+  Fixture f;
+  f.edit.SetText(u"x");
+  f.edit.SetCaret(1);
+  f.clipboard = std::u16string{u'a', 9, u'b', 0x7F, u'\r', u'\n', u'c', 0x85};
+  EXPECT_TRUE(f.edit.Paste());
+  EXPECT_EQ(f.edit.Text(), u"xabc");
+  EXPECT_EQ(f.edit.Caret(), 4);
+  f.clipboard = std::u16string{u'\r', u'\n', 9};
+  EXPECT_FALSE(f.edit.Paste());
+  EXPECT_EQ(f.edit.Text(), u"xabc");
+}
+
+TEST(EditModel, PrintableNeighboursOfTheControlRangesAreText) {
+  const std::u16string text{u' ', u'~', 0xA0, 0xE9};
+  Fixture f;
+  for (char16_t c : text) EXPECT_TRUE(f.edit.Char(c, false));
+  EXPECT_EQ(f.edit.Text(), text);
+}
+
 TEST(EditModel, MaxLengthCutsAndKeepsTheCaretInside) {
   Fixture f;
   f.edit.max_length = 5;
@@ -259,10 +316,14 @@ struct PositionCase {
 
 class PositionFromX : public testing::TestWithParam<PositionCase> {};
 
-// Seven pixels a unit.
+// Seven pixels a unit; the leading unit of a pair has the pair's extent.
 TEST_P(PositionFromX, CountsWholeCharacters) {
-  const auto width = [](base::StringView s) { return static_cast<int>(s.size()) * 7; };
-  EXPECT_EQ(TextPositionFromX(GetParam().text, GetParam().w, width), GetParam().pos);
+  const std::u16string& text = GetParam().text;
+  std::vector<int> extents;
+  for (size_t i = 0; i < text.size(); ++i) extents.push_back(7 * static_cast<int>(i + 1));
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (base::IsHighSurrogate(text[i])) extents[i] = extents[i + 1];
+  EXPECT_EQ(TextPositionFromX(text, GetParam().w, extents), GetParam().pos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PositionFromX,
