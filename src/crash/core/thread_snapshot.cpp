@@ -166,4 +166,25 @@ ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int time
   return snapshot;
 }
 
+StackWalkResult WalkThreadSnapshot(const MemoryImage& image, const StackSymbols& symbols,
+                                   const StackWalkOptions& options,
+                                   const ThreadSnapshot& snapshot,
+                                   const std::atomic<uint8_t>* cancel, WalkProgress* progress) {
+  if (!snapshot.answered || snapshot.rawStack.empty()) {
+    StackWalkResult result;
+    result.text = ">> stack not accessible";
+    return result;
+  }
+  StackWalkInput input;
+  input.framePointer = snapshot.framePointer;
+  input.stackBottom = snapshot.stackPointer;
+  input.stackTop = snapshot.stackTop;
+  input.exceptionAddress = snapshot.instructionPointer;
+  input.exceptionAddressKnown = true;
+  input.rawStack = snapshot.rawStack;
+  input.cancel = cancel;
+  input.progress = progress;
+  return BuildStackTrace(image, symbols, options, input);
+}
+
 }  // namespace vt::crash

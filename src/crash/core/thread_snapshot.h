@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crash/core/memory_image.h"
+#include "crash/core/stack_walker.h"
 
 namespace vt::crash {
 
@@ -33,5 +34,12 @@ std::vector<pid_t> ProcessThreadIds();
 // thread that does not answer within the timeout (it blocks the signal, or has ended) is left
 // alone; a late answer is ignored. The calling thread cannot snapshot itself.
 ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int timeoutMs = 100);
+
+// The call stack of a snapshot: ">> stack not accessible" when the thread did not answer.
+StackWalkResult WalkThreadSnapshot(const MemoryImage& image, const StackSymbols& symbols,
+                                   const StackWalkOptions& options,
+                                   const ThreadSnapshot& snapshot,
+                                   const std::atomic<uint8_t>* cancel = nullptr,
+                                   WalkProgress* progress = nullptr);
 
 }  // namespace vt::crash

@@ -2,6 +2,7 @@
 // its modules load at addresses of their own), and another thread's snapshot.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <ucontext.h>
@@ -156,14 +157,16 @@ TEST(StackWalkerLive, TheSameCrashGivesTheSameChecksumInEveryRun) {
   EXPECT_NE(first.checksum, other.checksum);
 }
 
-__attribute__((noinline)) void WalkerSpinUntil(const std::atomic<bool>& stop) {
+// Announces the thread only once it runs here, so that its snapshot is taken in this function.
+__attribute__((noinline)) void WalkerSpinUntil(const std::atomic<bool>& stop,
+                                               std::atomic<pid_t>& id, pid_t self) {
+  id = self;
   while (!stop.load(std::memory_order_relaxed)) asm volatile("");
 }
 __attribute__((noinline)) void WalkerParkedThreadBody(const std::atomic<bool>& stop,
                                                       std::atomic<pid_t>& id) {
   pthread_setname_np(pthread_self(), "vt-walk-probe");
-  id = pid_t(syscall(SYS_gettid));
-  WalkerSpinUntil(stop);
+  WalkerSpinUntil(stop, id, pid_t(syscall(SYS_gettid)));
   asm volatile("");
 }
 
@@ -189,11 +192,7 @@ TEST(ThreadSnapshotThreaded, ANamedThreadsSnapshotListsItsOwnFunction) {
   worker.join();
   ASSERT_TRUE(snapshot.answered);
   testing::ProgramSymbols symbols;
-  StackWalkInput input;
-  input.rawStack = snapshot.rawStack;
-  input.exceptionAddress = snapshot.instructionPointer;
-  input.exceptionAddressKnown = true;
-  std::string text = BuildStackTrace(image, symbols, {}, input).text;
+  std::string text = WalkThreadSnapshot(image, symbols, {}, snapshot).text;
   EXPECT_THAT(text, HasSubstr("WalkerSpinUntil")) << text;
   EXPECT_THAT(text, HasSubstr("WalkerParkedThreadBody")) << text;
 }
@@ -215,9 +214,47 @@ TEST(ThreadSnapshotThreaded, AThreadThatDoesNotAnswerIsLeftAlone) {
   ThreadSnapshot snapshot = SnapshotThread(image, started, 50);
   EXPECT_FALSE(snapshot.answered);
   EXPECT_TRUE(snapshot.rawStack.empty());
+  EXPECT_EQ(WalkThreadSnapshot(image, ExportedSymbols(), {}, snapshot).text,
+            ">> stack not accessible");
   stop = true;
   worker.join();
   EXPECT_FALSE(SnapshotThread(image, pid_t(syscall(SYS_gettid))).answered);
+}
+
+void* SpinOnOwnStack(void* argument) {
+  auto* state = static_cast<std::pair<std::atomic<bool>, std::atomic<pid_t>>*>(argument);
+  WalkerParkedThreadBody(state->first, state->second);
+  return nullptr;
+}
+
+TEST(ThreadSnapshotThreaded, AStackThatGoesAwayDuringTheWalkReadsAsEmpty) {
+  const size_t size = 1 << 18;
+  void* stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(stack, MAP_FAILED);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, stack, size);
+  std::pair<std::atomic<bool>, std::atomic<pid_t>> state{false, 0};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, SpinOnOwnStack, &state), 0);
+  while (!state.second) std::this_thread::yield();
+  ProcessImage image;  // sees the stack
+  ThreadSnapshot snapshot = SnapshotThread(image, state.second);
+  state.first = true;
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  munmap(stack, size);
+  ASSERT_TRUE(snapshot.answered);
+  StackWalkInput input;
+  input.framePointer = snapshot.framePointer;
+  input.stackBottom = snapshot.stackPointer;
+  input.stackTop = snapshot.stackTop;
+  input.exceptionAddress = snapshot.instructionPointer;
+  input.exceptionAddressKnown = true;
+  testing::ProgramSymbols symbols;
+  StackWalkResult result = BuildStackTrace(image, symbols, {}, input);
+  ASSERT_EQ(result.lines.size(), 1u) << result.text;  // only the location itself
+  EXPECT_EQ(result.lines[0].address, snapshot.instructionPointer);
 }
 
 }  // namespace
