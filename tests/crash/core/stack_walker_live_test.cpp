@@ -157,6 +157,26 @@ TEST(StackWalkerLive, TheSameCrashGivesTheSameChecksumInEveryRun) {
   EXPECT_NE(first.checksum, other.checksum);
 }
 
+__attribute__((noinline)) std::string WalkerOwnStackInner() {
+  ProcessImage image;
+  testing::ProgramSymbols symbols;
+  std::string text = BuildStackTrace(image, symbols, {}, {}).text;
+  asm volatile("");
+  return text;
+}
+__attribute__((noinline)) std::string WalkerOwnStackOuter() {
+  std::string text = WalkerOwnStackInner();
+  asm volatile("");
+  return text;
+}
+
+TEST(StackWalkerLive, WithoutARangeItWalksTheCallingThreadFromItsCallersCaller) {
+  std::vector<std::string> lines = Lines(WalkerOwnStackOuter());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_THAT(lines[0], HasSubstr("WalkerOwnStackOuter"));
+  EXPECT_THAT(lines[1], HasSubstr("WithoutARangeItWalksTheCallingThread"));
+}
+
 // Announces the thread only once it runs here, so that its snapshot is taken in this function.
 __attribute__((noinline)) void WalkerSpinUntil(const std::atomic<bool>& stop,
                                                std::atomic<pid_t>& id, pid_t self) {
