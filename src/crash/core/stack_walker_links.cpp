@@ -1,5 +1,7 @@
 // Checking items against the calls before them, linking callers to callees, and choosing the
 // best chain of links between two items the frame chain vouches for.
+#include <algorithm>
+
 #include "crash/core/stack_walker_internal.h"
 
 namespace vt::crash {
@@ -140,9 +142,17 @@ uint64_t StackWalk::LinkWeight(int from, const WalkLink& link, bool sure, uint64
 
 uint64_t StackWalk::EvaluateChain(int from, int to) {
   int dir = to > from ? 0 : 1, step = dir == 0 ? -1 : 1;
+  // Only the items of this segment are reset: a walk may have as many segments as items.
   size_t n = items_.size();
-  for (auto& scores : score_[dir]) scores.assign(n, kNoChain);
-  for (auto& choices : choice_[dir]) choices.assign(n, -1);
+  int low = std::max(std::min(from, to), 0), high = std::max(from, to);
+  for (int sure = 0; sure < 2; ++sure) {
+    score_[dir][sure].resize(n, kNoChain);
+    choice_[dir][sure].resize(n, -1);
+    for (int c = low; c <= high && c < int(n); ++c) {
+      score_[dir][sure][c] = kNoChain;
+      choice_[dir][sure][c] = -1;
+    }
+  }
   for (int c = to + step;; c += step) {
     if (Cancelled()) return kNoChain;
     if (c == from || (Live(c) && !items_[c].invalid)) {
