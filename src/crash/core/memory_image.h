@@ -11,8 +11,8 @@
 namespace vt::crash {
 
 struct ImageModule {
-  uint64_t handle = 0;                 // load address; 0 for a fixed-address executable
-  std::string fileName;                // without its path
+  uint64_t handle = 0;   // load address; 0 for a fixed-address executable
+  std::string fileName;  // without its path
   uint64_t imageStart = 0, imageEnd = 0;
   uint64_t codeStart = 0, codeEnd = 0;  // the executable part of the image
 };

@@ -40,7 +40,6 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
 // The prepared list of a stack range; with includeTop, `topValue` closes it as the innermost
 // entry. Empty when the range cannot be read.
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
-                              uint64_t bottom, bool includeTop, uint64_t topValue,
-                              uint64_t stop);
+                              uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop);
 
 }  // namespace vt::crash

@@ -25,7 +25,7 @@ struct StackWalkOptions {
   bool showRelLines = false;   // the line relative to the function's first line
   bool quick = false;          // skip choosing between link chains
   bool skipFirstCheck = false;
-  bool hideCxxThrow = false;   // hide the C++ run-time's throw frames
+  bool hideCxxThrow = false;  // hide the C++ run-time's throw frames
 };
 
 struct StackWalkInput {

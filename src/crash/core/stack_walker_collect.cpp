@@ -126,7 +126,8 @@ void StackWalk::CollectPossibleStackItems() {
     ConsiderValue(entries[i].address, entries[i].chain, false, &ended);
     Progress(int(i * 25 / entries.size()));
   }
-  if (!ended && input_.exceptionAddress) ConsiderValue(input_.exceptionAddress, true, false, &ended);
+  if (!ended && input_.exceptionAddress)
+    ConsiderValue(input_.exceptionAddress, true, false, &ended);
 }
 
 }  // namespace vt::crash

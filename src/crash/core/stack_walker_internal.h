@@ -21,11 +21,11 @@ struct WalkItem {
   uint64_t address = 0;
   bool sure = false, stop = false, removed = false, invalid = false;
   int module = -1;
-  int function = -1;         // the function that holds the address
-  bool approved = false;     // a call of that function ends right before the address
-  bool callFound = false;    // the call before the address is known
-  uint64_t callAddress = 0;  // where it starts
-  uint64_t callTarget = 0;   // its target, 0 when indirect
+  int function = -1;                        // the function that holds the address
+  bool approved = false;                    // a call of that function ends right before the address
+  bool callFound = false;                   // the call before the address is known
+  uint64_t callAddress = 0;                 // where it starts
+  uint64_t callTarget = 0;                  // its target, 0 when indirect
   std::vector<WalkLink> forward, backward;  // towards inner and outer items
   int lineBefore = -1;  // whether address - 1 has a line: -1 not asked yet, 0, 1
   // Final output.
@@ -46,8 +46,8 @@ struct WalkFunction {
 
 class StackWalk {
  public:
-  StackWalk(const MemoryImage& image, const StackSymbols& symbols,
-            const StackWalkOptions& options, const StackWalkInput& input);
+  StackWalk(const MemoryImage& image, const StackSymbols& symbols, const StackWalkOptions& options,
+            const StackWalkInput& input);
 
   void CollectPossibleStackItems();
   void RemoveRecursiveAreas(bool makeRemoved);

@@ -11,8 +11,8 @@ namespace {
 constexpr uint64_t kNoChain = uint64_t(0x10000000) << 32;
 constexpr uint64_t kReachedWithoutFunction = uint64_t(0x50000000) << 32;
 constexpr uint64_t kReachedWithFunction = uint64_t(0x70000000) << 32;
-constexpr uint64_t kComplete = uint64_t(1) << 62;        // bit 30 of the high word
-constexpr uint64_t kAllFunctions = uint64_t(1) << 61;    // bit 29 of the high word
+constexpr uint64_t kComplete = uint64_t(1) << 62;      // bit 30 of the high word
+constexpr uint64_t kAllFunctions = uint64_t(1) << 61;  // bit 29 of the high word
 
 }  // namespace
 
@@ -164,8 +164,9 @@ uint64_t StackWalk::EvaluateChain(int from, int to) {
           int t = link.to;
           if (dir == 0 ? t > to : t < to) continue;
           if (t != to && (!Live(t) || items_[t].invalid)) continue;
-          uint64_t s = t == to ? (link.function >= 0 ? kReachedWithFunction : kReachedWithoutFunction)
-                               : score_[dir][sure && link.function >= 0][t];
+          uint64_t s = t == to
+                           ? (link.function >= 0 ? kReachedWithFunction : kReachedWithoutFunction)
+                           : score_[dir][sure && link.function >= 0][t];
           s = LinkWeight(c, link, sure, s);
           if (s > best) {
             best = s;

@@ -29,7 +29,9 @@ bool IsCxxThrowFrame(const std::string& name) {
   return name == "__cxa_throw" || name == "__cxa_rethrow";
 }
 // The signal return trampoline: frames inside it belong to the fault handler.
-bool IsSignalTrampoline(const std::string& name) { return name == "__restore_rt"; }
+bool IsSignalTrampoline(const std::string& name) {
+  return name == "__restore_rt";
+}
 
 }  // namespace
 
@@ -110,9 +112,11 @@ void StackWalk::ComposeResult() {
   std::vector<std::string> lineCol, relCol;
   for (int i : printed) {
     const WalkItem& item = items_[i];
-    StackLine line{item.outputAddress,
-                   item.functionStart ? item.outputAddress - item.functionStart : 0,
-                   item.moduleName, item.unitName, item.line, item.relativeLine, item.functionName};
+    StackLine line{
+        item.outputAddress, item.functionStart ? item.outputAddress - item.functionStart : 0,
+        item.moduleName,    item.unitName,
+        item.line,          item.relativeLine,
+        item.functionName};
     lines.push_back(line);
     lineCol.push_back(item.relativeKnown ? std::to_string(item.line) : "");
     relCol.push_back(item.relativeKnown ? "+" + std::to_string(item.relativeLine)
@@ -160,8 +164,7 @@ std::string FormatStackAddress(const MemoryImage& image, const StackSymbols& sym
     return text + (showRelAddr ? " +0" : "") + " ???";
   ImageModule module;
   std::string moduleName = image.ModuleOf(address, &module) ? module.fileName : "???";
-  if (showRelAddr)
-    text += " +" + Hex(symbol.functionStart ? address - symbol.functionStart : 0);
+  if (showRelAddr) text += " +" + Hex(symbol.functionStart ? address - symbol.functionStart : 0);
   text += " " + moduleName + " " + symbol.unit + " ";
   if (symbol.line > 0) text += std::to_string(symbol.line) + " ";
   if (showRelLine) {

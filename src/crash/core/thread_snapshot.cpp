@@ -34,8 +34,12 @@ struct Request {
 Request g_request;
 std::mutex g_requestMutex;
 
-uint32_t Make(uint32_t generation, Phase phase) { return generation << 3 | phase; }
-uint32_t PhaseOf(uint32_t state) { return state & 7; }
+uint32_t Make(uint32_t generation, Phase phase) {
+  return generation << 3 | phase;
+}
+uint32_t PhaseOf(uint32_t state) {
+  return state & 7;
+}
 
 void FutexWait(std::atomic<uint32_t>* word, uint32_t expected, int64_t timeoutNs) {
   timespec timeout{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
@@ -107,8 +111,7 @@ uint64_t StackRegionEnd(uint64_t address) {
   uint64_t end = 0;
   while (std::fgets(line, sizeof line, maps)) {
     unsigned long long start = 0, stop = 0;
-    if (std::sscanf(line, "%llx-%llx", &start, &stop) == 2 && address >= start &&
-        address < stop) {
+    if (std::sscanf(line, "%llx-%llx", &start, &stop) == 2 && address >= start && address < stop) {
       end = stop;
       break;
     }
@@ -117,7 +120,9 @@ uint64_t StackRegionEnd(uint64_t address) {
   return end;
 }
 
-int ThreadSnapshotSignal() { return SIGRTMIN + 6; }
+int ThreadSnapshotSignal() {
+  return SIGRTMIN + 6;
+}
 
 std::vector<pid_t> ProcessThreadIds() {
   std::vector<pid_t> ids;
@@ -147,7 +152,8 @@ ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int time
     return snapshot;
   }
   uint32_t state = WaitWhile(asked, NowNs() + int64_t(timeoutMs) * 1000000);
-  if (state == asked && g_request.state.compare_exchange_strong(state, Make(generation, kAbandoned)))
+  if (state == asked &&
+      g_request.state.compare_exchange_strong(state, Make(generation, kAbandoned)))
     return snapshot;
   // Claimed by the handler: it is only copying three registers.
   state = WaitWhile(Make(generation, kAnswering), NowNs() + int64_t(timeoutMs) * 1000000);
@@ -158,17 +164,16 @@ ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int time
   snapshot.framePointer = g_request.fp;
   snapshot.stackTop = StackRegionEnd(snapshot.stackPointer);
   if (snapshot.stackTop)
-    snapshot.rawStack = StackRangeToTrace(image, snapshot.framePointer, snapshot.stackTop,
-                                          snapshot.stackPointer, true,
-                                          snapshot.instructionPointer, 0);
+    snapshot.rawStack =
+        StackRangeToTrace(image, snapshot.framePointer, snapshot.stackTop, snapshot.stackPointer,
+                          true, snapshot.instructionPointer, 0);
   g_request.state.store(Make(generation, kReleased));
   FutexWake(&g_request.state);
   return snapshot;
 }
 
 StackWalkResult WalkThreadSnapshot(const MemoryImage& image, const StackSymbols& symbols,
-                                   const StackWalkOptions& options,
-                                   const ThreadSnapshot& snapshot,
+                                   const StackWalkOptions& options, const ThreadSnapshot& snapshot,
                                    const std::atomic<uint8_t>* cancel, WalkProgress* progress) {
   if (!snapshot.answered || snapshot.rawStack.empty()) {
     StackWalkResult result;

@@ -37,8 +37,7 @@ ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int time
 
 // The call stack of a snapshot: ">> stack not accessible" when the thread did not answer.
 StackWalkResult WalkThreadSnapshot(const MemoryImage& image, const StackSymbols& symbols,
-                                   const StackWalkOptions& options,
-                                   const ThreadSnapshot& snapshot,
+                                   const StackWalkOptions& options, const ThreadSnapshot& snapshot,
                                    const std::atomic<uint8_t>* cancel = nullptr,
                                    WalkProgress* progress = nullptr);
 

@@ -1,5 +1,7 @@
 // The walker on this program's own stacks: a fault in a child process started afresh (so that
 // its modules load at addresses of their own), and another thread's snapshot.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -11,9 +13,6 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "crash/core/stack_walker.h"
 #include "crash/core/thread_snapshot.h"
@@ -47,20 +46,24 @@ void OnFault(int, siginfo_t*, void* context) {
   input.exceptionAddress = uint64_t(registers[REG_RIP]);
   input.exceptionAddressKnown = true;
   StackWalkResult result = BuildStackTrace(image, symbols, {}, input);
-  WriteAll(std::to_string(g_lineC) + " " + std::to_string(g_lineB) + " " +
-           std::to_string(g_lineA) + " " + std::to_string(result.checksum) + "\n" + result.text);
+  WriteAll(std::to_string(g_lineC) + " " + std::to_string(g_lineB) + " " + std::to_string(g_lineA) +
+           " " + std::to_string(result.checksum) + "\n" + result.text);
   _exit(0);
 }
 
-volatile int* Nowhere() { return reinterpret_cast<volatile int*>(uintptr_t(16)); }
+volatile int* Nowhere() {
+  return reinterpret_cast<volatile int*>(uintptr_t(16));
+}
 
 __attribute__((noinline)) void WalkerLiveC(int depth) {
-  g_lineC = __LINE__; *Nowhere() = depth;  // on one line: the fault's line
+  g_lineC = __LINE__ + 1;  // the fault's line
+  *Nowhere() = depth;
   asm volatile("");
 }
 __attribute__((noinline)) void WalkerLiveB(int depth, bool faultHere) {
   if (faultHere) {
-    g_lineB = __LINE__; *Nowhere() = depth;
+    g_lineB = __LINE__ + 1;
+    *Nowhere() = depth;
   }
   g_lineB = __LINE__, WalkerLiveC(depth + 1);
   asm volatile("");
@@ -139,12 +142,13 @@ TEST(StackWalkerLive, AFaultListsItsCallersInOrderWithTheirLines) {
   const struct {
     const char* function;
     int line;
-  } expected[] = {{"WalkerLiveC", crash.lineC}, {"WalkerLiveB", crash.lineB},
-                  {"WalkerLiveA", crash.lineA}};
+  } expected[] = {
+      {"WalkerLiveC", crash.lineC}, {"WalkerLiveB", crash.lineB}, {"WalkerLiveA", crash.lineA}};
   for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_THAT(lines[i], MatchesRegex("[0-9a-f]{16} test_crash_core +stack_walker_live_test\\.cpp +" +
-                                       std::to_string(expected[i].line) + " +.*" +
-                                       expected[i].function + ".*"))
+    EXPECT_THAT(
+        lines[i],
+        MatchesRegex("[0-9a-f]{16} test_crash_core +stack_walker_live_test\\.cpp +" +
+                     std::to_string(expected[i].line) + " +.*" + expected[i].function + ".*"))
         << crash.text;
   }
 }

@@ -20,12 +20,12 @@ std::vector<uint8_t> Code() {
   auto put = [&](uint32_t address, std::vector<uint8_t> bytes) {
     std::copy(bytes.begin(), bytes.end(), code.begin() + (address - 0x401000));
   };
-  put(0x401000, {0x55, 0x89, 0xE5, 0xE8, 0x18, 0, 0, 0, 0x5D, 0xC3});        // main
+  put(0x401000, {0x55, 0x89, 0xE5, 0xE8, 0x18, 0, 0, 0, 0x5D, 0xC3});           // main
   put(0x401020, {0x55, 0x89, 0xE5, 0xFF, 0x15, 0, 0x30, 0x40, 0, 0x5D, 0xC3});  // funcA
-  put(0x401040, {0xE8, 0x1B, 0, 0, 0, 0xC3});                                // funcB
-  put(0x401060, {0x55, 0x89, 0xE5, 0xA1, 0, 0, 0, 0, 0x5D, 0xC3});           // funcC
+  put(0x401040, {0xE8, 0x1B, 0, 0, 0, 0xC3});                                   // funcB
+  put(0x401060, {0x55, 0x89, 0xE5, 0xA1, 0, 0, 0, 0, 0x5D, 0xC3});              // funcC
   put(0x401080, {0x55, 0x89, 0xE5, 0xE8, 0xD8, 0xFF, 0xFF, 0xFF, 0x5D, 0xC3});  // helper
-  put(0x4010A0, {0x55, 0x89, 0xE5, 0xE8, 0x18, 0, 0, 0, 0x5D, 0xC3});        // ping
+  put(0x4010A0, {0x55, 0x89, 0xE5, 0xE8, 0x18, 0, 0, 0, 0x5D, 0xC3});           // ping
   put(0x4010C0, {0x55, 0x89, 0xE5, 0xE8, 0xD8, 0xFF, 0xFF, 0xFF, 0x5D, 0xC3});  // pong
   put(0x4010E0, {0xFF, 0xD0, 0xFF, 0x25, 0, 0x30, 0x40, 0, 0x9A, 1, 2, 3, 4, 5, 6});
   return code;
@@ -113,14 +113,13 @@ TEST(StackWalker, TestsTheCodeBeforeAReturnAddress) {
     uint64_t value;
     bool candidate;
   } cases[] = {
-      {0, false},         {7, false},
-      {0x401008, true},   // E8 rel32
-      {0x401029, true},   // FF 15 and a 4-byte cell address
-      {0x4010E2, true},   // FF D0, call eax
-      {0x4010E8, false},  // FF 25 is a jump
-      {0x4010EF, true},   // 9A far call
-      {0x401009, false},  // a value after data
-      {0x500000, false},  // nothing readable before it
+      {0, false},        {7, false}, {0x401008, true},  // E8 rel32
+      {0x401029, true},                                 // FF 15 and a 4-byte cell address
+      {0x4010E2, true},                                 // FF D0, call eax
+      {0x4010E8, false},                                // FF 25 is a jump
+      {0x4010EF, true},                                 // 9A far call
+      {0x401009, false},                                // a value after data
+      {0x500000, false},                                // nothing readable before it
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsReturnAddressCandidate(program.image, c.value), c.candidate) << std::hex << c.value;
@@ -176,7 +175,9 @@ TEST(StackWalker, WalksAPreparedListLikeTheStack) {
   EXPECT_EQ(program.Walk().text, text);
 }
 
-std::string RawList(std::vector<RawStackEntry> entries) { return EncodeRawStack(entries, 4); }
+std::string RawList(std::vector<RawStackEntry> entries) {
+  return EncodeRawStack(entries, 4);
+}
 
 TEST(StackWalker, LeavesOneCopyOfARecursion) {
   Program program;

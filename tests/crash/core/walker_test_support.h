@@ -121,8 +121,8 @@ class ProgramSymbols : public StackSymbols {
   bool Describe(uint64_t address, AddressSymbol* out) const override {
     auto it = functions_.upper_bound(address - base_);
     ImageModule module;
-    bool ours = it != functions_.begin() && exe_.ModuleOf(address, &module) &&
-                module.handle == base_;
+    bool ours =
+        it != functions_.begin() && exe_.ModuleOf(address, &module) && module.handle == base_;
     if (!ours) return exported_.Describe(address, out);
     --it;
     *out = {it->second, it->first + base_, "", 0};
