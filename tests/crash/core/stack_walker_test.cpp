@@ -211,6 +211,59 @@ TEST(StackWalker, HidesFunctionsWithoutLinesButKeepsTheTopItem) {
   EXPECT_THAT(program.Walk(options).text, ::testing::HasSubstr("30 +0 funcB"));
 }
 
+std::vector<std::string> Functions(const StackWalkResult& result) {
+  std::vector<std::string> names;
+  for (const StackLine& line : result.lines) names.push_back(line.function);
+  return names;
+}
+
+TEST(StackWalker, LeavesOutWhatTheOptionsAskFor) {
+  const struct {
+    const char* what;
+    bool quick, hideCxxThrow, rawList;
+    const char* renameFuncB;
+    std::vector<std::string> functions;
+  } cases[] = {
+      {"all", false, false, false, nullptr, {"funcC", "funcB", "funcA", "main"}},
+      {"quick: no chain removes the stale call",
+       true,
+       false,
+       false,
+       nullptr,
+       {"funcC", "helper", "funcB", "funcA", "main"}},
+      {"throw frames and what they called", false, true, false, "__cxa_throw", {"funcA", "main"}},
+      {"throw frames kept",
+       false,
+       false,
+       false,
+       "__cxa_throw",
+       {"funcC", "__cxa_throw", "funcA", "main"}},
+      {"the fault handler inside the trampoline",
+       false,
+       false,
+       true,
+       "__restore_rt",
+       {"__restore_rt", "funcA", "main"}},
+      {"no prepared list: the trampoline stays",
+       false,
+       false,
+       false,
+       "__restore_rt",
+       {"funcC", "__restore_rt", "funcA", "main"}},
+  };
+  for (const auto& c : cases) {
+    Program program;
+    if (c.renameFuncB) program.symbols.functions[2].name = c.renameFuncB;
+    if (c.rawList)
+      program.input.rawStack =
+          StackRangeToTrace(program.image, 0x12FF08, 0x12FF28, 0x12FF00, true, kFault, 0);
+    StackWalkOptions options;
+    options.quick = c.quick;
+    options.hideCxxThrow = c.hideCxxThrow;
+    EXPECT_EQ(Functions(program.Walk(options)), c.functions) << c.what;
+  }
+}
+
 TEST(StackWalker, FormatsAnAddressWithAndWithoutSymbols) {
   Program program;
   const struct {
