@@ -252,7 +252,7 @@ void* SpinOnOwnStack(void* argument) {
 }
 
 TEST(ThreadSnapshotThreaded, AStackThatGoesAwayDuringTheWalkReadsAsEmpty) {
-  const size_t size = 1 << 18;
+  const size_t size = 8 << 20;  // the sanitizers refuse small stacks of our own
   void* stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(stack, MAP_FAILED);
   pthread_attr_t attributes;
