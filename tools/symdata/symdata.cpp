@@ -133,9 +133,28 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
   dwarf_end(dw);
 }
 
-void Tidy(SymbolTables& t) {
-  std::stable_sort(t.units.begin(), t.units.end(),
+// Ranges of one unit that only alignment padding separates become one.
+void MergeUnits(std::vector<SymbolUnit>& units) {
+  std::stable_sort(units.begin(), units.end(),
                    [](const SymbolUnit& a, const SymbolUnit& b) { return a.start < b.start; });
+  std::vector<SymbolUnit> kept;
+  for (SymbolUnit& u : units) {
+    if (!kept.empty()) {
+      SymbolUnit& last = kept.back();
+      const uint64_t end = uint64_t(last.start) + last.length;
+      if (last.name == u.name && u.start <= end + 16) {
+        last.length = static_cast<uint32_t>(std::max<uint64_t>(end, uint64_t(u.start) + u.length) -
+                                            last.start);
+        continue;
+      }
+    }
+    kept.push_back(std::move(u));
+  }
+  units = std::move(kept);
+}
+
+void Tidy(SymbolTables& t) {
+  MergeUnits(t.units);
   std::stable_sort(t.lines.begin(), t.lines.end(),
                    [](const SymbolLine& a, const SymbolLine& b) { return a.address < b.address; });
   // One row per address (the last), and none that repeats the line before it.

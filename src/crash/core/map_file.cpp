@@ -74,7 +74,9 @@ void TMapFile::AddPublic(bool is_code, std::string name, bool open_segment, uint
   if (IsGeneratedName(name)) return;
   std::string qualifier;
   UndecorateNameA(name, qualifier);
+  // "@@Unit@Name" (a unit's start-up and close-down code) leaves its second "@" on the unit.
   if (name.starts_with("@@")) name.erase(0, 2);
+  while (qualifier.starts_with("@")) qualifier.erase(0, 1);
   address += is_code ? CodeStart : DataStart;
   const int held = SegmentIndexAt(is_code, address);
   if (held >= 0) {

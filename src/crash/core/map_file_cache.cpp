@@ -99,14 +99,17 @@ __attribute__((noinline)) bool GetCallerDebugInfo(AddressDebugInfo& info) {
   return GetAddressDebugInfo(back, nullptr, info);
 }
 
-std::string PublicNameAtAddress(uint64_t address) {
-  const MapFilePtr map = GetModuleMapFile(reinterpret_cast<const void*>(address));
-  const MapPublic pub = map->PublicAtAddress(address);
+std::string PublicNameIn(const TMapFile& map, uint64_t address) {
+  const MapPublic pub = map.PublicAtAddress(address);
   if (!pub.Found || pub.Address != address) return {};
-  const MapSegment seg = map->SegmentAtAddress(true, address);
+  const MapSegment seg = map.SegmentAtAddress(true, address);
   std::string text = seg.Found ? seg.Name + "." + pub.Name : pub.Name;
-  if (text.find('%') != text.npos) text += " (" + base::ToUtf8(FileNameOf(map->ModulePath)) + ")";
+  if (text.find('%') != text.npos) text += " (" + base::ToUtf8(FileNameOf(map.ModulePath)) + ")";
   return text;
+}
+
+std::string PublicNameAtAddress(uint64_t address) {
+  return PublicNameIn(*GetModuleMapFile(reinterpret_cast<const void*>(address)), address);
 }
 
 void CachedLineAtAddress(uint64_t address, int32_t& line, uint64_t& range_start,

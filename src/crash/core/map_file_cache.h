@@ -40,6 +40,8 @@ bool GetCallerDebugInfo(AddressDebugInfo& info);
 // "unit.function" when a function starts exactly at the address ("function" when no unit
 // holds it); empty otherwise. Names of a minimal resource get " (module file name)" appended.
 std::string PublicNameAtAddress(uint64_t address);
+// The same within one module's symbol information.
+std::string PublicNameIn(const TMapFile& map, uint64_t address);
 
 // Looks the line up unless the previous answer (line, [range_start, range_end)) still holds.
 void CachedLineAtAddress(uint64_t address, int32_t& line, uint64_t& range_start,

@@ -71,6 +71,7 @@ class MapParser {
   bool Finish() {
     CloseClasses();
     map_.SortSegments();
+    map_.MergeSegments(true);
     map_.SortPublics();
     return !rows_.empty();
   }
