@@ -16,6 +16,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_ntfs fuzz_fat fuzz_partition fuzz_png fuzz_jpeg fuzz_bmp fuzz_form_text fuzz_ini)
+  targets+=(fuzz_symbol_data fuzz_map_text fuzz_jdbg fuzz_td32)
 fi
 jobs=${FUZZ_JOBS:-1}
 build=build/fuzz
