@@ -2,7 +2,12 @@
 // program: a function of this file is named with its unit and a line inside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "crash/core/map_file_cache.h"
+#include "crash/core/symbol_data.h"
 #include "crash/core/symbol_data_sources.h"
 
 namespace vt::crash {
@@ -41,6 +46,20 @@ TEST(OwnSymbolData, AFunctionStartIsNamedWithItsUnit) {
   EXPECT_EQ(PublicNameAtAddress(start),
             "symbols_own_test.cpp.vt::crash::(anonymous namespace)::KnownFunctionForSymbols(int)");
   EXPECT_EQ(PublicNameAtAddress(start + 1), "");
+}
+
+// The build tool on a program without debug information: function names, no units or lines.
+TEST(OwnSymbolData, AProgramWithoutDebugInformationKeepsItsFunctionNames) {
+  std::ifstream in(VT_SYMDATA_NODEBUG, std::ios::binary);
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TMapFile map;
+  ASSERT_TRUE(ReadDebugInfoStream(map, data));
+  EXPECT_TRUE(map.Segments.empty());
+  EXPECT_TRUE(map.Lines.empty());
+  std::vector<std::string> names;
+  for (const MapPublic& p : map.Publics) names.push_back(p.Name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "sample_function"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "main"), names.end());
 }
 
 }  // namespace
