@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::crash::ParseLinkerMapFile(map, std::string_view(reinterpret_cast<const char*>(data), size));
   uint64_t next = 0;
   for (uint64_t a : {0x400000ull, 0x401000ull, 0x800010ull})
-    map.LineAtAddress(a, next), map.PublicAtAddress(a), map.FindPublicByName(true, "Unit", "X", false);
+    map.LineAtAddress(a, next), map.PublicAtAddress(a),
+        map.FindPublicByName(true, "Unit", "X", false);
   return 0;
 }

@@ -15,7 +15,8 @@ std::optional<std::string_view> FindLinkedResource(std::string_view type, std::s
   if (it == nullptr || end == nullptr) return std::nullopt;
   const std::string key = std::string(type) + "/" + std::string(name);
   for (; it < end; ++it) {
-    if (it->name != nullptr && key == it->name) return std::string_view(it->begin, it->end - it->begin);
+    if (it->name != nullptr && key == it->name)
+      return std::string_view(it->begin, it->end - it->begin);
   }
   return std::nullopt;
 }

@@ -108,8 +108,7 @@ void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& 
     int line = 0;
     bool end_sequence = false;
     if (row == nullptr || dwarf_lineaddr(row, &address) != 0 || dwarf_lineno(row, &line) != 0 ||
-        dwarf_lineendsequence(row, &end_sequence) != 0 || end_sequence || line <= 0 ||
-        address == 0)
+        dwarf_lineendsequence(row, &end_sequence) != 0 || end_sequence || line <= 0 || address == 0)
       continue;
     if (BaseName(dwarf_linesrc(row, nullptr, nullptr)) != name) continue;
     lines.push_back({static_cast<uint32_t>(address), line});

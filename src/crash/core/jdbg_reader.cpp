@@ -49,10 +49,9 @@ std::string SixBitName(std::span<const uint8_t> data, size_t pos, std::string na
   while (name.size() < 255) {
     uint8_t b[3] = {};
     for (size_t i = 0; i < 3; ++i) b[i] = pos + i < data.size() ? data[pos + i] : 0;
-    const unsigned codes[4] = {static_cast<unsigned>(b[0] & 0x3F),
-                               static_cast<unsigned>((b[1] << 2 & 0x3F) | b[0] >> 6),
-                               static_cast<unsigned>((b[2] << 4 & 0x3F) | b[1] >> 4),
-                               static_cast<unsigned>(b[2] >> 2)};
+    const unsigned codes[4] = {
+        static_cast<unsigned>(b[0] & 0x3F), static_cast<unsigned>((b[1] << 2 & 0x3F) | b[0] >> 6),
+        static_cast<unsigned>((b[2] << 4 & 0x3F) | b[1] >> 4), static_cast<unsigned>(b[2] >> 2)};
     for (unsigned code : codes) {
       if (code == 0 || name.size() >= 255) return name;
       name += SixBitChar(code);

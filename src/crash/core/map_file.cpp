@@ -9,7 +9,9 @@ namespace vt::crash {
 
 namespace {
 
-uint64_t SegmentEnd(const MapSegment& s) { return s.Start + s.Length; }
+uint64_t SegmentEnd(const MapSegment& s) {
+  return s.Start + s.Length;
+}
 
 bool StartsWithDotted(const std::string& name, const std::string& prefix) {
   return !prefix.empty() && name.size() > prefix.size() && name[prefix.size()] == '.' &&
@@ -182,9 +184,8 @@ MapSegment TMapFile::SegmentAtAddress(bool is_code, uint64_t address) const {
 
 MapPublic TMapFile::PublicAtAddress(uint64_t address) const {
   if (!Loaded) return {};
-  const auto after = std::upper_bound(
-      Publics.begin(), Publics.end(), address,
-      [](uint64_t a, const MapPublic& p) { return a < p.Address; });
+  const auto after = std::upper_bound(Publics.begin(), Publics.end(), address,
+                                      [](uint64_t a, const MapPublic& p) { return a < p.Address; });
   if (after == Publics.begin()) return {};
   if (after == Publics.end() && CodeEnd != 0 && address >= CodeEnd) return {};
   return *(after - 1);
@@ -194,9 +195,8 @@ int32_t TMapFile::LineAtAddress(uint64_t address, uint64_t& next_address) const 
   if (!Loaded) return 0;
   if (Lines.empty()) return SegmentAtAddress(true, address).HasLines ? -1 : 0;
   next_address = address + 1;
-  const auto after = std::upper_bound(
-      Lines.begin(), Lines.end(), address,
-      [](uint64_t a, const MapLine& l) { return a < l.Address; });
+  const auto after = std::upper_bound(Lines.begin(), Lines.end(), address,
+                                      [](uint64_t a, const MapLine& l) { return a < l.Address; });
   if (after == Lines.begin()) return 0;
   if (after == Lines.end() && CodeEnd != 0 && address >= CodeEnd) return 0;
   const MapLine& line = *(after - 1);

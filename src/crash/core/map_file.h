@@ -15,7 +15,7 @@ struct MapSegment {
   bool IsCode = false;
   uint64_t Start = 0;  // absolute address
   uint64_t Length = 0;
-  std::string Name;      // UTF-8
+  std::string Name;       // UTF-8
   bool HasLines = false;  // a minimal resource: the full symbol file has line numbers
 };
 

@@ -32,7 +32,9 @@ uint32_t FileDosTime(const std::u16string& path) {
   return base::FileTimeToDosDateTime(base::TimespecToFileTime(st.st_mtim)).value_or(0);
 }
 
-MapFilePtr NotLoaded() { return std::make_shared<const TMapFile>(); }
+MapFilePtr NotLoaded() {
+  return std::make_shared<const TMapFile>();
+}
 
 std::u16string FileNameOf(const std::u16string& path) {
   const size_t slash = path.find_last_of(u'/');

@@ -60,11 +60,20 @@ class MapParser {
     }
     if (Heading(line)) return;
     switch (mode_) {
-      case Mode::kClasses: ClassLine(line); break;
-      case Mode::kSegments: SegmentLine(line); break;
-      case Mode::kPublics: PublicLine(line); break;
-      case Mode::kLines: LineNumbers(line); break;
-      case Mode::kNone: break;
+      case Mode::kClasses:
+        ClassLine(line);
+        break;
+      case Mode::kSegments:
+        SegmentLine(line);
+        break;
+      case Mode::kPublics:
+        PublicLine(line);
+        break;
+      case Mode::kLines:
+        LineNumbers(line);
+        break;
+      case Mode::kNone:
+        break;
     }
   }
 
@@ -165,8 +174,7 @@ class MapParser {
     while (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);
     const size_t mark = cut.find_last_of("=\\|");
     const std::string name(mark == cut.npos ? cut : cut.substr(mark + 1));
-    map_.AddSegment(group->is_code, true, false, true, name, length,
-                    offset + group->group_start);
+    map_.AddSegment(group->is_code, true, false, true, name, length, offset + group->group_start);
   }
 
   void PublicLine(std::string_view line) {
@@ -190,8 +198,7 @@ class MapParser {
     size_t pos = 0;
     while (pos < line.size()) {
       const size_t colon = line.find(':', pos);
-      if (colon == line.npos || colon < 5 || line.size() - colon - 1 < 8 ||
-          line[colon - 5] != ' ')
+      if (colon == line.npos || colon < 5 || line.size() - colon - 1 < 8 || line[colon - 5] != ' ')
         return;
       uint64_t group = 0, offset = 0;
       const std::string_view number = Trimmed(line.substr(pos, colon - 5 - pos));
@@ -206,8 +213,8 @@ class MapParser {
       pos = colon + 9;
       CloseClasses();
       if (group < 1 || group > rows_.size() || !rows_[group - 1].is_code) continue;
-      map_.AddLine(static_cast<int32_t>(value), offset + rows_[group - 1].group_start + map_.CodeStart,
-                   !first_line_);
+      map_.AddLine(static_cast<int32_t>(value),
+                   offset + rows_[group - 1].group_start + map_.CodeStart, !first_line_);
       first_line_ = false;
     }
   }

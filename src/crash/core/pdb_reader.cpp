@@ -2,8 +2,12 @@
 
 namespace vt::crash {
 
-bool LoadDbgHelp() { return false; }
+bool LoadDbgHelp() {
+  return false;
+}
 
-bool LoadPdbFile(const std::u16string&, TMapFile&) { return LoadDbgHelp(); }
+bool LoadPdbFile(const std::u16string&, TMapFile&) {
+  return LoadDbgHelp();
+}
 
 }  // namespace vt::crash

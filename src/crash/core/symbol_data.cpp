@@ -88,8 +88,8 @@ bool ReadSegments(PayloadReader& in, TMapFile& map, bool minimal) {
     } else if (!in.Name(name)) {
       return false;
     }
-    map.Segments.push_back({true, true, map.CodeStart + start, length, std::move(name),
-                            has_lines != 0});
+    map.Segments.push_back(
+        {true, true, map.CodeStart + start, length, std::move(name), has_lines != 0});
   }
   return true;
 }

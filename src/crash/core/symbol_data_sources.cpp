@@ -39,8 +39,7 @@ bool ReadOwnResource(TMapFile& map) {
   if (!bytes || bytes->empty()) return false;
   uintptr_t owner = 0;
   std::u16string owner_path;
-  if (!ModuleOfAddress(bytes->data(), owner, owner_path) || owner != map.ModuleHandle)
-    return false;
+  if (!ModuleOfAddress(bytes->data(), owner, owner_path) || owner != map.ModuleHandle) return false;
   return ReadDebugInfoStream(map, *bytes);
 }
 

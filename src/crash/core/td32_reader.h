@@ -11,8 +11,8 @@
 namespace vt::crash {
 
 struct Td32Groups {
-  int code_groups = 2;   // 3 when the image's second section is code too
-  uint64_t shift = 0;    // added to addresses of group 2 of 3
+  int code_groups = 2;  // 3 when the image's second section is code too
+  uint64_t shift = 0;   // added to addresses of group 2 of 3
 };
 
 // Reads TD32 data into `map`; "FB09" is refused when `embedded` is set.

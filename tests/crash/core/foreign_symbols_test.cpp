@@ -56,8 +56,12 @@ std::string XorName(const std::string& name) {
 // "Ab_1" in 6-bit codes: A 11, b 38, _ 63, 1 2.
 std::string SixBitName() {
   const unsigned c[4] = {11, 38, 63, 2};
-  return {static_cast<char>(c[0] | (c[1] & 3) << 6), static_cast<char>(c[1] >> 2 | (c[2] & 15) << 4),
-          static_cast<char>(c[2] >> 4 | c[3] << 2), '\0', '\0', '\0'};
+  return {static_cast<char>(c[0] | (c[1] & 3) << 6),
+          static_cast<char>(c[1] >> 2 | (c[2] & 15) << 4),
+          static_cast<char>(c[2] >> 4 | c[3] << 2),
+          '\0',
+          '\0',
+          '\0'};
 }
 
 // Two source files and three symbols (one with a qualifier, one 6-bit packed) with lines.
@@ -234,9 +238,8 @@ TEST(Td32Reader, ATdsFileADayOlderThanItsMapIsLeftOut) {
   struct Case {
     time_t tds, map;
     bool read;
-  } cases[] = {{kNoon, kNoon + 3600, true},
-               {kNoon - 86400, kNoon, false},
-               {kNoon + 3600, kNoon, true}};
+  } cases[] = {
+      {kNoon, kNoon + 3600, true}, {kNoon - 86400, kNoon, false}, {kNoon + 3600, kNoon, true}};
   for (const Case& c : cases) {
     test::TempDir dir;
     dir.Write("prog.tds", Td32("FB09"));
@@ -254,7 +257,9 @@ TEST(Td32Reader, ATdsFileADayOlderThanItsMapIsLeftOut) {
 
 TEST(PdbReader, AnswersNoData) {
   test::TempDir dir;
-  dir.Write("prog.pdb", "Microsoft C/C++ MSF 7.00\r\n\x1a" "DS\0\0\0");
+  dir.Write("prog.pdb",
+            "Microsoft C/C++ MSF 7.00\r\n\x1a"
+            "DS\0\0\0");
   TMapFile map = CodeMap();
   EXPECT_FALSE(LoadDbgHelp());
   EXPECT_FALSE(LoadPdbFile(dir.UPath("prog.pdb"), map));

@@ -2,8 +2,8 @@
 // holder keeps its entry after the cache has let it go.
 #include "crash/core/map_file_cache.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <thread>

@@ -35,15 +35,16 @@ std::string LinkerMap() {
   text += " 0002:00403000 00000100H " + Pad(".data", 24) + "DATA" + crlf;
   text += " 0003:00403100 00000100H " + Pad(".bss", 24) + "BSS" + crlf + crlf;
   text += "Detailed map of segments" + crlf + crlf;
-  for (const char* row : {"0001:00000000 00000100", "0001:00000100 00000080",
-                          "0001:00000180 00000000", "0001:00000180 00000100",
-                          "0002:00000000 00000010"}) {
+  for (const char* row :
+       {"0001:00000000 00000100", "0001:00000100 00000080", "0001:00000180 00000000",
+        "0001:00000180 00000100", "0002:00000000 00000010"}) {
     const bool data = std::string(row).starts_with("0002");
     const char* unit = std::string(row).ends_with("00000000") ? "Empty" : "UnitA";
     if (std::string(row) == "0001:00000180 00000100") unit = "UnitB";
-    text += std::string(" ") + row + (data ? " C=DATA     S=.data    G=DGROUP   M="
-                                           : " C=CODE     S=.text    G=(none)   M=") +
-            Pad(unit, 9) + "ACBP=A9" + crlf;
+    text +=
+        std::string(" ") + row +
+        (data ? " C=DATA     S=.data    G=DGROUP   M=" : " C=CODE     S=.text    G=(none)   M=") +
+        Pad(unit, 9) + "ACBP=A9" + crlf;
   }
   text += crlf + "  Address         Publics by Value" + crlf + crlf;
   text += " 0001:00000010       UnitA.First" + crlf;
@@ -84,8 +85,8 @@ TEST(MapFile, LinesFallingBackInsideABlockAreDropped) {
     uint64_t offset;
     int32_t line;
     uint64_t next;
-  } cases[] = {{0x10, 10, 0x20}, {0x1C, 10, 0x20}, {0x25, 11, 0x30}, {0x40, 13, 0x41},
-               {0x08, 0, 0x09}};
+  } cases[] = {
+      {0x10, 10, 0x20}, {0x1C, 10, 0x20}, {0x25, 11, 0x30}, {0x40, 13, 0x41}, {0x08, 0, 0x09}};
   for (const Case& c : cases) {
     uint64_t next = 0;
     EXPECT_EQ(map.LineAtAddress(kCode + c.offset, next), c.line) << std::hex << c.offset;
@@ -114,8 +115,8 @@ TEST(MapFile, AFunctionReachesToTheNextOrToTheEndOfCode) {
   struct Case {
     uint64_t offset;
     const char* name;
-  } cases[] = {{0x0F, ""}, {0x10, "One"}, {0x7F, "One"}, {0x80, "Two"}, {0x2FF, "Two"},
-               {0x300, ""}};
+  } cases[] = {{0x0F, ""},    {0x10, "One"},  {0x7F, "One"},
+               {0x80, "Two"}, {0x2FF, "Two"}, {0x300, ""}};
   for (const Case& c : cases)
     EXPECT_EQ(map.PublicAtAddress(kCode + c.offset).Name, c.name) << std::hex << c.offset;
   EXPECT_EQ(PublicNameIn(map, kCode + 0x80), "Unit.Two");
@@ -169,9 +170,9 @@ TEST(MapFile, AnOpenSegmentStretchesUpToTheNextOne) {
 
 TEST(MapFile, MergingKeepsTheLongerOfTwoRangesFromOneStart) {
   TMapFile map = EmptyMap();
-  for (auto [name, start, length] : {std::tuple{"A", 0x0, 0x40}, std::tuple{"A", 0x0, 0x10},
-                                     std::tuple{"A", 0x40, 0x20}, std::tuple{"B", 0x70, 0x0},
-                                     std::tuple{"C", 0x80, 0x10}})
+  for (auto [name, start, length] :
+       {std::tuple{"A", 0x0, 0x40}, std::tuple{"A", 0x0, 0x10}, std::tuple{"A", 0x40, 0x20},
+        std::tuple{"B", 0x70, 0x0}, std::tuple{"C", 0x80, 0x10}})
     map.AddSegment(true, true, false, false, name, length, start);
   map.SortSegments();
   map.MergeSegments(true);

@@ -17,7 +17,9 @@ constexpr uint64_t kCode = 0x400000;
 SymbolTables Tables() {
   SymbolTables t;
   t.units = {{0x100, 0x100, "alpha.cpp", true}, {0x200, 0x300, "beta.cpp", false}};
-  t.functions = {{0x100, "Alpha()"}, {0x180, "AlphaTwo()"}, {0x200, "Beta(int)"},
+  t.functions = {{0x100, "Alpha()"},
+                 {0x180, "AlphaTwo()"},
+                 {0x200, "Beta(int)"},
                  {0x4000, std::string(300, 'x')}};
   t.lines = {{0x100, 10}, {0x110, 11}, {0x180, 200}, {0x190, 3}, {0x200, 40}};
   t.has_entry = true;
@@ -96,10 +98,9 @@ TEST(SymbolData, MinimalDataDefersToItsFullFileBesideTheModule) {
   struct Case {
     std::string identity;
     const char* name;
-  } cases[] = {
-      {SymbolDataIdentity(static_cast<uint32_t>(full.size()), 0x1234, 0xBEEF), "Alpha()"},
-      {SymbolDataIdentity(static_cast<uint32_t>(full.size()), 0x1234, 0xBEEE), "public%0"},
-      {"", "public%0"}};
+  } cases[] = {{SymbolDataIdentity(static_cast<uint32_t>(full.size()), 0x1234, 0xBEEF), "Alpha()"},
+               {SymbolDataIdentity(static_cast<uint32_t>(full.size()), 0x1234, 0xBEEE), "public%0"},
+               {"", "public%0"}};
   for (const Case& c : cases) {
     SetMinDebugInfoSource([&](uint64_t) { return c.identity; });
     TMapFile map = MapAt(kCode);
@@ -132,10 +133,10 @@ TEST(SymbolData, CutOrDamagedTextGivesNoData) {
   struct Case {
     size_t at;
     char value;
-  } cases[] = {{0, 'X'},                                  // marker
-               {kSymbolDataMarker.size() + 3, '\x7F'},    // payload length beyond the text
-               {kSymbolDataMarker.size() + 4, '\x04'},    // unknown version
-               {text.size() - 1, '\0'}};                  // payload (container check)
+  } cases[] = {{0, 'X'},                                // marker
+               {kSymbolDataMarker.size() + 3, '\x7F'},  // payload length beyond the text
+               {kSymbolDataMarker.size() + 4, '\x04'},  // unknown version
+               {text.size() - 1, '\0'}};                // payload (container check)
   for (const Case& c : cases) {
     std::string bad = text;
     bad[c.at] = static_cast<char>(bad[c.at] ^ c.value ^ (bad[c.at] == c.value ? 1 : 0));

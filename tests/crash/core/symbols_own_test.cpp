@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/linked_resources.h"
 #include "crash/core/map_file_cache.h"
 #include "crash/core/symbol_data.h"
 #include "crash/core/symbol_data_sources.h"
@@ -46,6 +47,14 @@ TEST(OwnSymbolData, AFunctionStartIsNamedWithItsUnit) {
   EXPECT_EQ(PublicNameAtAddress(start),
             "symbols_own_test.cpp.vt::crash::(anonymous namespace)::KnownFunctionForSymbols(int)");
   EXPECT_EQ(PublicNameAtAddress(start + 1), "");
+}
+
+TEST(OwnSymbolData, IsFoundAsALinkedResourceByTypeAndName) {
+  const auto data = base::FindLinkedResource("QEL", "EXCEPT");
+  ASSERT_TRUE(data.has_value());
+  EXPECT_TRUE(data->starts_with(kSymbolDataMarker));
+  EXPECT_FALSE(base::FindLinkedResource("QEL", "OTHER").has_value());
+  EXPECT_FALSE(base::FindLinkedResource("RCDATA", "EXCEPT").has_value());
 }
 
 // The build tool on a program without debug information: function names, no units or lines.
