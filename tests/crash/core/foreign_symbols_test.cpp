@@ -10,6 +10,7 @@
 #include "crash/core/jdbg_reader.h"
 #include "crash/core/pdb_reader.h"
 #include "crash/core/symbol_data_sources.h"
+#include "crash/core/symbol_data_writer.h"
 #include "crash/core/td32_reader.h"
 
 namespace vt::crash {
@@ -163,8 +164,8 @@ TEST(JdbgReader, EmptyTablesStillEndTheSearch) {
 std::string Td32(const char* signature) {
   const bool old = std::string(signature) == "FB09";
   std::string names;
-  PutU32(names, 0, 2);
-  for (const char* n : {"c:\\src\\unit1.cpp", "MyFunc"})
+  PutU32(names, 0, 3);
+  for (const char* n : {"c:\\src\\unit1.cpp", "MyFunc", "c:\\inc\\unit1.h"})
     names += static_cast<char>(strlen(n)) + std::string(n) + '\0';
   std::string module;
   PutU16(module, 4, 1);
@@ -180,17 +181,31 @@ std::string Td32(const char* signature) {
   PutU32(symbols, rec + 28, 0x110);
   PutU32(symbols, rec + 40, 2);
   PutU16(symbols, rec + 46, 0);  // a zero length ends the records
+  // One file, "unit1.h", with lines 7 and 9 at 0x200 and 0x208.
+  std::string source;
+  PutU16(source, 0, 1);
+  PutU16(source, 2, 1);
+  PutU32(source, 4, 8);
+  PutU16(source, 8, 1);
+  PutU32(source, 12, 3);
+  PutU32(source, 16, 20);
+  PutU16(source, 20, 1);
+  PutU16(source, 22, 2);
+  PutU32(source, 24, 0x200);
+  PutU32(source, 28, 0x208);
+  PutU16(source, 32, 7);
+  PutU16(source, 34, 9);
   std::string data = std::string(signature) + std::string(4, '\0');
   const size_t dir = data.size();
   PutU32(data, 4, static_cast<uint32_t>(dir));
   PutU16(data, dir, 16);
   PutU16(data, dir + 2, 12);
-  PutU32(data, dir + 4, 3);
+  PutU32(data, dir + 4, 4);
   PutU32(data, dir + 8, 0);
-  data.resize(dir + 16 + 3 * 12, '\0');
-  const uint16_t types[3] = {0x130, 0x120, static_cast<uint16_t>(old ? 0x125 : 0x129)};
-  const std::string* blocks[3] = {&names, &module, &symbols};
-  for (int i = 0; i < 3; ++i) {
+  data.resize(dir + 16 + 4 * 12, '\0');
+  const uint16_t types[4] = {0x130, 0x120, 0x127, static_cast<uint16_t>(old ? 0x125 : 0x129)};
+  const std::string* blocks[4] = {&names, &module, &source, &symbols};
+  for (int i = 0; i < 4; ++i) {
     const size_t entry = dir + 16 + i * 12;
     PutU16(data, entry, types[i]);
     PutU32(data, entry + 4, static_cast<uint32_t>(data.size()));
@@ -206,6 +221,10 @@ TEST(Td32Reader, ReadsUnitsAndProcedures) {
     ASSERT_TRUE(Td32Load(Bytes(Td32(sig)), false, Td32Groups{}, map)) << sig;
     EXPECT_EQ(map.SegmentAtAddress(true, kCode + 0x100).Name, "unit1.cpp") << sig;
     EXPECT_EQ(map.PublicAtAddress(kCode + 0x120).Name, "MyFunc") << sig;
+    EXPECT_EQ(map.SegmentAtAddress(true, kCode + 0x204).Name, "unit1.h") << sig;
+    uint64_t next = 0;
+    EXPECT_EQ(map.LineAtAddress(kCode + 0x204, next), 7) << sig;
+    EXPECT_EQ(next, kCode + 0x208) << sig;
   }
 }
 
@@ -250,6 +269,56 @@ TEST(Td32Reader, ATdsFileADayOlderThanItsMapIsLeftOut) {
     map.InfoBasePath = dir.UPath("prog.exe");
     EXPECT_EQ(LoadTd32Info(false, map), c.read) << c.tds;
     EXPECT_FALSE(LoadTd32Info(true, map)) << "the older flavour, embedded";
+  }
+}
+
+// ---- the order of the sources ----
+
+TEST(SymbolSources, TheFirstSourceThatYieldsWins) {
+  const std::string qel = [] {
+    SymbolTables t;
+    t.functions = {{0x120, "FromQel"}};
+    return WriteSymbolData(t, SymbolDataHeader{});
+  }();
+  const std::string map_text =
+      " Start         Length     Name                   Class\r\n"
+      " 0001:00401000 00002000H .text                   CODE\r\n\r\n"
+      "  Address         Publics by Value\r\n\r\n 0001:00000120       FromMap\r\n";
+  std::string empty_jdbg = "JDBG\x01";  // every table holds only its end mark
+  empty_jdbg.resize(34, '\0');
+  for (size_t at : {5, 9, 13, 17, 21}) PutU32(empty_jdbg, at, 34);
+  empty_jdbg += kTableEnd + std::string(5, '\0');
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool resource_only;
+    const char* name;  // nullptr: not loaded
+  } cases[] = {
+      {"a .qel file", {{"m.qel", qel}}, false, "FromQel"},
+      {"a map before the .qel", {{"m.map", map_text}, {"m.qel", qel}}, false, "FromMap"},
+      {"an unreadable map still ends the search",
+       {{"m.map", "junk"}, {"m.qel", qel}},
+       false,
+       nullptr},
+      {"resource-only skips the map", {{"m.map", map_text}, {"m.qel", qel}}, true, "FromQel"},
+      {"TD32 comes first", {{"m.tds", Td32("FB0A")}, {"m.map", map_text}}, false, "MyFunc"},
+      {"the older TD32 comes last", {{"m.tds", Td32("FB09")}, {"m.pdb", "x"}}, false, "MyFunc"},
+      {"a valid .jdbg header ends the search",
+       {{"m.jdbg", empty_jdbg}, {"m.tds", Td32("FB09")}},
+       false,
+       ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    MapFileRequest request;
+    request.module_path = dir.UPath("m.so");
+    request.resource_only = c.resource_only;
+    const auto map = LoadModuleMapFile(request);
+    EXPECT_EQ(map->Loaded, c.name != nullptr) << c.what;
+    if (c.name != nullptr) {
+      EXPECT_EQ(map->PublicAtAddress(0x120).Name, c.name) << c.what;
+    }
   }
 }
 
