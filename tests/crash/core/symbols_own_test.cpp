@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "base/linked_resources.h"
 #include "crash/core/map_file_cache.h"
+#include "crash/core/map_file_hooks.h"
 #include "crash/core/symbol_data.h"
 #include "crash/core/symbol_data_sources.h"
 
@@ -47,6 +49,19 @@ TEST(OwnSymbolData, AFunctionStartIsNamedWithItsUnit) {
   EXPECT_EQ(PublicNameAtAddress(start),
             "symbols_own_test.cpp.vt::crash::(anonymous namespace)::KnownFunctionForSymbols(int)");
   EXPECT_EQ(PublicNameAtAddress(start + 1), "");
+}
+
+TEST(OwnSymbolData, NamesAndNumbersTheDisassembly) {
+  const auto start = reinterpret_cast<uint64_t>(&KnownFunctionForSymbols);
+  const ParserEnvironment env = SymbolMapEnvironment();
+  EXPECT_EQ(env.symbol(start),
+            "symbols_own_test.cpp.vt::crash::(anonymous namespace)::KnownFunctionForSymbols(int)");
+  EXPECT_EQ(env.symbol(reinterpret_cast<uint64_t>(&::abort)), "abort");
+  const auto line_of = SymbolMapLineSource();
+  for (uint64_t offset : {0, 4, 1, 8}) {
+    EXPECT_GT(line_of(start + offset), kFirstLine) << offset;
+    EXPECT_LT(line_of(start + offset), kLastLine) << offset;
+  }
 }
 
 TEST(OwnSymbolData, IsFoundAsALinkedResourceByTypeAndName) {
