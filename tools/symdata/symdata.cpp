@@ -1,7 +1,9 @@
 // Makes the program's own symbol data from its ELF symbols and DWARF line tables, in the packed
 // format the crash reporter reads from the linked resource "QEL/EXCEPT". Addresses count from
 // the program's load address. Function names come from the symbol table, so a program built
-// without debug information still gets them; units and lines need DWARF.
+// without debug information still gets them; units and lines need DWARF. A unit's lines are the
+// rows of its own source file: code inlined from a header keeps the line of the statement it
+// stands in, and a function of a header has no line.
 //
 //   symdata <program> <output>          writes the symbol data of <program>
 //   symdata --check <first> <final>     fails when the code of <final> does not lie where it
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "crash/core/symbol_data_writer.h"
@@ -152,8 +155,19 @@ void MergeUnits(std::vector<SymbolUnit>& units) {
   units = std::move(kept);
 }
 
+// A function without a row of its unit's own file at its start (a template or inline function
+// of a header) gets line 0 there, so that it is not given the line of the code before it.
+void MarkHeaderFunctions(SymbolTables& t) {
+  if (t.lines.empty()) return;
+  std::unordered_set<uint32_t> rows;
+  for (const SymbolLine& l : t.lines) rows.insert(l.address);
+  for (const SymbolFunction& f : t.functions)
+    if (rows.count(f.address) == 0) t.lines.push_back({f.address, 0});
+}
+
 void Tidy(SymbolTables& t) {
   MergeUnits(t.units);
+  MarkHeaderFunctions(t);
   std::stable_sort(t.lines.begin(), t.lines.end(),
                    [](const SymbolLine& a, const SymbolLine& b) { return a.address < b.address; });
   // One row per address (the last), and none that repeats the line before it.

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "base/linked_resources.h"
+#include "crash/core/fixtures/header_function.h"
 #include "crash/core/map_file_cache.h"
 #include "crash/core/map_file_hooks.h"
 #include "crash/core/symbol_data.h"
@@ -34,6 +35,17 @@ TEST(OwnSymbolData, NamesAFunctionOfThisFileWithItsLine) {
   EXPECT_GT(info.line, kFirstLine);
   EXPECT_LT(info.line, kLastLine);
   EXPECT_NE(info.module_path.find(u"test_crash_core"), std::u16string::npos);
+}
+
+// A function of a header gets the unit it was compiled in but no line of that unit.
+TEST(OwnSymbolData, AFunctionOfAHeaderHasNoLineOfTheUnit) {
+  ASSERT_EQ(HeaderFunctionTwice(21), 42);
+  const auto* fn = reinterpret_cast<const char*>(&HeaderFunctionTwice<int>);
+  AddressDebugInfo info;
+  ASSERT_TRUE(GetAddressDebugInfo(fn + 2, nullptr, info));
+  EXPECT_EQ(info.public_name, "int HeaderFunctionTwice<int>(int)");
+  EXPECT_EQ(info.unit, "symbols_own_test.cpp");
+  EXPECT_EQ(info.line, 0);
 }
 
 TEST(OwnSymbolData, ACallerIsNamedThroughItsReturnAddress) {
