@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a debug build, then the threaded tests
-# (names containing "Threaded") under ThreadSanitizer, then every test under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the fuzz targets over their seeds and kept regressions and for
-# ten seconds each. Exits non-zero when anything fails.
+# Installs what is missing, builds, and runs every test: the program's own build (the one
+# ./run.sh starts, optimised with debug info) with every test and benchmark, then the threaded
+# tests (names containing "Threaded") under ThreadSanitizer, then every test under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets over their seeds and kept
+# regressions and for ten seconds each. Each stage builds only what it runs. Exits non-zero when
+# anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -14,23 +16,38 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-build_and_test() {
-  local dir=$1; shift
-  local regex=$1; shift
+# stage DIR REGEX TARGETS CMAKE-ARGS...: configures DIR, builds TARGETS (all when empty) and runs
+# the tests whose names match REGEX (all when empty).
+stage() {
+  local dir=$1 regex=$2 targets=$3
+  shift 3
   echo "== $dir"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$dir" --target $targets
+  else
+    cmake --build "$dir"
+  fi
   if [ -n "$regex" ]; then
-    ctest --test-dir "$dir" --output-on-failure --no-tests=ignore -R "$regex"
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -R "$regex"
   else
     ctest --test-dir "$dir" --output-on-failure
   fi
 }
 
-build_and_test build/debug "" -DCMAKE_BUILD_TYPE=Debug
-# Tests whose names mark them as threaded run once more under ThreadSanitizer.
-build_and_test build/tsan "Threaded" -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DVT_BENCH=OFF
-build_and_test build/asan "" -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=OFF
+# The test programs that hold a test whose name matches $1, as build targets.
+targets_of() {
+  ctest --test-dir build/release -N -R "$1" --show-only=json-v1 | python3 -c '
+import json, os, sys
+tests = json.load(sys.stdin)["tests"]
+print(" ".join(sorted({os.path.basename(t["command"][0]) for t in tests if t.get("command")})))'
+}
+
+stage build/release "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage build/tsan "Threaded" "$(targets_of Threaded)" -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON \
+  -DVT_BENCH=OFF
+stage build/asan "" "" -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=OFF
 # Every fuzz target (clang-16, ASan, UBSan) over its seeds and fuzz/regressions/, then a short round.
 echo "== build/fuzz"
 fuzz/run.sh 10

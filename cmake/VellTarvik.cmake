@@ -24,3 +24,35 @@ function(vt_test name folder)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# vt_builtin_resource(<id> NAME <resource name> FILE <file> [DEPENDS <targets...>])
+# Links the bytes of FILE (usually written by a tool under tools/) into every target that links
+# the object library vt_resource_<id>, as an entry of the section base's FindBuiltinResource
+# searches by name. Each resource is one generated source of its own. Its entry keeps the
+# struct's own alignment: the compiler would align a 24-byte object to 16, and the linker would
+# then leave gaps between the entries of two resources.
+function(vt_builtin_resource id)
+  cmake_parse_arguments(ARG "" "NAME;FILE" "DEPENDS" ${ARGN})
+  set(sym vt_builtin_resource_${id})
+  set(src ${CMAKE_CURRENT_BINARY_DIR}/builtin_resource_${id}.cpp)
+  file(CONFIGURE OUTPUT ${src} @ONLY CONTENT
+"// Generated: the resource \"@ARG_NAME@\" from @ARG_FILE@; do not edit.
+#include \"base/builtin_resources.h\"
+
+asm(\".pushsection .rodata\\n.global @sym@_begin\\n.hidden @sym@_begin\\n\"
+    \".global @sym@_end\\n.hidden @sym@_end\\n@sym@_begin:\\n\"
+    \".incbin \\\"@ARG_FILE@\\\"\\n@sym@_end:\\n.popsection\\n\");
+extern \"C\" const char @sym@_begin[];
+extern \"C\" const char @sym@_end[];
+
+extern \"C\" __attribute__((used, section(\"vt_builtin_resources\"),
+                            aligned(alignof(vt::base::BuiltinResource))))
+const vt::base::BuiltinResource @sym@_entry = {\"@ARG_NAME@\", @sym@_begin, @sym@_end};
+")
+  add_library(vt_resource_${id} OBJECT ${src})
+  target_include_directories(vt_resource_${id} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set_source_files_properties(${src} PROPERTIES OBJECT_DEPENDS ${ARG_FILE})
+  if(ARG_DEPENDS)
+    add_dependencies(vt_resource_${id} ${ARG_DEPENDS})
+  endif()
+endfunction()

@@ -15,8 +15,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_ntfs fuzz_fat fuzz_partition fuzz_png fuzz_jpeg fuzz_bmp fuzz_form_text fuzz_ini)
-  targets+=(fuzz_symbol_data fuzz_map_text fuzz_jdbg fuzz_td32)
+  # Every target fuzz/CMakeLists.txt builds.
+  mapfile -t targets < <(grep -oE '^ +fuzz_[a-z0-9_]+:' fuzz/CMakeLists.txt | tr -d ' :')
 fi
 jobs=${FUZZ_JOBS:-1}
 build=build/fuzz

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the program and the tests need.
+# Installs every Debian package that the build, the program and the tests need, and the polkit
+# action that lets pkexec run the program with its window (see install_polkit_action below).
 # This is the one place that lists them. Quiet and quick when all are present.
 set -euo pipefail
 
@@ -20,7 +21,7 @@ PACKAGES=(
   # content types of uploaded files (/etc/mime.types)
   media-types
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev x11-utils
   ntfs-3g ntfs-3g-dev dosfstools mtools fdisk sleuthkit xvfb xauth x11-apps time bc
   # mounting a FAT image where the kernel has no vfat driver (end-to-end test of loop devices)
   fusefat
@@ -49,13 +50,49 @@ for p in "${PACKAGES[@]}"; do
   [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The polkit action for the program that ./run.sh builds, in
+# /usr/share/polkit-1/actions/org.velltarvik.run.policy. pkexec then names the program and says
+# why it asks, and keeps the display variables for it (allow_gui), so that the copy started as
+# root can show its window; without the action pkexec drops them and the program says so.
+install_polkit_action() {
+  local program file xml_path wanted
+  program="$(realpath -m "$(dirname "$0")/../build/release/velltarvik")"
+  file=/usr/share/polkit-1/actions/org.velltarvik.run.policy
+  xml_path="$(printf '%s' "$program" | sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g')"
+  wanted="$(cat <<POLICY
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE policyconfig PUBLIC "-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd">
+<policyconfig>
+  <vendor>Vell Tarvik</vendor>
+  <action id="org.velltarvik.run">
+    <description>Run Vell Tarvik</description>
+    <message>Vell Tarvik reads the disks directly and needs root rights for that.</message>
+    <defaults>
+      <allow_any>auth_admin</allow_any>
+      <allow_inactive>auth_admin</allow_inactive>
+      <allow_active>auth_admin_keep</allow_active>
+    </defaults>
+    <annotate key="org.freedesktop.policykit.exec.path">$xml_path</annotate>
+    <annotate key="org.freedesktop.policykit.exec.allow_gui">true</annotate>
+  </action>
+</policyconfig>
+POLICY
+)"
+  [ -d /usr/share/polkit-1/actions ] || return 0
+  if [ "$(cat "$file" 2>/dev/null)" != "$wanted" ]; then
+    echo "setup: installing the polkit action for $program"
+    printf '%s\n' "$wanted" | $SUDO tee "$file" >/dev/null
+  fi
+}
+install_polkit_action

@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/net_services.h"
+#include "app/program_icon.h"
 #include "app/program_start.h"
 #include "app/system_start_platform.h"
 #include "app/version.h"
@@ -16,6 +17,7 @@
 #include "classlib/application.h"
 #include "engine/disk_objects.h"
 #include "platform/win/gtk/gtk_backend.h"
+#include "platform/win/presenter/presenter_host.h"
 
 namespace {
 
@@ -24,10 +26,11 @@ Clock::time_point g_started;
 
 // Creates and runs the main window (see app/program_start.h for what the hook does).
 int RunMainWindow(vt::app::StartContext& ctx) {
-  if (!vt::win::InstallGtkBackend()) {
+  if (!vt::win::InstallGtkBackend("velltarvik", "VellTarvik")) {
     std::fprintf(stderr, "Vell Tarvik: the display cannot be opened.\n");
     return 1;
   }
+  vt::app::InstallProgramIcon();
   vt::classlib::TApplication app;
   vt::app::RegisterMainWindowClasses();
   vt::app::TNetServices services;
@@ -52,10 +55,19 @@ int RunMainWindow(vt::app::StartContext& ctx) {
   return 0;
 }
 
+// The dialogs this program shows in its presenter, by name; the crash reporter's join it.
+const vt::win::DialogTable& PresenterDialogs() {
+  static const vt::win::DialogTable dialogs;
+  return dialogs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_started = Clock::now();
+  // Started again as the presenter of a running copy: nothing else of the program starts.
+  if (auto fd = vt::win::PresenterSocketArgument(argc, argv))
+    return vt::win::RunPresenter(*fd, PresenterDialogs());
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       vt::base::String text = u"Vell Tarvik " + vt::app::VersionText(vt::app::ProgramVersionInfo());

@@ -117,9 +117,9 @@ base::String FullNamesText(const IResultList& list) {
   base::String text;
   ForSelected(list, [&](const engine::TFileInfo& record) {
     if (record.Directory) {
-      if (IsFolder(record.Path.View())) text += AddTrailingBackslash(record.Path.View()) + u"\r\n";
+      if (IsFolder(record.Path.View())) text += AddTrailingBackslash(record.Path.View()) + u"\n";
     } else if (base::String name = FullName(record); IsFile(name)) {
-      text += name + u"\r\n";
+      text += name + u"\n";
     }
   });
   return text;
@@ -128,7 +128,7 @@ base::String FullNamesText(const IResultList& list) {
 base::String FullPathsText(const IResultList& list) {
   base::String text;
   ForSelected(list, [&](const engine::TFileInfo& record) {
-    if (IsFolder(record.Path.View())) text += record.Path.Str() + u"\r\n";
+    if (IsFolder(record.Path.View())) text += record.Path.Str() + u"\n";
   });
   return text;
 }

@@ -46,7 +46,8 @@ bool ShowSelectedProperties(const IResultList& list);
 // The files and folders of the selected rows in list order that exist: a folder's Path, a file's
 // full name.
 std::vector<base::String> SelectedItemPaths(const IResultList& list);
-// Full names of the selected rows in list order, each line ended by CR LF: a file's full name, a
+// Full names of the selected rows in list order, each line ended by LF (the clipboard text of
+// Linux): a file's full name, a
 // folder's Path with the delimiter appended.
 base::String FullNamesText(const IResultList& list);
 // The folder of each selected row in list order: a file's Path (with its delimiter), a folder's

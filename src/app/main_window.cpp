@@ -1,6 +1,10 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/drive_list.h"
+#include "app/fatal_message.h"
 #include "app/general_routines.h"
 #include "app/language.h"
 #include "app/language_codes.h"
@@ -10,6 +14,7 @@
 #include "app/window_delivery.h"
 #include "classlib/application.h"
 #include "classlib/class_registry.h"
+#include "platform/win/window.h"
 #include "services/server_addresses.h"
 #include "ui/direct/direct_classes.h"
 
@@ -69,6 +74,9 @@ TFrmRSMain::~TFrmRSMain() {
   while (!index_threads_.empty())
     if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
   dispatcher.Forget(this);
+  // The window goes while this window's own part is whole: a child that loses the focus as
+  // its window goes (the keyword box) still reaches handlers that exist.
+  DestroyHandle();
 }
 
 void TFrmRSMain::PublishHandlers() {
@@ -151,6 +159,15 @@ void TFrmRSMain::FormCreate() {
   version_ = ProgramVersionInfo();
   TProgramSettings::Hooks hooks;
   hooks.apply_language = [this] { ApplyLanguage(*this); };
+  hooks.fatal = [this](const base::String& message) {
+    ShowFatalMessage(message);
+    if (env_.EndProcessFailed) {
+      env_.EndProcessFailed();
+    } else {
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+  };
   settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks);
   settings_->ListLanguageFiles();
   settings_->LoadSettings(version_, UserLanguageCode());
@@ -168,7 +185,9 @@ void TFrmRSMain::FormCreate() {
   };
   if (classlib::Application) {
     classlib::Application->OnRestore = [this](classlib::TObject*) { AppRestore(); };
-    classlib::Application->OnMessage = [this](win::MSG& msg, bool&) { AppMessage(msg); };
+    classlib::Application->OnMessage = [this](win::MSG& msg, bool& handled) {
+      AppMessage(msg, handled);
+    };
   }
   no_volume_ticked_ = false;
   LoadDriveList();
@@ -233,9 +252,22 @@ void TFrmRSMain::FormMouseWheel(classlib::TPoint mouse_pos) {
     lstFile->FocusScrollBar();
 }
 
-void TFrmRSMain::AppMessage(win::MSG& msg) {
+// The shortcuts the menus show work while this window has the focus: the file menu's (Ctrl+C,
+// Del) act on the result list, except in the keyword box, where those keys edit its text; the
+// main menu's (F1) everywhere in the window. A key a menu took goes no further.
+void TFrmRSMain::AppMessage(win::MSG& msg, bool& handled) {
   if (msg.message != win::WM_KEYDOWN && msg.message != win::WM_SYSKEYDOWN) return;
-  pmsys->IsShortCut(classlib::KeyboardShiftState(), static_cast<uint16_t>(msg.wParam));
+  const auto within = [&msg](win::HWND window) {
+    return window && (msg.hwnd == window || win::IsChild(window, msg.hwnd));
+  };
+  if (!within(Handle())) return;
+  const classlib::TShiftState shift = classlib::KeyboardShiftState();
+  const auto key = static_cast<uint16_t>(msg.wParam);
+  if (!within(cbbkeyword->Handle())) {
+    if (pmfile->OnPopup) pmfile->OnPopup(pmfile);  // the items enabled as the list stands
+    handled = pmfile->IsShortCut(shift, key);
+  }
+  if (!handled) handled = pmsys->IsShortCut(shift, key);
 }
 
 void TFrmRSMain::AppRestore() {

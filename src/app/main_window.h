@@ -48,6 +48,9 @@ struct TMainWindowEnv {
   std::function<void(base::StringList&)> CreateDiskObjects;
   // Ends the process once the settings are saved and the workers told to stop.
   std::function<void()> EndProcess;
+  // Ends the process at once with a failure status, after the fatal message (no language
+  // file); unset, the process exits with status 1.
+  std::function<void()> EndProcessFailed;
 };
 
 class TFrmRSMain : public classlib::TForm,
@@ -135,7 +138,7 @@ class TFrmRSMain : public classlib::TForm,
   void lstFileHeadClickEvent(direct::TVellLbHeadItem* head, int index);
   void lstFileDrawBackGround(classlib::TCanvas& canvas, const classlib::TRect& rect,
                              bool& default_draw);
-  void AppMessage(win::MSG& msg);
+  void AppMessage(win::MSG& msg, bool& handled);
   void AppRestore();
   // Links and the online services.
   void OpenLink(const base::String& url);

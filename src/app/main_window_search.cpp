@@ -28,6 +28,25 @@ bool Supported(const engine::TDiskObject* volume) {
   return volume && volume->FileSystem != 0;
 }
 
+// The drive box's items as its rules see them.
+std::vector<TDriveEntry> DriveEntries(const direct::TVellDirectCombobox& box,
+                                      const std::vector<base::String>& roots) {
+  std::vector<TDriveEntry> entries;
+  for (int i = 0; i < box.GetCount(); ++i) {
+    const direct::TVellCboxItem* item = box.GetItem(i);
+    const base::String root = static_cast<size_t>(i) < roots.size() ? roots[i] : base::String();
+    entries.push_back({root, VolumeOf(item) != nullptr, Supported(VolumeOf(item)), item->Checked});
+  }
+  return entries;
+}
+
+// The item's place in the box; the count when it is not there.
+size_t ItemIndex(const direct::TVellDirectCombobox& box, const direct::TVellCboxItem* item) {
+  int i = 0;
+  while (i < box.GetCount() && box.GetItem(i) != item) ++i;
+  return static_cast<size_t>(i);
+}
+
 }  // namespace
 
 // The drive box.
@@ -91,7 +110,9 @@ void TFrmRSMain::WorkerTerminated(base::TThread* thread) {
 }
 
 void TFrmRSMain::cbbDriveItemCheck(direct::TVellCboxItem* item) {
-  if (!Supported(VolumeOf(item))) {
+  std::vector<TDriveEntry> entries = DriveEntries(*cbbDrive, roots_);
+  const size_t index = ItemIndex(*cbbDrive, item);
+  if (index < entries.size() && !MayTick(entries[index], item->Checked)) {
     item->Checked = false;
     return;
   }
@@ -99,9 +120,10 @@ void TFrmRSMain::cbbDriveItemCheck(direct::TVellCboxItem* item) {
 }
 
 void TFrmRSMain::cbbDriveItemClick(direct::TVellCboxItem* item) {
-  for (int i = 0; i < cbbDrive->GetCount(); ++i)
-    if (cbbDrive->GetItem(i)->Checked) return;
-  item->Checked = true;
+  std::vector<TDriveEntry> entries = DriveEntries(*cbbDrive, roots_);
+  const size_t index = ItemIndex(*cbbDrive, item);
+  KeepOneTicked(entries, index);
+  if (index < entries.size()) item->Checked = entries[index].Ticked;
 }
 
 void TFrmRSMain::cbbDriveChange() {

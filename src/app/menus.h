@@ -11,8 +11,9 @@
 //      follows the language. Building sets each menu's OnPopup to its enabling rules
 //      (UpdateFileMenu, UpdateEditMenu); the window need not hook them itself.
 //   3. `lstFile`'s PopupMenu is pmfile, `cbbkeyword`'s EditMenu is pmedit, and a double click on
-//      a result row calls OpenSelectedFile (file_actions.h). Key presses offered to pmsys
-//      (IsShortCut) reach F1.
+//      a result row calls OpenSelectedFile (file_actions.h). Key presses in the window are
+//      offered to pmfile (Ctrl+C, Del; not from the keyword box, whose edit owns those keys)
+//      and to pmsys (F1) through IsShortCut, with pmfile's enabling rules run first.
 #pragma once
 
 #include "app/file_actions.h"

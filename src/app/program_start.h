@@ -17,10 +17,15 @@
 //   3. runs the message loop and returns the process's exit code.
 // When the hook returns, the window's name is given up. The hook is never called in a process
 // without root, for a start that found the window running, or for the "$UAC" relaunch.
+//
+// When root cannot be had (the prompt refused or dismissed, no authentication agent, pkexec
+// missing, the task not startable, or a root copy that was not given the display) the start
+// says why and what to do, in a window or on the terminal, and ends with kExitNoRoot.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +44,9 @@ inline constexpr char16_t kSkipUacTaskFolder[] = u"\\Orvane";
 inline constexpr char16_t kSkipUacTaskPath[] = u"\\Orvane\\VTKSkipUAC";
 // The marker other programs may look for while the program runs.
 inline constexpr char kRunningMarker[] = "VTKMutex2012";
+// Exit codes: root could not be had; the "$UAC" copy found no display to show the window on.
+inline constexpr int kExitNoRoot = 1;
+inline constexpr int kExitNoDisplay = 3;
 
 // Held while this process owns the main window's name; dropping it gives the name up.
 class WindowClaim {
@@ -55,11 +63,19 @@ class StartPlatform {
   // May throw when the task store cannot be read.
   virtual bool TaskExists(base::StringView name, base::StringView folder,
                           base::StringView exe_path) = 0;
-  virtual void RunTask(base::StringView task_path) = 0;
-  // The elevation prompt for this program with `params`.
-  virtual void RunElevated(const std::vector<std::string>& params) = 0;
-  // This program once more, without arguments.
-  virtual void StartProgramCopy() = 0;
+  // False when the task could not be started.
+  virtual bool RunTask(base::StringView task_path) = 0;
+  // The elevation prompt for this program with `params`, waited for: pkexec's exit status,
+  // none when pkexec could not be started.
+  virtual std::optional<int> RunElevated(const std::vector<std::string>& params) = 0;
+  // This program once more, without arguments; false when it could not be started.
+  virtual bool StartProgramCopy() = 0;
+  // In a root process started by a user: keeps only the variables root may take from them.
+  virtual void KeepElevatedEnvironment() = 0;
+  // True when a display is named for the window.
+  virtual bool HasDisplay() = 0;
+  // Tells the user why the program cannot start (a window, else the terminal).
+  virtual void ReportStartFailure(const base::String& text) = 0;
   // Claims the main window's name; requests for the window go to `sink` on the main thread.
   // Null when a running program holds the name.
   virtual std::unique_ptr<WindowClaim> ClaimMainWindow(WindowDelivery& sink) = 0;
@@ -84,6 +100,13 @@ class StartContext {
 };
 
 using MainWindowHook = std::function<int(StartContext& ctx)>;
+
+// What the user is told when root could not be had: the reason for pkexec's `status` (none:
+// pkexec could not be started; `task`: the installer's task could not be run; `display`: this
+// process has a display, so a root copy without one lost it on the way) and the two ways to
+// start the program.
+base::String ElevationFailureText(std::optional<int> status, bool task = false,
+                                  bool display = true);
 
 // The entry sequence; returns the process's exit code. `arguments` are those after the
 // program's path.

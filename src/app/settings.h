@@ -24,7 +24,8 @@ class TProgramSettings {
     std::function<void()> apply_language;
     // Closes and starts again the companion help program when it runs, so that it follows.
     std::function<void()> restart_help;
-    // Shows `message` and ends the process; the default writes it to standard error and exits.
+    // Shows `message` and ends the process with a failure status; the default writes it to
+    // standard error and exits with status 1.
     std::function<void(const base::String& message)> fatal;
   };
 

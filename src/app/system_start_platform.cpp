@@ -1,11 +1,15 @@
 #include "app/system_start_platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "base/debug_output.h"
 #include "platform/shell/elevation.h"
 #include "platform/shell/error.h"
 #include "platform/shell/marker_lock.h"
 #include "platform/shell/task_store.h"
 #include "platform/shell/window_registry.h"
+#include "platform/win/gtk/gtk_message.h"
 
 namespace vt::app {
 
@@ -43,16 +47,37 @@ bool SystemStartPlatform::TaskExists(base::StringView name, base::StringView fol
   return shell::TaskExists(name, folder, exe_path);
 }
 
-void SystemStartPlatform::RunTask(base::StringView task_path) {
-  Report(shell::RunTask(task_path), "run the task " + base::ToUtf8(task_path));
+bool SystemStartPlatform::RunTask(base::StringView task_path) {
+  bool done = shell::RunTask(task_path);
+  Report(done, "run the task " + base::ToUtf8(task_path));
+  return done;
 }
 
-void SystemStartPlatform::RunElevated(const std::vector<std::string>& params) {
-  Report(shell::RunElevated(params), "start the program with root rights (pkexec)");
+std::optional<int> SystemStartPlatform::RunElevated(const std::vector<std::string>& params) {
+  std::optional<int> status = shell::RunElevated(params);
+  Report(status.has_value(), "start the program with root rights (pkexec)");
+  return status;
 }
 
-void SystemStartPlatform::StartProgramCopy() {
-  Report(shell::StartProgramCopy(), "start the program again");
+bool SystemStartPlatform::StartProgramCopy() {
+  bool done = shell::StartProgramCopy();
+  Report(done, "start the program again");
+  return done;
+}
+
+void SystemStartPlatform::KeepElevatedEnvironment() {
+  shell::KeepElevatedEnvironment();
+}
+
+bool SystemStartPlatform::HasDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+void SystemStartPlatform::ReportStartFailure(const base::String& text) {
+  std::string utf8 = base::ToUtf8(text);
+  std::fprintf(stderr, "%s\n", utf8.c_str());
+  if (HasDisplay()) win::ShowPlainErrorMessage(base::ToUtf8(kMainWindowTitle), utf8);
 }
 
 // Without a registry (no private runtime folder) the window still opens, unregistered: the

@@ -65,7 +65,7 @@ void Run(Item& item) {
   if (item.send) {
     item.send->Complete(result, std::move(error));
   } else if (error) {
-    DebugOutput("Dispatcher: exception in a posted call: " + ExceptionText(error));
+    HandleLoopException(error);
   }
 }
 
@@ -251,6 +251,26 @@ void Dispatcher::Interrupt() {
 void Dispatcher::SetWakeUp(WakeUp* wake_up) {
   std::lock_guard g(impl_->m);
   impl_->wake_up = wake_up;
+}
+
+namespace {
+LoopExceptionHandler& LoopHandler() {
+  static LoopExceptionHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetLoopExceptionHandler(LoopExceptionHandler handler) {
+  LoopHandler() = std::move(handler);
+}
+
+void HandleLoopException(const std::exception_ptr& error) {
+  if (!error) return;
+  if (LoopExceptionHandler handler = LoopHandler()) {
+    handler(error);
+    return;
+  }
+  DebugOutput("Unhandled exception in the message loop: " + ExceptionText(error));
 }
 
 std::string ExceptionText(const std::exception_ptr& error) {

@@ -73,7 +73,7 @@ class Dispatcher {
   // Runs what was queued before the call, on the main thread; work queued meanwhile waits for
   // the next call, so a call that re-posts itself cannot starve the loop. Returns the number of
   // calls run; off the main thread it runs nothing. An exception from a posted call has no
-  // sender to go to: it is written to the debug output and the remaining calls still run.
+  // sender to go to: it goes to HandleLoopException and the remaining calls still run.
   int ProcessMessages();
   // Blocks the main thread until work is queued, Interrupt() is called or timeout_ms passes
   // (for loops without a window system). Returns true when work is waiting.
@@ -94,6 +94,13 @@ class Dispatcher {
   struct Impl;
   Impl* impl_;
 };
+
+// Where an exception goes that escapes a call the main thread's loop runs for nobody who could
+// take it (a posted call, a timer, a queued message): the handler set here (the application
+// object sets one), else the debug output. Main thread only.
+using LoopExceptionHandler = std::function<void(const std::exception_ptr& error)>;
+void SetLoopExceptionHandler(LoopExceptionHandler handler);
+void HandleLoopException(const std::exception_ptr& error);
 
 // The text of a caught exception, for debug output ("unknown exception" when it carries none).
 std::string ExceptionText(const std::exception_ptr& error);

@@ -7,11 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 
 #include "base/error.h"
 #include "base/fd.h"
+#include "base/safe_folder.h"
 
 namespace vt::base {
 namespace {
@@ -38,39 +37,38 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A link is followed so that the rename replaces the file it names, not the link.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char real[PATH_MAX];
-  return ::realpath(path.c_str(), real) ? std::string(real) : path;
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A fresh name beside the target, created exclusively so no other writer can share it.
-int CreateTemporary(const std::string& target, std::string& temp_path) {
+int CreateTemporary(int dir, const std::string& leaf, std::string& temp_name) {
   static std::atomic<uint64_t> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint64_t stamp =
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     uint64_t n = stamp ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ uint64_t(::getpid());
-    temp_path = target + ".tmp" + ToUtf8(IntToHex(n & 0xFFFFFFFFFFull, 10));
-    int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp_name = leaf + ".tmp" + ToUtf8(IntToHex(n & 0xFFFFFFFFFFull, 10));
+    // Never writable by others: such a file would be refused the next time.
+    int fd = ::openat(dir, temp_name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
-void SyncFolder(const std::string& folder) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return;
-  ::fsync(fd.get());  // best effort: some file systems refuse to sync a folder
+void SyncFolder(int dir) {
+  ::fsync(dir);  // best effort: some file systems refuse to sync a folder
+}
+
+// The file in place, when there is one, must be this process's own: a link, a device or a file
+// of another user is never replaced.
+void CheckReplaceable(int dir, const std::string& leaf, const std::string& name) {
+  struct stat st;
+  if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return;
+    throw Error(WithOsError("Unable to write to " + name, errno));
+  }
+  if (S_ISLNK(st.st_mode)) throw Error("Unable to write to " + name + ": it is a symbolic link");
+  if (!IsOwnPrivateFile(st))
+    throw Error("Unable to write to " + name + ": it belongs to another user or others may write it");
 }
 
 }  // namespace
@@ -92,9 +90,16 @@ std::optional<std::string> ReadFileIfExists(const String& path) {
 
 void ReplaceFileAtomically(const String& path, std::string_view bytes) {
   std::string name = ToUtf8(path);
-  std::string target = ResolveTarget(name);
+  std::string leaf = LeafOf(name);
+  Fd dir(-1);
+  try {
+    dir = OpenFolderSafely(FolderOf(name), false);
+  } catch (const Error& e) {
+    throw Error("Unable to write to " + name + ": " + e.what());
+  }
+  CheckReplaceable(dir.get(), leaf, name);
   std::string temp;
-  Fd fd(CreateTemporary(target, temp));
+  Fd fd(CreateTemporary(dir.get(), leaf, temp));
   if (fd.get() < 0) throw Error(WithOsError("Unable to write to " + name, errno));
   // Each step runs only when the ones before it succeeded; the first failure's reason is kept.
   int err = 0;
@@ -104,15 +109,16 @@ void ReplaceFileAtomically(const String& path, std::string_view bytes) {
   errno = 0;
   step(WriteAll(fd.get(), bytes));
   struct stat old;
-  if (!err && ::stat(target.c_str(), &old) == 0) step(::fchmod(fd.get(), old.st_mode & 07777) == 0);
+  if (!err && ::fstatat(dir.get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0)
+    step(::fchmod(fd.get(), old.st_mode & 07777) == 0);
   if (!err) step(::fsync(fd.get()) == 0);
   step(fd.Close() == 0);
-  if (!err) step(::rename(temp.c_str(), target.c_str()) == 0);
+  if (!err) step(::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0);
   if (err) {
-    ::unlink(temp.c_str());
+    ::unlinkat(dir.get(), temp.c_str(), 0);
     throw Error(WithOsError("Unable to write to " + name, err));
   }
-  SyncFolder(FolderOf(target));
+  SyncFolder(dir.get());
 }
 
 }  // namespace vt::base

@@ -18,8 +18,10 @@ std::optional<std::string> ReadFileIfExists(const String& path);
 
 // Replaces the file's contents so that a crash or a full disk leaves either the old file or the
 // new one, never a truncated mix: the bytes go to a temporary file beside it, which is flushed
-// to disk and then renamed over the original. An existing file keeps its permission bits; a
-// symbolic link keeps pointing at the file it names. Throws Error, leaving no temporary file.
+// to disk and then renamed over the original. An existing file keeps its permission bits. The
+// folder is reached as OpenFolderSafely allows, and the file in place must be this process's
+// own (IsOwnPrivateFile): a symbolic link, another user's file or one that others may write is
+// refused, so nobody can steer the write elsewhere. Throws Error, leaving no temporary file.
 void ReplaceFileAtomically(const String& path, std::string_view bytes);
 
 }  // namespace vt::base

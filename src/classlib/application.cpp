@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/debug_output.h"
+#include "base/dispatcher.h"
 #include "classlib/error.h"
 #include "classlib/form.h"
 #include "classlib/hint_window.h"
@@ -29,6 +30,16 @@ TControl* GetHintControl(TControl* control) {
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   if (Application) throw Error("An application object exists already");
   SetPreDispatchHook([this](MSG& m) { return PreDispatch(m); });
+  // Timers, posted calls and queued messages hand their exceptions here, as events do.
+  base::SetLoopExceptionHandler([this](const std::exception_ptr& error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      HandleException(e);
+    } catch (...) {
+      HandleException(Error("unknown exception"));
+    }
+  });
   Application = this;
 }
 
@@ -41,6 +52,7 @@ TApplication::~TApplication() {
   }
   // Forms and their controls still report to the application while they go.
   DestroyComponents();
+  base::SetLoopExceptionHandler(nullptr);
   Application = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/dispatcher.h"
 #include "classlib/error.h"
 
 namespace vt::classlib {
@@ -21,7 +22,19 @@ TComponent::TComponent(TComponent* owner) {
   if (owner) owner->InsertComponent(this);
 }
 
+namespace {
+
+// Components whose Free waits for a dispatch to return, and whether a sweep is queued.
+std::vector<TComponent*>& PendingFrees() {
+  static std::vector<TComponent*> pending;
+  return pending;
+}
+bool g_sweep_queued = false;
+
+}  // namespace
+
 TComponent::~TComponent() {
+  if (free_pending_) std::erase(PendingFrees(), this);
   state_.Include(TComponentStateItem::csDestroying);
   // Whoever still refers to this component hears of its going before anything is freed.
   while (!free_notifies_.empty()) {
@@ -36,8 +49,47 @@ TComponent::~TComponent() {
 }
 
 void TComponent::Free() {
-  BeforeDestruction();
-  delete this;
+  if (free_pending_) return;
+  if (InDispatch()) {
+    // The handler that asked still runs on this component or on one it takes with it.
+    free_pending_ = true;
+    PendingFrees().push_back(this);
+    return;
+  }
+  FreeNow(this);
+}
+
+void TComponent::FreeNow(TComponent* component) {
+  component->BeforeDestruction();
+  delete component;
+}
+
+bool TComponent::InDispatch() const {
+  return std::any_of(components_.begin(), components_.end(),
+                     [](const TComponent* c) { return c->InDispatch(); });
+}
+
+void TComponent::DispatchEnded() {
+  if (g_sweep_queued || PendingFrees().empty()) return;
+  g_sweep_queued = true;
+  base::Dispatcher::Main().Post([] {
+    g_sweep_queued = false;
+    FreePendingComponents();
+  });
+}
+
+void TComponent::FreePendingComponents() {
+  // Freeing one may free others of the list (what it owns), which leave the list as they go.
+  for (;;) {
+    auto& pending = PendingFrees();
+    auto it = std::find_if(pending.begin(), pending.end(),
+                           [](const TComponent* c) { return !c->InDispatch(); });
+    if (it == pending.end()) return;
+    TComponent* c = *it;
+    pending.erase(it);
+    c->free_pending_ = false;
+    FreeNow(c);
+  }
 }
 
 void TComponent::BeforeDestruction() {

@@ -4,7 +4,9 @@
 //
 // Components are made with `new` and freed with Free() or by their owner. Free() runs
 // BeforeDestruction while the whole object is still alive (forms fire OnDestroy there), then
-// deletes it; a plain `delete` skips that step.
+// deletes it; a plain `delete` skips that step. A component freed while it, or a control it
+// would take with it, is handling a message (its own event handler freeing it or its form)
+// is freed once that handling has returned, by the main thread's queue.
 #pragma once
 
 #include <any>
@@ -40,6 +42,13 @@ class TComponent : public TPersistent {
 
   std::string ClassName() const override { return "TComponent"; }
   void Free();
+  // True while this component or anything freed with it is handling a message.
+  virtual bool InDispatch() const;
+  // A Free that waits for a handler to return has not happened yet.
+  bool FreePending() const { return free_pending_; }
+  // Frees what waits for a handler that has returned since; the end of every dispatch asks
+  // the main thread's queue to run it.
+  static void FreePendingComponents();
 
   TComponent* Owner() const { return owner_; }
   const base::String& Name() const { return name_; }
@@ -87,6 +96,10 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* component, TOperation operation);
   virtual void BeforeDestruction();
   void DestroyComponents();
+  // Frees `component` at once, as its owner or parent does when it goes itself.
+  static void FreeNow(TComponent* component);
+  // A dispatch has ended: a pending Free may now be possible.
+  static void DispatchEnded();
 
  private:
   void Insert(TComponent* component);
@@ -98,6 +111,7 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> components_;
   std::vector<TComponent*> free_notifies_;
   TComponentState state_;
+  bool free_pending_ = false;
   std::map<std::string, std::any> methods_;
 };
 

@@ -116,6 +116,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   Invalidate();
   bool resized = width != width_ || height != height_;
+  // Placed by anything but its parent's anchoring: anchoring starts from the new place.
+  if (!parent_ || !parent_->anchoring_) anchor_place_.reset();
   UpdateBoundsFields(left, top, width, height);
   Invalidate();
   RequestAlign();
@@ -243,7 +245,12 @@ void TControl::SetMouseCapture(bool value) {
   SetCaptureControl(value ? this : nullptr);
 }
 
+bool TControl::InDispatch() const {
+  return dispatch_depth_ > 0 || TComponent::InDispatch();
+}
+
 LRESULT TControl::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
+  TDispatchScope scope(this);
   TMessage m{msg, wparam, lparam, 0};
   if (WindowProc)
     WindowProc(m);

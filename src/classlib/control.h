@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "classlib/component.h"
 #include "classlib/font.h"
@@ -102,7 +103,10 @@ class TControl : public TComponent {
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool value) { auto_size_ = value; }
   TAnchors Anchors() const { return anchors_; }
-  void SetAnchors(TAnchors anchors) { anchors_ = anchors; }
+  void SetAnchors(TAnchors anchors) {
+    anchors_ = anchors;
+    anchor_place_.reset();
+  }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -141,6 +145,22 @@ class TControl : public TComponent {
 
   // Runs a message through WindowProc and returns its result.
   win::LRESULT Perform(win::UINT msg, win::WPARAM wparam = 0, win::LPARAM lparam = 0);
+  // Marks the control as handling a message for the scope's life: a Free of it (or of what
+  // holds it) waits until the last such scope has ended. Every message a control is sent is
+  // such a scope; code that fires a control's events from elsewhere takes one too.
+  class TDispatchScope {
+   public:
+    explicit TDispatchScope(TControl* control) : control_(control) { ++control_->dispatch_depth_; }
+    ~TDispatchScope() {
+      if (--control_->dispatch_depth_ == 0) DispatchEnded();
+    }
+    TDispatchScope(const TDispatchScope&) = delete;
+    TDispatchScope& operator=(const TDispatchScope&) = delete;
+
+   private:
+    TControl* control_;
+  };
+  bool InDispatch() const override;
   // The replaceable window procedure; WndProc unless someone hooked it.
   TWndMethod WindowProc;
   virtual void WndProc(TMessage& message);
@@ -194,6 +214,13 @@ class TControl : public TComponent {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = TAlign::alNone;
   TAnchors anchors_{TAnchorKind::akLeft, TAnchorKind::akTop};
+  // Where this control stood and how large its parent's client area was then: anchoring always
+  // starts from here, so sizes cut at 0 come back whole.
+  struct AnchorPlace {
+    TRect rect;
+    gdi::Size parent;
+  };
+  std::optional<AnchorPlace> anchor_place_;
   bool auto_size_ = false;
   bool visible_ = true;
   bool enabled_ = true;
@@ -209,6 +236,7 @@ class TControl : public TComponent {
   TPopupMenu* popup_menu_ = nullptr;
   TControlStyle control_style_;
   TControlState control_state_;
+  int dispatch_depth_ = 0;
 };
 
 // The control that gets every mouse message while a button is held on it, or null.

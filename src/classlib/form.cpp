@@ -380,8 +380,18 @@ void TCustomForm::Paint() {
   if (OnPaint) OnPaint(this);
 }
 
+void TSizeConstraints::Apply(win::MINMAXINFO& info) const {
+  if (MinWidth > 0) info.ptMinTrackSize.x = std::max<LONG>(info.ptMinTrackSize.x, MinWidth);
+  if (MinHeight > 0) info.ptMinTrackSize.y = std::max<LONG>(info.ptMinTrackSize.y, MinHeight);
+  if (MaxWidth > 0) info.ptMaxTrackSize.x = std::min<LONG>(info.ptMaxTrackSize.x, MaxWidth);
+  if (MaxHeight > 0) info.ptMaxTrackSize.y = std::min<LONG>(info.ptMaxTrackSize.y, MaxHeight);
+}
+
 void TCustomForm::WndProc(TMessage& m) {
   switch (m.Msg) {
+    case WM_GETMINMAXINFO:
+      if (m.LParam) constraints_->Apply(*reinterpret_cast<win::MINMAXINFO*>(m.LParam));
+      break;
     case CM_VISIBLECHANGED:
       // A form loading from its resource shows once it has been created.
       if (Loading())

@@ -38,6 +38,21 @@ enum class TFormStateItem {
 };
 using TFormState = TSet<TFormStateItem>;
 
+// The sizes a user may give a form by dragging its frame (0: no limit), as WM_GETMINMAXINFO
+// tells them to the window system.
+class TSizeConstraints : public TPersistent {
+ public:
+  std::string ClassName() const override { return "TSizeConstraints"; }
+  void SetMinWidth(int v) { MinWidth = v; }
+  void SetMinHeight(int v) { MinHeight = v; }
+  void SetMaxWidth(int v) { MaxWidth = v; }
+  void SetMaxHeight(int v) { MaxHeight = v; }
+  // Narrows the track sizes of `info` to these limits.
+  void Apply(win::MINMAXINFO& info) const;
+
+  int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+};
+
 class TCustomForm : public TWinControl {
  public:
   explicit TCustomForm(TComponent* owner);
@@ -55,6 +70,7 @@ class TCustomForm : public TWinControl {
   bool KeyPreview() const { return key_preview_; }
   void SetKeyPreview(bool value) { key_preview_ = value; }
   TFormState FormState() const { return form_state_; }
+  TSizeConstraints* Constraints() const { return constraints_.get(); }
 
   void Show() override;
   void Hide() override;
@@ -138,6 +154,7 @@ class TCustomForm : public TWinControl {
   std::optional<int> pending_client_width_;
   std::optional<int> pending_client_height_;
   std::unique_ptr<TCanvas> canvas_;
+  std::unique_ptr<TSizeConstraints> constraints_ = std::make_unique<TSizeConstraints>();
 };
 
 class TForm : public TCustomForm {

@@ -81,7 +81,13 @@ void RegisterControls() {
 }
 
 void RegisterForms() {
+  RegisterClass("TSizeConstraints", "")
+      .Property("MinWidth", prop::Int(&TSizeConstraints::SetMinWidth))
+      .Property("MinHeight", prop::Int(&TSizeConstraints::SetMinHeight))
+      .Property("MaxWidth", prop::Int(&TSizeConstraints::SetMaxWidth))
+      .Property("MaxHeight", prop::Int(&TSizeConstraints::SetMaxHeight));
   RegisterClass("TCustomForm", "TWinControl")
+      .Object("Constraints", prop::Object(&TCustomForm::Constraints))
       .Property("BorderStyle", prop::Enum(&TCustomForm::SetBorderStyle,
                                           {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
                                            "bsToolWindow", "bsSizeToolWin"}))

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "base/builtin_resources.h"
 #include "base/file_io.h"
 
 namespace vt::classlib {
@@ -24,6 +25,9 @@ class EmbeddedSource : public TResourceSource {
       const TEmbeddedResource& r = kEmbeddedResources[i];
       if (path == r.path) return std::string(r.begin, r.end);
     }
+    // Resources that build tools make are linked in by name.
+    if (std::optional<std::string_view> made = base::FindBuiltinResource(path))
+      return std::string(*made);
     return std::nullopt;
   }
 };

@@ -18,7 +18,8 @@ class TResourceSource {
   virtual std::optional<std::string> Read(const std::string& path) const = 0;
 };
 
-// The resources compiled into the program.
+// The resources compiled into the program, then those the build makes and links in by name
+// ("TQELEXCEPT").
 const TResourceSource& EmbeddedResources();
 
 // Resources read from a folder at run time.

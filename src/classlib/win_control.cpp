@@ -98,9 +98,14 @@ TWinControl::~TWinControl() {
   while (!controls_.empty()) {
     TControl* c = controls_.back();
     RemoveControl(c);
-    c->Free();
+    FreeNow(c);
   }
   DestroyHandle();
+}
+
+bool TWinControl::InDispatch() const {
+  return TControl::InDispatch() || std::any_of(controls_.begin(), controls_.end(),
+                                               [](const TControl* c) { return c->InDispatch(); });
 }
 
 void TWinControl::InsertControl(TControl* control) {
@@ -186,26 +191,47 @@ void TWinControl::Realign() {
 void TWinControl::AnchorChildren() {
   TRect r = ClientRect();
   gdi::Size now{r.Width(), r.Height()};
-  if (anchors_suspended_ == 0 && anchor_base_) {
-    int dx = now.cx - anchor_base_->cx, dy = now.cy - anchor_base_->cy;
+  if (anchors_suspended_ > 0 || !anchor_base_) {
+    // The children stay where they are: their places hold for this size from now on.
+    for (TControl* c : controls_) c->anchor_place_.reset();
     anchor_base_ = now;
-    if (dx == 0 && dy == 0) return;
+    return;
+  }
+  const gdi::Size base = *anchor_base_;
+  anchor_base_ = now;
+  if (now.cx == base.cx && now.cy == base.cy) return;
+  anchoring_ = true;
+  try {
     std::vector<TControl*> list = controls_;
     for (TControl* c : list) {
       if (c->Align() != TAlign::alNone) continue;
-      TAnchors a = c->Anchors();
-      int left = c->Left(), top = c->Top(), width = c->Width(), height = c->Height();
-      auto follow = [](bool near, bool far, int delta, int& pos, int& size) {
-        if (far && near) size += delta;
-        if (far && !near) pos += delta;
-        if (!far && !near) pos += delta / 2;
-      };
-      follow(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight), dx, left, width);
-      follow(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom), dy, top, height);
-      c->SetBounds(left, top, std::max(width, 0), std::max(height, 0));
+      if (!c->anchor_place_) c->anchor_place_ = TControl::AnchorPlace{c->BoundsRect(), base};
+      AnchorChild(*c, now);
     }
+  } catch (...) {
+    anchoring_ = false;
+    throw;
   }
-  anchor_base_ = now;
+  anchoring_ = false;
+}
+
+// A side anchored on both ends stretches, one anchored on the far end only moves, and one
+// anchored on neither keeps its centre in proportion (it moves by half the change).
+void TWinControl::AnchorChild(TControl& c, gdi::Size now) {
+  const TControl::AnchorPlace& place = *c.anchor_place_;
+  TAnchors a = c.Anchors();
+  int left = place.rect.left, top = place.rect.top;
+  int width = place.rect.Width(), height = place.rect.Height();
+  auto follow = [](bool near, bool far, int delta, int& pos, int& size) {
+    if (far && near) size += delta;
+    if (far && !near) pos += delta;
+    if (!far && !near) pos += delta / 2;
+  };
+  follow(a.Contains(TAnchorKind::akLeft), a.Contains(TAnchorKind::akRight),
+         now.cx - place.parent.cx, left, width);
+  follow(a.Contains(TAnchorKind::akTop), a.Contains(TAnchorKind::akBottom),
+         now.cy - place.parent.cy, top, height);
+  c.SetBounds(left, top, std::max(width, 0), std::max(height, 0));
 }
 
 void TWinControl::AlignChildren() {
@@ -359,6 +385,7 @@ LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
   }
   // A window that goes while its control is being destroyed hears nothing more.
   if (destroying_) return DefWindowProc(hwnd, msg, wparam, lparam);
+  TDispatchScope scope(this);
   TMessage m{msg, wparam, lparam, 0};
   try {
     if (Application) {

@@ -32,6 +32,7 @@ class TWinControl : public TControl {
   ~TWinControl() override;
 
   std::string ClassName() const override { return "TWinControl"; }
+  bool InDispatch() const override;
 
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   // Children in z order, bottom first.
@@ -104,6 +105,7 @@ class TWinControl : public TControl {
   // Children that are not aligned keep their distances to the edges their anchors name when
   // this control's client area changes size; while suspended only the size is noted.
   void AnchorChildren();
+  void AnchorChild(TControl& child, gdi::Size now);
   int anchors_suspended_ = 0;
   virtual void KeyDown(uint16_t& key, TShiftState shift);
   virtual void KeyUp(uint16_t& key, TShiftState shift);
@@ -131,6 +133,8 @@ class TWinControl : public TControl {
   bool destroying_ = false;  // the destructor runs: no new window, no more dispatch
   int align_disabled_ = 0;
   bool aligning_ = false;
+  bool anchoring_ = false;
+  // The client size the children were last placed for.
   std::optional<gdi::Size> anchor_base_;
   bool tab_stop_ = false;
   std::vector<TWinControl*> tab_list_;

@@ -78,6 +78,15 @@ void CreateDiskObjects(base::StringList& list) {
       object.release();
     }
   }
+  // A refused image is listed under its name as a volume that cannot be opened, so the user sees
+  // that it was refused.
+  for (const std::string& image : disks->RefusedImages) {
+    auto object = std::make_unique<TDiskObject>(std::string(), base::String());
+    object->VolumeName = base::FromUtf8(image);
+    object->MediaType = kMediaFixed;
+    list.Add(object->DrivePath, object.get());
+    object.release();
+  }
 }
 
 }  // namespace vt::engine

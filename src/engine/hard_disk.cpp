@@ -44,6 +44,7 @@ std::unique_ptr<TDiskList> BuildDiskList() {
   std::vector<volume::DriveInfo> drives = volume::ListPhysicalDrives(sources);
   auto list = std::make_unique<TDiskList>();
   list->Volumes = volume::ListVolumes(drives, sources);
+  list->RefusedImages = sources.refused_images;
   for (const volume::DriveInfo& drive : drives) {
     list->Add(std::make_unique<THardDisk>(std::make_unique<volume::PhysicalDrive>(drive),
                                           drive.number, list->Volumes));

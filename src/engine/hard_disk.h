@@ -60,6 +60,8 @@ class TDiskList {
   void Clear() { items_.clear(); }
 
   std::vector<volume::VolumeInfo> Volumes;
+  // Disk images that were named but refused: the user who started root may not read them.
+  std::vector<std::string> RefusedImages;
   // The volume named `name`, or null.
   const volume::VolumeInfo* FindVolume(base::StringView name) const;
 

@@ -73,6 +73,9 @@ gdi::Canvas& TGDIBackend::Canvas() {
   if (!canvas_) {
     canvas_ = std::make_unique<gdi::Canvas>(surface_);
     canvas_->font() = font_;
+    canvas_->SetOnChange([this] {
+      if (OnCanvasChange) OnCanvasChange(this);
+    });
   }
   return *canvas_;
 }

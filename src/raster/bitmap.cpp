@@ -342,7 +342,22 @@ TGDIBackend& TBitmap32::GdiBackend() {
 
 void TBitmap32::AfterBackendSwap() {
   TCustomBitmap32::AfterBackendSwap();
+  // Drawing on the canvas is a change of the bitmap, except where the bitmap reports the
+  // change itself (text, copies from a device).
+  if (auto* gdi_backend = dynamic_cast<TGDIBackend*>(&Backend())) {
+    gdi_backend->OnCanvasChange = [this](TPersistent*) {
+      if (!reporting_itself_) Changed();
+    };
+  }
   if (OnHandleChanged) OnHandleChanged(this);
+}
+
+TBitmap32::SelfReport::SelfReport(TBitmap32& bitmap)
+    : bitmap_(bitmap), was_(bitmap.reporting_itself_) {
+  bitmap_.reporting_itself_ = true;
+}
+TBitmap32::SelfReport::~SelfReport() {
+  bitmap_.reporting_itself_ = was_;
 }
 
 void TBitmap32::BeforeBackendSwap() {
@@ -375,7 +390,10 @@ void TBitmap32::SetFont(const gdi::Font& font) {
 void TBitmap32::CopyFromDevice(const TRect& dst_rect, const TRect& src_rect,
                                const gdi::Surface& source) {
   if (Empty()) return;
-  if (!Measuring()) CanvasOnDemand().StretchBlt(dst_rect, source, src_rect);
+  if (!Measuring()) {
+    const SelfReport quiet(*this);
+    CanvasOnDemand().StretchBlt(dst_rect, source, src_rect);
+  }
   ReportAreaChange(dst_rect, AREAINFO_RECT);
 }
 
@@ -400,6 +418,7 @@ void TBitmap32::PaintRects(gdi::Canvas& canvas, const std::vector<TRect>& rects)
 
 void TBitmap32::DrawWithText(const TRect* clip, const std::function<void(gdi::Canvas&)>& draw) {
   if (Measuring()) return;
+  const SelfReport quiet(*this);
   gdi::Canvas& canvas = CanvasOnDemand();
   canvas.SaveDC();
   canvas.brush().style = gdi::BrushStyle::kClear;

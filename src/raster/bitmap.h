@@ -18,6 +18,12 @@
 #include "raster/ns.h"
 #include "raster/persistent.h"
 
+namespace vt::classlib {
+class TBitmap;
+class TGraphic;
+class TPicture;
+}  // namespace vt::classlib
+
 namespace vt::VT_RASTER_NS {
 
 class TCustomResampler;
@@ -110,11 +116,28 @@ class TCustomBitmap32 : public TCustomMap {
   void Assign(const TPersistent* source) override;
   bool Equal(const TCustomBitmap32& other) const;
 
+  // The class library's pictures (picture_exchange.cpp). A graphic is drawn in at its own
+  // size: a class-library bitmap keeps its pixels, alpha included; any other graphic is drawn
+  // over white and made opaque. An empty picture empties the bitmap.
+  void Assign(const classlib::TGraphic& graphic);
+  void Assign(const classlib::TPicture& picture);
+  // The clipboard's picture (PNG, else BMP); raises Error when it offers none.
+  void AssignFromClipboard();
+  // The pixels as a 32-bit class-library bitmap of the same size (a TBitmap32 gives its font
+  // too), as a picture's graphic, or on the clipboard as a PNG with alpha.
+  void AssignTo(classlib::TBitmap& dest) const;
+  void AssignTo(classlib::TPicture& dest) const;
+  void CopyToClipboard() const;
+
   // A Windows bitmap with a 54-byte header and 32-bit rows; bottom-up or top-down.
   void SaveToStream(base::Stream& stream, bool bottom_up = false) const;
-  // Raises Error, leaving the bitmap as it was, for anything but a valid 32-bit BMP.
+  // A 32-bit Windows bitmap is read here; any other goes back to where it started and is read
+  // by the class library's bitmap. Raises Error (or the class library's error), leaving the
+  // bitmap as it was, for what neither reads.
   void LoadFromStream(base::Stream& stream);
   void SaveToFile(const base::String& name, bool bottom_up = false) const;
+  // A file starting with "BM" as LoadFromStream; any other through the picture loader, which
+  // knows every registered format (PNG, JPEG).
   void LoadFromFile(const base::String& name);
   // The form-stream "Data" property: width, height, pixels.
   void WritePixelData(base::Stream& stream) const;
@@ -135,6 +158,7 @@ class TCustomBitmap32 : public TCustomMap {
 
  private:
   void CopyPixelsTo(TCustomBitmap32& dest) const;
+  void LoadOtherBitmap(base::Stream& stream);
   void RebuildWrapRoutines();
   TColor32 Interpolate(const TColor32* p, int stride, int fx, int fy) const;
   void InitBitmap();
@@ -195,6 +219,19 @@ class TBitmap32 : public TCustomBitmap32 {
 
  private:
   TGDIBackend& GdiBackend();
+  // While one lives, canvas drawing is not reported: the caller reports its own area.
+  class SelfReport {
+   public:
+    explicit SelfReport(TBitmap32& bitmap);
+    ~SelfReport();
+    SelfReport(const SelfReport&) = delete;
+    SelfReport& operator=(const SelfReport&) = delete;
+
+   private:
+    TBitmap32& bitmap_;
+    bool was_;
+  };
+  bool reporting_itself_ = false;
   // Runs `draw` on the canvas with a clear brush and the clip, unless measuring.
   void DrawWithText(const TRect* clip, const std::function<void(gdi::Canvas&)>& draw);
 };

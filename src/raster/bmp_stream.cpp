@@ -51,11 +51,12 @@ void TCustomBitmap32::SaveToStream(base::Stream& stream, bool bottom_up) const {
 
 void TCustomBitmap32::LoadFromStream(base::Stream& stream) {
   uint8_t h[kHeaderSize];
-  if (stream.Read(h, kHeaderSize) != kHeaderSize) throw Error("Bitmap data is incomplete");
-  if (h[0] != 'B' || h[1] != 'M' || base::Le16(h + 26) != 1 || base::Le16(h + 28) != 32 ||
-      base::Le32(h + 30) != 0) {
-    stream.Seek(-static_cast<int64_t>(kHeaderSize), base::SeekOrigin::Current);
-    throw Error("Bitmap format is not supported");
+  const size_t got = stream.Read(h, kHeaderSize);
+  if (got != kHeaderSize || h[0] != 'B' || h[1] != 'M' || base::Le16(h + 26) != 1 ||
+      base::Le16(h + 28) != 32 || base::Le32(h + 30) != 0) {
+    stream.Seek(-static_cast<int64_t>(got), base::SeekOrigin::Current);
+    LoadOtherBitmap(stream);
+    return;
   }
   const auto width = static_cast<int32_t>(base::Le32(h + 18));
   const auto height = static_cast<int32_t>(base::Le32(h + 22));
@@ -70,11 +71,6 @@ void TCustomBitmap32::LoadFromStream(base::Stream& stream) {
 void TCustomBitmap32::SaveToFile(const base::String& name, bool bottom_up) const {
   base::FileStream file(name, base::FileMode::Create);
   SaveToStream(file, bottom_up);
-}
-
-void TCustomBitmap32::LoadFromFile(const base::String& name) {
-  base::FileStream file(name, base::FileMode::OpenRead);
-  LoadFromStream(file);
 }
 
 void TCustomBitmap32::WritePixelData(base::Stream& stream) const {

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
+#include "base/invoking_user.h"
+
 namespace vt::services {
 
 namespace {
 
+// A root process started by a user never takes its servers from that user's environment.
 base::String Join(const char* variable, base::StringView fallback, base::StringView path) {
-  const char* value = std::getenv(variable);
+  const char* value = base::EnvironmentIsOwn() ? std::getenv(variable) : nullptr;
   base::String base = value && *value ? base::FromUtf8(value) : base::String(fallback);
   while (!base.empty() && base.back() == u'/') base.pop_back();
   return base + base::String(path);

@@ -3,7 +3,8 @@
 // named here and nowhere else. No such servers exist: both names lie in the reserved ".invalid"
 // domain, so every request fails as on a network failure and the services report their initial
 // values. An environment variable replaces each base address (tests point them at a loopback
-// server).
+// server), only where the environment is the process's own (base::EnvironmentIsOwn): never in a
+// root process started by a user through pkexec or sudo.
 #pragma once
 
 #include "base/text.h"

@@ -5,6 +5,19 @@
 
 namespace vt::services {
 
+namespace {
+
+// Only a web address is ever offered for opening: a reply naming a file, a program or any other
+// scheme would have the desktop open that for the user.
+bool IsWebAddress(const base::String& url) {
+  base::String lower = base::LowerCase(url);
+  for (base::StringView scheme : {u"http://", u"https://"})
+    if (lower.size() > scheme.size() && base::StringView(lower).starts_with(scheme)) return true;
+  return false;
+}
+
+}  // namespace
+
 TCheckUpdate::TCheckUpdate(int32_t build, base::String url, base::Dispatcher& dispatcher)
     : base::TThread(dispatcher), build_(build), info_url_(std::move(url)) {}
 
@@ -32,6 +45,7 @@ void TCheckUpdate::FetchUpdateInfo() {
     if (base::LowerCase(url).find(u".exe") != base::String::npos) {
       url = ini.ReadString(u"VerInfo", u"GetUrl", download_page);
     }
+    if (!IsWebAddress(url)) url = download_page;
     // Stored only once everything was read, so a failure leaves the initial values.
     build_ = build;
     new_info_ = std::move(new_info);

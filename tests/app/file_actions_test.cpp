@@ -57,11 +57,11 @@ TEST_F(FileActions, CopiedNamesAndPathsFollowListOrderAndSkipWhatIsGone) {
       SelectedItemPaths(list),
       (std::vector<base::String>{U(P("docs/a.txt")), U(P("docs/sub")), U(P("docs/sub/d.txt"))}));
   EXPECT_EQ(FullNamesText(list),
-            U(P("docs/a.txt") + "\r\n" + P("docs/sub") + "/\r\n" + P("docs/sub/d.txt") + "\r\n"));
+            U(P("docs/a.txt") + "\n" + P("docs/sub") + "/\n" + P("docs/sub/d.txt") + "\n"));
   // A file's folder with its delimiter (the missing file's folder is still there), a folder's
   // own path.
-  EXPECT_EQ(FullPathsText(list), U(P("docs") + "/\r\n" + P("docs") + "/\r\n" + P("docs/sub") +
-                                   "\r\n" + P("docs/sub") + "/\r\n"));
+  EXPECT_EQ(FullPathsText(list), U(P("docs") + "/\n" + P("docs") + "/\n" + P("docs/sub") + "\n" +
+                                   P("docs/sub") + "/\n"));
 }
 
 TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole) {
@@ -99,7 +99,7 @@ TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole
   EXPECT_FALSE(CopyFullNames(gone));
   EXPECT_EQ(hb_->ClipboardItems().size(), 1u);
   EXPECT_TRUE(CopyFullPaths(gone));
-  EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs") + "/\r\n");
+  EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs") + "/\n");
 }
 
 struct SelectionCase {

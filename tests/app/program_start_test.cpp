@@ -44,13 +44,24 @@ class FakePlatform : public StartPlatform {
     if (store_ == Store::Throwing) throw std::runtime_error("the task service failed");
     return shell::TaskExists(name, folder, exe_path);
   }
-  void RunTask(base::StringView task_path) override {
+  bool RunTask(base::StringView task_path) override {
     calls.push_back("RunTask " + base::ToUtf8(task_path));
+    return task_starts;
   }
-  void RunElevated(const std::vector<std::string>& params) override {
+  std::optional<int> RunElevated(const std::vector<std::string>& params) override {
     calls.push_back("RunElevated " + params.at(0));
+    return pkexec_status;
   }
-  void StartProgramCopy() override { calls.push_back("StartProgramCopy"); }
+  bool StartProgramCopy() override {
+    calls.push_back("StartProgramCopy");
+    return true;
+  }
+  void KeepElevatedEnvironment() override { calls.push_back("KeepElevatedEnvironment"); }
+  bool HasDisplay() override { return display; }
+  void ReportStartFailure(const base::String& text) override {
+    calls.push_back("ReportStartFailure");
+    reported = text;
+  }
   std::unique_ptr<WindowClaim> ClaimMainWindow(WindowDelivery&) override {
     calls.push_back("ClaimMainWindow");
     if (window_running_) return nullptr;
@@ -60,6 +71,10 @@ class FakePlatform : public StartPlatform {
   void HoldRunningMarker() override { calls.push_back("HoldRunningMarker"); }
 
   Calls calls;
+  bool task_starts = true;
+  std::optional<int> pkexec_status = 0;
+  bool display = true;
+  base::String reported;
 
  private:
   struct Claim : WindowClaim {
@@ -130,37 +145,37 @@ TEST(ProgramMain, DecidesHowTheProgramStarts) {
        false,
        Store::OurTask,
        {"$UAC"},
-       {"ClaimMainWindow", "GiveUpName", "StartProgramCopy"}},
+       {"KeepElevatedEnvironment", "ClaimMainWindow", "GiveUpName", "StartProgramCopy"}},
       {"root, a window running: brought forward",
        true,
        true,
        Store::Empty,
        {},
-       {"ClaimMainWindow", "ActivateMainWindow"}},
+       {"KeepElevatedEnvironment", "ClaimMainWindow", "ActivateMainWindow"}},
       {"root, a window running, a keyword: brought forward, keyword dropped",
        true,
        true,
        Store::Empty,
        {"report.txt"},
-       {"ClaimMainWindow", "ActivateMainWindow"}},
+       {"KeepElevatedEnvironment", "ClaimMainWindow", "ActivateMainWindow"}},
       {"root, a window running, after the prompt: brought forward",
        true,
        true,
        Store::Empty,
        {"$UAC"},
-       {"ClaimMainWindow", "ActivateMainWindow"}},
+       {"KeepElevatedEnvironment", "ClaimMainWindow", "ActivateMainWindow"}},
       {"root, the marker in other case is a keyword",
        true,
        false,
        Store::Empty,
        {"$uac"},
-       {"ClaimMainWindow", "HoldRunningMarker", "Hook $uac", "GiveUpName"}},
+       {"KeepElevatedEnvironment", "ClaimMainWindow", "HoldRunningMarker", "Hook $uac", "GiveUpName"}},
       {"root: the window",
        true,
        false,
        Store::Empty,
        {"report.txt", "more"},
-       {"ClaimMainWindow", "HoldRunningMarker", "Hook report.txt more", "GiveUpName"}},
+       {"KeepElevatedEnvironment", "ClaimMainWindow", "HoldRunningMarker", "Hook report.txt more", "GiveUpName"}},
   };
   for (const Case& c : cases) {
     FakePlatform platform(c.root, c.window_running, c.store);
@@ -175,6 +190,52 @@ TEST(ProgramMain, DecidesHowTheProgramStarts) {
                               [](const std::string& call) { return call.starts_with("Hook"); });
     EXPECT_EQ(result, window ? 7 : 0) << c.label;
   }
+}
+
+// When root cannot be had, the user is told why and what to do, and the start fails.
+TEST(ProgramMain, SaysWhyRootCouldNotBeHadAndFails) {
+  struct Failure {
+    const char* label;
+    Store store;
+    bool task_starts;
+    std::optional<int> pkexec_status;
+    const char16_t* reason;
+    bool display = true;
+  } cases[] = {
+      {"prompt dismissed", Store::Empty, true, 126, u"refused or dismissed"},
+      {"no authentication agent", Store::Empty, true, 127, u"polkit authentication agent for this session, is not running"},
+      {"pkexec missing", Store::Empty, true, std::nullopt, u"could not be started"},
+      {"root copy without the display", Store::Empty, true, kExitNoDisplay,
+       u"polkit action is not installed"},
+      {"no display anywhere", Store::Empty, true, kExitNoDisplay, u"no display to show", false},
+      {"the copy failed", Store::Empty, true, 1, u"ended with status 1"},
+      {"the task cannot be run", Store::OurTask, false, 0, u"task for starting without a prompt"},
+  };
+  for (const Failure& c : cases) {
+    FakePlatform platform(false, false, c.store);
+    platform.task_starts = c.task_starts;
+    platform.pkexec_status = c.pkexec_status;
+    platform.display = c.display;
+    bool hooked = false;
+    EXPECT_EQ(ProgramMain({}, platform, [&hooked](StartContext&) { return hooked = true, 7; }),
+              kExitNoRoot)
+        << c.label;
+    EXPECT_FALSE(hooked);
+    EXPECT_EQ(platform.calls.back(), "ReportStartFailure") << c.label;
+    EXPECT_NE(platform.reported.find(c.reason), base::String::npos) << c.label;
+    // Both ways out are named.
+    EXPECT_NE(platform.reported.find(u"scripts/setup.sh"), base::String::npos) << c.label;
+    EXPECT_NE(platform.reported.find(u"VTKSkipUAC.task"), base::String::npos) << c.label;
+  }
+}
+
+// A root copy that was not given a display starts nothing and says so in its exit status,
+// which the process that asked for root reports.
+TEST(ProgramMain, TheRelaunchWithoutADisplayStartsNoCopy) {
+  FakePlatform platform(true, false, Store::Empty);
+  platform.display = false;
+  EXPECT_EQ(ProgramMain({"$UAC"}, platform, [](StartContext&) { return 7; }), kExitNoDisplay);
+  EXPECT_EQ(platform.calls, (Calls{"KeepElevatedEnvironment", "ClaimMainWindow", "GiveUpName"}));
 }
 
 TEST(ProgramMainOnThisSystem, ThreadedSecondStartBringsTheFirstWindowForwardAndEnds) {

@@ -188,7 +188,8 @@ TEST(DispatcherThreaded, ExceptionsOfSentCallsReachTheSender) {
   EXPECT_EQ(caught_message, "handler failed");
 }
 
-// A posted call that throws has nobody to tell but the debug output; the rest still runs.
+// A posted call that throws has nobody to tell but the loop's handler, the debug output when
+// none is set; the rest still runs.
 TEST(Dispatcher, ExceptionOfPostedCallIsReportedAndProcessingGoesOn) {
   DebugCapture capture;
   Dispatcher d;

@@ -172,15 +172,25 @@ TEST(IniFile, UnreadableFileIsNeverOverwritten) {
   EXPECT_EQ(dir.Listing(), "config.ini ");
 }
 
-TEST(IniFile, RewriteKeepsPermissionsAndSymbolicLinks) {
+TEST(IniFile, RewriteKeepsPermissions) {
   TempDir dir;
-  dir.Write("real.ini", "[S]\nk=1\n");
-  chmod(dir.Path("real.ini").c_str(), 0640);
-  std::filesystem::create_symlink("real.ini", dir.Path("config.ini"));
+  dir.Write("config.ini", "[S]\nk=1\n");
+  chmod(dir.Path("config.ini").c_str(), 0640);
   IniFile(dir.UPath("config.ini")).WriteString(u"S", u"k", u"2");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("config.ini")));
-  EXPECT_EQ(dir.Read("real.ini"), "[S]\nk=2\n");
+  EXPECT_EQ(dir.Read("config.ini"), "[S]\nk=2\n");
   struct stat st;
-  ASSERT_EQ(stat(dir.Path("real.ini").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir.Path("config.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A link planted in the settings file's place would let whoever planted it choose the file
+// that is written: it is refused and the file it names stays as it was.
+TEST(IniFile, NeverWritesThroughASymbolicLink) {
+  TempDir dir;
+  dir.Write("victim", "keep\n");
+  std::filesystem::create_symlink(dir.Path("victim"), dir.Path("config.ini"));
+  EXPECT_THROW(IniFile(dir.UPath("config.ini")).WriteString(u"KeyWord", u"x", u""), Error);
+  EXPECT_EQ(dir.Read("victim"), "keep\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("config.ini")));
+  EXPECT_EQ(dir.Listing(), "config.ini victim ");
 }

@@ -1,3 +1,6 @@
+#include <stdexcept>
+
+#include "base/dispatcher.h"
 #include "classlib/error.h"
 #include "classlib/timer.h"
 #include "classlib_fixture.h"
@@ -347,9 +350,31 @@ TEST_F(Forms, UnalignedChildrenKeepTheDistancesTheirAnchorsName) {
   EXPECT_EQ(right->BoundsRect(), (TRect{110, 10, 150, 30}));
   EXPECT_EQ(stretch->BoundsRect(), (TRect{10, 10, 150, 80}));
   EXPECT_EQ(centred->BoundsRect(), (TRect{60, 35, 100, 55}));
+  // Cut down to nothing and grown again, every control comes back whole.
+  form->SetBounds(0, 0, 20, 15);
+  EXPECT_EQ(stretch->Width(), 0);
+  form->SetBounds(0, 0, 300, 150);
+  EXPECT_EQ(fixed->BoundsRect(), (TRect{10, 10, 50, 30}));
+  EXPECT_EQ(right->BoundsRect(), (TRect{110, 10, 150, 30}));
+  EXPECT_EQ(stretch->BoundsRect(), (TRect{10, 10, 150, 80}));
+  EXPECT_EQ(centred->BoundsRect(), (TRect{60, 35, 100, 55}));
   form->SetWindowState(TWindowState::wsMaximized);
   RECT work = GetWorkArea();
   EXPECT_EQ(stretch->Width(), work.Width() - 300 + 140);
+}
+
+TEST_F(Forms, ConstraintsLimitTheSizesADragMayGive) {
+  TForm* form = ShownForm(0, 0, 200, 100);
+  form->Constraints()->MinWidth = 150;
+  form->Constraints()->MaxHeight = 400;
+  MINMAXINFO info{};
+  info.ptMinTrackSize = {100, 50};
+  info.ptMaxTrackSize = {1000, 800};
+  SendMessage(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 150);
+  EXPECT_EQ(info.ptMinTrackSize.y, 50);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 1000);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 400);
 }
 
 TEST_F(Forms, AFramedFormKeepsItsDesignedClientSizeAndLayout) {
@@ -439,6 +464,108 @@ TEST_F(Forms, AnExceptionFromAHandlerReachesTheApplicationNotTheWindowSystem) {
   app_->OnException = [&](TObject*, const std::exception& e) { caught = e.what(); };
   hb_->Click(10, 10);
   EXPECT_EQ(caught, "no luck");
+}
+
+// Whatever the loop runs hands its exception to the same place as an event handler does.
+TEST_F(Forms, AnExceptionFromATimerOrAPostedCallReachesTheApplication) {
+  std::vector<std::string> caught;
+  app_->OnException = [&](TObject*, const std::exception& e) { caught.push_back(e.what()); };
+  auto* timer = new TTimer(app_);
+  timer->SetInterval(100);
+  timer->SetOnTimer([timer](TObject*) {
+    timer->SetEnabled(false);
+    throw classlib::Error("from OnTimer");
+  });
+  timer->SetEnabled(true);
+  UINT_PTR raw = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    throw std::runtime_error("from a timer callback");
+  });
+  hb_->AdvanceTime(60);
+  ProcessPendingMessages();
+  KillTimer(nullptr, raw);
+  hb_->AdvanceTime(60);
+  ProcessPendingMessages();
+  base::Dispatcher::Main().Post([] { throw classlib::Error("from a posted call"); });
+  ProcessPendingMessages();
+  EXPECT_EQ(caught, (std::vector<std::string>{"from a timer callback", "from OnTimer",
+                                              "from a posted call"}));
+}
+
+// A windowless control that says when it is gone.
+class TWatched : public TRecorder {
+ public:
+  TWatched(TComponent* owner, Log* log, bool* gone) : TRecorder(owner, log), gone_(gone) {}
+  ~TWatched() override { *gone_ = true; }
+
+ private:
+  bool* gone_;
+};
+
+struct FreeCase {
+  const char* what;
+  bool key;         // the handler is a key press on a windowed control, else a click
+  bool frees_form;  // else the control that fired frees itself
+};
+
+// A handler that frees its control or the form it stands on: both stay whole until the
+// message has been handled, then go with the next turn of the loop.
+TEST_F(Forms, FreeingAControlOrItsFormFromItsOwnHandlerWaitsForTheHandlerToReturn) {
+  for (const FreeCase& c : {FreeCase{"click frees the form", false, true},
+                            FreeCase{"click frees the control", false, false},
+                            FreeCase{"key press frees the form", true, true},
+                            FreeCase{"key press frees the control", true, false}}) {
+    SCOPED_TRACE(c.what);
+    TForm* form = ShownForm(0, 0, 100, 100);
+    bool form_gone = false, control_gone = false, whole_after_free = false;
+    form->OnDestroy = [&](TObject*) { form_gone = true; };
+    TControl* fired = nullptr;
+    TRecordingPanel* panel = nullptr;
+    TWatched* child = nullptr;
+    if (c.key) {
+      panel = new TRecordingPanel(form, &events_);
+      panel->SetParent(form);
+      panel->SetBounds(0, 0, 50, 50);
+      panel->SetTabStop(true);
+      panel->SetFocus();
+      panel->OnKeyPress = [&](TObject*, char16_t&) {
+        if (c.frees_form)
+          form->Free();
+        else
+          panel->Free();
+        whole_after_free = !form_gone && panel->Parent() == form;
+      };
+      fired = panel;
+    } else {
+      child = new TWatched(form, &events_, &control_gone);
+      child->SetParent(form);
+      child->SetBounds(0, 0, 50, 50);
+      child->OnClick = [&](TObject*) {
+        if (c.frees_form)
+          form->Free();
+        else
+          child->Free();
+        whole_after_free = !form_gone && !control_gone && child->Parent() == form;
+      };
+      fired = child;
+    }
+    if (c.key)
+      hb_->Type(u"x");
+    else
+      hb_->Click(10, 10);
+    EXPECT_TRUE(whole_after_free);
+    EXPECT_TRUE(fired->FreePending() || form->FreePending());
+    ProcessPendingMessages();
+    if (c.frees_form) {
+      EXPECT_TRUE(form_gone);
+    } else {
+      EXPECT_FALSE(form_gone);
+      if (!c.key) {
+        EXPECT_TRUE(control_gone);
+      }
+      EXPECT_EQ(form->ControlCount(), 0);
+      form->Free();
+    }
+  }
 }
 
 TEST_F(Forms, APositionedFormIsCentredWhenShown) {

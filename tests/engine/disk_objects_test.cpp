@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -153,6 +154,32 @@ TEST_F(DiskObjectsTest, EveryPartitionOfEveryImageIsIndexedAndSearchable) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(vt::test::FullPath(*found[0]), expected[i].found);
   }
+}
+
+// An image that the user who started root may not read is not read: it is listed under its
+// name as a volume that cannot be opened.
+TEST(DiskObjectsOfAnotherUser, ARefusedImageIsListedAsDenied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "opening with another user's rights needs root";
+  vt::test::TempDir dir;  // closed to others
+  std::string image = dir.File("secret.img");
+  ASSERT_TRUE(vt::test::Run("mkfs.fat -C '" + image + "' 1024 >/dev/null"));
+  ASSERT_EQ(setenv(volume::kDiskImagesVariable, image.c_str(), 1), 0);
+  ASSERT_EQ(setenv("SUDO_UID", "65534", 1), 0);
+  volume::DriveSources sources = volume::SystemDriveSources();
+  unsetenv("SUDO_UID");
+  unsetenv(volume::kDiskImagesVariable);
+  sources.sys_block = dir.File("no-sysfs");
+  sources.mountinfo = dir.File("no-mountinfo");
+  volume::OverrideDriveSources(&sources);
+  base::StringList list;
+  CreateDiskObjects(list);
+  volume::OverrideDriveSources(nullptr);
+  ASSERT_EQ(list.Count(), 1);
+  std::unique_ptr<TDiskObject> disk(static_cast<TDiskObject*>(list.Objects(0)));
+  EXPECT_EQ(disk->VolumeName, base::FromUtf8(image));
+  EXPECT_EQ(disk->Handle(), nullptr);
+  EXPECT_EQ(disk->Label, kAccessDenied);
+  EXPECT_EQ(disk->FileSystem, kKindNone);
 }
 
 }  // namespace

@@ -211,10 +211,10 @@ std::string Header(int32_t width, int32_t height, size_t pixel_bytes, uint16_t b
 
 TEST(BmpStreams, MalformedFilesRaiseAndLeaveTheBitmap) {
   const std::string cases[] = {
-      Header(0, 1, 4),          Header(-1, 1, 4),    Header(1, 0, 4),
-      Header(1, INT_MIN, 4),    Header(40000, 1, 4), Header(10000, -10000, 4),
-      Header(0x7FFFFFFF, 2, 4), Header(2, 2, 12),    Header(1, 1, 4, 24),
-      std::string("BM\0\0", 4),
+      Header(0, 1, 4),          Header(-1, 1, 4),          Header(1, 0, 4),
+      Header(1, INT_MIN, 4),    Header(40000, 1, 4),       Header(10000, -10000, 4),
+      Header(0x7FFFFFFF, 2, 4), Header(2, 2, 12),          Header(2, 2, 4, 24),
+      std::string("BM\0\0", 4), std::string("\x89PNG", 4),
   };
   for (const std::string& bytes : cases) {
     auto b = MakeBitmap(1, 1, {0x12345678});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace vt::services {
 namespace {
@@ -19,6 +20,23 @@ TEST(ServerAddresses, NoServerOfTheMakerIsNamedUnlessTheEnvironmentNamesOne) {
 
   ::setenv(kUpdateServerVariable, "", 1);
   EXPECT_EQ(UpdateServerUrl(kNewsInfoPath), u"http://update.velltarvik.invalid/news/vtkinfo.htm");
+  ::unsetenv(kUpdateServerVariable);
+  ::unsetenv(kFeedbackServerVariable);
+}
+
+// A root process started by a user (pkexec, sudo) carries that user's variables: they never
+// choose its servers.
+TEST(ServerAddresses, AreNotTakenFromTheUserWhoStartedRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  ::setenv(kUpdateServerVariable, "http://127.0.0.1:8080", 1);
+  ::setenv(kFeedbackServerVariable, "http://127.0.0.1:9090", 1);
+  for (const char* invoker : {"PKEXEC_UID", "SUDO_UID"}) {
+    ::setenv(invoker, "1000", 1);
+    EXPECT_EQ(UpdateServerUrl(u"/u"), u"http://update.velltarvik.invalid/u") << invoker;
+    EXPECT_EQ(FeedbackServerUrl(u"/f"), u"http://feedback.velltarvik.invalid/f") << invoker;
+    ::unsetenv(invoker);
+  }
+  EXPECT_EQ(UpdateServerUrl(u"/u"), u"http://127.0.0.1:8080/u");
   ::unsetenv(kUpdateServerVariable);
   ::unsetenv(kFeedbackServerVariable);
 }

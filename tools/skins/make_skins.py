@@ -1011,8 +1011,10 @@ def badge(cr):
     cr.fill()
 
 
-def main_logo(cairo):
-    s, cr = surface(cairo, 28, 28)
+def main_logo(cairo, size=28):
+    """The logo: a white search glass on an ACCENT rounded square, drawn on a 28-pixel grid."""
+    s, cr = surface(cairo, size, size)
+    cr.scale(size / 28.0, size / 28.0)
     rounded(cr, 0, 0, 28, 28, 6)
     cr.set_source_rgba(*rgb(ACCENT))
     cr.fill()
@@ -1026,6 +1028,10 @@ def main_logo(cairo):
     return s
 
 
+# The program's icon, which every top-level window carries (a taskbar, the window manager's
+# switcher): the logo in the sizes desktops ask for (main/icon_<size>.png).
+ICON_SIZES = (16, 24, 32, 48, 64, 128)
+
 MAIN_IMAGES = {
     "main/logo.png": main_logo,
     "main/rows.png": lambda c: icon_strip(c, (page, folder)),
@@ -1035,6 +1041,8 @@ MAIN_IMAGES = {
                                                  mail)),
     "main/badge.png": lambda c: icon_strip(c, (badge,)),
 }
+MAIN_IMAGES.update({"main/icon_%d.png" % size: (lambda c, size=size: main_logo(c, size))
+                    for size in ICON_SIZES})
 
 
 IMAGES = {

@@ -14,6 +14,8 @@
 namespace vt::crash {
 
 inline constexpr std::string_view kSymbolDataMarker = "VTSYMDAT";
+// The name the program's own symbol data is linked in under (base/builtin_resources.h).
+inline constexpr std::string_view kSymbolDataResource = "QEL/EXCEPT";
 inline constexpr uint32_t kSymbolDataMinimalFlag = 1;
 
 // The key the payload of `payload_length` bytes is enciphered with.

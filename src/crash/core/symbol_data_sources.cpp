@@ -1,7 +1,7 @@
 #include "crash/core/symbol_data_sources.h"
 
 #include "base/file_io.h"
-#include "base/linked_resources.h"
+#include "base/builtin_resources.h"
 #include "crash/core/jdbg_reader.h"
 #include "crash/core/map_file_linker.h"
 #include "crash/core/memory_map.h"
@@ -35,7 +35,7 @@ bool TakeAreasFromImage(TMapFile& map) {
 
 // The resource belongs to the module whose image holds its bytes.
 bool ReadOwnResource(TMapFile& map) {
-  const auto bytes = base::FindLinkedResource("QEL", "EXCEPT");
+  const auto bytes = base::FindBuiltinResource(kSymbolDataResource);
   if (!bytes || bytes->empty()) return false;
   uintptr_t owner = 0;
   std::u16string owner_path;

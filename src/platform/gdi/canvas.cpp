@@ -98,6 +98,7 @@ void Canvas::PlotDevice(int x, int y, uint32_t pixel) {
 }
 
 void Canvas::LineTo(int x, int y) {
+  const ChangeScope change(*this);
   const Point from = state_.pen_pos;
   state_.pen_pos = {x, y};
   if (state_.pen.style == PenStyle::kClear || state_.pen.width < 0) return;
@@ -132,6 +133,7 @@ void Canvas::LineTo(int x, int y) {
 }
 
 void Canvas::Rectangle(const Rect& r) {
+  const ChangeScope change(*this);
   const Rect d = ToDevice(r);
   if (state_.pen.style == PenStyle::kClear) {
     if (state_.brush.style == BrushStyle::kSolid) {
@@ -156,10 +158,12 @@ void Canvas::FillRect(const Rect& r) {
 }
 
 void Canvas::FillRect(const Rect& r, ColorRef color) {
+  const ChangeScope change(*this);
   FillDevice(ToDevice(r), Paint(color));
 }
 
 void Canvas::FrameRect(const Rect& r) {
+  const ChangeScope change(*this);
   const Rect d = ToDevice(r);
   if (d.IsEmpty()) return;
   const uint32_t pixel = Paint(state_.brush.color);
@@ -170,6 +174,7 @@ void Canvas::FrameRect(const Rect& r) {
 }
 
 void Canvas::SetPixel(int x, int y, ColorRef color) {
+  const ChangeScope change(*this);
   PlotDevice(x + state_.origin.x, y + state_.origin.y, Paint(color));
 }
 
@@ -179,6 +184,7 @@ ColorRef Canvas::GetPixel(int x, int y) const {
 }
 
 void Canvas::BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int sy) {
+  const ChangeScope change(*this);
   const Rect d = ToDevice({x, y, x + w, y + h});
   std::optional<Surface> copy;
   const Surface* from = &src;
@@ -188,6 +194,7 @@ void Canvas::BitBlt(int x, int y, int w, int h, const Surface& src, int sx, int 
 }
 
 bool Canvas::StretchBlt(const Rect& dst, const Surface& src, const Rect& src_rect) {
+  const ChangeScope change(*this);
   const Rect d = ToDevice(dst);
   if (d.IsEmpty() || src_rect.IsEmpty()) return false;
   std::optional<Surface> copy;
@@ -199,6 +206,7 @@ bool Canvas::StretchBlt(const Rect& dst, const Surface& src, const Rect& src_rec
 
 bool Canvas::AlphaBlend(const Rect& dst, const Surface& src, const Rect& src_rect,
                         BlendFunction bf) {
+  const ChangeScope change(*this);
   const Rect d = ToDevice(dst);
   if (!CanBlend(d, src, src_rect, bf)) return false;
   std::optional<Surface> copy;

@@ -10,6 +10,8 @@
 // text changed by comparing colours and sets their alpha itself.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +52,9 @@ class Canvas {
   explicit Canvas(Surface& surface);
 
   Surface& Target() { return surface_; }
+  // Called after every drawing call that may have changed pixels (lines, fills, frames,
+  // pixels, blits, text); none is set at first.
+  void SetOnChange(std::function<void()> on_change) { on_change_ = std::move(on_change); }
   Pen& pen() { return state_.pen; }
   Brush& brush() { return state_.brush; }
   Font& font() { return state_.font; }
@@ -117,6 +122,21 @@ class Canvas {
     std::optional<Region> clip;  // surface pixels; none means the whole surface
   };
 
+  // Calls the change handler as a drawing call ends, however it returns (not while an
+  // exception leaves it).
+  class ChangeScope {
+   public:
+    explicit ChangeScope(Canvas& canvas) : canvas_(canvas) {}
+    ~ChangeScope() noexcept(false) {
+      if (canvas_.on_change_ && std::uncaught_exceptions() == 0) canvas_.on_change_();
+    }
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+   private:
+    Canvas& canvas_;
+  };
+
   Rect ToDevice(const Rect& r) const { return r.Offset(state_.origin.x, state_.origin.y); }
   Rect SurfaceRect() const { return {0, 0, surface_.Width(), surface_.Height()}; }
   // The drawable parts of a device rectangle: it, cut by the clip region and the surface.
@@ -144,6 +164,7 @@ class Canvas {
   State state_;
   std::vector<State> saved_;
   std::shared_ptr<TextEngine> engine_;
+  std::function<void()> on_change_;
 };
 
 }  // namespace vt::gdi

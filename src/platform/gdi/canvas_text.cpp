@@ -72,6 +72,7 @@ void Canvas::DrawLine(const TextLine& line, const Rect& device_clip) {
 }
 
 void Canvas::TextOut(int x, int y, base::StringView text) {
+  const ChangeScope change(*this);
   TextLine line;
   line.text = base::String(text);
   line.x = x;
@@ -86,6 +87,7 @@ int Canvas::DrawText(base::StringView text, Rect& rect, unsigned format) {
     rect = layout.calc_rect;
     return layout.height;
   }
+  const ChangeScope change(*this);
   const Rect clip = (format & DT_NOCLIP) ? SurfaceRect() : ToDevice(rect);
   for (const TextLine& line : layout.lines) DrawLine(line, clip);
   return layout.height;

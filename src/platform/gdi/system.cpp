@@ -42,6 +42,7 @@ int GetSystemMetrics(int index) {
     case SM_CXHTHUMB:
       return 17;
     case SM_CYCAPTION:
+    case SM_CYSMCAPTION:
       return 23;
     case SM_CXBORDER:
     case SM_CYBORDER:
@@ -70,6 +71,9 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
       return 16;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+      return 15;
     default:
       return 0;
   }

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <mutex>
 
@@ -57,7 +58,7 @@ Transfer::Transfer(const HttpRequest& request)
   curl_easy_setopt(handle_, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, RedirectSchemes(request.url));
   curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_);
@@ -135,6 +136,14 @@ HttpReply Transfer::Perform() {
 }
 
 }  // namespace
+
+const char* RedirectSchemes(std::string_view url) {
+  constexpr std::string_view kHttps = "https://";
+  bool https = url.size() >= kHttps.size();
+  for (size_t i = 0; https && i < kHttps.size(); ++i)
+    https = std::tolower(static_cast<unsigned char>(url[i])) == kHttps[i];
+  return https ? "https" : "http,https";
+}
 
 HttpReply HttpGet(const HttpRequest& request) {
   Transfer transfer(request);

@@ -1,5 +1,5 @@
 // HTTP requests through libcurl, for the services that talk to the maker's servers.
-// Every request follows redirects (http and https only), gives up on a connection that does not
+// Every request follows redirects (http and https only, and never from https to http), gives up on a connection that does not
 // open and on a transfer that stalls, and bounds the reply it keeps, so a dead or hostile
 // server never hangs or floods the calling thread. Proxies come from the environment, as
 // libcurl reads them. Calls block; they are made from worker threads.
@@ -42,6 +42,10 @@ struct HttpReply {
   // Why a request that is not Ok gave no answer: its error, or the status of the error page.
   std::string FailureText() const { return completed ? "status " + std::to_string(status) : error; }
 };
+
+// The schemes a request for `url` may be redirected to: "https" for an https address (a
+// redirect never drops the encryption), else "http,https".
+const char* RedirectSchemes(std::string_view url);
 
 HttpReply HttpGet(const HttpRequest& request);
 // Sends `body` as it stands; the request's headers name its content type.

@@ -5,25 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <limits>
 
-#include "base/text.h"
+#include "base/invoking_user.h"
 
 namespace vt::shell {
 
 namespace {
-
-// A uid given in the environment: decimal digits only, in range, not root.
-std::optional<uid_t> UidFromEnv(const char* name) {
-  const char* text = std::getenv(name);
-  if (!text) return std::nullopt;
-  std::optional<int64_t> v = base::TryStrToInt(base::FromLatin1(text));
-  std::string_view digits(text);
-  if (!v || digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  if (*v <= 0 || *v >= std::numeric_limits<uid_t>::max()) return std::nullopt;
-  return static_cast<uid_t>(*v);
-}
 
 std::vector<gid_t> GroupsOf(const char* name, gid_t gid) {
   int count = 32;
@@ -67,18 +54,15 @@ std::optional<DesktopUser> FindDesktopUser() {
       self->bus_address = bus;
     return self;
   }
-  for (const char* name : {"PKEXEC_UID", "SUDO_UID"}) {
-    std::optional<uid_t> uid = UidFromEnv(name);
-    if (!uid) continue;
-    std::optional<DesktopUser> user = DesktopUserById(*uid);
-    // A bus address passed on from the user's session (sudo keeps it only when told to) names
-    // that session's bus; what is started for the user connects to it as the user, never as
-    // root, so the address gives root's process nothing.
-    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); user && bus && *bus)
-      user->bus_address = bus;
-    return user;
-  }
-  return std::nullopt;
+  std::optional<uid_t> uid = base::InvokingUser();
+  if (!uid) return std::nullopt;
+  std::optional<DesktopUser> user = DesktopUserById(*uid);
+  // A bus address passed on from the user's session (sudo keeps it only when told to) names
+  // that session's bus; what is started for the user connects to it as the user, never as
+  // root, so the address gives root's process nothing.
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); user && bus && *bus)
+    user->bus_address = bus;
+  return user;
 }
 
 }  // namespace vt::shell

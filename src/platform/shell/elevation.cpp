@@ -4,18 +4,31 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
+
+#include "base/invoking_user.h"
 
 namespace vt::shell {
 
 namespace {
 
-constexpr const char* kPassedNames[] = {"DISPLAY",  "XAUTHORITY", "LANG",
-                                        "LANGUAGE", "LC_ALL",     "LC_MESSAGES"};
-// The program's own variables (disk images, servers, debug output) all start so.
-constexpr char kOwnPrefix[] = "VT_";
+// What pkexec and sudo set in a root process themselves.
+constexpr const char* kSetByElevation[] = {
+    "PKEXEC_UID", "SUDO_UID", "SUDO_GID", "SUDO_USER", "SUDO_COMMAND", "HOME",
+    "PATH",       "USER",     "LOGNAME",  "SHELL",     "TERM"};
 
 std::string NameOf(const std::string& variable) {
   return variable.substr(0, variable.find('='));
+}
+
+bool Listed(std::string_view name) {
+  for (const char* n : kDisplayVariables)
+    if (name == n) return true;
+  for (const char* n : kLanguageVariables)
+    if (name == n) return true;
+  for (const char* n : kSetByElevation)
+    if (name == n) return true;
+  return name == kDiskImagesVariable;
 }
 
 // This process's environment with `overrides` put in place of same-named variables.
@@ -38,6 +51,10 @@ std::string UserXauthority() {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
 }
 
+void AddIfSet(std::vector<std::string>& out, const char* name) {
+  if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
+}
+
 }  // namespace
 
 bool IsUserAdmin() {
@@ -54,46 +71,46 @@ std::string ProgramPath() {
 
 std::vector<std::string> ElevatedVariables() {
   std::vector<std::string> out;
-  for (const char* name : kPassedNames) {
-    const char* value = std::getenv(name);
-    std::string text = value ? value : "";
-    if (!value && std::string(name) == "XAUTHORITY" && std::getenv("DISPLAY"))
-      text = UserXauthority();
-    if (value || !text.empty()) out.push_back(std::string(name) + "=" + text);
-  }
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).starts_with(kOwnPrefix)) out.emplace_back(*e);
+  AddIfSet(out, "DISPLAY");
+  if (std::getenv("XAUTHORITY"))
+    AddIfSet(out, "XAUTHORITY");
+  else if (std::string own = UserXauthority(); std::getenv("DISPLAY") && !own.empty())
+    out.push_back("XAUTHORITY=" + own);
+  for (const char* name : kLanguageVariables) AddIfSet(out, name);
   return out;
 }
 
 SpawnCommand ElevationCommand(const std::string& program, const std::vector<std::string>& params) {
   SpawnCommand c;
-  c.argv = {"pkexec", "/usr/bin/env"};
-  for (const std::string& v : ElevatedVariables()) c.argv.push_back(v);
-  c.argv.push_back(program);
+  c.argv = {"pkexec", program};
   c.argv.insert(c.argv.end(), params.begin(), params.end());
-  c.env = EnvironmentWith({});
+  c.env = ElevatedVariables();
+  AddIfSet(c.env, "TERM");  // for pkexec's own prompt on a terminal
   c.wait = true;
   return c;
 }
 
 SpawnCommand TaskCommand(const ExecAction& action) {
-  std::vector<std::string> variables = ElevatedVariables();
-  std::string keep;
-  for (const std::string& v : variables) keep += (keep.empty() ? "" : ",") + NameOf(v);
   SpawnCommand c;
-  c.argv = {"sudo", "-n"};
-  if (!keep.empty()) c.argv.push_back("--preserve-env=" + keep);
-  c.argv.push_back("--");
-  c.argv.push_back(action.path);
+  c.argv = {"sudo", "-n", "--", action.path};
   c.argv.insert(c.argv.end(), action.arguments.begin(), action.arguments.end());
-  c.env = EnvironmentWith(variables);
+  c.env = ElevatedVariables();
+  AddIfSet(c.env, kDiskImagesVariable);
   return c;
 }
 
-bool RunElevated(const std::vector<std::string>& params) {
+void KeepElevatedEnvironment() {
+  if (::geteuid() != 0 || base::EnvironmentIsOwn()) return;
+  std::vector<std::string> dropped;
+  for (char** e = environ; *e; ++e)
+    if (!Listed(NameOf(*e))) dropped.push_back(NameOf(*e));
+  for (const std::string& name : dropped) ::unsetenv(name.c_str());
+}
+
+std::optional<int> RunElevated(const std::vector<std::string>& params) {
   std::string program = ProgramPath();
-  return !program.empty() && CurrentLauncher().Launch(ElevationCommand(program, params));
+  if (program.empty()) return std::nullopt;
+  return CurrentLauncher().Wait(ElevationCommand(program, params));
 }
 
 bool RunTask(base::StringView task_path) {

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "base/fd.h"
+#include "base/invoking_user.h"
+#include "base/safe_folder.h"
 #include "platform/shell/error.h"
 
 namespace vt::shell {
@@ -25,7 +27,10 @@ bool OwnFolder(const std::string& path) {
 }
 
 std::string DefaultFolder() {
-  if (const char* chosen = std::getenv("VT_RUNTIME_DIR"); chosen && *chosen) return chosen;
+  // Only a process whose environment is its own may be sent elsewhere: root started by a user
+  // never makes folders, locks or sockets where that user says.
+  if (const char* chosen = std::getenv("VT_RUNTIME_DIR"); chosen && *chosen && base::EnvironmentIsOwn())
+    return chosen;
   uid_t euid = ::geteuid();
   std::string name = "/velltarvik-" + std::to_string(euid);
   // /run is writable by root alone, so nobody can put a folder of the name there first.
@@ -37,16 +42,31 @@ std::string DefaultFolder() {
   return "/tmp" + name;
 }
 
-void CheckPrivate(const std::string& folder) {
-  // O_NOFOLLOW: a link planted in the folder's place is refused, never followed.
-  base::Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+void CheckPrivate(int fd, const std::string& folder) {
   struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+  if (::fstat(fd, &st) != 0)
     throw Error(base::WithOsError("Cannot open the runtime folder " + folder, errno));
   if (st.st_uid != ::geteuid())
     throw Error("The runtime folder " + folder + " belongs to another user");
-  if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0)
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
     throw Error(base::WithOsError("Cannot make the runtime folder private: " + folder, errno));
+}
+
+// Made inside its parent, which is reached as OpenFolderSafely allows; the folder itself is
+// never a link (O_NOFOLLOW): a link planted in its place is refused.
+void MakePrivate(const std::string& folder) {
+  base::Fd parent(-1);
+  try {
+    parent = base::OpenFolderSafely(base::FolderOf(folder), false);
+  } catch (const base::Error& e) {
+    throw Error("Cannot make the runtime folder " + folder + ": " + e.what());
+  }
+  std::string leaf = base::LeafOf(folder);
+  if (::mkdirat(parent.get(), leaf.c_str(), 0700) != 0 && errno != EEXIST)
+    throw Error(base::WithOsError("Cannot make the runtime folder " + folder, errno));
+  base::Fd fd(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) throw Error(base::WithOsError("Cannot open the runtime folder " + folder, errno));
+  CheckPrivate(fd.get(), folder);
 }
 
 }  // namespace
@@ -63,9 +83,8 @@ std::string PrivateRuntimeFolder() {
     folder = root_override;
   }
   if (folder.empty()) folder = DefaultFolder();
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw Error(base::WithOsError("Cannot make the runtime folder " + folder, errno));
-  CheckPrivate(folder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  MakePrivate(folder);
   return folder;
 }
 

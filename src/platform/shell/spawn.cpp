@@ -147,6 +147,12 @@ std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
   return WEXITSTATUS(*status);
 }
 
+std::optional<int> RunAndWait(const SpawnCommand& command) {
+  std::optional<int> status = Start(command, false, false, Reap);
+  if (!status || !WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
+}
+
 SpawnCommand DesktopCommand(const DesktopUser& user, std::vector<std::string> argv) {
   SpawnCommand c;
   c.argv = std::move(argv);

@@ -40,6 +40,11 @@ bool Spawn(const SpawnCommand& command);
 // Spawn), was killed, or ran out of time.
 std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms);
 
+// Runs the program as a child, with this process's terminal, and waits for it however long it
+// takes (a prompt waits for a person). Its exit status; none when it could not be started (as
+// Spawn) or did not exit by itself.
+std::optional<int> RunAndWait(const SpawnCommand& command);
+
 // `argv` as `user` would start it from the desktop: that user's ids, home as the working folder,
 // and an environment of the user's own (HOME, USER, LOGNAME, SHELL, PATH, XDG_RUNTIME_DIR,
 // DBUS_SESSION_BUS_ADDRESS) plus the display and language variables of this process. The ids
@@ -55,6 +60,8 @@ class Launcher {
   virtual std::optional<int> Run(const SpawnCommand& command, int timeout_ms) {
     return RunToEnd(command, timeout_ms);
   }
+  // A program that is waited for without a limit: RunAndWait, unless a test answers.
+  virtual std::optional<int> Wait(const SpawnCommand& command) { return RunAndWait(command); }
 };
 Launcher& CurrentLauncher();
 // Null puts spawning back. The launcher is not owned.

@@ -14,6 +14,7 @@
 #include "base/thread.h"
 #include "platform/shell/error.h"
 #include "platform/shell/local_socket.h"
+#include "platform/shell/marker_lock.h"
 #include "platform/shell/runtime_folder.h"
 
 namespace vt::shell {
@@ -114,7 +115,7 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Claim(const WindowName& 
   std::string lock_path = PathOf(name, ".lock");
   std::string socket_path = PathOf(name, ".sock");
   sockaddr_un addr = SocketAddress(socket_path);
-  base::Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  base::Fd lock = OpenLockFile(lock_path);
   if (lock.get() < 0)
     throw Error(base::WithOsError("Cannot open the registry lock " + lock_path, errno));
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {

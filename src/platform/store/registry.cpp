@@ -1,12 +1,17 @@
 #include "platform/store/registry.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/ini_document.h"
 #include "base/ini_file.h"
+#include "base/safe_folder.h"
 #include "platform/store/error.h"
 #include "platform/store/store_text.h"
 
@@ -18,13 +23,32 @@ namespace {
 std::mutex store_m;
 base::String store_root;
 
+std::string HomeOf(uid_t uid) {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? size : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  return found && found->pw_dir && found->pw_dir[0] == '/' ? found->pw_dir : std::string();
+}
+
+// Root's store lies in root's own home, whatever the environment says: a root process started
+// by a user may still carry that user's variables. Another user's store follows the XDG rules.
+// Without a home there is no store (never a shared folder such as /tmp).
 base::String DefaultRoot() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::string folder = config && *config ? config
-                       : home && *home   ? std::string(home) + "/.config"
-                                         : std::string("/tmp");
-  return base::FromUtf8(folder + "/velltarvik/registry");
+  std::string folder;
+  if (::geteuid() == 0) {
+    std::string home = HomeOf(0);
+    if (!home.empty()) folder = home + "/.config";
+  } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    std::string dir = home && home[0] == '/' ? std::string(home) : HomeOf(::geteuid());
+    if (!dir.empty()) folder = dir + "/.config";
+  }
+  return folder.empty() ? base::String() : base::FromUtf8(folder + "/velltarvik/registry");
 }
 
 base::StringView FileNameOf(RootKey root) {
@@ -47,11 +71,16 @@ base::String RootLocked() {
 }
 
 // The file of `root`, with its folder made when `make_folder` is set. Called with store_m held.
+// Throws Error when there is no folder for the store.
 base::String FileOf(RootKey root, bool make_folder) {
   base::String folder = RootLocked();
+  if (folder.empty()) throw Error(std::string("No folder for the registry: the user has no home"));
   if (make_folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(base::ToUtf8(folder), ec);
+    try {
+      base::OpenFolderSafely(base::ToUtf8(folder), true);
+    } catch (const base::Error&) {
+      // the write that follows reports it
+    }
   }
   return folder + u"/" + base::String(FileNameOf(root));
 }
@@ -59,13 +88,13 @@ base::String FileOf(RootKey root, bool make_folder) {
 // An unreadable file reads as an empty store.
 base::IniDocument LoadForRead(RootKey root) {
   base::String file;
-  {
-    std::lock_guard g(store_m);
-    file = FileOf(root, false);
-  }
   try {
+    {
+      std::lock_guard g(store_m);
+      file = FileOf(root, false);
+    }
     return base::IniDocument::FromBytes(base::ReadFileIfExists(file));
-  } catch (const base::Error&) {
+  } catch (const std::runtime_error&) {
     return base::IniDocument::FromBytes(std::nullopt);
   }
 }

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
+#include "base/debug_output.h"
+#include "base/invoking_user.h"
+#include "platform/volume/image_access.h"
 #include "platform/volume/sysfs.h"
 
 namespace vt::volume {
@@ -75,12 +80,43 @@ std::string_view StripZeros(std::string_view s) {
   return s;
 }
 
+// The descriptor path of an image opened for the invoking user, once per process; empty when
+// refused.
+std::string OpenedForUser(uid_t uid, const std::string& image) {
+  static std::mutex opened_mutex;
+  static std::map<std::string, std::string> opened;
+  std::lock_guard<std::mutex> hold(opened_mutex);
+  auto it = opened.find(image);
+  if (it != opened.end()) return it->second;
+  // Held open for the process's life: every later open of the image goes through it.
+  int fd = OpenReadOnlyAs(uid, image);
+  std::string path = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+  if (fd < 0) {
+    std::string line = "The disk image " + image + " is refused: the user who started the "
+                       "program may not read it";
+    base::DebugOutput(line);
+    std::fprintf(stderr, "Vell Tarvik: %s.\n", line.c_str());
+  }
+  opened.emplace(image, path);
+  return path;
+}
+
 }  // namespace
 
 DriveSources SystemDriveSources() {
   DriveSources sources;
-  if (const char* images = std::getenv(kDiskImagesVariable))
-    sources.images = SplitImageList(images);
+  const char* images = std::getenv(kDiskImagesVariable);
+  if (!images) return sources;
+  std::optional<uid_t> user = base::InvokingUser();
+  for (const std::string& image : SplitImageList(images)) {
+    std::string path = user ? OpenedForUser(*user, image) : image;
+    if (path.empty()) {
+      sources.refused_images.push_back(image);
+      continue;
+    }
+    sources.images.push_back(path);
+    sources.image_names.push_back(image);
+  }
   return sources;
 }
 
@@ -143,9 +179,10 @@ std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources) {
     if (!info.backing_file.empty() && !HoldsDiskContent(info)) continue;
     drives.push_back(std::move(info));
   }
-  for (const std::string& image : sources.images) {
+  for (size_t i = 0; i < sources.images.size(); ++i) {
     DriveInfo info;
-    info.name = info.path = image;
+    info.path = sources.images[i];
+    info.name = i < sources.image_names.size() ? sources.image_names[i] : info.path;
     info.image = true;
     drives.push_back(std::move(info));
   }

@@ -27,10 +27,16 @@ struct DriveSources {
   std::string sys_block = "/sys/block";
   std::string dev = "/dev";
   std::string mountinfo = "/proc/self/mountinfo";
-  std::vector<std::string> images;
+  std::vector<std::string> images;       // the files read
+  std::vector<std::string> image_names;  // the names shown, in the same order (none: the paths)
+  std::vector<std::string> refused_images;  // named, but not to be read (see SystemDriveSources)
 };
 
-// This machine's sources, with the images named in VT_DISK_IMAGES.
+// This machine's sources, with the images named in VT_DISK_IMAGES. In a root process started by
+// a user (pkexec, sudo) each image is opened once, with that user's rights (OpenReadOnlyAs), and
+// read through its descriptor (/proc/self/fd/N) under its own name; an image that user may not
+// read is refused (listed in refused_images), and named on standard error and in the debug
+// output.
 DriveSources SystemDriveSources();
 // The sources in use: the machine's, unless a test has put its own in place.
 DriveSources CurrentDriveSources();

@@ -137,7 +137,7 @@ std::string LoopName(const std::vector<DriveInfo>& drives, const DriveInfo& d) {
     if (&other == &d) continue;
     bool earlier_loop = !other.image && other.number < d.number;
     if ((earlier_loop && other.backing_file == d.backing_file) ||
-        (other.image && other.path == d.backing_file))
+        (other.image && other.name == d.backing_file))
       return d.backing_file + " (" + d.name + ")";
   }
   return d.backing_file;
@@ -145,7 +145,7 @@ std::string LoopName(const std::vector<DriveInfo>& drives, const DriveInfo& d) {
 
 void AddImageVolumes(const DriveInfo& d, std::vector<VolumeInfo>& out) {
   std::unique_ptr<Volume> disk = Volume::Open(d.path);
-  if (disk) AddLayoutVolumes(d, d.path, ReadDriveLayout(*disk, d.sector_size), out);
+  if (disk) AddLayoutVolumes(d, d.name, ReadDriveLayout(*disk, d.sector_size), out);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace vt::win {
 
 // How a native window should behave, derived from the styles.
 struct NativeWindowInfo {
-  RECT bounds;  // screen coordinates
+  RECT bounds;        // screen coordinates
+  std::string title;  // UTF-8: what a taskbar and the window manager's switcher show
   HWND owner = nullptr;
   bool popup = false;        // WS_POPUP: no taskbar entry when owned
   bool no_activate = false;  // WS_EX_NOACTIVATE: never takes the keyboard focus
@@ -47,6 +48,10 @@ class Backend {
   virtual void MoveNative(HWND hwnd, const RECT& bounds) = 0;
   // The styles changed after creation (SetWindowLong): owner, popup, no-activate, topmost, tool.
   virtual void RestyleNative(HWND hwnd, const NativeWindowInfo& info) = 0;
+  // The window's text changed: its native title follows (UTF-8).
+  virtual void SetNativeTitle(HWND hwnd, const std::string& title) = 0;
+  // The program's icon, in one or more sizes (premultiplied), for every top-level window.
+  virtual void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) = 0;
   virtual void SetTopmost(HWND hwnd, bool topmost) = 0;
   virtual void RaiseNative(HWND hwnd) = 0;
   virtual void MinimizeNative(HWND hwnd, bool minimized) = 0;
@@ -70,7 +75,9 @@ class Backend {
   // Where the pointer is now, wherever it is on the screen.
   virtual POINT PointerPosition() = 0;
   virtual void ShowCursor(HWND under_pointer, UINT cursor_id) = 0;
-  // The window manager's move or size drag, started while the left button is down.
+  // The window manager's move or size drag, started while the left button is down. `screen`
+  // is where the button went down: a drag started after the pointer has moved follows it from
+  // there, so the window keeps its place under the pointer exactly.
   virtual void BeginMoveDrag(HWND hwnd, POINT screen) = 0;
   // A size drag keeps the window between the track sizes that WM_GETMINMAXINFO gave.
   virtual void BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
@@ -83,6 +90,8 @@ class Backend {
   virtual void SetClipboard(const std::vector<ClipboardItem>& items) = 0;
   // UTF-8 text, or nothing when the clipboard holds none.
   virtual std::optional<std::string> ClipboardText() = 0;
+  // The clipboard's data in that format ("image/png"...), or nothing when it offers none.
+  virtual std::optional<std::string> ClipboardData(const std::string& mime) = 0;
 
   // Where the input method shows its composition, in screen coordinates.
   virtual void SetImeArea(HWND hwnd, const RECT& screen_rect) = 0;

@@ -17,6 +17,8 @@ inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
 inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
@@ -27,10 +29,18 @@ inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
+// wParam: the control's identifier; lParam: a DRAWITEMSTRUCT*, valid during the call.
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+// wParam: a const gdi::Font* that the control copies (null: the default font).
+inline constexpr UINT WM_SETFONT = 0x0030;
+// Returns the control's const gdi::Font*, valid until its font changes.
+inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 // wParam: the sender's window (0 for none); lParam: a COPYDATASTRUCT*, valid during the call.
 inline constexpr UINT WM_COPYDATA = 0x004A;
+// wParam: the control's identifier; lParam: an NMHDR* (or a larger struct beginning with one).
+inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_STYLECHANGING = 0x007C;
 inline constexpr UINT WM_STYLECHANGED = 0x007D;
 inline constexpr UINT WM_NCCREATE = 0x0081;
@@ -59,8 +69,16 @@ inline constexpr UINT WM_SYSCHAR = 0x0106;
 inline constexpr UINT WM_IME_STARTCOMPOSITION = 0x010D;
 inline constexpr UINT WM_IME_ENDCOMPOSITION = 0x010E;
 inline constexpr UINT WM_IME_COMPOSITION = 0x010F;
+// wParam: the notification code (high word) and the control's identifier (low word);
+// lParam: the control. From a menu or an accelerator, lParam is 0.
+inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_VSCROLL = 0x0115;
+// wParam: the control's HDC; lParam: the control. The parent answers with an HBRUSH.
+inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -76,6 +94,10 @@ inline constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 inline constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_NCMOUSELEAVE = 0x02A2;
+inline constexpr UINT WM_CUT = 0x0300;
+inline constexpr UINT WM_COPY = 0x0301;
+inline constexpr UINT WM_PASTE = 0x0302;
+inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
@@ -97,6 +119,11 @@ inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_HSCROLL = 0x00100000;
+// For children of a dialog: Tab stops here; a group starts here.
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
@@ -115,6 +142,8 @@ inline constexpr UINT CS_DBLCLKS = 0x0008;
 inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr int GWLP_USERDATA = -21;
+// A child window's identifier, which its notifications carry.
+inline constexpr int GWLP_ID = -12;
 
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
@@ -135,7 +164,13 @@ inline constexpr LPARAM SW_PARENTOPENING = 3;
 inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
 inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+inline constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+inline constexpr LRESULT DLGC_STATIC = 0x0100;
+inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // GetAncestor.
 inline constexpr UINT GA_PARENT = 1;
@@ -293,7 +328,8 @@ inline constexpr DWORD CFS_DEFAULT = 0x0000;
 inline constexpr DWORD CFS_RECT = 0x0001;
 inline constexpr DWORD CFS_POINT = 0x0002;
 
-// Modal results that the layer itself produces.
+// Modal results that the layer itself produces, and the dialog commands of Enter and Escape.
+inline constexpr LRESULT IDOK = 1;
 inline constexpr LRESULT IDCANCEL = 2;
 
 }  // namespace vt::win

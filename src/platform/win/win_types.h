@@ -152,6 +152,9 @@ struct WindowDC {
   gdi::Surface* surface = nullptr;
   POINT origin;
   RECT clip;
+  // SetTextColor and SetBkColor: what a parent answering WM_CTLCOLOR* asks the control to use.
+  COLORREF text_color = 0x000000;
+  COLORREF bk_color = 0xFFFFFF;
 };
 using HDC = WindowDC*;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ void InstallBackend(std::unique_ptr<Backend> backend);
 // Destroys every window and drops the backend.
 void ShutdownWindowSystem();
 Backend& CurrentBackend();
+// The program's icon in one or more sizes (premultiplied): every top-level window shows it
+// where the desktop shows windows (a taskbar, the window manager's switcher).
+void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes);
 
 // Windows. The window procedure stands in for the window class; class_style takes CS_DBLCLKS.
 // With WS_CHILD, `owner` is the parent and x, y are in its client coordinates: a child window
@@ -135,6 +139,10 @@ std::unique_ptr<gdi::Canvas> CanvasFor(HDC dc);
 // Gives a canvas on the context's surface the context's origin and cuts its clip to the
 // context's clip.
 void ApplyDC(gdi::Canvas& canvas, const WindowDC& dc);
+// Makes a child paint itself as children do on Windows: after its top-level window has painted
+// a part of itself, every such child there gets WM_PAINT (parents before their children).
+// Other children are drawn by their top-level window's own painting.
+void SetChildPaintsItself(HWND hwnd, bool value);
 // Asks for WM_NCPAINT on the next idle (what SWP_FRAMECHANGED and RedrawWindow do).
 void InvalidateNonClient(HWND hwnd);
 
@@ -177,6 +185,10 @@ BOOL SetClipboardText(base::StringView text);
 base::String GetClipboardText();
 // Offers the paths as text/uri-list, x-special/gnome-copied-files and UTF-8 text.
 BOOL SetClipboardFiles(const std::vector<std::string>& paths);
+// Replaces the clipboard's contents with `bytes` in the one format `mime`.
+BOOL SetClipboardData(const std::string& mime, const std::string& bytes);
+// The clipboard's data in the format `mime`; nothing when it offers none.
+std::optional<std::string> GetClipboardData(const std::string& mime);
 
 // Input method.
 HIMC ImmGetContext(HWND hwnd);

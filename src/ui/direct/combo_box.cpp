@@ -1,5 +1,7 @@
 #include "ui/direct/combo_box.h"
 
+#include <algorithm>
+
 #include "classlib/application.h"
 #include "platform/win/window.h"
 #include "ui/direct/combo_watch.h"
@@ -186,6 +188,21 @@ void TVellDirectCombobox::Loaded() {
   LayOutButton();
   LayOutExtraButton();
   loaded_ = true;
+}
+
+void TVellDirectCombobox::Resize() {
+  TVellDirectParentControl::Resize();
+  if (!loaded_) return;
+  CutBoxFrames();
+  CutItemFrames();
+  LayOutButton();
+  LayOutExtraButton();
+  if (!edit_) return;
+  // The edit ends where the text does: 2 pixels before the first button.
+  const bool extra_right = extra_btn_rect_ != kNoRect && !extra_btn_left_;
+  const int text_right = (extra_right ? extra_btn_rect_.left : btn_rect_.left) - 2;
+  edit_->SetBounds(edit_->Left(), edit_->Top(), std::max(text_right - 2 - edit_->Left(), 0),
+                   edit_->Height());
 }
 
 void TVellDirectCombobox::CutBoxFrames() {

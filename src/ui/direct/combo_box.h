@@ -162,6 +162,8 @@ class TVellDirectCombobox : public TVellDirectParentControl {
 
   void Redraw();
   void Loaded() override;
+  // A new width stretches the box and its rows again and moves the buttons to the right end.
+  void Resize() override;
   void DrawControl(TCanvas& canvas) override;
   void DrawState(TCanvas& canvas) override { DrawControl(canvas); }
   void WndProc(classlib::TMessage& message) override;

@@ -69,8 +69,8 @@ void TVellDirectForm::HookHost() {
 void TVellDirectForm::HostProc(TMessage& m) {
   switch (m.Msg) {
     case WM_SIZE:
-      HostSized();
-      break;
+      HostSized(m);
+      return;
     case WM_SHOWWINDOW:
       if (m.WParam) FullRepaint();
       break;
@@ -90,11 +90,22 @@ void TVellDirectForm::HostProc(TMessage& m) {
   host_proc_(m);
 }
 
-void TVellDirectForm::HostSized() {
-  if (HostMinimized()) return;
-  const classlib::TPoint size = HostSize();
-  SetBounds(0, 0, size.x, size.y);
-  FullRepaint();
+// The host takes its new size first, so that every control measures against it; the controls
+// follow under the paint lock, and the full repaint pushes once.
+void TVellDirectForm::HostSized(TMessage& m) {
+  paint_lock_ = true;
+  try {
+    host_proc_(m);
+    if (!HostMinimized()) {
+      const classlib::TPoint size = HostSize();
+      SetBounds(0, 0, size.x, size.y);
+    }
+  } catch (...) {
+    paint_lock_ = false;
+    throw;
+  }
+  paint_lock_ = false;
+  if (!HostMinimized()) FullRepaint();
 }
 
 void TVellDirectForm::SetHostStyles() {
@@ -125,10 +136,10 @@ bool TVellDirectForm::HostMaximized() const {
 void TVellDirectForm::RefreshLayered() {
   if (Designing() || paint_lock_ || !host_ || HostMinimized() || back_bitmap_.Width() == 0) return;
   if (OnVellFormPaint) OnVellFormPaint(this, back_bitmap_.Canvas());
-  // A bitmap that lags behind a resize is never pushed: the window would read past it.
+  // A bitmap that lags behind a resize is never pushed: the push would size the window back.
   RECT bounds{};
   GetWindowRect(host_->Handle(), &bounds);
-  if (back_bitmap_.Width() < bounds.Width() || back_bitmap_.Height() < bounds.Height()) return;
+  if (back_bitmap_.Width() != bounds.Width() || back_bitmap_.Height() != bounds.Height()) return;
   const POINT dst{bounds.left, bounds.top}, src{0, 0};
   const SIZE size{back_bitmap_.Width(), back_bitmap_.Height()};
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -239,7 +250,7 @@ void TVellDirectForm::SetEnabled(bool enabled) {
   } else {
     if (!disabled_copy_) disabled_copy_ = std::make_unique<TBitmap>();
     disabled_copy_->Assign(&back_bitmap_);
-    skin::GrayscaleBitmapInner(&back_bitmap_, alpha_width_);
+    skin::GrayscaleBitmapInner(&back_bitmap_, Margin());
   }
   RefreshLayered();
 }

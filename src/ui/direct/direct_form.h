@@ -73,6 +73,8 @@ class TVellDirectForm : public classlib::TCustomControl {
 
   void SetEnabled(bool enabled) override;
   int AlphaWidth() const { return alpha_width_; }
+  // The shadow margin as drawn: none while the host is maximised, whose body fills the window.
+  int Margin() const { return HostMaximized() ? 0 : alpha_width_; }
   void SetAlphaWidth(int value);
   int Alpha() const { return alpha_; }
   void SetAlpha(int value);
@@ -156,7 +158,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   // Host.
   void HookHost();
   void HostProc(classlib::TMessage& message);
-  void HostSized();
+  void HostSized(classlib::TMessage& message);
   void SetHostStyles();
   bool HostMinimized() const;
   // The host window's size as the window system has it now; the host's fields may still lag
@@ -167,6 +169,8 @@ class TVellDirectForm : public classlib::TCustomControl {
   // Frame and caption area.
   void BuildFrame();
   bool BuildNineSlice(int width, int height);
+  bool BuildMaximizedFrame(int width, int height);
+  void SquareCorners(int margin);
   void DrawCaptionArea();
   void CreateCaptionButtons();
   void LayoutCaptionButtons(bool capture);
@@ -200,6 +204,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   std::unique_ptr<TBitmap> disabled_copy_;
   TBitmap caption_bitmap_;
   std::unique_ptr<skin::NinePieces> slices_;
+  bool frame_maximized_ = false;  // the frame was built for a maximised host
 
   int alpha_width_ = 0;
   int alpha_ = 255;

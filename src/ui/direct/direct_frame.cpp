@@ -13,10 +13,12 @@ void TVellDirectForm::BuildFrame() {
   if (img_form_->Width() == 0) return;
   const classlib::TPoint size = HostSize();
   const int w = size.x, h = size.y;
-  if (frame_bitmap_.Width() != w || frame_bitmap_.Height() != h) {
+  const bool maximized = HostMaximized();
+  if (frame_bitmap_.Width() != w || frame_bitmap_.Height() != h || frame_maximized_ != maximized) {
     const auto* p = form_split_.get();
     if (p->Left() < p->Right() && p->Top() < p->Bottom()) {
-      if (!BuildNineSlice(w, h)) return;
+      if (!(maximized ? BuildMaximizedFrame(w, h) : BuildNineSlice(w, h))) return;
+      frame_maximized_ = maximized;
     } else {
       frame_bitmap_.SetSize(img_form_->Width(), img_form_->Height());
       frame_bitmap_.Canvas().Draw(0, 0, *img_form_);
@@ -57,10 +59,61 @@ bool TVellDirectForm::BuildNineSlice(int w, int h) {
   return true;
 }
 
+namespace {
+
+// One corner of the body: the corner slice's square within the shadow margin, with the rows of
+// the top or bottom band beside it and the columns of the side band below or above it.
+struct CornerJoin {
+  int left, top, right, bottom;  // the square, in frame pixels
+  int band_x;                    // a column of the top or bottom band
+  int side_y;                    // a row of the left or right band
+};
+
+}  // namespace
+
+// A maximised window shows neither the shadow margin nor rounded corners: the frame is built
+// as large as the window and its margin together, its corners are squared and the margin is
+// cut away. Each corner is joined from the bands beside it: a side band's column where it
+// differs from the middle (a border), else the top or bottom band's row (border, caption,
+// separator).
+bool TVellDirectForm::BuildMaximizedFrame(int w, int h) {
+  const int a = alpha_width_;
+  if (!BuildNineSlice(w + 2 * a, h + 2 * a)) return false;
+  SquareCorners(a);
+  if (a == 0) return true;
+  std::unique_ptr<TBitmap> body = skin::CropBitmap32(&frame_bitmap_, {a, a, a + w, a + h});
+  if (!body) return false;
+  frame_bitmap_.Assign(body.get());
+  return true;
+}
+
+void TVellDirectForm::SquareCorners(int a) {
+  const skin::NinePieces& s = *slices_;
+  const int w = frame_bitmap_.Width(), h = frame_bitmap_.Height();
+  const int cw = s.top_left->Width(), ch = s.top_left->Height();
+  if (a < 0 || cw <= a || ch <= a || w < 2 * cw + 1 || h < 2 * ch + 1) return;
+  gdi::Surface& px = frame_bitmap_.Surface();
+  const CornerJoin corners[] = {
+      {a, a, cw, ch, cw, ch},
+      {w - cw, a, w - a, ch, w - cw - 1, ch},
+      {a, h - ch, cw, h - a, cw, h - ch - 1},
+      {w - cw, h - ch, w - a, h - a, w - cw - 1, h - ch - 1},
+  };
+  for (const CornerJoin& c : corners) {
+    const uint32_t* side_row = px.Row(c.side_y);
+    const uint32_t middle = side_row[c.band_x];
+    for (int y = c.top; y < c.bottom; ++y) {
+      uint32_t* row = px.Row(y);
+      const uint32_t band = row[c.band_x];
+      for (int x = c.left; x < c.right; ++x) row[x] = side_row[x] != middle ? side_row[x] : band;
+    }
+  }
+}
+
 void TVellDirectForm::DrawCaptionArea() {
   LayoutCaptionButtons(false);
-  caption_rect_ = {alpha_width_, alpha_width_, Width() - alpha_width_,
-                   kCaptionHeight + alpha_width_};
+  const int m = Margin();
+  caption_rect_ = {m, m, Width() - m, kCaptionHeight + m};
   CalcLogoRect();
   CalcTitleRect();
   if (img_logo_->Width() > 0 && logo_rect_.left != -1)
@@ -127,13 +180,13 @@ void TVellDirectForm::CreateCaptionButtons() {
 
 // Right to left from the close button; a missing button leaves no gap.
 void TVellDirectForm::LayoutCaptionButtons(bool capture) {
-  int next_right = Width() - btn_right_fix_ - alpha_width_;  // the close button's right edge
+  int next_right = Width() - btn_right_fix_ - Margin();  // the close button's right edge
   for (CaptionButton which : {CaptionButton::Close, CaptionButton::Max, CaptionButton::Restore,
                               CaptionButton::Min, CaptionButton::Menu, CaptionButton::Skin}) {
     TVDFButton* b = Button(which);
     if (!b || b->BtnNormal()->Width() == 0) continue;
     const int w = b->BtnNormal()->Width(), h = b->BtnNormal()->Height();
-    const int top = btn_top_fix_ + alpha_width_;
+    const int top = btn_top_fix_ + Margin();
     if (which == CaptionButton::Restore) {
       TVDFButton* max = Button(CaptionButton::Max);
       const bool placed = max && max->BtnNormal()->Width() > 0;
@@ -153,22 +206,22 @@ void TVellDirectForm::CalcLogoRect() {
     logo_rect_ = kNoRect;
     return;
   }
-  const int left = logo_left_fix_ + alpha_width_ + 4;
-  const int top = (kCaptionHeight - img_logo_->Height()) / 2 + logo_top_fix_ + alpha_width_;
+  const int left = logo_left_fix_ + Margin() + 4;
+  const int top = (kCaptionHeight - img_logo_->Height()) / 2 + logo_top_fix_ + Margin();
   logo_rect_ = {left, top, left + img_logo_->Width(), top + img_logo_->Height()};
 }
 
 void TVellDirectForm::CalcTitleRect() {
-  const int left = logo_rect_.right == -1 ? title_left_fix_ + alpha_width_ + 4
+  const int left = logo_rect_.right == -1 ? title_left_fix_ + Margin() + 4
                                           : logo_rect_.right + title_left_fix_ + 4;
   if (img_caption_->Width() > 0) {
-    const int top = (kCaptionHeight - img_caption_->Height()) / 2 + title_top_fix_ + alpha_width_;
+    const int top = (kCaptionHeight - img_caption_->Height()) / 2 + title_top_fix_ + Margin();
     title_rect_ = {left, top, left + img_caption_->Width(), top + img_caption_->Height()};
   } else if (!caption_.empty()) {
     TCanvas& c = caption_bitmap_.Canvas();
     c.font() = caption_font_->Gdi();
     const int text_height = c.TextHeight(caption_);
-    int right = Width() - alpha_width_ - 4;
+    int right = Width() - Margin() - 4;
     for (CaptionButton which : {CaptionButton::Skin, CaptionButton::Menu, CaptionButton::Min,
                                 CaptionButton::Max, CaptionButton::Close}) {
       if (TVDFButton* b = Button(which)) {
@@ -176,7 +229,7 @@ void TVellDirectForm::CalcTitleRect() {
         break;
       }
     }
-    const int top = (kCaptionHeight - text_height) / 2 + title_top_fix_ + alpha_width_;
+    const int top = (kCaptionHeight - text_height) / 2 + title_top_fix_ + Margin();
     title_rect_ = {left, top, right, top + text_height};
   } else {
     title_rect_ = kNoRect;

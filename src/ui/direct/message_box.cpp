@@ -134,14 +134,22 @@ bool TVellMessageBox::ComposePlainSkin() {
 
 bool TVellMessageBox::BuildMessage(const base::String& title, const base::String& text,
                                    TMessageKind kind, TMessageButtons buttons) {
-  if (!close_frames_[0] || !btn_frames_[0] || IsEmptyPng(img_form_.get())) return false;
-  skin_.form = {img_form_->Width(), img_form_->Height()};
+  fallback_ = !close_frames_[0] || !btn_frames_[0] || IsEmptyPng(img_form_.get());
+  if (fallback_) {
+    SizeFallbackSkin();
+  } else {
+    skin_.form = {img_form_->Width(), img_form_->Height()};
+    skin_.close_frame = {close_frames_[0]->Width(), close_frames_[0]->Height()};
+    skin_.btn_frame = {btn_frames_[0]->Width(), btn_frames_[0]->Height()};
+  }
   skin_.msg_strip = {img_msg_->Width(), img_msg_->Height()};
-  skin_.close_frame = {close_frames_[0]->Width(), close_frames_[0]->Height()};
-  skin_.btn_frame = {btn_frames_[0]->Width(), btn_frames_[0]->Height()};
   const gdi::Size extent = Measure(*font_msg_, text);
-  layout_ = LayoutMessageBox(skin_, extent, buttons);
-  if (!(HasPicture() ? ComposePictureSkin() : ComposePlainSkin())) return false;
+  const win::RECT work = win::GetWorkArea();
+  layout_ = LayoutMessageBox(skin_, extent, buttons, {work.Width(), work.Height()});
+  const bool composed = fallback_      ? ComposeFallbackBody()
+                        : HasPicture() ? ComposePictureSkin()
+                                       : ComposePlainSkin();
+  if (!composed) return false;
   DrawCaptionBand(title);
   const gdi::Rect icon = DrawIcon(kind);
   if (!text.empty()) {
@@ -223,15 +231,22 @@ void TVellMessageBox::Handle(TOutcome outcome) {
   }
 }
 
+// Centred on the screen or over the owner, and moved inside the work area where that would
+// put a part of the box outside it.
 void TVellMessageBox::Place(classlib::TForm* owner, bool center_on_screen) {
   const int w = form_->Width(), h = form_->Height();
+  const win::RECT work = win::GetWorkArea();
+  int left = form_->Left(), top = form_->Top();
   if (center_on_screen) {
-    const win::RECT work = win::GetWorkArea();
-    form_->SetBounds((work.Width() - w) / 2, (work.Height() - h) / 2, w, h);
+    left = work.left + (work.Width() - w) / 2;
+    top = work.top + (work.Height() - h) / 2;
   } else if (owner) {
-    form_->SetBounds(owner->Left() + (owner->Width() - w) / 2,
-                     owner->Top() + (owner->Height() - h) / 2, w, h);
+    left = owner->Left() + (owner->Width() - w) / 2;
+    top = owner->Top() + (owner->Height() - h) / 2;
   }
+  left = std::max<int>(work.left, std::min<int>(left, work.right - w));
+  top = std::max<int>(work.top, std::min<int>(top, work.bottom - h));
+  form_->SetBounds(left, top, w, h);
 }
 
 void TVellMessageBox::Show() {
@@ -240,7 +255,9 @@ void TVellMessageBox::Show() {
   TCanvas& c = work_.Canvas();
   const auto& close = state_.State(TMessageBoxState::kClose);
   const int close_state = close.down ? 2 : close.hot ? 1 : 0;
-  if (close_frames_[close_state])
+  if (fallback_)
+    DrawFallbackClose(close);
+  else if (close_frames_[close_state])
     c.Draw(layout_.close.left, layout_.close.top, *close_frames_[close_state]);
   DrawButton(TMessageBoxState::kFirst, layout_.first);
   DrawButton(TMessageBoxState::kSecond, layout_.second);
@@ -259,8 +276,12 @@ void TVellMessageBox::DrawButton(TMessageBoxState::Part part, const gdi::Rect& r
   if (rect.left == -1) return;
   const TPartState& s = state_.State(part);
   const int frame = s.down ? 2 : s.hot ? 1 : s.focused ? 3 : 0;
-  if (!btn_frames_[frame]) return;
-  work_.Canvas().Draw(rect.left, rect.top, *btn_frames_[frame]);
+  if (fallback_)
+    DrawFallbackButton(s, rect);
+  else if (btn_frames_[frame])
+    work_.Canvas().Draw(rect.left, rect.top, *btn_frames_[frame]);
+  else
+    return;
   const bool yes_no = IsYesNo(buttons_);
   const base::String& caption = part == TMessageBoxState::kSecond ? caption_yes_
                                 : yes_no                          ? caption_no_
@@ -276,6 +297,8 @@ int TVellMessageBox::Execute(const base::String& title, const base::String& text
                              TMessageButtons buttons, classlib::TForm* owner,
                              bool center_on_screen) {
   if (!owner && !center_on_screen) owner = dynamic_cast<classlib::TForm*>(Owner());
+  title_ = title;
+  text_ = text;
   const bool built = BuildMessage(title, text, kind, buttons);
   if (!built) message_.SetSize(0, 0);  // never an earlier box's picture
   buttons_ = buttons;

@@ -1,7 +1,9 @@
 // A short modal message in the program's own skin: a frameless per-pixel-alpha window with a
 // logo and title in its caption band, an icon for the kind of message, the wrapped text, a
 // close button and either an Ok button or a Yes and a No button. Everything is painted into
-// one bitmap and pushed with UpdateLayeredWindow; the box has no child controls.
+// one bitmap and pushed with UpdateLayeredWindow; the box has no child controls. Without its
+// skin images it draws the same texts and buttons in plain colours, and it always keeps within
+// the work area, wrapping a long message onto more rows.
 #pragma once
 
 #include <array>
@@ -73,6 +75,9 @@ class TVellMessageBox : public classlib::TComponent {
   classlib::TPicture* Pic() const { return pic_.get(); }
   void SetPic(const classlib::TPicture* picture);
 
+  // What the box shows, or last showed.
+  const base::String& Title() const { return title_; }
+  const base::String& Text() const { return text_; }
   TVellMessageForm* Form() const { return form_; }
   const TMessageBoxLayout& Layout() const { return layout_; }
   const TMessageBoxState& State() const { return state_; }
@@ -89,6 +94,11 @@ class TVellMessageBox : public classlib::TComponent {
   bool ComposePictureSkin();
   void LayPicture();
   void RepairCorners();
+  // Without its skin images the box is drawn in plain colours: message_box_fallback.cpp.
+  void SizeFallbackSkin();
+  bool ComposeFallbackBody();
+  void DrawFallbackClose(const TPartState& state);
+  void DrawFallbackButton(const TPartState& state, const gdi::Rect& rect);
   void DrawCaptionBand(const base::String& title);
   gdi::Rect DrawIcon(TMessageKind kind);
   void DrawButton(TMessageBoxState::Part part, const gdi::Rect& rect);
@@ -106,10 +116,12 @@ class TVellMessageBox : public classlib::TComponent {
   std::array<skin::PngPtr, 4> icons_, btn_frames_;
   std::array<skin::PngPtr, 3> close_frames_;
   base::String btn_close_hint_, caption_yes_, caption_no_, caption_ok_;
+  base::String title_, text_;
   classlib::TColor skin_color_;
   std::unique_ptr<classlib::TPicture> pic_;
   TBitmap message_, work_;
   TMessageBoxLayout layout_;
+  bool fallback_ = false;  // a skin image is missing: the plain look
   TMessageButtons buttons_{TMessageButton::mbOK};
   TMessageBoxState state_;
   TVellMessageForm* form_ = nullptr;

@@ -10,14 +10,42 @@ bool IsYesNo(TMessageButtons buttons) {
   return buttons == TMessageButtons{TMessageButton::mbYes, TMessageButton::mbNo};
 }
 
+namespace {
+
+// A box held to the work area's width: the rows the message needs at the width left for it
+// (one more, for what word breaks leave at the ends of lines), and the height they take.
+void KeepToLimit(const TMessageBoxSkin& skin, gdi::Size text, gdi::Size limit,
+                 TMessageBoxLayout& out) {
+  const int aw = skin.alpha_width;
+  if (limit.cx > 0 && out.width > limit.cx) {
+    out.width = std::max(limit.cx, skin.form.cx);
+    const int icon = skin.msg_strip.cx > 0 ? skin.msg_strip.cx / 4 + 2 : skin.caption_height;
+    const int room = std::max(1, out.width - 2 * aw - 8 - icon);
+    out.rows = std::max(3, (text.cx + room - 1) / room + 1);
+    const int needed = 2 * aw + skin.caption_height + 4 + text.cy / 2 + out.rows * (text.cy + 2) +
+                       8 + skin.btn_frame.cy + 10;
+    out.height = std::max(out.height, needed);
+  }
+  if (limit.cy > 0 && out.height > limit.cy) {
+    out.height = std::max(limit.cy, skin.form.cy);
+    // Only the rows that fit above the buttons; the last one ends in an ellipsis.
+    const int room =
+        out.height - 2 * aw - skin.caption_height - 4 - text.cy / 2 - 8 - skin.btn_frame.cy - 10;
+    out.rows = std::clamp(room / (text.cy + 2), 1, out.rows);
+  }
+}
+
+}  // namespace
+
 TMessageBoxLayout LayoutMessageBox(const TMessageBoxSkin& skin, gdi::Size text,
-                                   TMessageButtons buttons) {
+                                   TMessageButtons buttons, gdi::Size limit) {
   TMessageBoxLayout out;
   const int aw = skin.alpha_width;
   out.width = std::max(skin.msg_strip.cx + text.cx / 3 + 2 * aw + 10, skin.form.cx);
   out.height = std::max(skin.msg_strip.cy + 3 * text.cy + 2 * aw + 10, skin.form.cy);
   out.widened = out.width != skin.form.cx;
   out.rows = out.widened ? 3 : skin.msg_row_count;
+  KeepToLimit(skin, text, limit, out);
   const int close_right = out.width - aw - skin.btn_close_left;
   out.close = {close_right - skin.close_frame.cx, aw, close_right, aw + skin.close_frame.cy};
   const int bw = skin.btn_frame.cx;

@@ -39,9 +39,11 @@ struct TMessageBoxLayout {
 
 bool IsYesNo(TMessageButtons buttons);
 
-// `text` is the measured message (one line).
+// `text` is the measured message (one line). `limit` is the work area's size: a box that
+// would be wider keeps to its width and wraps the message onto as many more rows as it needs,
+// growing no taller than the work area either (an empty limit is none).
 TMessageBoxLayout LayoutMessageBox(const TMessageBoxSkin& skin, gdi::Size text,
-                                   TMessageButtons buttons);
+                                   TMessageButtons buttons, gdi::Size limit = {});
 
 // What one of the three parts looks like.
 struct TPartState {

@@ -1,5 +1,6 @@
 #include "ui/skin/msg_box.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "classlib/application.h"
@@ -58,14 +59,47 @@ DialogUnits UnitsOf(TCanvas& canvas) {
           gdi::MulDiv(10, h, 8)};
 }
 
-gdi::Size MeasureMessage(TCanvas& canvas, const base::String& msg, int row_width) {
+// The message on one line, else wrapped to twice the button row, and never wider than
+// `max_width` (what the work area leaves it).
+gdi::Size MeasureMessage(TCanvas& canvas, const base::String& msg, int row_width, int max_width) {
   Rect r{};
   canvas.DrawText(msg, r, kCalc | gdi::DT_SINGLELINE);
-  if (2 * row_width < r.right) {
-    r = {0, 0, 2 * row_width, 0};
+  const int wrap = std::min(2 * row_width, max_width);
+  if (wrap < r.right) {
+    r = {0, 0, wrap, 0};
     canvas.DrawText(msg, r, kCalc | gdi::DT_WORDBREAK);
   }
-  return {r.right, r.bottom};
+  return {std::min<int>(r.right, max_width), r.bottom};
+}
+
+// Buttons for a box whose button strip is missing: four flat frames (normal, hot, pressed,
+// disabled) with a one-pixel edge, so that the captions stand on something that can be seen
+// and clicked.
+constexpr int kPlainButtonWidth = 75, kPlainButtonHeight = 23, kPlainButtonFrames = 4;
+
+PngPtr PlainButtonStrip() {
+  struct Look {
+    TPngPixel face, edge;
+  };
+  const Look looks[kPlainButtonFrames] = {{{225, 225, 225, 0}, {173, 173, 173, 0}},
+                                          {{251, 241, 229, 0}, {215, 120, 0, 0}},
+                                          {{247, 228, 204, 0}, {153, 84, 0, 0}},
+                                          {{240, 240, 240, 0}, {204, 204, 204, 0}}};
+  PngPtr png = TPngImage::CreateBlank(COLOR_RGBALPHA, 8, kPlainButtonWidth * kPlainButtonFrames,
+                                      kPlainButtonHeight);
+  for (int y = 0; y < kPlainButtonHeight; ++y) {
+    TPngPixel* row = png->Scanline(y);
+    uint8_t* alpha = png->AlphaScanline(y);
+    for (int x = 0; x < png->Width(); ++x) {
+      const int fx = x % kPlainButtonWidth;
+      const bool edge =
+          fx == 0 || fx == kPlainButtonWidth - 1 || y == 0 || y == kPlainButtonHeight - 1;
+      const Look& look = looks[x / kPlainButtonWidth];
+      row[x] = edge ? look.edge : look.face;
+      alpha[x] = 255;
+    }
+  }
+  return png;
 }
 
 }  // namespace
@@ -107,28 +141,39 @@ TMessageForm* TVellMsgBox::CreateDialog(const base::String& msg, TMessageKind ki
   canvas->font() = form->Font()->Gdi();
   const DialogUnits u = UnitsOf(*canvas);
 
+  // Without a button strip the buttons are plain ones, so the dialog can still be answered.
+  PngPtr plain = img_btn_->Empty() ? PlainButtonStrip() : nullptr;
+  const TPngImage* strip = plain ? plain.get() : img_btn_.get();
+  const int state_count = plain ? kPlainButtonFrames : ButonStateCount;
   // A strip without frames makes no buttons: there is no width to give them.
-  const int frame_w = ButonStateCount > 0
-                          ? static_cast<int>(std::nearbyint(static_cast<double>(img_btn_->Width()) /
-                                                            ButonStateCount))
-                          : 0;
+  const int frame_w =
+      state_count > 0
+          ? static_cast<int>(std::nearbyint(static_cast<double>(strip->Width()) / state_count))
+          : 0;
   int count = 0;
   for (int bit = 0; bit < kMessageButtonCount; ++bit)
-    if (ButonStateCount > 0 && buttons.Contains(static_cast<TMessageButton>(bit))) ++count;
+    if (state_count > 0 && buttons.Contains(static_cast<TMessageButton>(bit))) ++count;
   const int row_width = count ? frame_w * count + (count - 1) * u.horz_spacing : 0;
 
   canvas->font() = font_msg_->Gdi();
-  const gdi::Size text = MeasureMessage(*canvas, msg, row_width);
   const TPngImage* icon = Icon(kind);
   const int icon_w = icon ? icon->Width() : 0, icon_h = icon ? icon->Height() : 0;
+  // The dialog, frame included, keeps within the work area's width.
+  const win::RECT work = win::GetWorkArea();
+  const int frame = form->Width() - form->ClientWidth();
+  const int max_text = std::max(
+      1, static_cast<int>(work.Width()) - frame - 2 * u.horz_margin - icon_w - u.horz_spacing);
+  const gdi::Size text = MeasureMessage(*canvas, msg, row_width, max_text);
   const int client_w = 2 * u.horz_margin + std::max(icon_w + text.cx + u.horz_spacing, row_width);
   const int client_h =
       img_btn_->Height() + std::max(icon_h, text.cy) + u.vert_spacing + 2 * u.vert_margin;
   form->SetClientWidth(client_w);
   form->SetClientHeight(client_h);
   const win::RECT screen = win::GetScreenRect();
-  form->SetLeft((screen.right - screen.left) / 2 - form->Width() / 2);
-  form->SetTop((screen.bottom - screen.top) / 2 - form->Height() / 2);
+  const int form_left = (screen.right - screen.left) / 2 - form->Width() / 2;
+  const int form_top = (screen.bottom - screen.top) / 2 - form->Height() / 2;
+  form->SetLeft(std::max<int>(work.left, std::min<int>(form_left, work.right - form->Width())));
+  form->SetTop(std::max<int>(work.top, std::min<int>(form_top, work.bottom - form->Height())));
 
   auto* image = new TMsgImage(form, icon);
   image->SetName(u"Image");
@@ -154,8 +199,8 @@ TMessageForm* TVellMsgBox::CreateDialog(const base::String& msg, TMessageKind ki
     if (!buttons.Contains(static_cast<TMessageButton>(bit))) continue;
     auto* button = new TVellPngButton(form);
     button->SetParent(form);
-    button->SetButtonStateCount(ButonStateCount);
-    button->SetImgButton(img_btn_.get());
+    button->SetButtonStateCount(state_count);
+    button->SetImgButton(strip);
     for (TVellBtnStatus s :
          {TVellBtnStatus::bsNormal, TVellBtnStatus::bsOver, TVellBtnStatus::bsDown})
       button->SetStateFont(s, font_btn_.get());

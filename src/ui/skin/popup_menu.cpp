@@ -88,14 +88,15 @@ bool SameShortCut(classlib::TShortCut shortcut, classlib::TShiftState shift, uin
 }
 }  // namespace
 
-void TVellPopupMenu::IsShortCut(classlib::TShiftState shift, uint16_t key) {
+bool TVellPopupMenu::IsShortCut(classlib::TShiftState shift, uint16_t key) {
   for (TVellMenuItem* item : shortcut_list_) {
     if (!item->Visible || !item->Enabled) continue;
     if (!SameShortCut(item->ShortCut(), shift, key)) continue;
     CloseMenu();
     if (item->OnClick) item->OnClick(item);
-    return;
+    return true;
   }
+  return false;
 }
 
 namespace {

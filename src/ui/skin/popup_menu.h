@@ -112,8 +112,9 @@ class TVellPopupMenu : public classlib::TPopupMenu {
   // Shows the menu at a screen point.
   void Popup(int x, int y) override;
   void CloseMenu();
-  // Runs the first visible and enabled item whose shortcut is the key with that shift state.
-  void IsShortCut(classlib::TShiftState shift, uint16_t key);
+  // Runs the first visible and enabled item whose shortcut is the key with that shift state;
+  // true when one ran.
+  bool IsShortCut(classlib::TShiftState shift, uint16_t key);
   // What a click on the item does: toggles AutoCheck and radio groups, closes, fires OnClick.
   void ClickItem(TVellMenuItem* item);
 

@@ -268,9 +268,9 @@ int main() {
     // Names replace the file list: a paste finds no older files.
     ClickItem(x, *owner, *pmfile, u"pmcpfilename");
     got = ReadClipboard("UTF8_STRING");
-    Check(got == d + "/My Folder/a b.txt\r\n" + d + "/My Folder/r\xC3\xA9sum\xC3\xA9.txt\r\n" + d +
-                     "/My Folder/\r\n" + d + "/My Folder/100%.txt\r\n",
-          "full names read back with CR LF line ends:\n" + got.value_or("(none)"));
+    Check(got == d + "/My Folder/a b.txt\n" + d + "/My Folder/r\xC3\xA9sum\xC3\xA9.txt\n" + d +
+                     "/My Folder/\n" + d + "/My Folder/100%.txt\n",
+          "full names read back with LF line ends:\n" + got.value_or("(none)"));
     Check(!ReadClipboard("text/uri-list"), "no file list left after copying names");
 
     // The language sub-menu: German builds the menus again in German.

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/linked_resources.h"
+#include "base/builtin_resources.h"
 #include "crash/core/fixtures/header_function.h"
 #include "crash/core/map_file_cache.h"
 #include "crash/core/map_file_hooks.h"
@@ -76,12 +76,13 @@ TEST(OwnSymbolData, NamesAndNumbersTheDisassembly) {
   }
 }
 
-TEST(OwnSymbolData, IsFoundAsALinkedResourceByTypeAndName) {
-  const auto data = base::FindLinkedResource("QEL", "EXCEPT");
+TEST(OwnSymbolData, IsFoundAsABuiltinResourceByName) {
+  const auto data = base::FindBuiltinResource("QEL/EXCEPT");
   ASSERT_TRUE(data.has_value());
   EXPECT_TRUE(data->starts_with(kSymbolDataMarker));
-  EXPECT_FALSE(base::FindLinkedResource("QEL", "OTHER").has_value());
-  EXPECT_FALSE(base::FindLinkedResource("RCDATA", "EXCEPT").has_value());
+  EXPECT_FALSE(base::FindBuiltinResource("QEL/OTHER").has_value());
+  // The settings resource is linked into this program too: two entries side by side.
+  EXPECT_TRUE(base::FindBuiltinResource("TQELEXCEPT").has_value());
 }
 
 // The build tool on a program without debug information: function names, no units or lines.

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace vt::gdi {
 namespace {
@@ -23,6 +24,33 @@ struct LineCase {
   Point from, to;
   std::set<std::pair<int, int>> drawn;
 };
+
+// Every drawing call tells the change handler once, after it has drawn; measuring and state
+// changes do not.
+TEST(CanvasChange, EachDrawingCallIsReportedOnceAfterItDrew) {
+  Surface s(8, 8);
+  Canvas c(s);
+  std::vector<uint32_t> seen;  // the pixel at (0, 0) when each report came
+  c.SetOnChange([&] { seen.push_back(s.Pixel(0, 0)); });
+  c.FillRect({0, 0, 2, 2}, kRed);
+  ASSERT_EQ(seen, std::vector<uint32_t>{kRedPixel});
+  c.MoveTo(0, 0);
+  c.LineTo(4, 0);
+  c.Rectangle({0, 0, 4, 4});
+  c.FrameRect({0, 0, 4, 4});
+  c.SetPixel(1, 1, kRed);
+  c.BitBlt(4, 4, 2, 2, s, 0, 0);
+  c.StretchBlt({4, 4, 8, 8}, s, {0, 0, 2, 2});
+  c.TextOut(0, 0, u"a");
+  Rect r{0, 0, 8, 8};
+  c.DrawText(u"a", r, DT_LEFT);
+  EXPECT_EQ(seen.size(), 9u);
+  c.DrawText(u"a", r, DT_CALCRECT);
+  c.TextExtent(u"abc");
+  c.IntersectClipRect({0, 0, 4, 4});
+  c.pen().color = 0;
+  EXPECT_EQ(seen.size(), 9u);
+}
 
 TEST(CanvasLine, LeavesOutTheEndPixel) {
   const LineCase cases[] = {

@@ -21,6 +21,8 @@ TEST(SystemFacts, ScreenMetricsFollowTheDisplaySource) {
 TEST(SystemFacts, MetricsAndColoursAreWindowsTens) {
   EXPECT_EQ(GetSystemMetrics(SM_CYVTHUMB), 17);
   EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 23);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSMCAPTION), 23);
+  EXPECT_EQ(GetSystemMetrics(SM_CXMENUCHECK), 15);
   EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4);
   EXPECT_EQ(GetSystemMetrics(SM_CYDLGFRAME), 3);
   EXPECT_EQ(GetSystemMetrics(SM_CYCURSOR), 32);

@@ -58,6 +58,21 @@ TEST(HttpGet, FollowsRedirects) {
   EXPECT_EQ(server.Requests()[1].target, "/new");
 }
 
+// A redirect never leaves http and https, and never drops from https to http.
+TEST(HttpGet, RedirectsKeepToWebSchemesAndNeverDropEncryption) {
+  HttpTestServer server;
+  server.Route("/to-file", TestReply::Redirect("file:///etc/hostname"));
+  EXPECT_FALSE(HttpGet(To(server.Url("/to-file"))).Ok());
+  struct Case {
+    const char* url;
+    const char* schemes;
+  } cases[] = {
+      {"https://update.example/a", "https"}, {"HTTPS://update.example/a", "https"},
+      {"http://update.example/a", "http,https"}, {"https:/x", "http,https"}, {"", "http,https"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(RedirectSchemes(c.url), c.schemes) << c.url;
+}
+
 TEST(HttpGet, AnErrorStatusIsCompleteButNotOk) {
   HttpTestServer server;
   HttpReply reply = HttpGet(To(server.Url("/missing")));

@@ -33,6 +33,8 @@ class RecordingLauncher : public Launcher {
     return it == status.end() ? 1 : it->second;
   }
 
+  std::optional<int> Wait(const SpawnCommand& command) override { return Run(command, 0); }
+
   // Exit status by program name, or by bus method for `gdbus call`.
   std::map<std::string, int> status;
   std::vector<SpawnCommand> commands;

@@ -5,6 +5,7 @@
 
 #include "base/temp_dir.h"
 #include "platform/shell/error.h"
+#include "platform/shell/marker_lock.h"
 #include "shell_env.h"
 
 namespace vt::shell {
@@ -41,6 +42,58 @@ TEST(RuntimeFolder, OfAnotherUserIsRefused) {
   SetRuntimeRoot(dir.Path("theirs"));
   EXPECT_THROW(PrivateRuntimeFolder(), Error);
   SetRuntimeRoot("");
+}
+
+// A root process started by a user carries that user's environment: it never makes its folder,
+// locks and socket where that environment says.
+TEST(RuntimeFolder, IsChosenByTheEnvironmentOnlyWhenItIsTheProcessOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  test::TempDir dir;
+  testing::ScopedEnv env;
+  env.Set("VT_RUNTIME_DIR", dir.Path("chosen").c_str());
+  env.Set("PKEXEC_UID", nullptr);
+  env.Set("SUDO_UID", nullptr);
+  EXPECT_EQ(PrivateRuntimeFolder(), dir.Path("chosen"));
+  for (const char* invoker : {"PKEXEC_UID", "SUDO_UID"}) {
+    env.Set(invoker, "1000");
+    EXPECT_EQ(PrivateRuntimeFolder(), "/run/velltarvik-0") << invoker;
+    env.Set(invoker, nullptr);
+  }
+}
+
+// The folder's parent is reached without following a link that another user could have put
+// there (here in a folder anyone may write to).
+TEST(RuntimeFolder, IsNeverMadeThroughALinkOthersControl) {
+  test::TempDir dir;
+  testing::ScopedEnv env;
+  ::mkdir(dir.Path("open").c_str(), 0700);
+  ::chmod(dir.Path("open").c_str(), 01777);
+  ::mkdir(dir.Path("target").c_str(), 0700);
+  ASSERT_EQ(::symlink(dir.Path("target").c_str(), dir.Path("open/parent").c_str()), 0);
+  env.Set("VT_RUNTIME_DIR", dir.Path("open/parent/run").c_str());
+  EXPECT_THROW(PrivateRuntimeFolder(), Error);
+  EXPECT_EQ(ModeOf(dir.Path("target/run")), 0u);
+}
+
+// Lock files are this process's own: a link, or a file others may write, in a lock's place is
+// refused and left as it was.
+TEST(RuntimeFolder, LockFilesAreNeverLinksOrSharedFiles) {
+  test::TempDir dir;
+  dir.Write("victim", "keep");
+  ASSERT_EQ(::symlink(dir.Path("victim").c_str(), dir.Path("link.lock").c_str()), 0);
+  dir.Write("shared.lock", "");
+  ::chmod(dir.Path("shared.lock").c_str(), 0666);
+  ::mkfifo(dir.Path("fifo.lock").c_str(), 0600);
+  for (const char* name : {"link.lock", "shared.lock", "fifo.lock"})
+    EXPECT_LT(OpenLockFile(dir.Path(name)).get(), 0) << name;
+  EXPECT_GE(OpenLockFile(dir.Path("fresh.lock")).get(), 0);
+  EXPECT_EQ(dir.Read("victim"), "keep");
+  SetRuntimeRoot(dir.Path("run"));
+  PrivateRuntimeFolder();
+  ASSERT_EQ(::symlink(dir.Path("victim").c_str(), dir.Path("run/VTKMutex2012.lock").c_str()), 0);
+  EXPECT_FALSE(HoldMarkerLock("VTKMutex2012"));
+  SetRuntimeRoot("");
+  EXPECT_EQ(dir.Read("victim"), "keep");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "platform/store/registry.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "platform/store/error.h"
@@ -106,6 +110,35 @@ TEST_F(RegistryTest, ThreadedWritesAreAllKept) {
   for (auto& t : threads) t.join();
   for (int t = 0; t < 4; ++t)
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(key->Read(base::IntToStr(t * 100 + i)));
+}
+
+// A planted link in the store's folder is never written through.
+TEST_F(RegistryTest, NeverWritesThroughALinkInItsPlace) {
+  std::filesystem::create_directory(dir_.Path("registry"));
+  dir_.Write("victim", "keep\n");
+  std::filesystem::create_symlink(dir_.Path("victim"), dir_.Path("registry/HKEY_CLASSES_ROOT.ini"));
+  EXPECT_THROW(Key::Open(RootKey::ClassesRoot, u"K", KEY_ALL_ACCESS, true), Error);
+  EXPECT_EQ(dir_.Read("victim"), "keep\n");
+}
+
+// Root's store is in root's home whatever the environment of the user who started it says,
+// and a process without a home has no store rather than a shared one.
+TEST(RegistryRoot, ComesFromTheAccountNotTheEnvironment) {
+  test::TempDir dir;
+  const char* old_home = std::getenv("HOME");
+  std::string saved_home = old_home ? old_home : "";
+  ::setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
+  ::setenv("HOME", dir.Path("home").c_str(), 1);
+  SetRoot(u"");
+  base::String root = Root();
+  ::unsetenv("XDG_CONFIG_HOME");
+  if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
+  SetRoot(u"");
+  if (::geteuid() == 0)
+    EXPECT_EQ(root, base::FromUtf8(std::string(::getpwuid(0)->pw_dir) + "/.config/velltarvik/registry"));
+  else
+    EXPECT_EQ(root, base::FromUtf8(dir.Path("config") + "/velltarvik/registry"));
+  EXPECT_EQ(root.find(u"/tmp/velltarvik"), base::String::npos);
 }
 
 }  // namespace

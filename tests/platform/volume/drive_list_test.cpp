@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/volume/disk_image.h"
 #include "platform/volume/fake_sysfs.h"
+#include "platform/volume/image_access.h"
 #include "platform/volume/physical_drive.h"
 #include "platform/volume/volume_list.h"
 
@@ -191,6 +194,50 @@ TEST(LoopDrives, OnlyThoseHoldingNtfsFatOrATableAreDrivesNamedAfterTheirBackingF
     EXPECT_EQ(volumes[i].mount_point, expected[i].mount);
     EXPECT_EQ(volumes[i].extents, std::vector<DiskExtent>{expected[i].extent});
   }
+}
+
+// Root started by a user reads only the images that user may read: through the descriptor the
+// user's own open gave, under the image's own name. What the user may not read (a file in a
+// folder closed to them, a device) is refused.
+TEST(DiskImagesOfTheInvokingUser, AreOpenedWithThatUsersRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "opening with another user's rights needs root";
+  const uid_t nobody = 65534;
+  vt::test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  std::string open_folder = dir.File("open"), closed_folder = dir.File("closed");
+  ::mkdir(open_folder.c_str(), 0755);
+  ::mkdir(closed_folder.c_str(), 0700);
+  std::string readable = open_folder + "/usb.img", hidden = closed_folder + "/secret.img";
+  std::string unreadable = open_folder + "/private.img";
+  for (const std::string& f : {readable, hidden, unreadable})
+    ASSERT_TRUE(vt::test::Run("truncate -s 1M '" + f + "'"));
+  ::chmod(readable.c_str(), 0644);
+  ::chmod(hidden.c_str(), 0644);
+  ::chmod(unreadable.c_str(), 0600);
+  EXPECT_GE(OpenReadOnlyAs(nobody, readable), 0);
+  EXPECT_LT(OpenReadOnlyAs(nobody, hidden), 0);
+  EXPECT_LT(OpenReadOnlyAs(nobody, unreadable), 0);
+  EXPECT_LT(OpenReadOnlyAs(nobody, "/dev/null-none"), 0);
+
+  std::string list = readable + ":" + hidden + ":" + unreadable + ":/dev/mem";
+  ::setenv(kDiskImagesVariable, list.c_str(), 1);
+  ::setenv("PKEXEC_UID", std::to_string(nobody).c_str(), 1);
+  DriveSources sources = SystemDriveSources();
+  DriveSources again = SystemDriveSources();
+  ::unsetenv("PKEXEC_UID");
+  DriveSources own = SystemDriveSources();
+  ::unsetenv(kDiskImagesVariable);
+  ASSERT_EQ(sources.images.size(), 1u);
+  EXPECT_TRUE(sources.images[0].starts_with("/proc/self/fd/"));
+  EXPECT_EQ(sources.image_names, std::vector<std::string>{readable});
+  EXPECT_EQ(again.images, sources.images);  // opened once
+  sources.sys_block = sources.mountinfo = dir.File("nothing");
+  std::vector<DriveInfo> drives = ListPhysicalDrives(sources);
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(drives[0].name, readable);
+  EXPECT_EQ(PhysicalDrive(drives[0]).Info().size, 1u << 20);
+  // Started as root directly, the list is taken as it stands.
+  EXPECT_EQ(own.images.size(), 4u);
 }
 
 TEST(DeviceNameOrder, DigitsByValueLettersByLength) {

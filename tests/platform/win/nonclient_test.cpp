@@ -86,12 +86,17 @@ TEST_F(WinNonClient, ReleaseCaptureAndSystemMoveFromTheClientArea) {
                  });
   hb_->MoveMouse(10, 10);
   hb_->Press(0);
-  hb_->MoveMouse(12, 10);  // starts the drag
-  hb_->MoveMouse(52, 30);
-  hb_->Release(0);
+  hb_->MoveMouse(12, 10);  // starts the drag, which keeps this first step
   RECT r;
   GetWindowRect(h, &r);
-  EXPECT_EQ(r, Rect(40, 20, 240, 120));
+  EXPECT_EQ(r, Rect(2, 0, 202, 100));
+  // A second system move within the same press (a window asking again on a later move)
+  // changes nothing: one press, one move.
+  SendMessage(h, WM_SYSCOMMAND, 0xF012, 0);
+  hb_->MoveMouse(52, 30);
+  hb_->Release(0);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, Rect(42, 20, 242, 120));
 }
 
 TEST_F(WinNonClient, EdgeDragResizesThroughSystemSize) {

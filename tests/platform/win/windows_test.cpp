@@ -18,6 +18,16 @@ TEST_F(WinWindows, CreationSendsTheCreateSequenceAndShowsWhenVisible) {
   EXPECT_EQ(GetFocus(), h);
 }
 
+TEST_F(WinWindows, TheNativeTitleFollowsATopLevelWindowsText) {
+  HWND h = Popup(Rect(0, 0, 100, 100));
+  EXPECT_EQ(hb_->Native(h)->title, "test");
+  SetWindowText(h, u"Vell Tarvik – Ä");
+  EXPECT_EQ(hb_->Native(h)->title, "Vell Tarvik \u2013 \u00c4");
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 0, Rect(0, 0, 10, 10), h);
+  SetWindowText(child, u"child");
+  EXPECT_EQ(hb_->Native(h)->title, "Vell Tarvik \u2013 \u00c4");
+}
+
 TEST_F(WinWindows, CreateFailsWhenWmCreateAnswersMinusOne) {
   HWND h = Make(WS_POPUP, 0, Rect(0, 0, 10, 10), nullptr,
                 [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -122,6 +122,24 @@ TEST_F(DirectButtonTest, HoverAndPressDrawTheirFrames) {
   hb_->Release();
 }
 
+// The button still paints its released look after the click: the host goes afterwards.
+TEST_F(DirectButtonTest, AClickThatFreesTheWindowFreesItOnceTheClickHasEnded) {
+  TVellDirectButton* b = Button({40, 50, 100, 25});
+  b->SetBtnStateCount(3);
+  b->SetImgBtn(Strip(3).get());
+  b->Loaded();
+  Show();
+  bool gone = false;
+  host_->OnDestroy = [&](classlib::TObject*) { gone = true; };
+  b->Onclick = [&](classlib::TObject*) { host_->Free(); };
+  MoveTo(45, 55);
+  hb_->Press();
+  hb_->Release();
+  EXPECT_FALSE(gone);
+  Settle();
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(DirectButtonTest, AStripGivenAfterLoadingIsCutAtOnce) {
   TVellDirectButton* b = Button({40, 50, 100, 25});
   b->Loaded();

@@ -93,6 +93,20 @@ class ComboTest : public DirectTest {
   std::vector<std::string> log_;
 };
 
+// Choosing a row whose handler frees the window: the box closes its drop-down on a whole
+// window, which goes afterwards.
+TEST_F(ComboTest, AnItemClickThatFreesTheWindowFreesItOnceTheChoiceHasEnded) {
+  Start(3);
+  bool gone = false;
+  host_->OnDestroy = [&](classlib::TObject*) { gone = true; };
+  box_->OnItemClick = [&](classlib::TObject*, TVellCboxItem*) { host_->Free(); };
+  ClickButton();
+  ClickRow(1);
+  EXPECT_FALSE(gone);
+  Settle();
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(ComboTest, SetIndexSelectsCopiesTheCaptionAndAnnouncesTheItem) {
   struct Case {
     int first;  // selected before

@@ -27,6 +27,29 @@ class DirectEditTest : public DirectTest {
   std::string Clipboard() { return hb_->ClipboardData("text/plain;charset=utf-8").value_or(""); }
 };
 
+// A change or a key press that frees the window: the edit finishes its work on a whole
+// window, which goes once the key has been handled.
+TEST_F(DirectEditTest, AHandlerThatFreesTheWindowFreesItOnceTheKeyHasBeenHandled) {
+  for (bool on_change : {true, false}) {
+    SCOPED_TRACE(on_change ? "OnChange" : "OnkeyPress");
+    TVellDirectEdit* e = MakeEdit(u"abc");
+    bool gone = false;
+    host_->OnDestroy = [&](classlib::TObject*) { gone = true; };
+    if (on_change)
+      e->OnChange = [&](classlib::TObject*) { host_->Free(); };
+    else
+      e->OnkeyPress = [&](classlib::TObject*, char16_t&) { host_->Free(); };
+    e->SetFocus();
+    hb_->Type(u"x");
+    EXPECT_FALSE(gone);
+    Settle();
+    EXPECT_TRUE(gone);
+    // A fresh window for the next case.
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(DirectEditTest, FocusAtCaretZeroSelectsAllAndTheCaretBlinks) {
   TVellDirectEdit* e = MakeEdit(u"abc");
   int got = 0;

@@ -379,6 +379,19 @@ TEST_F(DirectFormTest, AResizableFormIsSizedByItsFrame) {
 namespace vt::direct::test {
 namespace {
 
+// A slow drag of the caption, in small steps: the window keeps its place under the pointer,
+// the step that started the drag included.
+TEST_F(DirectFormTest, ASlowCaptionDragMovesTheWindowAsFarAsThePointer) {
+  Show();
+  MoveTo(60, 12);
+  hb_->Press();
+  const int x = hb_->PointerPosition().x, y = hb_->PointerPosition().y;
+  for (int step = 1; step <= 8; ++step) hb_->MoveMouse(x + 10 * step, y + 6 * step);
+  hb_->Release();
+  Settle();
+  EXPECT_EQ(host_->BoundsRect(), (TRect{180, 148, 380, 298}));
+}
+
 TEST_F(DirectFormTest, TheHostOutlivesAFreedDirectFormAndAFreedMenuIsForgotten) {
   auto* popup = new skin::TVellPopupMenu(host_);
   form_->SetBtnPopuMenu(popup);

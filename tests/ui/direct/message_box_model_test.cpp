@@ -56,6 +56,29 @@ TEST(MessageBoxLayout, AWideTextWidensTheBoxWithThreeRowsLeavingTheSkinsCount) {
   EXPECT_EQ(LayoutMessageBox(skin, {100, 40}, kOk).height, 51 + 120 + 24);
 }
 
+// A message too long for one screen: the box keeps to the work area's width and wraps the
+// text onto the rows it needs, still below the caption and above the buttons.
+TEST(MessageBoxLayout, ALongTextKeepsTheBoxWithinTheWorkArea) {
+  const TMessageBoxSkin skin = MainSkin();
+  const gdi::Size work{1920, 1040};
+  const TMessageBoxLayout box = LayoutMessageBox(skin, {17000, 15}, kOk, work);
+  EXPECT_EQ(box.width, 1920);
+  EXPECT_LE(box.height, 1040);
+  const int room = 1920 - 2 * skin.alpha_width - 8 - (skin.msg_strip.cx / 4 + 2);
+  EXPECT_GE(box.rows * room, 17000 + room);  // a spare row for the ends of lines
+  EXPECT_GE(box.height, skin.caption_height + box.rows * 17 + skin.btn_frame.cy);
+  EXPECT_LE(box.close.right, 1920);
+  EXPECT_LE(box.first.bottom, box.height);
+  // Within the limit nothing changes.
+  const TMessageBoxLayout small = LayoutMessageBox(skin, {195, 15}, kOk, work);
+  EXPECT_EQ(small.width, LayoutMessageBox(skin, {195, 15}, kOk).width);
+  EXPECT_EQ(small.rows, 3);
+  // No taller than the work area either, with only the rows that fit above the buttons.
+  const TMessageBoxLayout low = LayoutMessageBox(skin, {17000, 15}, kOk, {400, 300});
+  EXPECT_EQ(low.height, 300);
+  EXPECT_LE(2 * skin.alpha_width + skin.caption_height + 4 + 7 + low.rows * 17, low.first.top);
+}
+
 // Steps: 'K' then a key code, 'M' x y (move, button up), 'D' x y (drag move), 'P' press,
 // 'R' release.
 struct Step {

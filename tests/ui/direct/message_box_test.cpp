@@ -161,6 +161,56 @@ TEST_F(MessageBoxTest, AShadowSmallerThanTheCornersIsReadOnlyWhereItHasPixels) {
   EXPECT_NE(Shown(box_, 8, 154), (std::array<int, 4>{0, 255, 0, 255}));  // column 8 is outside
 }
 
+// A box whose skin could not be loaded is still seen and answered: a plain opaque box with
+// the title, the text and the buttons.
+TEST_F(MessageBoxTest, WithoutItsSkinTheBoxIsDrawnPlainAndCanBeAnswered) {
+  auto* plain = new TVellMessageBox(host_);
+  plain->Loaded();
+  box_ = plain;
+  After(10, [&] {
+    ASSERT_TRUE(box_->Form()->Visible());
+    const TMessageBoxLayout& l = box_->Layout();
+    EXPECT_GT(l.width, 2 * 98);  // room for both buttons
+    EXPECT_EQ(box_->Form()->Width(), l.width);
+    // Opaque inside the margin, the caption band darker than the body, the buttons framed.
+    EXPECT_EQ(Shown(box_, l.width / 2, l.height / 2)[3], 255);
+    EXPECT_LT(Shown(box_, l.width / 2, 12)[0], Shown(box_, l.width / 2, l.height / 2 + 10)[0]);
+    EXPECT_NE(Shown(box_, l.second.left, l.second.top + 5),
+              Shown(box_, l.second.left - 3, l.second.top + 5));
+    // The title's and the text's pixels differ from the plain grounds.
+    int title = 0, text = 0;
+    for (int x = 12; x < l.width / 2; ++x) {
+      title += Shown(box_, x, 8 + 15)[0] < 200;
+      text += Shown(box_, x, 8 + 30 + 12)[0] < 200;
+    }
+    EXPECT_GT(title, 0);
+    EXPECT_GT(text, 0);
+    ClickBox(l.first.left + 5, l.first.top + 5);  // No
+  });
+  EXPECT_EQ(AskYesNo(), 7);
+}
+
+// A message of hundreds of words keeps the box, its title and close button on the screen.
+TEST_F(MessageBoxTest, ALongMessageKeepsTheBoxOnTheWorkArea) {
+  base::String text;
+  for (int i = 0; i < 300; ++i) text += u"word" + base::IntToStr(i % 10) + u" ";
+  After(10, [&] {
+    const win::RECT work = win::GetWorkArea();
+    const win::RECT shown = [&] {
+      win::RECT r{};
+      win::GetWindowRect(box_->Form()->Handle(), &r);
+      return r;
+    }();
+    EXPECT_GE(shown.left, work.left);
+    EXPECT_GE(shown.top, work.top);
+    EXPECT_LE(shown.right, work.right);
+    EXPECT_LE(shown.bottom, work.bottom);
+    EXPECT_GT(box_->Layout().rows, 3);
+    Key(win::VK_RETURN);
+  });
+  EXPECT_EQ(box_->Execute(u"Note", text, TMessageKind::mtInformation, {TMessageButton::mbOK}), 1);
+}
+
 TEST_F(MessageBoxTest, AFormResourceGivesThePicture) {
   RegisterDirectClasses();
   classlib::ReadComponentText(*host_, R"(object FrmMsg: TForm

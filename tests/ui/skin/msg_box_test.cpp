@@ -65,6 +65,44 @@ TEST_F(MsgBoxTest, TheDialogIsLaidOutInDialogUnits) {
   }
 }
 
+// Without its button strip the dialog gets plain buttons that show their captions and answer
+// a click.
+TEST_F(MsgBoxTest, WithoutAButtonStripTheButtonsArePlainAndAnswer) {
+  auto* plain = new TVellMsgBox(app_);
+  plain->SetBtnCaptionYes(u"Yes"), plain->SetBtnCaptionNo(u"No");
+  plain->Loaded();
+  After(10, [&] {
+    TMessageForm* form = plain->Dialog();
+    ASSERT_NE(form, nullptr);
+    TVellPngButton* no = form->EscapeButton;
+    EXPECT_EQ(no->Width(), 75);
+    EXPECT_EQ(no->Height(), 23);
+    EXPECT_EQ(no->Caption(), u"No");
+    POINT p{no->Left() + 10, no->Top() + 10};
+    ClientToScreen(form->Handle(), &p);
+    hb_->Click(p.x, p.y);
+  });
+  EXPECT_EQ(
+      plain->MessageDlg(u"Confirm", u"Sure?", TMessageKind::mtConfirmation, {MB::mbYes, MB::mbNo}),
+      7);
+}
+
+// A message of hundreds of words wraps within the work area, and a path longer than the
+// screen is cut at its edge rather than widening the dialog past it.
+TEST_F(MsgBoxTest, ALongMessageKeepsTheDialogWithinTheWorkArea) {
+  base::String words, path;
+  for (int i = 0; i < 300; ++i) words += u"word ";
+  for (int i = 0; i < 300; ++i) path += u"/folder";
+  const RECT work = GetWorkArea();
+  for (const base::String& msg : {words, path}) {
+    TMessageForm* form = box_->CreateDialog(msg, TMessageKind::mtError, {MB::mbOK});
+    EXPECT_LE(form->Width(), work.Width());
+    EXPECT_GE(form->Left(), work.left);
+    EXPECT_LE(form->Left() + form->Width(), work.right);
+    form->Free();
+  }
+}
+
 TEST_F(MsgBoxTest, EnterAndEscapeAnswerWithTheFirstAndLastButton) {
   struct Case {
     TMessageButtons buttons;

@@ -226,8 +226,9 @@ TEST_F(VellFormTest, DraggingTheCaptionMovesTheHost) {
   hb_->MoveMouse(230, 115);  // still on the caption: the system's move starts here
   hb_->MoveMouse(260, 150);
   hb_->Release();
-  EXPECT_EQ(host_->Left(), 130);
-  EXPECT_EQ(host_->Top(), 135);
+  // The host follows the pointer from the press, the step that started the move included.
+  EXPECT_EQ(host_->Left(), 160);
+  EXPECT_EQ(host_->Top(), 140);
 }
 
 TEST_F(VellFormTest, DraggingTheRightEdgeResizesWithinTheLimits) {

@@ -2,6 +2,7 @@
 // hit test, frame painting, activation look, non-client clicks) and the system commands.
 #include <algorithm>
 
+#include "platform/gdi/canvas.h"
 #include "platform/gdi/system.h"
 #include "platform/win/core/system.h"
 #include "platform/win/window.h"
@@ -79,8 +80,22 @@ UINT CursorForHit(LRESULT hit) {
   return IDC_ARROW;
 }
 
-// A plain frame: the frame bands in the activation colour. The program draws its own frames;
-// this is what a window that leaves WM_NCPAINT alone shows.
+// The title, on the left of the caption band, as a dialog of the system shows it.
+void PaintTitle(const Window& w, gdi::Surface& s, bool active) {
+  if (!HasCaption(w.style) || w.text.empty()) return;
+  const int f = FrameWidth(w.style);
+  gdi::Canvas c(s);
+  c.brush().style = gdi::BrushStyle::kClear;
+  c.font().color =
+      gdi::GetSysColor(active ? gdi::COLOR_CAPTIONTEXT : gdi::COLOR_INACTIVECAPTIONTEXT);
+  RECT band{f + 6, f, s.Width() - f - 6, f + gdi::GetSystemMetrics(gdi::SM_CYCAPTION)};
+  c.DrawText(w.text, band,
+             gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS |
+                 gdi::DT_NOPREFIX);
+}
+
+// A plain frame: the frame bands in the activation colour and the title. The program draws
+// its own frames; this is what a window that leaves WM_NCPAINT alone shows.
 void PaintDefaultFrame(HWND hwnd, bool active) {
   Window* w = Live(hwnd);
   if (!w || w->client_rect == w->window_rect) return;
@@ -101,6 +116,7 @@ void PaintDefaultFrame(HWND hwnd, bool active) {
       std::fill(row, row + width, colour);
     }
   }
+  PaintTitle(*w, s, active);
   ReleaseDC(hwnd, dc);
 }
 
@@ -157,6 +173,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case WM_SETTEXT:
       w->text = lparam ? base::String(reinterpret_cast<const char16_t*>(lparam)) : base::String();
+      if (!w->IsChild()) s.backend().SetNativeTitle(hwnd, base::ToUtf8(w->text));
       return TRUE;
     case WM_SETCURSOR: {
       // A child's parent may set the cursor for it.
@@ -290,11 +307,16 @@ void SystemCommand(HWND hwnd, WPARAM cmd, LPARAM lparam) {
   bool from_native = lparam == -1;
   switch (cmd & 0xFFF0) {
     case SC_MOVE:
-      if (s.key_down[VK_LBUTTON] && !(w->style & WS_MAXIMIZE))
-        s.backend().BeginMoveDrag(hwnd, s.cursor_pos);
+      if (s.key_down[VK_LBUTTON] && !s.drag_begun_for_press && !(w->style & WS_MAXIMIZE)) {
+        s.drag_begun_for_press = true;
+        s.backend().BeginMoveDrag(hwnd, s.left_press_pos);
+      }
       break;
     case SC_SIZE: {
-      if (!s.key_down[VK_LBUTTON] || !(cmd & 0xF) || (w->style & WS_MAXIMIZE)) break;
+      if (!s.key_down[VK_LBUTTON] || s.drag_begun_for_press || !(cmd & 0xF) ||
+          (w->style & WS_MAXIMIZE))
+        break;
+      s.drag_begun_for_press = true;
       RECT screen = s.backend().ScreenRect();
       MINMAXINFO mmi;
       mmi.ptMaxSize = POINT{screen.Width(), screen.Height()};
@@ -304,7 +326,7 @@ void SystemCommand(HWND hwnd, WPARAM cmd, LPARAM lparam) {
       if (!Live(hwnd)) break;
       SIZE min{std::max<LONG>(mmi.ptMinTrackSize.x, 1), std::max<LONG>(mmi.ptMinTrackSize.y, 1)};
       SIZE max{std::max(mmi.ptMaxTrackSize.x, min.cx), std::max(mmi.ptMaxTrackSize.y, min.cy)};
-      s.backend().BeginSizeDrag(hwnd, static_cast<int>(cmd & 0xF), s.cursor_pos, min, max);
+      s.backend().BeginSizeDrag(hwnd, static_cast<int>(cmd & 0xF), s.left_press_pos, min, max);
       break;
     }
     case SC_MAXIMIZE:

@@ -173,6 +173,10 @@ void MouseButton(HWND, POINT screen, int button, bool down) {
   if (button < 0 || button > 2) return;
   s.cursor_pos = screen;
   s.key_down[core::kButtonVk[button]] = down;
+  if (down && button == 0) {
+    s.left_press_pos = screen;
+    s.drag_begun_for_press = false;
+  }
   bool captured = s.capture != nullptr;
   LRESULT hit = HTCLIENT;
   HWND t = captured ? s.capture : core::HitWindow(screen, &hit);

@@ -217,7 +217,11 @@ void FireDueTimers() {
     it->due = now + it->interval;
     TIMERPROC proc = it->proc;
     if (proc) {
-      proc(fired.hwnd, WM_TIMER, fired.id, static_cast<DWORD>(now));
+      try {
+        proc(fired.hwnd, WM_TIMER, fired.id, static_cast<DWORD>(now));
+      } catch (...) {
+        base::HandleLoopException(std::current_exception());
+      }
     } else if (Live(fired.hwnd)) {
       s.Deliver(MSG{fired.hwnd, WM_TIMER, fired.id, 0, 0, {}});
     }

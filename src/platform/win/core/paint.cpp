@@ -92,6 +92,27 @@ void InvalidateNonClient(HWND hwnd) {
   if (Window* w = Live(hwnd)) w->needs_ncpaint = true;
 }
 
+void SetChildPaintsItself(HWND hwnd, bool value) {
+  if (Window* w = Live(hwnd); w && w->IsChild()) w->paints_itself = value;
+}
+
+namespace {
+// The self-painting children inside `parent` that meet `part` (screen coordinates), bottom
+// first, each before its own children.
+void PaintChildren(HWND parent, const RECT& part) {
+  Window* p = Live(parent);
+  if (!p) return;
+  std::vector<HWND> children(p->children.rbegin(), p->children.rend());
+  for (HWND child : children) {
+    Window* c = Live(child);
+    if (!c || !c->paints_itself || !c->Shown() || Intersect(c->window_rect, part).IsEmpty())
+      continue;
+    System::Get().Send(child, WM_PAINT, 0, 0);
+    PaintChildren(child, part);
+  }
+}
+}  // namespace
+
 BOOL UpdateWindow(HWND hwnd) {
   Window* w = Live(hwnd);
   if (w && w->IsChild()) return UpdateWindow(core::TopLevelOf(hwnd));
@@ -102,7 +123,9 @@ BOOL UpdateWindow(HWND hwnd) {
   }
   if ((w = Live(hwnd)) && w->needs_paint) {
     w->needs_paint = false;
+    const RECT part = w->invalid.Offset(w->client_rect.left, w->client_rect.top);
     System::Get().Send(hwnd, WM_PAINT, 0, 0);
+    PaintChildren(hwnd, part);
   }
   return TRUE;
 }

@@ -22,6 +22,10 @@ Backend& CurrentBackend() {
   return System::Get().backend();
 }
 
+void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) {
+  System::Get().backend().SetProgramIcon(sizes);
+}
+
 BOOL DwmIsCompositionEnabled() {
   return FALSE;
 }
@@ -46,6 +50,15 @@ base::String GetClipboardText() {
   if (!text) return {};
   base::String s = base::FromUtf8(*text);
   return s.substr(0, s.find(u'\0'));
+}
+
+BOOL SetClipboardData(const std::string& mime, const std::string& bytes) {
+  System::Get().backend().SetClipboard({ClipboardItem{mime, bytes}});
+  return TRUE;
+}
+
+std::optional<std::string> GetClipboardData(const std::string& mime) {
+  return System::Get().backend().ClipboardData(mime);
 }
 
 BOOL SetClipboardFiles(const std::vector<std::string>& paths) {

@@ -102,14 +102,20 @@ LRESULT System::Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return DefWindowProc(hwnd, msg, wparam, lparam);
 }
 
+// A queued message has no sender to take an exception from its handling: the loop's handler
+// gets it.
 void System::Deliver(MSG msg) {
   msg.time = static_cast<DWORD>(Now());
   msg.pt = cursor_pos;
-  if (hook) {
-    auto h = hook;  // the hook may replace itself
-    if (h(msg)) return;
+  try {
+    if (hook) {
+      auto h = hook;  // the hook may replace itself
+      if (h(msg)) return;
+    }
+    if (msg.hwnd) Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  } catch (...) {
+    base::HandleLoopException(std::current_exception());
   }
-  if (msg.hwnd) Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 // Topmost windows stay above the others; an owned window stays above its owner.

@@ -37,6 +37,10 @@ struct Window {
   std::vector<HWND> children;
   base::String text;
   LONG_PTR user_data = 0;
+  LONG_PTR id = 0;  // GWLP_ID
+  // A child that gets WM_PAINT after its top-level window's painting, as children do on
+  // Windows, rather than being drawn by that painting.
+  bool paints_itself = false;
   RECT window_rect;  // screen
   RECT client_rect;  // screen
   RECT normal_rect;  // bounds to go back to from maximised
@@ -137,6 +141,12 @@ class System {
   std::array<uint8_t, 256> key_down{};
   std::array<uint8_t, 256> key_toggled{};
   POINT cursor_pos;
+  // Where the left button last went down: a move or size the window starts on a later motion
+  // is anchored there, so the pointer's first step is not lost.
+  POINT left_press_pos;
+  // A system move or size already began for the button's current press: as on Windows, where
+  // the move's own loop holds the pointer, one press gives one move.
+  bool drag_begun_for_press = false;
   HWND capture = nullptr;
   bool capture_implicit = false;
   HWND focus = nullptr;

@@ -19,6 +19,7 @@ RECT Bounds(int x, int y, int w, int h) {
 NativeWindowInfo InfoFor(const Window& w) {
   NativeWindowInfo info;
   info.bounds = w.window_rect;
+  info.title = base::ToUtf8(w.text);
   info.owner = w.owner;
   info.popup = (w.style & WS_POPUP) != 0;
   info.no_activate = (w.ex_style & WS_EX_NOACTIVATE) != 0;
@@ -223,6 +224,8 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
       return static_cast<LONG>(w->ex_style);
     case GWLP_USERDATA:
       return w->user_data;
+    case GWLP_ID:
+      return w->id;
   }
   return 0;
 }
@@ -268,6 +271,10 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   LONG_PTR old = GetWindowLongPtr(hwnd, index);
   if (index == GWLP_USERDATA) {
     w->user_data = value;
+    return old;
+  }
+  if (index == GWLP_ID) {
+    w->id = value;
     return old;
   }
   if (index != GWL_STYLE && index != GWL_EXSTYLE) return 0;

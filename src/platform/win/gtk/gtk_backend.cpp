@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/debug_output.h"
@@ -34,6 +35,8 @@ struct Native {
   BYTE alpha = 255;
   bool per_pixel = false;
   bool focus_on_map = false;
+  // Minimised where no window manager could iconify it: the window is unmapped instead.
+  bool hidden_minimized = false;
   NativeWindowInfo info;
   // The window region, and where the window takes the mouse when that differs from it; on a
   // screen that cannot blend, the window shows and takes the mouse in `solid_shape` only.
@@ -113,6 +116,29 @@ gdi::Surface OpaqueCopy(const gdi::Surface& image) {
   return out;
 }
 
+// A premultiplied BGRA image as the straight RGBA pixbuf that icons are made of.
+GdkPixbuf* PixbufOf(const gdi::Surface& image) {
+  GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.Width(), image.Height());
+  const int stride = gdk_pixbuf_get_rowstride(p);
+  guchar* pixels = gdk_pixbuf_get_pixels(p);
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint32_t* row = image.Row(y);
+    guchar* out = pixels + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < image.Width(); ++x, out += 4) {
+      const uint32_t px = row[x];
+      const unsigned a = px >> 24;
+      auto straight = [a](unsigned c) {
+        return a ? static_cast<guchar>((c * 255 + a / 2) / a) : 0;
+      };
+      out[0] = straight(px >> 16 & 0xFF);
+      out[1] = straight(px >> 8 & 0xFF);
+      out[2] = straight(px & 0xFF);
+      out[3] = static_cast<guchar>(a);
+    }
+  }
+  return p;
+}
+
 // A region of window-relative rectangles, or null for none.
 cairo_region_t* RegionOf(const std::optional<std::vector<RECT>>& rects) {
   if (!rects) return nullptr;
@@ -188,6 +214,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     n->widget = w;
     GtkWindow* win = GTK_WINDOW(w);
+    gtk_window_set_title(win, info.title.c_str());
     gtk_window_set_decorated(win, FALSE);
     gtk_widget_set_app_paintable(w, TRUE);
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(w)))
@@ -239,6 +266,7 @@ class GtkBackend : public Backend, public base::WakeUp {
       gtk_widget_hide(n->widget);
       return;
     }
+    if (n->hidden_minimized) return;  // shown, but still minimised: it comes back on restore
     n->focus_on_map = activate && !n->info.no_activate;
     // The type hint can change only while the window is unmapped.
     gtk_window_set_type_hint(GTK_WINDOW(n->widget), TypeHintFor(n->info));
@@ -263,6 +291,20 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (Native* n = Find(hwnd)) ApplyStyle(*n, info);
   }
 
+  void SetNativeTitle(HWND hwnd, const std::string& title) override {
+    if (Native* n = Find(hwnd)) gtk_window_set_title(GTK_WINDOW(n->widget), title.c_str());
+  }
+
+  // Every top-level window without an icon of its own shows the default list, those made
+  // before included.
+  void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) override {
+    GList* list = nullptr;
+    for (const gdi::Surface* s : sizes)
+      if (s && !s->Empty()) list = g_list_append(list, PixbufOf(*s));
+    gtk_window_set_default_icon_list(list);
+    g_list_free_full(list, g_object_unref);
+  }
+
   void SetTopmost(HWND hwnd, bool topmost) override {
     if (Native* n = Find(hwnd)) gtk_window_set_keep_above(GTK_WINDOW(n->widget), topmost);
   }
@@ -272,13 +314,25 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (n && gtk_widget_get_realized(n->widget)) gdk_window_raise(gtk_widget_get_window(n->widget));
   }
 
+  // Without a window manager nothing would iconify the window: it would stay on the screen
+  // while the layer takes it for minimised, deaf to every click. It is unmapped instead, and
+  // mapped again where it stood when it is restored (a second start of the program does that).
   void MinimizeNative(HWND hwnd, bool minimized) override {
     Native* n = Find(hwnd);
     if (!n) return;
-    if (minimized)
+    if (minimized && !WindowManagerRuns()) {
+      if (own_move_.hwnd == hwnd) own_move_ = OwnMove{};
+      n->hidden_minimized = true;
+      gtk_widget_hide(n->widget);
+    } else if (minimized) {
       gtk_window_iconify(GTK_WINDOW(n->widget));
-    else
+    } else if (n->hidden_minimized) {
+      n->hidden_minimized = false;
+      gtk_widget_show(n->widget);
+      gtk_window_move(GTK_WINDOW(n->widget), n->requested.left, n->requested.top);
+    } else {
       gtk_window_deiconify(GTK_WINDOW(n->widget));
+    }
   }
 
   void FocusNative(HWND hwnd) override {
@@ -352,6 +406,7 @@ class GtkBackend : public Backend, public base::WakeUp {
       RECT r{};
       Guarded([&] { GetWindowRect(hwnd, &r); });
       own_move_ = OwnMove{hwnd, screen, r};
+      OwnMoveMotion(n, PointerPosition());  // the steps the pointer made before the drag began
       return;
     }
     gtk_window_begin_move_drag(GTK_WINDOW(n->widget), 1, screen.x, screen.y,
@@ -373,6 +428,7 @@ class GtkBackend : public Backend, public base::WakeUp {
       RECT r{};
       Guarded([&] { GetWindowRect(hwnd, &r); });
       own_move_ = OwnMove{hwnd, screen, r, wmsz_edge, min_track, max_track};
+      OwnMoveMotion(n, PointerPosition());
       return;
     }
     gtk_window_set_geometry_hints(
@@ -428,6 +484,18 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (!text) return std::nullopt;
     std::string out(text);
     g_free(text);
+    return out;
+  }
+
+  std::optional<std::string> ClipboardData(const std::string& mime) override {
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern(mime.c_str(), FALSE));
+    if (!data) return std::nullopt;
+    gint length = 0;
+    const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+    std::optional<std::string> out;
+    if (bytes && length >= 0) out = std::string(reinterpret_cast<const char*>(bytes), length);
+    gtk_selection_data_free(data);
     return out;
   }
 
@@ -576,6 +644,11 @@ class GtkBackend : public Backend, public base::WakeUp {
   static POINT Root(double x, double y) {
     return POINT{static_cast<LONG>(x >= 0 ? x + 0.5 : x - 0.5),
                  static_cast<LONG>(y >= 0 ? y + 0.5 : y - 0.5)};
+  }
+
+  static bool WindowManagerRuns() {
+    const char* name = gdk_x11_screen_get_window_manager_name(gdk_screen_get_default());
+    return name && std::string_view(name) != "unknown";
   }
 
   static bool WindowManagerMoves() {
@@ -800,10 +873,14 @@ class GtkBackend : public Backend, public base::WakeUp {
 
 }  // namespace
 
-bool InstallGtkBackend() {
+bool InstallGtkBackend(const char* program_name, const char* program_class) {
   // Only X11 carries what the layer needs (global coordinates, window placement, XTest).
   gdk_set_allowed_backends("x11");
+  // WM_CLASS: the instance is the program's name, the class its own name for desktops.
+  if (program_name) g_set_prgname(program_name);
   if (!gtk_init_check(nullptr, nullptr)) return false;
+  // After GTK's start, which sets the class from the name.
+  if (program_class) gdk_set_program_class(program_class);
   InstallBackend(std::make_unique<GtkBackend>());
   return true;
 }

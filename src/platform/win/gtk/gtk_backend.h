@@ -7,7 +7,8 @@
 namespace vt::win {
 
 // Chooses X11, opens the display and installs the backend. False when no display can be
-// opened (nothing is installed then).
-bool InstallGtkBackend();
+// opened (nothing is installed then). The program's name and class become the WM_CLASS of
+// its windows (null: GTK's defaults, from the executable's name).
+bool InstallGtkBackend(const char* program_name = nullptr, const char* program_class = nullptr);
 
 }  // namespace vt::win

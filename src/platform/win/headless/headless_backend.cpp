@@ -114,7 +114,7 @@ const HeadlessBackend::NativeWindow* HeadlessBackend::Native(HWND hwnd) const {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> HeadlessBackend::ClipboardData(const std::string& mime) const {
+std::optional<std::string> HeadlessBackend::ClipboardData(const std::string& mime) {
   for (const ClipboardItem& item : clipboard_)
     if (item.mime == mime) return item.bytes;
   return std::nullopt;
@@ -145,6 +145,7 @@ void HeadlessBackend::CreateNative(HWND hwnd, const NativeWindowInfo& info) {
   w.info = info;
   w.bounds = info.bounds;
   w.topmost = info.topmost;
+  w.title = info.title;
 }
 
 void HeadlessBackend::DestroyNative(HWND hwnd) {
@@ -174,6 +175,16 @@ void HeadlessBackend::RestyleNative(HWND hwnd, const NativeWindowInfo& info) {
   it->second.info = info;
   it->second.topmost = info.topmost;
   ++it->second.restyles;
+}
+
+void HeadlessBackend::SetNativeTitle(HWND hwnd, const std::string& title) {
+  if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.title = title;
+}
+
+void HeadlessBackend::SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) {
+  icon_.clear();
+  for (const gdi::Surface* s : sizes)
+    if (s) icon_.push_back(*s);
 }
 
 void HeadlessBackend::SetTopmost(HWND hwnd, bool topmost) {
@@ -219,6 +230,7 @@ void HeadlessBackend::BeginMoveDrag(HWND hwnd, POINT screen) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end() || !(buttons_ & 1)) return;
   drag_ = Drag{hwnd, 0, screen, it->second.bounds};
+  if (pointer_ != screen) DragTo(pointer_);
 }
 
 void HeadlessBackend::BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE min_track,
@@ -226,6 +238,7 @@ void HeadlessBackend::BeginSizeDrag(HWND hwnd, int wmsz_edge, POINT screen, SIZE
   auto it = windows_.find(hwnd);
   if (it == windows_.end() || !(buttons_ & 1)) return;
   drag_ = Drag{hwnd, wmsz_edge, screen, it->second.bounds, min_track, max_track};
+  if (pointer_ != screen) DragTo(pointer_);
 }
 
 void HeadlessBackend::DragTo(POINT p) {

@@ -29,6 +29,7 @@ class HeadlessBackend : public Backend {
     std::optional<std::vector<RECT>> input_shape;  // null: wherever the window shows
     std::optional<std::vector<RECT>> solid_shape;  // where the pushed alpha is at least half
     int restyles = 0;
+    std::string title;  // the native title, UTF-8
   };
 
   explicit HeadlessBackend(RECT screen = RECT{0, 0, 1920, 1080},
@@ -65,7 +66,7 @@ class HeadlessBackend : public Backend {
   UINT CursorShown() const { return cursor_; }
   HWND CursorWindow() const { return cursor_window_; }
   const std::vector<ClipboardItem>& ClipboardItems() const { return clipboard_; }
-  std::optional<std::string> ClipboardData(const std::string& mime) const;
+  std::optional<std::string> ClipboardData(const std::string& mime) override;
   RECT ImeArea() const { return ime_area_; }
   HWND ImeWindow() const { return ime_window_; }
   HWND NativeFocus() const { return native_focus_; }
@@ -88,6 +89,10 @@ class HeadlessBackend : public Backend {
   void ShowNative(HWND hwnd, bool visible, bool activate) override;
   void MoveNative(HWND hwnd, const RECT& bounds) override;
   void RestyleNative(HWND hwnd, const NativeWindowInfo& info) override;
+  void SetNativeTitle(HWND hwnd, const std::string& title) override;
+  void SetProgramIcon(const std::vector<const gdi::Surface*>& sizes) override;
+  // The sizes of the program's icon, as last given.
+  const std::vector<gdi::Surface>& ProgramIcon() const { return icon_; }
   void SetTopmost(HWND hwnd, bool topmost) override;
   void RaiseNative(HWND hwnd) override;
   void MinimizeNative(HWND hwnd, bool minimized) override;
@@ -135,6 +140,7 @@ class HeadlessBackend : public Backend {
   HWND grab_ = nullptr;
   Drag drag_;
   uint32_t idle_wait_ms_ = 5000;
+  std::vector<gdi::Surface> icon_;
 };
 
 }  // namespace vt::win

@@ -242,18 +242,19 @@ void Run(const std::string& display) {
   }
   XTestFakeButtonEvent(probe, 1, False, CurrentTime);
   XFlush(probe);
-  // The move starts at the first step and follows the three after it.
+  // The move starts at the first step and follows the pointer from the press, that first
+  // step included.
   RECT r{};
   bool followed = PumpUntil([&] {
     GetWindowRect(h, &r);
-    return r.left == 330 && r.top == 215;
+    return r.left == 340 && r.top == 220;
   });
   if (!followed)
     std::fprintf(stderr, "window at %d,%d after the drag; the move began at %d,%d\n",
                  static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(drag_start.x),
                  static_cast<int>(drag_start.y));
   CHECK(followed);
-  CHECK(PumpUntil([&] { return ScreenPixel(probe, 390, 260) == 0x00FF00; }));
+  CHECK(PumpUntil([&] { return ScreenPixel(probe, 400, 265) == 0x00FF00; }));
   CHECK(count(WM_MOVE) > 0);
 
   // A worker's send wakes the GTK loop at once (the timer only bounds a lost wake-up).

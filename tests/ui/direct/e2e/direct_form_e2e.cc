@@ -115,9 +115,17 @@ void Run(Display* x, const char* round, bool managed) {
   CHECK(w && w->pushed && w->pushed_per_pixel);
   const win::RECT at = Bounds(host);
   CHECK(ServerAlpha(x, at, 220, 150) == 255);
-  CHECK(ScreenPixel(x, at.left + 4, at.top + 150) == kBackdrop);
+  // Our window is shaped before it is mapped, so without a window manager the cut is there at
+  // once. A window manager frames the window in a window of its own and copies the shape to
+  // that frame when it gets to it: until then the frame's black background shows where the
+  // window is cut away.
+  auto shows_backdrop = [&](int px, int py) {
+    if (!managed) return ScreenPixel(x, px, py) == kBackdrop;
+    return PumpUntil([&] { return ScreenPixel(x, px, py) == kBackdrop; });
+  };
+  CHECK(shows_backdrop(at.left + 4, at.top + 150));
   // Fully transparent corners are cut out of the window: the backdrop shows there.
-  CHECK(ScreenPixel(x, 40, 60) == kBackdrop);
+  CHECK(shows_backdrop(40, 60));
 
   // The close button lights up under the pointer and goes back when it leaves.
   const gdi::Point close = Middle(host, form, CaptionButton::Close);
@@ -145,7 +153,7 @@ void Run(Display* x, const char* round, bool managed) {
   CHECK(PumpUntil([&] { return Bounds(host) == normal; }));
 
   // Dragging the caption: the first move with the button held starts the drag, and the
-  // window then follows the pointer.
+  // window follows the pointer from the press, that first step included.
   const gdi::Point grip{host->Left() + 200, host->Top() + 20};
   Pointer(x, grip);
   PumpUntil([] { return false; }, 50);
@@ -158,8 +166,8 @@ void Run(Display* x, const char* round, bool managed) {
   Button(x, false);
   // A window manager may hold a window back at screen edges; without one the move is exact.
   const int slack = managed ? 12 : 0;
-  CHECK(PumpUntil([&] { return std::abs(Bounds(host).left - (normal.left + 30)) <= slack; }));
-  CHECK(std::abs(Bounds(host).top - (normal.top + 24)) <= slack);
+  CHECK(PumpUntil([&] { return std::abs(Bounds(host).left - (normal.left + 40)) <= slack; }));
+  CHECK(std::abs(Bounds(host).top - (normal.top + 32)) <= slack);
 
   // The bottom-right corner of the frame sizes the window from where it was pressed, and the
   // frame follows. The press lands inside the soft corner, which a screen without a

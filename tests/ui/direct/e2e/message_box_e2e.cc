@@ -6,7 +6,7 @@
 // non-zero on the first failed check.
 //
 // VT_MESSAGE_SCREENSHOT=<file.png> saves the screen while the first box is shown without a
-// window manager.
+// window manager; VT_PLAIN_MESSAGE_SCREENSHOT=<file.png> while the box without skin images is.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -123,6 +123,31 @@ void Run(Display* x, const char* round) {
   CHECK(box->Execute(u"Information", u"No effective update found.", TMessageKind::mtInformation,
                      {TMessageButton::mbOK}) == 1);
   CHECK(!box->Form()->Visible());
+
+  // A box without its skin images is drawn plain, on the screen, and a click answers it.
+  auto* plain = new TVellMessageBox(host);
+  plain->Loaded();
+  After(500, [&] {
+    CHECK(plain->Form()->Visible());
+    const win::RECT r = [&] {
+      win::RECT b{};
+      win::GetWindowRect(plain->Form()->Handle(), &b);
+      return b;
+    }();
+    // The plain body's light grey, below the caption band beside the text.
+    CHECK(vt::test::PumpUntil([&] {
+      return vt::test::ScreenPixel(x, r.right - 20, (r.top + r.bottom) / 2) == 0xFAFAFA;
+    }));
+    const char* path = std::getenv("VT_PLAIN_MESSAGE_SCREENSHOT");
+    if (path && std::string(round) == "without a window manager") vt::test::SaveScreen(x, path);
+    const gdi::Rect ok = plain->Layout().first;
+    XTestFakeMotionEvent(x, -1, r.left + ok.left + 10, r.top + ok.top + 8, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+  });
+  CHECK(plain->Execute(u"Vell Tarvik", u"The skin could not be loaded.", TMessageKind::mtError,
+                       {TMessageButton::mbOK}) == 1);
   host->Free();
 }
 
