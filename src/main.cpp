@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/graphics_start.h"
 #include "app/main_window.h"
 #include "app/net_services.h"
 #include "app/program_start.h"
@@ -28,6 +29,7 @@ int RunMainWindow(vt::app::StartContext& ctx) {
     std::fprintf(stderr, "Vell Tarvik: the display cannot be opened.\n");
     return 1;
   }
+  vt::app::StartGraphicsLibraries();
   vt::classlib::TApplication app;
   vt::app::RegisterMainWindowClasses();
   vt::app::TNetServices services;
