@@ -44,6 +44,11 @@ int RunMainWindow(vt::app::StartContext& ctx) {
     std::_Exit(0);
   };
   auto* form = app.CreateForm<vt::app::TFrmRSMain>(std::move(env));
+  services.SetSupportMessageBox([form](const vt::base::String& caption,
+                                       const vt::base::String& text) {
+    form->wmsg1->Execute(caption, text, vt::skin::TMessageKind::mtError,
+                         {vt::skin::TMessageButton::mbOK});
+  });
   ctx.AttachWindow(form->Handle());
   vt::base::Dispatcher::Main().Post([] {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_started);
