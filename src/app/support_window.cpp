@@ -51,7 +51,6 @@ int TSupportWindow::UnreadCount() const {
 }
 
 void TSupportWindow::Show() {
-  base::DebugOutput(std::string("support show, helper ") + (view_.Running() ? "running" : "gone"));
   if (!centre_) return;
   if (!view_.Running()) {
     ShowInBrowser();
