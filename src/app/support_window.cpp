@@ -108,20 +108,20 @@ int TSupportWindow::MessageDlg(const base::String& caption, const base::String& 
   return 1;
 }
 
-// The helper's chooser runs as the desktop user and hands over only a file that user can
-// read; the window waits for its answer with the program's messages running.
-std::optional<base::String> TSupportWindow::ChooseFile(const base::String& filter) {
+// The helper's chooser runs as the desktop user and hands over the file as that user opened
+// it; the window waits for its answer with the program's messages running.
+std::optional<services::ChosenFile> TSupportWindow::ChooseFile(const base::String& filter) {
   bool answered = false;
-  std::string path;
-  view_.ChooseFile(filter, [&](const std::string& chosen) {
+  services::ChosenFile chosen;
+  view_.ChooseFile(filter, [&](const std::string& path, std::shared_ptr<base::Fd> file) {
     answered = true;
-    path = chosen;
+    chosen = {base::FromUtf8(path), std::move(file)};
   });
   while (!answered && view_.Running()) {
     win::PumpMessages(true);
   }
-  if (!answered || path.empty()) return std::nullopt;
-  return base::FromUtf8(path);
+  if (!answered || !chosen.file) return std::nullopt;
+  return chosen;
 }
 
 std::optional<std::string> TSupportWindow::PickScreenRegion() {

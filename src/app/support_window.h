@@ -47,7 +47,7 @@ class TSupportWindow : public services::ISupportDesk {
   void Pause(int ms) override;
   int MessageDlg(const base::String& caption, const base::String& text, int kind,
                  int buttons) override;
-  std::optional<base::String> ChooseFile(const base::String& filter) override;
+  std::optional<services::ChosenFile> ChooseFile(const base::String& filter) override;
   std::optional<std::string> PickScreenRegion() override;
   void HandToUser(const std::string& path) override;
 

@@ -1,6 +1,8 @@
 #include "services/support_centre.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -235,7 +237,7 @@ void TFrmVellSupport::TakeScreenshot() {
     return;
   }
   desk_.HandToUser(path);
-  if (!StartUpload(base::FromUtf8(path), path)) ::unlink(path.c_str());
+  if (!StartUpload(base::FromUtf8(path), path, nullptr)) ::unlink(path.c_str());
 }
 
 void TFrmVellSupport::AddImage() {
@@ -247,23 +249,38 @@ void TFrmVellSupport::AddFile() {
 }
 
 void TFrmVellSupport::ChooseAndUpload(const base::String& filter) {
-  std::optional<base::String> path = desk_.ChooseFile(filter);
-  if (path) UploadFile(*path);
+  std::optional<ChosenFile> chosen = desk_.ChooseFile(filter);
+  if (chosen) UploadFile(*chosen);
 }
 
 void TFrmVellSupport::UploadFile(const base::String& path) {
-  StartUpload(path, {});
+  StartUpload(path, {}, nullptr);
 }
 
-bool TFrmVellSupport::StartUpload(const base::String& path, const std::string& temp_file) {
+void TFrmVellSupport::UploadFile(const ChosenFile& chosen) {
+  StartUpload(chosen.path, {}, chosen.file);
+}
+
+bool TFrmVellSupport::StartUpload(const base::String& path, const std::string& temp_file,
+                                  const std::shared_ptr<base::Fd>& file) {
   if (!CurrentUpload.empty() || running_tag_ != 0) return false;
-  if (sys::GetFileSizeByName(path) > kMaxUploadBytes) {
+  struct stat st;
+  int64_t size = !file                                ? sys::GetFileSizeByName(path)
+                 : ::fstat(file->get(), &st) == 0 ? static_cast<int64_t>(st.st_size)
+                                                      : -1;
+  if (size > kMaxUploadBytes) {
     desk_.MessageDlg(u"Confirm", u"The file can't be larger than 5M", kMsgError, kMbOk);
     return false;
   }
   auto upload = std::make_unique<TUploadThread>(dispatcher_);
   try {
-    upload->AddFile(u"file", path);
+    if (file) {
+      int copy = ::fcntl(file->get(), F_DUPFD_CLOEXEC, 0);
+      if (copy < 0) throw std::runtime_error("the chosen file is not open");
+      upload->AddFile(u"file", base::Fd(copy), path);
+    } else {
+      upload->AddFile(u"file", path);
+    }
   } catch (const std::exception& e) {
     base::DebugOutput(std::string("The file cannot be uploaded: ") + e.what());
     return false;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/dispatcher.h"
+#include "base/fd.h"
 #include "base/text.h"
 #include "platform/web/web_view.h"
 #include "services/support_text.h"
@@ -25,6 +26,13 @@
 namespace vt::services {
 
 class TUploadThread;
+
+// A file the user chose: its path, and the file opened by the user it was chosen as, when the
+// chooser opened it (then that open file is what is uploaded, never the path opened again).
+struct ChosenFile {
+  base::String path;
+  std::shared_ptr<base::Fd> file;
+};
 
 // The message the upload events post to the support centre. wParam: 0 the upload has begun,
 // 1 it has ended, 2 take a screenshot; lParam: the upload's tag.
@@ -49,9 +57,9 @@ class ISupportDesk {
   virtual int MessageDlg(const base::String& caption, const base::String& text, int kind,
                          int buttons) = 0;
   // The open-file dialog over the centre, run as the desktop user, with a filter like
-  // "|*.zip;*.rar|". The chosen path, or none when the user cancelled. The path is given only
-  // when the desktop user may read the file.
-  virtual std::optional<base::String> ChooseFile(const base::String& filter) = 0;
+  // "|*.zip;*.rar|". The chosen file, or none when the user cancelled or that user may not
+  // read it.
+  virtual std::optional<ChosenFile> ChooseFile(const base::String& filter) = 0;
   // The screen-region picker: the picked region as PNG bytes, none when it was cancelled.
   virtual std::optional<std::string> PickScreenRegion() = 0;
   // Makes a file this process wrote readable by the desktop user (and nobody else).
@@ -84,6 +92,8 @@ class TFrmVellSupport : public base::MessageReceiver {
   void AddImage();
   void AddFile();
   void UploadFile(const base::String& path);
+  // Uploads a chosen file: from its open file when it has one.
+  void UploadFile(const ChosenFile& chosen);
 
   intptr_t HandleMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   // Waits until the unread poll has ended and its list has been handed over (tests).
@@ -113,7 +123,8 @@ class TFrmVellSupport : public base::MessageReceiver {
   void UploadEnded(int64_t tag);
   void ChooseAndUpload(const base::String& filter);
   // Starts the upload of `path`; `temp_file` is deleted when it ends. False when none started.
-  bool StartUpload(const base::String& path, const std::string& temp_file);
+  bool StartUpload(const base::String& path, const std::string& temp_file,
+                   const std::shared_ptr<base::Fd>& file);
   void EndUpload(int64_t tag);
 
   web::IWebView& view_;

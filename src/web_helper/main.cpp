@@ -7,12 +7,15 @@
 // closes the socket.
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,6 +66,33 @@ Helper helper;
 
 void Send(WebMessage kind, uint32_t id, const std::string& text) {
   if (!vt::web::WriteAll(kSocket, vt::web::EncodeWebFrame({kind, id, text}))) gtk_main_quit();
+}
+
+// The chosen file goes to the program as this user opened it: the descriptor rides with the
+// message's bytes, so the program never opens the path itself.
+void SendFile(uint32_t id, const std::string& path, int file) {
+  std::string bytes = vt::web::EncodeWebFrame({WebMessage::FileChosen, id, path});
+  iovec io{bytes.data(), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &file, sizeof(int));
+  ssize_t sent = ::sendmsg(kSocket, &msg, MSG_NOSIGNAL);
+  if (sent < 0) {
+    gtk_main_quit();
+    return;
+  }
+  if (static_cast<size_t>(sent) < bytes.size() &&
+      !vt::web::WriteAll(kSocket, std::string_view(bytes).substr(static_cast<size_t>(sent)))) {
+    gtk_main_quit();
+  }
 }
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -179,20 +209,28 @@ void ChooseFile(uint32_t id, const std::string& filter) {
   gtk_file_filter_set_name(files, filter.c_str());
   gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), files);
   std::string path;
+  int file = -1;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    // Only a file this user can open is handed to the program.
+    // Only a regular file this user can open is handed to the program.
     if (name) {
-      int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        path = name;
-        ::close(fd);
+      file = ::open(name, O_RDONLY | O_CLOEXEC);
+      struct stat st;
+      if (file >= 0 && (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(file);
+        file = -1;
       }
+      if (file >= 0) path = name;
       g_free(name);
     }
   }
   gtk_widget_destroy(dialog);
-  Send(WebMessage::FileChosen, id, path);
+  if (file < 0) {
+    Send(WebMessage::FileChosen, id, "");
+    return;
+  }
+  SendFile(id, path, file);
+  ::close(file);
 }
 
 void Handle(const WebFrame& frame) {

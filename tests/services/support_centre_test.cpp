@@ -30,12 +30,12 @@ class FakeDesk : public ISupportDesk {
                     std::to_string(buttons));
     return 1;
   }
-  std::optional<base::String> ChooseFile(const base::String& filter) override {
+  std::optional<ChosenFile> ChooseFile(const base::String& filter) override {
     filters.push_back(filter);
     if (chosen.empty()) return std::nullopt;
-    base::String path = chosen.front();
+    ChosenFile file = chosen.front();
     chosen.pop_front();
-    return path;
+    return file;
   }
   std::optional<std::string> PickScreenRegion() override {
     events.push_back("pick");
@@ -45,7 +45,7 @@ class FakeDesk : public ISupportDesk {
 
   std::vector<std::string> events, boxes, handed;
   std::vector<base::String> filters;
-  std::deque<base::String> chosen;
+  std::deque<ChosenFile> chosen;
   std::optional<std::string> picked;
 };
 
@@ -209,7 +209,7 @@ TEST_F(SupportCentreTest, OneUploadAtATimeEvenAcrossANavigation) {
   auto form = Create("[]");
   dir_.Write("a.zip", "a");
   dir_.Write("b.zip", "b");
-  desk_.chosen = {dir_.UPath("a.zip"), dir_.UPath("b.zip")};
+  desk_.chosen = {{dir_.UPath("a.zip"), nullptr}, {dir_.UPath("b.zip"), nullptr}};
   view_.Click(u"javascript:add-file;");
   view_.Click(u"javascript:add-file;");
   EXPECT_EQ(form->CurrentUpload, dir_.UPath("a.zip"));
@@ -266,6 +266,25 @@ TEST_F(SupportCentreTest, AFileThatCannotBeOpenedStartsNoUpload) {
   EXPECT_FALSE(form->CurrentUpload.empty()) << "no upload was left marked as running";
   ASSERT_TRUE(RunUntil([&] { return form->CurrentUpload.empty(); }));
   EXPECT_EQ(Uploads(), 1u);
+}
+
+// A chosen file comes opened by the user who chose it: that open file is uploaded, whatever
+// the path names by the time the upload starts.
+TEST_F(SupportCentreTest, AChosenFileIsUploadedAsItWasOpened) {
+  server_.Route(std::string(kPage) + "upload-file", TestReply::Text("ok"));
+  auto form = Create("[]");
+  dir_.Write("chosen.zip", "what the user chose");
+  int fd = ::open(dir_.Path("chosen.zip").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  dir_.Write("other", "something else");
+  ASSERT_EQ(::rename(dir_.Path("other").c_str(), dir_.Path("chosen.zip").c_str()), 0);
+  desk_.chosen = {{dir_.UPath("chosen.zip"), std::make_shared<base::Fd>(fd)}};
+  view_.Click(u"javascript:add-file;");
+  ASSERT_TRUE(RunUntil([&] { return form->CurrentUpload.empty() && Uploads() == 1; }));
+  std::string body = server_.Requests().back().body;
+  EXPECT_NE(body.find("what the user chose"), std::string::npos);
+  EXPECT_EQ(body.find("something else"), std::string::npos);
+  EXPECT_NE(body.find("filename=\"chosen.zip\""), std::string::npos);
 }
 
 TEST_F(SupportCentreTest, AStaleUploadEndIsNotReported) {

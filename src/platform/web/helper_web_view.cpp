@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <deque>
 
 #include "base/debug_output.h"
 #include "platform/shell/spawn.h"
@@ -37,16 +39,40 @@ bool HelperWebView::Start(const std::string& helper_path, const shell::DesktopUs
   return true;
 }
 
+// The helper sends a chosen file's descriptor with the message that names it; descriptors
+// come with no other message, so they are matched in order.
 void HelperWebView::ReadLoop(int fd) {
   WebFrameReader reader;
+  std::deque<std::shared_ptr<base::Fd>> files;
   char buffer[65536];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
   for (;;) {
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    iovec io{buffer, sizeof buffer};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+      size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t i = 0; i < count; ++i) {
+        int received;
+        std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+        files.push_back(std::make_shared<base::Fd>(received));
+      }
+    }
     reader.Append(std::string_view(buffer, static_cast<size_t>(n)));
     while (auto frame = reader.Next()) {
-      dispatcher_.Post([this, f = std::move(*frame)] { Handle(f); }, this);
+      std::shared_ptr<base::Fd> file;
+      if (frame->kind == WebMessage::FileChosen && !frame->text.empty() && !files.empty()) {
+        file = std::move(files.front());
+        files.pop_front();
+      }
+      dispatcher_.Post([this, f = std::move(*frame), file] { Handle(f, file); }, this);
     }
     if (reader.Broken()) {
       base::DebugOutput("The browser helper sent a message that does not fit; it is dropped");
@@ -65,7 +91,7 @@ void HelperWebView::Send(WebMessage kind, uint32_t id, const std::string& text) 
   }
 }
 
-void HelperWebView::Handle(const WebFrame& frame) {
+void HelperWebView::Handle(const WebFrame& frame, const std::shared_ptr<base::Fd>& file) {
   switch (frame.kind) {
     case WebMessage::Ready:
       helper_pid_.store(static_cast<pid_t>(frame.id));
@@ -96,7 +122,11 @@ void HelperWebView::Handle(const WebFrame& frame) {
       if (it == choosers_.end()) break;
       auto done = std::move(it->second);
       choosers_.erase(it);
-      done(frame.text);
+      if (file) {
+        done(frame.text, file);
+      } else {
+        done(std::string(), nullptr);
+      }
       break;
     }
     default:
@@ -141,8 +171,7 @@ void HelperWebView::SetVisible(bool visible) {
   }
 }
 
-void HelperWebView::ChooseFile(const base::String& filter,
-                               std::function<void(const std::string&)> done) {
+void HelperWebView::ChooseFile(const base::String& filter, FileChosen done) {
   uint32_t id = ++next_request_;
   choosers_[id] = std::move(done);
   try {
@@ -150,7 +179,7 @@ void HelperWebView::ChooseFile(const base::String& filter,
   } catch (const ScriptError&) {
     auto callback = std::move(choosers_[id]);
     choosers_.erase(id);
-    callback(std::string());
+    callback(std::string(), nullptr);
   }
 }
 

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/dispatcher.h"
+#include "base/fd.h"
 #include "platform/shell/desktop_user.h"
 #include "platform/web/web_protocol.h"
 #include "platform/web/web_view.h"
@@ -46,14 +48,15 @@ class HelperWebView : public IWebView {
   void SetVisible(bool visible) override;
 
   // Shows the helper's open-file dialog (as the desktop user) and runs `done` on the main
-  // thread with the chosen path, or an empty one when the user cancelled or the file cannot be
-  // read by that user.
-  void ChooseFile(const base::String& filter, std::function<void(const std::string&)> done);
+  // thread with the chosen path and the file as that user opened it; an empty path and no file
+  // when the user cancelled or the file cannot be read by that user.
+  using FileChosen = std::function<void(const std::string& path, std::shared_ptr<base::Fd> file)>;
+  void ChooseFile(const base::String& filter, FileChosen done);
 
  private:
   void Send(WebMessage kind, uint32_t id, const std::string& text);
   void ReadLoop(int fd);
-  void Handle(const WebFrame& frame);
+  void Handle(const WebFrame& frame, const std::shared_ptr<base::Fd>& file);
 
   base::Dispatcher& dispatcher_;
   int fd_ = -1;
@@ -62,7 +65,7 @@ class HelperWebView : public IWebView {
   std::atomic<pid_t> helper_pid_{0};
   std::mutex send_mutex_;
   uint32_t next_request_ = 0;
-  std::map<uint32_t, std::function<void(const std::string&)>> choosers_;
+  std::map<uint32_t, FileChosen> choosers_;
 };
 
 }  // namespace vt::web

@@ -4,6 +4,7 @@
 // file the stand-in file dialog gives; the page's uploadCallback receives the server's reply
 // and reports it back to the server.
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,9 +62,14 @@ class Desk : public vt::services::ISupportDesk {
   int MessageDlg(const vt::base::String&, const vt::base::String&, int, int) override {
     return 1;
   }
-  std::optional<vt::base::String> ChooseFile(const vt::base::String& filter) override {
+  // The program's file dialog stand-in: the helper's chooser is not scripted; the test's
+  // choice is opened here, as the helper would open it.
+  std::optional<vt::services::ChosenFile> ChooseFile(const vt::base::String& filter) override {
     filters.push_back(filter);
-    return chosen;
+    if (!chosen) return std::nullopt;
+    int fd = ::open(vt::base::ToUtf8(*chosen).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return vt::services::ChosenFile{*chosen, std::make_shared<vt::base::Fd>(fd)};
   }
   std::optional<std::string> PickScreenRegion() override { return std::nullopt; }
   void HandToUser(const std::string&) override {}
