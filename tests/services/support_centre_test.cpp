@@ -97,7 +97,7 @@ class SupportCentreTest : public ServicesTest {
   int unread_read_ = 0;
 };
 
-TEST_F(SupportCentreTest, TheFirstShowOpensThePageForTheUnreadCount) {
+TEST_F(SupportCentreTest, ThreadedPollOpensThePageForTheUnreadCount) {
   const base::String params =
       u"&guid=%7BG-1%7D&product_id=13&version=2.2.6131&system_info=10.0.19045&vip=0";
   struct Case {
@@ -204,7 +204,7 @@ TEST_F(SupportCentreTest, UploadsUpToFiveMebibytes) {
                                u"uploadCallback(\"exact.zip\", \"%7B%22ok%22%3A1%7D\")"}));
 }
 
-TEST_F(SupportCentreTest, OneUploadAtATimeEvenAcrossANavigation) {
+TEST_F(SupportCentreTest, ThreadedUploadsRunOneAtATimeEvenAcrossANavigation) {
   server_.Route(std::string(kPage) + "upload-file", TestReply::Text("done"));
   auto form = Create("[]");
   dir_.Write("a.zip", "a");

@@ -86,7 +86,7 @@ class HelperWebViewTest : public ::testing::Test {
   WebFrameReader from_program_;
 };
 
-TEST_F(HelperWebViewTest, NavigationsAreDecidedByTheHost) {
+TEST_F(HelperWebViewTest, ThreadedNavigationsAreDecidedByTheHost) {
   EXPECT_EQ(helper_.argv, (std::vector<std::string>{"/opt/vt/velltarvik-web"}));
   std::vector<base::String> asked, completed;
   view_.OnBeforeNavigate = [&](const base::String& url, bool& cancel) {
