@@ -38,6 +38,8 @@ PACKAGES=(
   python3 python3-cairo
   # fuzz targets (clang 14 crashes on the engine's vector code)
   clang-16 libclang-rt-16-dev
+  # the crash reporter's mail: a real SMTP server for its tests, and the test's certificates
+  python3-aiosmtpd openssl
 )
 
 # One query for all: a package that is absent or not fully installed has no "installed" line.
