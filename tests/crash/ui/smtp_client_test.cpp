@@ -125,10 +125,11 @@ TEST(SmtpClient, LogsInWhenLoginIsOfferedInEitherSpelling) {
 TEST(SmtpClient, NoLoginWithoutTheLoginMechanism) {
   for (std::string ehlo : {"250-x\r\n250 SIZE 1\r\n", "250-x\r\n250 AUTH PLAIN CRAM-MD5\r\n"}) {
     ScriptedSmtpServer server(Polite(ehlo));
-    TSmtp smtp("127.0.0.1", server.port(), false, false, u"reporter", u"s3cret");
-    EXPECT_TRUE(smtp.Ready());
-    EXPECT_FALSE(smtp.LoggedIn());
-    smtp.FinishMail();
+    {
+      TSmtp smtp("127.0.0.1", server.port(), false, false, u"reporter", u"s3cret");
+      EXPECT_TRUE(smtp.Ready());
+      EXPECT_FALSE(smtp.LoggedIn());
+    }
     server.WaitForEnd();
     EXPECT_FALSE(Has(server.Lines(), "AUTH LOGIN"));
   }
@@ -184,7 +185,7 @@ TEST(SmtpClient, ServerDroppingAtAnyCommandIsAFailure) {
     TSmtp smtp("127.0.0.1", server.port(), false, false, u"", u"");
     EXPECT_FALSE(smtp.SendHeadAndText(u"me@x.org", u"a@x.org", u"s", u"b")) << drop;
   }
-  ScriptedSmtpServer greeting_drop(Polite(kEhloLogin, {{"EHLO", ""}}), "");
+  ScriptedSmtpServer greeting_drop([](const std::string&) { return std::string(); });
   TSmtp smtp("127.0.0.1", greeting_drop.port(), false, false, u"", u"");
   EXPECT_FALSE(smtp.Ready());
 }

@@ -70,11 +70,18 @@ def free_port():
 def main():
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(CERT, KEY)
-    port = free_port()
-    controller = Controller(Handler(), hostname="127.0.0.1", port=port, tls_context=context,
-                            require_starttls=True, auth_required=True, auth_require_tls=True,
-                            authenticator=authenticate)
-    controller.start()
+    # The free port may be taken by another test before we bind it: try a few.
+    for attempt in range(5):
+        port = free_port()
+        controller = Controller(Handler(), hostname="127.0.0.1", port=port, tls_context=context,
+                                require_starttls=True, auth_required=True, auth_require_tls=True,
+                                authenticator=authenticate)
+        try:
+            controller.start()
+            break
+        except Exception:
+            if attempt == 4:
+                raise
     print("port %d" % port, flush=True)
     try:
         sys.stdin.read()  # runs until the test closes our input
