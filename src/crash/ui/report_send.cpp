@@ -11,6 +11,7 @@
 #include "crash/core/qe_settings.h"
 #include "crash/core/report_vars.h"
 #include "crash/core/temp_folder.h"
+#include "crash/ui/dns_mx.h"
 #include "crash/ui/mail_address.h"
 #include "crash/ui/mail_client.h"
 #include "crash/ui/mail_mime.h"
@@ -153,7 +154,9 @@ class DefaultChannels : public ReportChannels {
   explicit DefaultChannels(const SendProgressTexts& texts) : texts_(texts) {}
   int Http(const std::string&, const PreparedAttachments&) override { return 0; }
   bool SmtpServerMode(const MailMessage& mail) override {
-    return SendMailViaSmtp(mail, SmtpAccount{}, progress_, texts_);
+    return SendMailViaSmtp(mail, SmtpAccount{}, progress_, texts_, [](const std::string& to) {
+      return FindMailServer(to, GetDnsServers());
+    });
   }
   bool SmtpClient(const MailMessage& mail, const SmtpAccount& smtp) override {
     return SendMailViaSmtp(mail, smtp, progress_, texts_);
