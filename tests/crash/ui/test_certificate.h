@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace vt::test {
@@ -23,6 +24,12 @@ inline const TestCertificate& LocalCertificate() {
         " -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
         c.key + " -out " + c.cert + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) c.cert.clear();
+    // Kept apart from `made`, which is gone by the time the handler runs.
+    static const std::string* const folder = new std::string(c.folder);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*folder, ignored);
+    });
     return c;
   }();
   return made;
