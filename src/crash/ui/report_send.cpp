@@ -16,6 +16,8 @@
 #include "crash/ui/mail_client.h"
 #include "crash/ui/mail_mime.h"
 #include "crash/ui/report_text.h"
+#include "crash/ui/win_http.h"
+#include "crash/core/qe_fields.h"
 
 namespace vt::crash {
 namespace {
@@ -90,7 +92,16 @@ int RunChannels(const ReportSendRequest& request, const ReportSendSettings& s,
                 const PreparedAttachments& files, const std::u16string& screenshot) {
   int result = 0;
   const bool online = IsOnline(!request.hidden);
-  if (s.http && !s.http_server.empty() && online) result = channels.Http(request.report, files);
+  if (s.http && !s.http_server.empty() && online) {
+    HttpReport http{request.report, mail.sender, s.add_fields, files};
+    const std::pair<std::u16string, std::u16string> mail_fields[] = {
+        {u"MailFrom", mail.sender}, {u"MailSubject", mail.subject}, {u"MailBody", mail.body},
+        {u"MailAddr", mail.recipients}};
+    for (const auto& f : mail_fields) {
+      if (!f.second.empty()) http.fields.push_back(f);
+    }
+    result = channels.Http(s, http);
+  }
   if (result == 0 && s.smtp_server_mode) {
     if (!mail.recipients.empty() && online) result = channels.SmtpServerMode(mail);
   } else if (result == 0 && s.smtp_client) {
@@ -152,7 +163,25 @@ int SendHere(const ReportSendRequest& request, const ReportSendSettings& s,
 class DefaultChannels : public ReportChannels {
  public:
   explicit DefaultChannels(const SendProgressTexts& texts) : texts_(texts) {}
-  int Http(const std::string&, const PreparedAttachments&) override { return 0; }
+  int Http(const ReportSendSettings& s, const HttpReport& report) override {
+    if (!s.http_upload) return 0;
+    HttpOptions options;
+    options.server = base::ToUtf8(s.http_server);
+    options.port = s.http_port;
+    options.ssl = s.http_ssl;
+    options.account = base::ToUtf8(s.http_account);
+    options.password = base::ToUtf8(s.http_password);
+    options.progress = &progress_;
+    TWinHttp http(options);
+    std::vector<FormFile> files;
+    for (size_t i = 0; i < report.files.files.size(); ++i) {
+      files.push_back({base::ToUtf8(report.files.fields[i]), base::ToUtf8(report.files.send_as[i]),
+                       base::ToUtf8(report.files.files[i])});
+    }
+    std::string reply;
+    return http.PostForm(http.Url().empty() ? "/" : http.Url(), report.sender, report.fields, files,
+                         reply) ? 1 : 0;
+  }
   bool SmtpServerMode(const MailMessage& mail) override {
     return SendMailViaSmtp(mail, SmtpAccount{}, progress_, texts_, [](const std::string& to) {
       return FindMailServer(to, GetDnsServers());
@@ -197,7 +226,20 @@ ReportSendSettings ReportSendSettingsOf(TIQESettings& t) {
   s.mail_addr = t.MailAddr();
   s.mail_from = t.MailFrom();
   s.http = t.FogBugz() || t.BugZilla() || t.Mantis() || t.UploadViaHttp();
+  s.http_upload = t.UploadViaHttp() && !t.FogBugz() && !t.BugZilla() && !t.Mantis();
   s.http_server = base::FromUtf8(t.HttpServer());
+  // The upload script's address keeps its trailing "/"; a tracker's base address loses it.
+  if (!t.UploadViaHttp() && s.http_server.ends_with(u'/')) s.http_server.pop_back();
+  s.http_port = static_cast<uint16_t>(t.HttpPort());
+  s.http_ssl = t.HttpSsl();
+  s.http_account = t.HttpAccount();
+  s.http_password = t.HttpPassword();
+  if (auto fields = t.AddFields()) {
+    for (int i = 0; i < fields->ItemCount(); ++i) {
+      const std::u16string name = fields->Items(i);
+      s.add_fields.emplace_back(name, fields->Contents(name));
+    }
+  }
   s.smtp_server_mode = t.MailAsSmtpServer();
   s.smtp_client = t.MailAsSmtpClient();
   s.mapi = t.MailViaMapi();

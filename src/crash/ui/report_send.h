@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "crash/ui/progress_alert.h"
 #include "crash/ui/report_attachments.h"
@@ -23,7 +25,12 @@ class TIQEAttachments;
 struct ReportSendSettings {
   std::u16string mail_subject, mail_body, mail_addr, mail_from;
   bool http = false;  // FogBugz, BugZilla, Mantis or UploadViaHttp
+  bool http_upload = false;  // UploadViaHttp alone: the form goes to the server's script
   std::u16string http_server;
+  uint16_t http_port = 80;
+  bool http_ssl = false;
+  std::u16string http_account, http_password;
+  std::vector<std::pair<std::u16string, std::u16string>> add_fields;  // AddFields
   bool smtp_server_mode = false, smtp_client = false, mapi = false, mailto = false;
   SmtpAccount smtp;
   bool attach_bug_rep = false, attach_bug_rep_file = false, del_bug_rep_file = false;
@@ -39,12 +46,20 @@ struct ReportSendSettings {
 };
 ReportSendSettings ReportSendSettingsOf(TIQESettings& settings);
 
+// What the HTTP channel sends: the form fields (AddFields with the mail texts) and the files.
+struct HttpReport {
+  std::string report;
+  std::u16string sender;
+  std::vector<std::pair<std::u16string, std::u16string>> fields;
+  PreparedAttachments files;
+};
+
 // The channels; the real ones are DefaultReportChannels, tests put their own in place.
 class ReportChannels {
  public:
   virtual ~ReportChannels() = default;
   // 0 failed, 1 sent.
-  virtual int Http(const std::string& report, const PreparedAttachments& files) = 0;
+  virtual int Http(const ReportSendSettings& settings, const HttpReport& report) = 0;
   virtual bool SmtpServerMode(const MailMessage& mail) = 0;
   virtual bool SmtpClient(const MailMessage& mail, const SmtpAccount& smtp) = 0;
   // 0 failed, 1 sent, 2 cancelled by the user.
@@ -55,7 +70,8 @@ class ReportChannels {
   virtual IProgressAlert& Progress() = 0;
 };
 
-// HTTP and the system mail API are not available; SMTP sends for real; the mail program is
+// HTTP sends the form to the server's upload script (the bug trackers are not built); the
+// system mail API is not available; SMTP sends for real; the mail program is
 // started through xdg-email as the desktop user; failures are not shown (no window here).
 std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts);
 

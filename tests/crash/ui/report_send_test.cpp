@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "crash/core/qe_attachments.h"
 #include "crash/ui/mail_client.h"
+#include "support/http_test_server.h"
 
 namespace vt::crash {
 namespace {
@@ -25,7 +26,11 @@ class FakeChannels : public ReportChannels {
   MailMessage last_mail;
   std::vector<std::string> attachment_texts;
 
-  int Http(const std::string&, const PreparedAttachments&) override { return Call("http", http); }
+  int Http(const ReportSendSettings&, const HttpReport& r) override {
+    http_fields = r.fields;
+    return Call("http", http);
+  }
+  std::vector<std::pair<std::u16string, std::u16string>> http_fields;
   bool SmtpServerMode(const MailMessage& m) override { return Mail("smtp-server", m, smtp_server); }
   bool SmtpClient(const MailMessage& m, const SmtpAccount&) override {
     return Mail("smtp-client", m, smtp_client);
@@ -169,6 +174,28 @@ TEST_F(ReportSendTest, ThreadedSendRunsInTheBackground) {
   request.report.clear();
   EXPECT_EQ(SendBugReportNow(request, s_, channels, &thread), 0);
   EXPECT_FALSE(thread.joinable());
+}
+
+TEST_F(ReportSendTest, TheUploadCarriesTheFieldsAndTheReport) {
+  test::HttpTestServer server;
+  server.Route("/upload.php", test::TestReply::Text("ok"));
+  s_.http = true;
+  s_.http_upload = true;
+  s_.smtp_client = false;
+  s_.http_server = u"http://127.0.0.1/upload.php";
+  s_.http_port = static_cast<uint16_t>(server.Port());
+  s_.add_fields = {{u"Product", u"Vell Tarvik"}};
+  EXPECT_EQ(SendBugReportNow(Request(), s_, DefaultReportChannels(s_.texts)), 1);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& body = requests[0].body;
+  for (const std::string want :
+       {"name=\"Product\"", "Vell Tarvik", "name=\"MailSubject\"", "Crash: EBoom",
+        "name=\"MailFrom\"", "name=\"BugReport\"; filename=\"bugreport.txt\"",
+        "exception class    : EBoom"}) {
+    EXPECT_NE(body.find(want), std::string::npos) << want;
+  }
+  EXPECT_EQ(requests[0].Header("From"), "<bugs@example.org>");
 }
 
 TEST(MailClient, LinkIsEscapedAndCutBetweenEscapes) {
