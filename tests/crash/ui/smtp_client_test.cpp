@@ -113,6 +113,24 @@ TEST(SmtpClient, SendsAWholeMailWithLoginRecipientsAndAttachment) {
   EXPECT_TRUE(data.ends_with("--reportmail_multipart_boundary--\r\n"));
 }
 
+TEST(SmtpClient, AnEmptyFileIsAPartWithoutLinesAndAShortFileFailsThePart) {
+  ScriptedSmtpServer server(Polite(kEhloLogin));
+  const int empty = TempFileWith("");
+  const int shorter = TempFileWith("abc");
+  {
+    TSmtp smtp("127.0.0.1", server.port(), false, false, u"", u"");
+    ASSERT_TRUE(smtp.SendHeadAndText(u"me@x.org", u"a@x.org", u"s", u"b"));
+    EXPECT_TRUE(smtp.SendAttachment(empty, 0, nullptr, u"empty.bin"));
+    EXPECT_FALSE(smtp.SendAttachment(shorter, 10, nullptr, u"short.bin"));
+  }
+  close(empty);
+  close(shorter);
+  server.WaitForEnd();
+  const std::string data = server.Data();
+  EXPECT_NE(data.find("filename=\"empty.bin\"\r\n\r\n--reportmail"), std::string::npos) << data;
+  EXPECT_EQ(server.Lines().back(), "DATA");  // the cut mail was never ended
+}
+
 TEST(SmtpClient, LogsInWhenLoginIsOfferedInEitherSpelling) {
   for (std::string ehlo : {std::string(kEhloLogin), std::string("250-x\r\n250-AUTH=LOGIN\r\n250 OK\r\n")}) {
     ScriptedSmtpServer server(Polite(ehlo));
