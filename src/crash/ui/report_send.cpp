@@ -12,6 +12,7 @@
 #include "crash/core/report_vars.h"
 #include "crash/core/temp_folder.h"
 #include "crash/ui/dns_mx.h"
+#include "crash/ui/fogbugz.h"
 #include "crash/ui/mail_address.h"
 #include "crash/ui/mail_client.h"
 #include "crash/ui/mail_mime.h"
@@ -160,11 +161,23 @@ int SendHere(const ReportSendRequest& request, const ReportSendSettings& s,
   return result;
 }
 
+TrackerCase TrackerCaseOf(const ReportSendSettings& s, const HttpReport& report,
+                          const std::vector<FormFile>& files) {
+  auto header = [&](const char* name) { return base::FromUtf8(GetReportHeaderValue(report.report, name)); };
+  std::u16string title = s.tracker_title, description = s.tracker_description;
+  Expand(title, report.report, s);
+  Expand(description, report.report, s);
+  return TrackerCase{s.tracker_account, s.tracker_password, s.tracker_project, s.tracker_area,
+                     s.tracker_assign_to, title, description, report.sender,
+                     header("computer name"), header("operating system"), header("version"),
+                     header("callstack crc"), files};
+}
+
 class DefaultChannels : public ReportChannels {
  public:
   explicit DefaultChannels(const SendProgressTexts& texts) : texts_(texts) {}
   int Http(const ReportSendSettings& s, const HttpReport& report) override {
-    if (!s.http_upload) return 0;
+    if (!s.http_upload && !s.fogbugz) return 0;
     HttpOptions options;
     options.server = base::ToUtf8(s.http_server);
     options.port = s.http_port;
@@ -178,6 +191,7 @@ class DefaultChannels : public ReportChannels {
       files.push_back({base::ToUtf8(report.files.fields[i]), base::ToUtf8(report.files.send_as[i]),
                        base::ToUtf8(report.files.files[i])});
     }
+    if (s.fogbugz) return CreateFogBugzCase(http, TrackerCaseOf(s, report, files)) ? 1 : 0;
     std::string reply;
     return http.PostForm(http.Url().empty() ? "/" : http.Url(), report.sender, report.fields, files,
                          reply) ? 1 : 0;
@@ -226,7 +240,15 @@ ReportSendSettings ReportSendSettingsOf(TIQESettings& t) {
   s.mail_addr = t.MailAddr();
   s.mail_from = t.MailFrom();
   s.http = t.FogBugz() || t.BugZilla() || t.Mantis() || t.UploadViaHttp();
+  s.fogbugz = t.FogBugz();
   s.http_upload = t.UploadViaHttp() && !t.FogBugz() && !t.BugZilla() && !t.Mantis();
+  s.tracker_account = t.BugTrAccount();
+  s.tracker_password = t.BugTrPassword();
+  s.tracker_project = t.BugTrProject();
+  s.tracker_area = t.BugTrArea();
+  s.tracker_assign_to = t.BugTrAssignTo();
+  s.tracker_title = t.BugTrTitle();
+  s.tracker_description = t.BugTrDescr();
   s.http_server = base::FromUtf8(t.HttpServer());
   // The upload script's address keeps its trailing "/"; a tracker's base address loses it.
   if (!t.UploadViaHttp() && s.http_server.ends_with(u'/')) s.http_server.pop_back();

@@ -31,6 +31,9 @@ struct ReportSendSettings {
   bool http_ssl = false;
   std::u16string http_account, http_password;
   std::vector<std::pair<std::u16string, std::u16string>> add_fields;  // AddFields
+  bool fogbugz = false;
+  std::u16string tracker_account, tracker_password, tracker_project, tracker_area,
+      tracker_assign_to, tracker_title, tracker_description;  // BugTr...
   bool smtp_server_mode = false, smtp_client = false, mapi = false, mailto = false;
   SmtpAccount smtp;
   bool attach_bug_rep = false, attach_bug_rep_file = false, del_bug_rep_file = false;
