@@ -107,10 +107,13 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Opens and locks the file at `path`, again when another writer replaced it meanwhile.
-int OpenLocked(const std::string& path) {
+// Opens and locks the file at `path`, again when another writer replaced it meanwhile;
+// `created` tells whether this call made it.
+int OpenLocked(const std::string& path, bool& created) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat held{}, named{};
     if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
@@ -169,7 +172,8 @@ std::string CompactReportFile(std::string file, std::string& report, const Repor
 
 bool WriteReportFile(const std::string& path, std::string report, const ReportFileRules& rules) {
   if (report.empty()) return false;
-  const int fd = OpenLocked(path);
+  bool created = false;
+  const int fd = OpenLocked(path, created);
   if (fd < 0) return false;
   std::string text;
   bool ok = true;
@@ -178,6 +182,7 @@ bool WriteReportFile(const std::string& path, std::string report, const ReportFi
     text = CompactReportFile(std::move(text), report, rules);
   }
   ok = ok && ReplaceFile(path, fd, text + report + "\r\n\r\n");
+  if (!ok && created) unlink(path.c_str());  // no empty file where there was none
   close(fd);  // also lets the next writer go, who then finds the new file
   return ok;
 }

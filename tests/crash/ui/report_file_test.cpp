@@ -189,6 +189,18 @@ TEST_F(ReportFileTest, AWriteFailingHalfwayLeavesTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);  // the write reported failure
   EXPECT_EQ(Contents(), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  // A first report that cannot be written leaves no file at all.
+  fs::remove(path_);
+  const pid_t second = fork();
+  if (second == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(WriteReportFile(path_, Report(kCrc, "EAccessViolation", 5000), rules) ? 1 : 0);
+  }
+  waitpid(second, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(path_));
 }
 
 TEST_F(ReportFileTest, ThreadedWritersNeverLoseAReport) {
