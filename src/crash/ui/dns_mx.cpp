@@ -113,7 +113,8 @@ DnsAnswer QueryDns(std::string_view name, const std::vector<DnsServer>& servers,
     to.sin_family = AF_INET;
     to.sin_port = htons(server.port);
     if (inet_pton(AF_INET, server.address.c_str(), &to.sin_addr) != 1) continue;
-    sent += sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0;
+    sent +=
+        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0;
   }
   DnsAnswer result;
   for (; sent > 0; --sent) {
@@ -162,7 +163,8 @@ std::string FindMailServer(std::string_view address, const std::vector<DnsServer
     }
   }
   DnsAnswer mx = QueryDns(domain, servers, kDnsTypeMx);
-  if (mx.answers.empty() && short_domain != domain) mx = QueryDns(short_domain, servers, kDnsTypeMx);
+  if (mx.answers.empty() && short_domain != domain)
+    mx = QueryDns(short_domain, servers, kDnsTypeMx);
   return mx.answers.empty() ? std::string() : mx.answers.front();
 }
 

@@ -41,7 +41,8 @@ struct Tracker {
     if (!Call(command, {{"fWrite", u"1"}, {"token", base::FromUtf8(token)}}, response)) return out;
     for (const auto& v : FindXmlValues(response, tag)) out.push_back(base::FromUtf8(v));
     if (owners) {
-      for (const auto& v : FindXmlValues(response, "<sProject>")) owners->push_back(base::FromUtf8(v));
+      for (const auto& v : FindXmlValues(response, "<sProject>"))
+        owners->push_back(base::FromUtf8(v));
     }
     return out;
   }
@@ -94,12 +95,18 @@ bool CreateFogBugzCase(TWinHttp& http, const TrackerCase& c) {
   MatchListValue(category, categories);
   MatchListValue(person, people);
   std::vector<std::pair<std::u16string, std::u16string>> fields = {
-      {u"cmd", u"new"},           {u"token", base::FromUtf8(t.token)},
-      {u"sTitle", c.title},       {u"sEvent", c.description},
-      {u"sProject", project},     {u"sArea", area},
-      {u"sCategory", category},   {u"sPersonAssignedTo", person},
-      {u"sVersion", c.version},   {u"sComputer", c.computer},
-      {u"sCustomerEmail", c.sender}, {u"ixMailbox", u"0"},
+      {u"cmd", u"new"},
+      {u"token", base::FromUtf8(t.token)},
+      {u"sTitle", c.title},
+      {u"sEvent", c.description},
+      {u"sProject", project},
+      {u"sArea", area},
+      {u"sCategory", category},
+      {u"sPersonAssignedTo", person},
+      {u"sVersion", c.version},
+      {u"sComputer", c.computer},
+      {u"sCustomerEmail", c.sender},
+      {u"ixMailbox", u"0"},
       {u"sScoutDescription", c.callstack_crc},
       {u"nFileCount", base::FromUtf8(std::to_string(c.files.size()))}};
   std::vector<FormFile> files = c.files;

@@ -10,9 +10,9 @@
 namespace vt::crash {
 
 struct TrackerCase {
-  std::u16string account, password;           // BugTrAccount, BugTrPassword
-  std::u16string project, area, assign_to;    // BugTrProject, BugTrArea, BugTrAssignTo
-  std::u16string title, description, sender;  // BugTrTitle, BugTrDescr, the mail sender
+  std::u16string account, password;                     // BugTrAccount, BugTrPassword
+  std::u16string project, area, assign_to;              // BugTrProject, BugTrArea, BugTrAssignTo
+  std::u16string title, description, sender;            // BugTrTitle, BugTrDescr, the mail sender
   std::u16string computer, os, version, callstack_crc;  // from the report's header
   std::vector<FormFile> files;
 };

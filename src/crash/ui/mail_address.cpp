@@ -6,7 +6,9 @@
 namespace vt::crash {
 namespace {
 
-bool IsBlankOrComma(char16_t c) { return c <= u' ' || c == u','; }
+bool IsBlankOrComma(char16_t c) {
+  return c <= u' ' || c == u',';
+}
 
 }  // namespace
 
@@ -89,7 +91,9 @@ const ByteSet& MailtoEscapes() {
   return set;
 }
 
-char HexDigitChar(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
+char HexDigitChar(unsigned value) {
+  return "0123456789ABCDEF"[value & 15];
+}
 
 std::string EscapeBytes(std::string_view text, const ByteSet& escaped, char escape) {
   std::string out;

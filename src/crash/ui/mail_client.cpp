@@ -26,8 +26,10 @@ std::string MailtoLink(const std::u16string& recipients, const std::u16string& s
 std::string CutMailtoLink(std::string link, size_t limit) {
   if (link.size() <= limit) return link;
   size_t cut = limit;
-  if (link[limit - 1] == '%') cut = limit - 1;
-  else if (limit >= 2 && link[limit - 2] == '%') cut = limit - 2;
+  if (link[limit - 1] == '%')
+    cut = limit - 1;
+  else if (limit >= 2 && link[limit - 2] == '%')
+    cut = limit - 2;
   link.resize(cut);
   return link;
 }

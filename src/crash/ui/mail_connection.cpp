@@ -34,7 +34,9 @@ bool ResolveIpv4(const std::string& host, in_addr& out, std::string& error) {
 
 }  // namespace
 
-MailConnection::~MailConnection() { Close(); }
+MailConnection::~MailConnection() {
+  Close();
+}
 
 bool MailConnection::WaitFor(short events) {
   pollfd p{fd_, events, 0};
@@ -72,9 +74,9 @@ bool MailConnection::StartTls(const std::string& host, const MailTrust& trust) {
   ctx_ = SSL_CTX_new(TLS_client_method());
   if (!ctx_) return false;
   SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
-  const bool loaded = trust.ca_file.empty()
-                          ? SSL_CTX_set_default_verify_paths(ctx_) == 1
-                          : SSL_CTX_load_verify_locations(ctx_, trust.ca_file.c_str(), nullptr) == 1;
+  const bool loaded = trust.ca_file.empty() ? SSL_CTX_set_default_verify_paths(ctx_) == 1
+                                            : SSL_CTX_load_verify_locations(
+                                                  ctx_, trust.ca_file.c_str(), nullptr) == 1;
   ssl_ = SSL_new(ctx_);
   if (!loaded || !ssl_ || SSL_set_fd(ssl_, fd_) != 1) return false;
   in_addr ignored{};

@@ -34,7 +34,7 @@ bool OpenAttachmentFiles(IProgressAlert& progress, const SendProgressTexts& text
   out = {};
   for (const auto& path : paths) {
     int fd = open(base::ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
+    struct stat st {};
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll)) {
       close(fd);
       fd = -1;

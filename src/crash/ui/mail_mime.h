@@ -15,10 +15,12 @@ std::u16string MimeTypeOfFile(std::u16string_view name);
 
 // The system does not test the network before sending: a failed connection is reported by the
 // channel itself.
-inline bool IsOnline(bool /*try_to_connect*/) { return true; }
+inline bool IsOnline(bool /*try_to_connect*/) {
+  return true;
+}
 
 struct OpenedAttachments {
-  std::vector<int> fds;          // -1 for a file that could not be opened
+  std::vector<int> fds;  // -1 for a file that could not be opened
   std::vector<uint32_t> sizes;
   int opened = 0;
 };

@@ -11,7 +11,9 @@
 namespace vt::crash {
 namespace {
 
-bool Exists(const std::u16string& path) { return access(base::ToUtf8(path).c_str(), F_OK) == 0; }
+bool Exists(const std::u16string& path) {
+  return access(base::ToUtf8(path).c_str(), F_OK) == 0;
+}
 
 std::vector<AttachmentItem> Items(const TIQEAttachments* list) {
   std::vector<AttachmentItem> items;

@@ -65,7 +65,8 @@ void CutDuplicate(std::string& file, std::string& report, const std::string& key
     const size_t end = ReportEnd(file, hit);
     const std::string_view old_report(file.data() + begin, end - begin);
     if (!IsDuplicate(old_report, report)) continue;
-    InsertReportHeaderLine(report, "count", "callstack crc", std::to_string(CountOf(old_report) + 1));
+    InsertReportHeaderLine(report, "count", "callstack crc",
+                           std::to_string(CountOf(old_report) + 1));
     file.erase(begin, end - begin);
     return;
   }
@@ -85,7 +86,7 @@ void TrimToLimit(std::string& file, uint32_t limit) {
 }
 
 bool ReadAll(int fd, std::string& out) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) return false;
   out.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
@@ -115,7 +116,8 @@ int OpenLocked(const std::string& path, bool& created) {
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat held{}, named{};
+    struct stat held {
+    }, named{};
     if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
         held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
       return fd;
@@ -130,7 +132,7 @@ bool ReplaceFile(const std::string& path, int old_fd, std::string_view text) {
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   bool ok = fstat(old_fd, &st) == 0 && fchmod(fd, st.st_mode & 07777) == 0 && WriteAll(fd, text) &&
             fsync(fd) == 0;
   ok = close(fd) == 0 && ok;

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "crash/core/module_paths.h"
 #include "crash/core/qe_attachments.h"
+#include "crash/core/qe_fields.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/report_vars.h"
 #include "crash/core/temp_folder.h"
@@ -18,21 +19,24 @@
 #include "crash/ui/mail_mime.h"
 #include "crash/ui/report_text.h"
 #include "crash/ui/win_http.h"
-#include "crash/core/qe_fields.h"
 
 namespace vt::crash {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path FsPath(const std::u16string& p) { return fs::path(base::ToUtf8(p)); }
+fs::path FsPath(const std::u16string& p) {
+  return fs::path(base::ToUtf8(p));
+}
 
 bool Exists(const std::u16string& p) {
   std::error_code ec;
   return !p.empty() && fs::exists(FsPath(p), ec);
 }
 
-std::u16string FileNameOf(const std::u16string& path) { return path.substr(path.rfind(u'/') + 1); }
+std::u16string FileNameOf(const std::u16string& path) {
+  return path.substr(path.rfind(u'/') + 1);
+}
 
 std::u16string SenderOf(const ReportSendSettings& s) {
   if (!s.mail_from.empty()) return s.mail_from;
@@ -75,9 +79,11 @@ BugReportAttachment AttachBugReport(const ReportSendRequest& request, const Repo
     ReportFileRules rules = s.rules;
     rules.append = true;
     if (!WriteReportFile(base::ToUtf8(attach), request.report, rules)) {
-      const auto ticks = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
+      const auto ticks =
+          std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
       attach = s.temp_folder + base::FromUtf8(std::to_string(ticks)) + FileNameOf(out.report_file);
-      if (!WriteReportFile(base::ToUtf8(attach), request.report, rules)) fs::remove(FsPath(attach), ec);
+      if (!WriteReportFile(base::ToUtf8(attach), request.report, rules))
+        fs::remove(FsPath(attach), ec);
     }
   }
   if (!s.temp_folder.empty() && Exists(attach)) {
@@ -89,14 +95,16 @@ BugReportAttachment AttachBugReport(const ReportSendRequest& request, const Repo
 }
 
 int RunChannels(const ReportSendRequest& request, const ReportSendSettings& s,
-                ReportChannels& channels, const MailMessage& mail,
-                const PreparedAttachments& files, const std::u16string& screenshot) {
+                ReportChannels& channels, const MailMessage& mail, const PreparedAttachments& files,
+                const std::u16string& screenshot) {
   int result = 0;
   const bool online = IsOnline(!request.hidden);
   if (s.http && !s.http_server.empty() && online) {
     HttpReport http{request.report, mail.sender, s.add_fields, files};
     const std::pair<std::u16string, std::u16string> mail_fields[] = {
-        {u"MailFrom", mail.sender}, {u"MailSubject", mail.subject}, {u"MailBody", mail.body},
+        {u"MailFrom", mail.sender},
+        {u"MailSubject", mail.subject},
+        {u"MailBody", mail.body},
         {u"MailAddr", mail.recipients}};
     for (const auto& f : mail_fields) {
       if (!f.second.empty()) http.fields.push_back(f);
@@ -163,14 +171,25 @@ int SendHere(const ReportSendRequest& request, const ReportSendSettings& s,
 
 TrackerCase TrackerCaseOf(const ReportSendSettings& s, const HttpReport& report,
                           const std::vector<FormFile>& files) {
-  auto header = [&](const char* name) { return base::FromUtf8(GetReportHeaderValue(report.report, name)); };
+  auto header = [&](const char* name) {
+    return base::FromUtf8(GetReportHeaderValue(report.report, name));
+  };
   std::u16string title = s.tracker_title, description = s.tracker_description;
   Expand(title, report.report, s);
   Expand(description, report.report, s);
-  return TrackerCase{s.tracker_account, s.tracker_password, s.tracker_project, s.tracker_area,
-                     s.tracker_assign_to, title, description, report.sender,
-                     header("computer name"), header("operating system"), header("version"),
-                     header("callstack crc"), files};
+  return TrackerCase{s.tracker_account,
+                     s.tracker_password,
+                     s.tracker_project,
+                     s.tracker_area,
+                     s.tracker_assign_to,
+                     title,
+                     description,
+                     report.sender,
+                     header("computer name"),
+                     header("operating system"),
+                     header("version"),
+                     header("callstack crc"),
+                     files};
 }
 
 class DefaultChannels : public ReportChannels {
@@ -194,7 +213,9 @@ class DefaultChannels : public ReportChannels {
     if (s.fogbugz) return CreateFogBugzCase(http, TrackerCaseOf(s, report, files)) ? 1 : 0;
     std::string reply;
     return http.PostForm(http.Url().empty() ? "/" : http.Url(), report.sender, report.fields, files,
-                         reply) ? 1 : 0;
+                         reply)
+               ? 1
+               : 0;
   }
   bool SmtpServerMode(const MailMessage& mail) override {
     return SendMailViaSmtp(mail, SmtpAccount{}, progress_, texts_, [](const std::string& to) {
@@ -220,12 +241,18 @@ class DefaultChannels : public ReportChannels {
 
 int PngModeForDepth(int depth) {
   switch (depth) {
-    case 4: return 1;
-    case 51200: return 2;
-    case 102400: return 3;
-    case 204800: return 4;
-    case 307200: return 5;
-    default: return 0;
+    case 4:
+      return 1;
+    case 51200:
+      return 2;
+    case 102400:
+      return 3;
+    case 204800:
+      return 4;
+    case 307200:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -276,7 +303,8 @@ ReportSendSettings ReportSendSettingsOf(TIQESettings& t) {
   s.attach_bug_rep_file = t.AttachBugRepFile();
   s.del_bug_rep_file = t.DelBugRepFile();
   s.bug_rep_file = ReportFilePath(t);
-  if (t.BugRepFile().find(u'/') == std::u16string::npos) s.bug_rep_fallback = FallbackReportFilePath(t);
+  if (t.BugRepFile().find(u'/') == std::u16string::npos)
+    s.bug_rep_fallback = FallbackReportFilePath(t);
   s.bug_rep_send_as = t.BugRepSendAs();
   s.bug_rep_zip = t.BugRepZip();
   s.scr_shot_send_as = t.ScrShotSendAs();
@@ -284,7 +312,8 @@ ReportSendSettings ReportSendSettingsOf(TIQESettings& t) {
   s.scr_shot_depth = t.ScrShotDepth();
   s.rules = ReportFileRulesOf(t);
   s.send_fail_msg = t.SendFailMsg();
-  s.texts = {t.PrepAttMsg(), t.MxLookMsg(), t.ConnMsg(), t.SendMailMsg(), t.SendAttMsg(), t.SendFinalMsg()};
+  s.texts = {t.PrepAttMsg(),  t.MxLookMsg(),  t.ConnMsg(),
+             t.SendMailMsg(), t.SendAttMsg(), t.SendFinalMsg()};
   s.add_attachs = t.AddAttachs();
   s.module_path = GetModulePath(0);
   s.temp_folder = GetQelTempFolder();

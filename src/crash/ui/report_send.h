@@ -24,7 +24,7 @@ class TIQEAttachments;
 // What a send reads from the settings, taken once.
 struct ReportSendSettings {
   std::u16string mail_subject, mail_body, mail_addr, mail_from;
-  bool http = false;  // FogBugz, BugZilla, Mantis or UploadViaHttp
+  bool http = false;         // FogBugz, BugZilla, Mantis or UploadViaHttp
   bool http_upload = false;  // UploadViaHttp alone: the form goes to the server's script
   std::u16string http_server;
   uint16_t http_port = 80;

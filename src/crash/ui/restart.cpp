@@ -75,7 +75,9 @@ void RestartApplication(const std::vector<std::string>& command_line,
   _exit(2);
 }
 
-void TerminateApplication() { _exit(1); }
+void TerminateApplication() {
+  _exit(1);
+}
 
 std::optional<RestartHandOver> TakeRestartHandOver() {
   const std::string name = RestartHandOverName(static_cast<uint32_t>(getpid()));
@@ -83,7 +85,7 @@ std::optional<RestartHandOver> TakeRestartHandOver() {
   if (fd < 0) return std::nullopt;
   shm_unlink(name.c_str());
   RestartHandOver block;
-  struct stat st{};
+  struct stat st {};
   const bool ok = fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
                   read(fd, &block, sizeof block) == static_cast<ssize_t>(sizeof block);
   close(fd);

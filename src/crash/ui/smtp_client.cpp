@@ -27,9 +27,8 @@ std::string FirstLine(std::string_view reply) {
 }
 
 size_t FindNoCase(std::string_view text, std::string_view sub) {
-  const auto at = std::search(text.begin(), text.end(), sub.begin(), sub.end(), [](char a, char b) {
-    return FoldChar(a) == FoldChar(b);
-  });
+  const auto at = std::search(text.begin(), text.end(), sub.begin(), sub.end(),
+                              [](char a, char b) { return FoldChar(a) == FoldChar(b); });
   return at == text.end() ? std::string_view::npos : static_cast<size_t>(at - text.begin());
 }
 
@@ -62,8 +61,8 @@ std::string WithCrLf(std::string_view text) {
 }
 
 std::string WrappedBase64(std::string_view bytes) {
-  const std::string flat = Base64EncodeBuf(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                           bytes.size());
+  const std::string flat =
+      Base64EncodeBuf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   std::string out;
   for (size_t i = 0; i < flat.size(); i += kBase64Line) {
     out.append(flat, i, kBase64Line);
@@ -135,8 +134,8 @@ TSmtp::TSmtp(const std::string& server, uint16_t port, bool ssl, bool tls,
   if (!Hello(reply)) return;
   // STARTTLS is used when asked for, and always before a login when the server offers it: the
   // account and password never go out in clear text to a server that can protect them.
-  const bool start_tls_offered =
-      !ssl && (ContainsNoCase(reply, "250-STARTTLS\r\n") || ContainsNoCase(reply, "250 STARTTLS\r\n"));
+  const bool start_tls_offered = !ssl && (ContainsNoCase(reply, "250-STARTTLS\r\n") ||
+                                          ContainsNoCase(reply, "250 STARTTLS\r\n"));
   if (start_tls_offered && (tls || has_login)) {
     if (!SendCommand("STARTTLS", "220", reply) || !conn_.StartTls(server_, trust_)) {
       error_ = "TLS failed";

@@ -41,8 +41,7 @@ class TSmtp {
   bool SendHeadAndText(std::u16string_view sender, std::u16string_view recipients,
                        std::u16string_view subject, std::u16string_view body);
   // One Base64 part from the open file `fd` of `size` bytes.
-  bool SendAttachment(int fd, uint32_t size, IProgressAlert* progress,
-                      std::u16string_view send_as);
+  bool SendAttachment(int fd, uint32_t size, IProgressAlert* progress, std::u16string_view send_as);
   bool FinishMail();
 
  private:

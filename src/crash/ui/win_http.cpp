@@ -125,8 +125,8 @@ std::string TWinHttp::FormFieldsText(
     const bool wide = NeedsWideText(value);
     text += "\r\n--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data; name=\"" +
             FormName(name) + "\"\r\nContent-Type: text/plain; charset=\"" +
-            (wide ? "utf-8" : "iso-8859-1") + "\"\r\nContent-Transfer-Encoding: " +
-            (wide ? "base64" : "8bit") + "\r\n\r\n" +
+            (wide ? "utf-8" : "iso-8859-1") +
+            "\"\r\nContent-Transfer-Encoding: " + (wide ? "base64" : "8bit") + "\r\n\r\n" +
             (wide ? Base64EncodeStr(base::ToUtf8(value)) : AnsiText(value));
   }
   return text;
@@ -154,7 +154,8 @@ bool TWinHttp::PostForm(const std::string& path, std::u16string_view sender,
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     sizes.push_back(bytes.size());
     body += "\r\n--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data; name=\"" +
-            FormName(base::FromUtf8(f.field)) + "\"; filename=\"" + FormName(base::FromUtf8(f.name)) +
+            FormName(base::FromUtf8(f.field)) + "\"; filename=\"" +
+            FormName(base::FromUtf8(f.name)) +
             "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes;
   }
   body += "\r\n--" + std::string(kBoundary) + "--\r\n";

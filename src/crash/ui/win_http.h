@@ -46,7 +46,8 @@ class TWinHttp {
                 const std::vector<std::pair<std::u16string, std::u16string>>& fields,
                 const std::vector<FormFile>& files, std::string& reply);
   // The form's body, and its length computed from the sizes alone (files of `sizes` bytes).
-  static std::string FormFieldsText(const std::vector<std::pair<std::u16string, std::u16string>>& fields);
+  static std::string FormFieldsText(
+      const std::vector<std::pair<std::u16string, std::u16string>>& fields);
   static uint64_t FormLength(const std::string& fields_text, const std::vector<FormFile>& files,
                              const std::vector<uint64_t>& sizes);
 

@@ -18,7 +18,9 @@ using namespace std::string_literals;
 // A reply to the MX query for "example.org" whose answer names "mail" + pointer to the question.
 std::string MxReply(const std::string& exchange_name) {
   std::string r = "\x00\x01\x81\x80\x00\x01\x00\x01\x00\x00\x00\x00"s;
-  r += "\x07" "example\x03org\x00"s + "\x00\x0f\x00\x01"s;
+  r += "\x07"
+       "example\x03org\x00"s +
+       "\x00\x0f\x00\x01"s;
   r += "\xc0\x0c"s + "\x00\x0f\x00\x01"s + "\x00\x00\x0e\x10"s;
   const std::string data = "\x00\x0a"s + exchange_name;
   r += static_cast<char>(data.size() >> 8);
@@ -28,7 +30,8 @@ std::string MxReply(const std::string& exchange_name) {
 
 TEST(DnsMx, QueryEncoding) {
   EXPECT_EQ(EncodeDnsQuery("mail.example.org", kDnsTypeMx),
-            "\x00\x01\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x04mail\x07" "example\x03org\x00\x00\x0f\x00\x01"s);
+            "\x00\x01\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x04mail\x07"
+            "example\x03org\x00\x00\x0f\x00\x01"s);
   for (const std::string& bad : {""s, "a..b"s, ".a"s, std::string(64, 'x') + ".org"}) {
     EXPECT_EQ(EncodeDnsQuery(bad, kDnsTypeMx), "") << bad;
   }
@@ -61,7 +64,8 @@ TEST(DnsMx, RepliesFromBytes) {
 
 TEST(DnsMx, ServersFromResolvConf) {
   const std::string path = ::testing::TempDir() + "resolv_test.conf";
-  std::ofstream(path) << "# comment\nnameserver 10.0.0.1\nnameserver ::1\nsearch lan\nnameserver 192.168.1.1\n";
+  std::ofstream(path)
+      << "# comment\nnameserver 10.0.0.1\nnameserver ::1\nsearch lan\nnameserver 192.168.1.1\n";
   const auto servers = GetDnsServers(path);
   ASSERT_EQ(servers.size(), 2u);
   EXPECT_EQ(servers[0].address, "10.0.0.1");
@@ -86,10 +90,13 @@ TEST(DnsMx, AskedOfALocalServer) {
       char buf[512];
       sockaddr_in from{};
       socklen_t from_len = sizeof from;
-      const ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
+      const ssize_t n =
+          recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
       const std::string query(buf, static_cast<size_t>(n));
       asked += query.substr(12) + "|";
-      const std::string reply = query.find("\x01" "a\x03sub") != std::string::npos
+      const std::string reply = query.find(
+                                    "\x01"
+                                    "a\x03sub") != std::string::npos
                                     ? "\x00\x01\x81\x83\x00\x00\x00\x00\x00\x00\x00\x00"s
                                     : MxReply("\x04mail\xc0\x0c"s);
       sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), from_len);
@@ -99,7 +106,11 @@ TEST(DnsMx, AskedOfALocalServer) {
   EXPECT_EQ(FindMailServer("Ann <ann@a.sub.example.org>", servers), "mail.example.org");
   server.join();
   close(fd);
-  EXPECT_EQ(asked, "\x01" "a\x03sub\x07" "example\x03org\x00\x00\x0f\x00\x01|\x03sub\x07" "example\x03org\x00\x00\x0f\x00\x01|"s);
+  EXPECT_EQ(asked,
+            "\x01"
+            "a\x03sub\x07"
+            "example\x03org\x00\x00\x0f\x00\x01|\x03sub\x07"
+            "example\x03org\x00\x00\x0f\x00\x01|"s);
 }
 
 }  // namespace

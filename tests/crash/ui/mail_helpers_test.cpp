@@ -59,11 +59,16 @@ TEST(MailAddress, EscapeBytes) {
 TEST(MailMime, TypesByExtension) {
   struct Case {
     std::u16string name, type;
-  } cases[] = {{u"a.TXT", u"text/plain"},        {u"a.mbr", u"text/plain"},
-               {u"a.ini", u"text/plain"},        {u"b.JPEG", u"image/jpeg"},
-               {u"b.jpg", u"image/jpeg"},        {u"c.PNG", u"image/png"},
-               {u"d.zip", u"application/zip"},   {u"e.exe", u"application/octet-stream"},
-               {u"noext", u"application/octet-stream"}, {u"dir.txt/file", u"application/octet-stream"}};
+  } cases[] = {{u"a.TXT", u"text/plain"},
+               {u"a.mbr", u"text/plain"},
+               {u"a.ini", u"text/plain"},
+               {u"b.JPEG", u"image/jpeg"},
+               {u"b.jpg", u"image/jpeg"},
+               {u"c.PNG", u"image/png"},
+               {u"d.zip", u"application/zip"},
+               {u"e.exe", u"application/octet-stream"},
+               {u"noext", u"application/octet-stream"},
+               {u"dir.txt/file", u"application/octet-stream"}};
   for (const auto& c : cases) EXPECT_EQ(MimeTypeOfFile(c.name), c.type) << base::ToUtf8(c.name);
   EXPECT_TRUE(IsOnline(false));
 }
@@ -80,7 +85,8 @@ TEST(ReportAttachments, ZipGroupsIgnoreCaseAndMissingFilesAreLeftOut) {
   list.Add(path("two.txt"), u"second.txt", u"BUNDLE.ZIP", u"f2");
   list.Add(path("three.txt"), u"third.txt", u"", u"f3");
   list.Add(path("gone.txt"), u"gone.txt", u"", u"f4");
-  const auto prepared = PrepareReportAttachments(&list, base::FromUtf8((folder / "out").string() + "/"));
+  const auto prepared =
+      PrepareReportAttachments(&list, base::FromUtf8((folder / "out").string() + "/"));
   ASSERT_EQ(prepared.files.size(), 2u);
   EXPECT_EQ(prepared.files[0], base::FromUtf8((folder / "out/bundle.zip").string()));
   EXPECT_EQ(prepared.send_as[0], u"bundle.zip");
@@ -88,9 +94,10 @@ TEST(ReportAttachments, ZipGroupsIgnoreCaseAndMissingFilesAreLeftOut) {
   EXPECT_EQ(prepared.files[1], path("three.txt"));
   EXPECT_EQ(prepared.send_as[1], u"third.txt");
   EXPECT_EQ(prepared.fields[1], u"f3");
-  const std::string command = "/usr/bin/python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]);"
-                              " print(','.join(n+'='+z.read(n).decode() for n in z.namelist()))\" " +
-                              (folder / "out/bundle.zip").string();
+  const std::string command =
+      "/usr/bin/python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]);"
+      " print(','.join(n+'='+z.read(n).decode() for n in z.namelist()))\" " +
+      (folder / "out/bundle.zip").string();
   FILE* p = popen(command.c_str(), "r");
   char line[256] = {};
   ASSERT_TRUE(p && fgets(line, sizeof line, p));
@@ -105,7 +112,9 @@ TEST(MailMime, OpeningLaysOutTheProgressAreas) {
   struct Recorder : NullProgressAlert {
     std::vector<std::pair<std::string, int>> areas;
     int nexts = 0;
-    void AppendArea(const std::u16string& t, int w) override { areas.emplace_back(base::ToUtf8(t), w); }
+    void AppendArea(const std::u16string& t, int w) override {
+      areas.emplace_back(base::ToUtf8(t), w);
+    }
     void NextArea() override { ++nexts; }
   };
   const fs::path file = fs::temp_directory_path() / ("vt_open_" + std::to_string(getpid()));

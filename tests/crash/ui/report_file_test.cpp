@@ -23,11 +23,18 @@ std::string Report(const std::string& crc, const std::string& cls = "EAccessViol
   return "date/time          : 2026-12-12 10:00\r\n"
          "executable         : velltarvik\r\n"
          "current module     : velltarvik\r\n"
-         "exception class    : " + cls + "\r\n"
-         "version            : " + version + "\r\n"
-         "callstack crc      : " + crc + "\r\n"
+         "exception class    : " +
+         cls +
+         "\r\n"
+         "version            : " +
+         version +
+         "\r\n"
+         "callstack crc      : " +
+         crc +
+         "\r\n"
          "exception message  : boom\r\n\r\n"
-         "call stack:\r\n" + std::string(padding, 's');
+         "call stack:\r\n" +
+         std::string(padding, 's');
 }
 
 constexpr const char* kCrc = "$11111111, $22222222, $33333333";
@@ -74,7 +81,8 @@ TEST(ReportText, HeaderValues) {
 }
 
 TEST(ReportText, SectionsAndInsertedLines) {
-  const std::string report = "a    : 1\r\nb    : 2\r\nc    : 3\r\n\r\nerror details:\r\nx\r\ny\r\n\r\nnext:\r\nz";
+  const std::string report =
+      "a    : 1\r\nb    : 2\r\nc    : 3\r\n\r\nerror details:\r\nx\r\ny\r\n\r\nnext:\r\nz";
   EXPECT_EQ(GetReportSection(report, "error details"), "\r\nx\r\ny");
   EXPECT_EQ(GetReportSection(report, "next"), "\r\nz");
   EXPECT_EQ(GetReportSection(report, "missing"), "");
@@ -113,8 +121,8 @@ TEST_F(ReportFileTest, ADifferentVersionOrAPlaceholderIsNeverADuplicate) {
   ReportFileRules rules;
   rules.no_dup_excepts = true;
   const std::string placeholder = "(not computed yet, see the stack)";
-  for (const std::string& report :
-       {Report(placeholder), Report(placeholder), Report(kCrc), Report(kCrc, "EAccessViolation", 0, "2.0")}) {
+  for (const std::string& report : {Report(placeholder), Report(placeholder), Report(kCrc),
+                                    Report(kCrc, "EAccessViolation", 0, "2.0")}) {
     ASSERT_TRUE(WriteReportFile(path_, report, rules));
   }
   EXPECT_EQ(Reports(Contents()), 4u);
@@ -135,7 +143,8 @@ TEST_F(ReportFileTest, AnOverlongFileLosesItsOldestReports) {
   ReportFileRules rules;
   rules.size_limit = 100000;
   for (int i = 0; Contents().size() < 120000; ++i) {
-    ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "E" + std::to_string(i), 1000), ReportFileRules{}));
+    ASSERT_TRUE(
+        WriteReportFile(path_, Report(kCrc, "E" + std::to_string(i), 1000), ReportFileRules{}));
   }
   const std::string newest = Report(kCrc, "ENewest", 10);
   ASSERT_TRUE(WriteReportFile(path_, newest, rules));

@@ -39,7 +39,9 @@ class FakeChannels : public ReportChannels {
   bool Mailto(const std::u16string&, const std::u16string&, const std::u16string&) override {
     return Call("mailto", mailto);
   }
-  void ShowFailure(const std::u16string& text) override { Call("failure " + base::ToUtf8(text), 0); }
+  void ShowFailure(const std::u16string& text) override {
+    Call("failure " + base::ToUtf8(text), 0);
+  }
   IProgressAlert& Progress() override { return progress_; }
 
  private:
@@ -52,7 +54,8 @@ class FakeChannels : public ReportChannels {
     last_mail = m;
     for (const auto& f : m.files) {
       std::ifstream in(base::ToUtf8(f), std::ios::binary);
-      attachment_texts.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      attachment_texts.emplace_back((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     }
     return Call(what, answer) != 0;
   }
@@ -97,16 +100,77 @@ TEST_F(ReportSendTest, ChannelsRunInOrderUntilOneSucceeds) {
     int result;
     std::vector<std::string> calls;
   } cases[] = {
-      {"client sends", false, false, true, true, true, false, 0, 0, false, true, false, 1, {"smtp-client"}},
+      {"client sends",
+       false,
+       false,
+       true,
+       true,
+       true,
+       false,
+       0,
+       0,
+       false,
+       true,
+       false,
+       1,
+       {"smtp-client"}},
       {"http first", true, false, true, false, false, false, 1, 0, false, true, false, 1, {"http"}},
-      {"server mode instead of client", false, true, true, false, false, false, 0, 0, false, true,
-       false, 0, {"smtp-server", "failure not sent"}},
-      {"mapi cancel ends it", false, false, true, true, true, false, 0, 2, false, false, true, 2,
+      {"server mode instead of client",
+       false,
+       true,
+       true,
+       false,
+       false,
+       false,
+       0,
+       0,
+       false,
+       true,
+       false,
+       0,
+       {"smtp-server", "failure not sent"}},
+      {"mapi cancel ends it",
+       false,
+       false,
+       true,
+       true,
+       true,
+       false,
+       0,
+       2,
+       false,
+       false,
+       true,
+       2,
        {"smtp-client", "mapi"}},
-      {"mailto last", false, false, true, true, true, false, 0, 0, false, false, true, 1,
+      {"mailto last",
+       false,
+       false,
+       true,
+       true,
+       true,
+       false,
+       0,
+       0,
+       false,
+       false,
+       true,
+       1,
        {"smtp-client", "mapi", "mailto"}},
-      {"hidden: no mailto, no message", false, false, true, false, true, true, 0, 0, false, false,
-       true, 0, {"smtp-client"}},
+      {"hidden: no mailto, no message",
+       false,
+       false,
+       true,
+       false,
+       true,
+       true,
+       0,
+       0,
+       false,
+       false,
+       true,
+       0,
+       {"smtp-client"}},
   };
   for (const auto& c : cases) {
     ReportSendSettings s = s_;
@@ -130,7 +194,8 @@ TEST_F(ReportSendTest, ChannelsRunInOrderUntilOneSucceeds) {
 }
 
 TEST_F(ReportSendTest, TheMailCarriesTheReportTheScreenshotAndTheExtraFiles) {
-  std::ofstream(folder_ / "bugreport.txt", std::ios::binary) << "date/time          : earlier\r\n\r\n";
+  std::ofstream(folder_ / "bugreport.txt", std::ios::binary)
+      << "date/time          : earlier\r\n\r\n";
   std::ofstream(folder_ / "extra.log") << "extra";
   s_.attach_bug_rep_file = true;
   s_.del_bug_rep_file = true;
@@ -158,7 +223,7 @@ TEST_F(ReportSendTest, TheMailCarriesTheReportTheScreenshotAndTheExtraFiles) {
             "date/time          : earlier\r\n\r\n" + request.report + "\r\n\r\n");
   EXPECT_EQ(channels->attachment_texts[1], "png");
   EXPECT_FALSE(fs::exists(folder_ / "temp/screenShot.png"));  // gone once sent
-  EXPECT_FALSE(fs::exists(folder_ / "bugreport.txt"));          // sent, so deleted
+  EXPECT_FALSE(fs::exists(folder_ / "bugreport.txt"));        // sent, so deleted
 }
 
 TEST_F(ReportSendTest, ThreadedSendRunsInTheBackground) {

@@ -31,10 +31,10 @@ TEST(Restart, TheNewProcessFindsItsPrivateHandOverBlock) {
   fs::remove_all(out);
   fs::create_directories(out);
   // The new process is a shell that copies its block and its permissions, then removes it.
-  const std::string script =
-      "f=/dev/shm/qelExceptRestart\\$$(printf %x $$); stat -c %a \"$f\" > " + (out / "mode").string() +
-      "; echo $$ > " + (out / "pid").string() + "; cp \"$f\" " + (out / "block.tmp").string() +
-      "; rm -f \"$f\"; mv " + (out / "block.tmp").string() + " " + (out / "block").string();
+  const std::string script = "f=/dev/shm/qelExceptRestart\\$$(printf %x $$); stat -c %a \"$f\" > " +
+                             (out / "mode").string() + "; echo $$ > " + (out / "pid").string() +
+                             "; cp \"$f\" " + (out / "block.tmp").string() + "; rm -f \"$f\"; mv " +
+                             (out / "block.tmp").string() + " " + (out / "block").string();
   std::array<int64_t, 10> times{};
   for (int i = 0; i < 10; ++i) times[i] = 13400000000 + i;
   const pid_t ending = fork();
@@ -56,11 +56,12 @@ TEST(Restart, TheNewProcessFindsItsPrivateHandOverBlock) {
 
 TEST(Restart, TheHandOverBlockIsTakenOnce) {
   const std::string name = RestartHandOverName(static_cast<uint32_t>(getpid()));
-  EXPECT_EQ(name, "/qelExceptRestart$" + [] {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", getpid());
-    return std::string(hex);
-  }());
+  EXPECT_EQ(
+      name, "/qelExceptRestart$" + [] {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", getpid());
+        return std::string(hex);
+      }());
   EXPECT_FALSE(TakeRestartHandOver().has_value());
 }
 

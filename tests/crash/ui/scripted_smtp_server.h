@@ -24,7 +24,8 @@ class ScriptedSmtpServer {
   using Script = std::function<std::string(const std::string& line)>;
 
   explicit ScriptedSmtpServer(Script script, std::string greeting = "220 test ready\r\n",
-                              std::string cert = {}, std::string key = {}, bool implicit_tls = false)
+                              std::string cert = {}, std::string key = {},
+                              bool implicit_tls = false)
       : script_(std::move(script)), greeting_(std::move(greeting)) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};

@@ -18,7 +18,8 @@ using test::ScriptedSmtpServer;
 constexpr const char* kEhloLogin = "250-test.example\r\n250-SIZE 1000\r\n250 AUTH LOGIN PLAIN\r\n";
 
 // A well-behaved server whose EHLO answer is `ehlo`; `overrides` answer whole command lines.
-ScriptedSmtpServer::Script Polite(std::string ehlo, std::map<std::string, std::string> overrides = {}) {
+ScriptedSmtpServer::Script Polite(std::string ehlo,
+                                  std::map<std::string, std::string> overrides = {}) {
   return [ehlo, overrides](const std::string& line) -> std::string {
     if (auto it = overrides.find(line); it != overrides.end()) return it->second;
     if (line.starts_with("EHLO")) return ehlo;
@@ -49,8 +50,10 @@ TEST(SmtpHelpers, PortFollowsTheTransport) {
     uint16_t port;
     bool ssl, tls, login;
     uint16_t want;
-  } cases[] = {{0, true, false, false, 465}, {0, false, true, true, 587},
-               {0, false, true, false, 25},  {0, false, false, true, 25},
+  } cases[] = {{0, true, false, false, 465},
+               {0, false, true, true, 587},
+               {0, false, true, false, 25},
+               {0, false, false, true, 25},
                {2525, true, true, true, 2525}};
   for (const auto& c : cases) EXPECT_EQ(SmtpPortFor(c.port, c.ssl, c.tls, c.login), c.want);
 }
@@ -59,9 +62,9 @@ TEST(SmtpHelpers, ReplyIsCompleteAtItsLastLine) {
   struct Case {
     const char* reply;
     bool complete;
-  } cases[] = {{"250 ok\r\n", true},          {"250-a\r\n250 b\r\n", true},
-               {"250-a\r\n", false},          {"250 ok", false},
-               {"25\r\n", false},             {"250-a\r\n250-b\r\n250 c\r\n", true}};
+  } cases[] = {{"250 ok\r\n", true}, {"250-a\r\n250 b\r\n", true},
+               {"250-a\r\n", false}, {"250 ok", false},
+               {"25\r\n", false},    {"250-a\r\n250-b\r\n250 c\r\n", true}};
   for (const auto& c : cases) EXPECT_EQ(IsReplyComplete(c.reply), c.complete) << c.reply;
 }
 
@@ -81,8 +84,9 @@ TEST(SmtpClient, SendsAWholeMailWithLoginRecipientsAndAttachment) {
     TSmtp smtp("127.0.0.1", server.port(), false, false, u"", u"", {});
     ASSERT_TRUE(smtp.Ready()) << smtp.ErrorText();
     EXPECT_FALSE(smtp.LoggedIn());
-    ASSERT_TRUE(smtp.SendHeadAndText(u"qelExcept <me@x.org>", u"; a@x.org ;b@y.org, , Cé <c@z.org>;",
-                                     u"Bug report", u".first\r\nmiddle\r\n.\r\nlast"));
+    ASSERT_TRUE(smtp.SendHeadAndText(u"qelExcept <me@x.org>",
+                                     u"; a@x.org ;b@y.org, , Cé <c@z.org>;", u"Bug report",
+                                     u".first\r\nmiddle\r\n.\r\nlast"));
     ASSERT_TRUE(smtp.SendAttachment(fd, 256, nullptr, u"report.TXT"));
     EXPECT_TRUE(smtp.FinishMail());
   }
@@ -132,7 +136,8 @@ TEST(SmtpClient, AnEmptyFileIsAPartWithoutLinesAndAShortFileFailsThePart) {
 }
 
 TEST(SmtpClient, LogsInWhenLoginIsOfferedInEitherSpelling) {
-  for (std::string ehlo : {std::string(kEhloLogin), std::string("250-x\r\n250-AUTH=LOGIN\r\n250 OK\r\n")}) {
+  for (std::string ehlo :
+       {std::string(kEhloLogin), std::string("250-x\r\n250-AUTH=LOGIN\r\n250 OK\r\n")}) {
     ScriptedSmtpServer server(Polite(ehlo));
     TSmtp smtp("127.0.0.1", server.port(), false, false, u"reporter", u"s3cret");
     EXPECT_TRUE(smtp.Ready()) << smtp.ErrorText();
@@ -259,8 +264,8 @@ TEST(SmtpClient, StartTlsIsUsedWhenAskedAndBeforeEveryLogin) {
     bool want_tls;
   } cases[] = {{true, u"", true}, {false, u"reporter", true}, {false, u"", false}};
   for (const auto& c : cases) {
-    ScriptedSmtpServer server(Polite(kEhloStartTls, {{"STARTTLS", "220 go ahead\r\n"}}), "220 hi\r\n",
-                              cert.cert, cert.key);
+    ScriptedSmtpServer server(Polite(kEhloStartTls, {{"STARTTLS", "220 go ahead\r\n"}}),
+                              "220 hi\r\n", cert.cert, cert.key);
     {
       TSmtp smtp("127.0.0.1", server.port(), false, c.tls, c.account,
                  c.account.empty() ? u"" : u"s3cret", {cert.cert});

@@ -49,7 +49,8 @@ class Receiver {
     out_ = mkdtemp(pattern);
     const auto& cert = test::LocalCertificate();
     const char* source = std::getenv("VT_SOURCE_DIR");
-    const std::string script = std::string(source ? source : ".") + "/tests/crash/ui/smtp_receiver.py";
+    const std::string script =
+        std::string(source ? source : ".") + "/tests/crash/ui/smtp_receiver.py";
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -104,7 +105,8 @@ TEST(SmtpSend, ARealServerReceivesTheReportAndItsAttachments) {
   fs::create_directories(folder);
   const std::string report =
       "date/time          : 2026-12-12\r\nexception message  : Zugriff verweigert – 0x0\r\n"
-      ".hidden line\r\n.\r\n" + std::string(5000, 'r') + "\r\n";
+      ".hidden line\r\n.\r\n" +
+      std::string(5000, 'r') + "\r\n";
   std::string png(100000, '\0');
   std::mt19937 random(7);
   for (char& c : png) c = static_cast<char>(random());
@@ -143,17 +145,28 @@ TEST(SmtpSend, ARealServerReceivesTheReportAndItsAttachments) {
   EXPECT_EQ(parts[2]["content_type"], "image/png");
   EXPECT_EQ(*Base64DecodeStr(parts[2]["base64"].get<std::string>()), png);
 
-  const std::vector<std::string> areas = {
-      "clear",    "area prep 500", "area conn 500", "area mail 100",
-      "area att " + std::to_string(report.size() >> 4), "area att 6250", "area final 1000",
-      "next",     "next",          "next",          "next", "next", "dismiss"};
+  const std::vector<std::string> areas = {"clear",
+                                          "area prep 500",
+                                          "area conn 500",
+                                          "area mail 100",
+                                          "area att " + std::to_string(report.size() >> 4),
+                                          "area att 6250",
+                                          "area final 1000",
+                                          "next",
+                                          "next",
+                                          "next",
+                                          "next",
+                                          "next",
+                                          "dismiss"};
   EXPECT_EQ(progress.events, areas);
   EXPECT_EQ(progress.last_position, 1000);
 }
 
 TEST(SmtpSend, NothingIsSentWhenNoNamedFileOpens) {
   test::ScriptedSmtpServer server([](const std::string& line) {
-    return std::string(line == "DATA" ? "354 go\r\n" : line == "QUIT" ? "221 bye\r\n" : "250 ok\r\n");
+    return std::string(line == "DATA"   ? "354 go\r\n"
+                       : line == "QUIT" ? "221 bye\r\n"
+                                        : "250 ok\r\n");
   });
   MailMessage mail{u"a@x.org", u"b@x.org", u"s", u"b", {u"/nonexistent/file.txt"}, {u"f.txt"}};
   SmtpAccount smtp{"127.0.0.1", u"", u"", server.port(), false, false, {}};

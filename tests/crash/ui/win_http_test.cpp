@@ -60,14 +60,16 @@ TEST(WinHttp, TheFormCarriesFieldsAndFilesWithItsPrecomputedLength) {
   EXPECT_EQ(r.Header("From"), "<ann@example.org>");
   EXPECT_EQ(r.body.size(), TWinHttp::FormLength(TWinHttp::FormFieldsText(fields), files, {12}));
   EXPECT_EQ(r.Header("Content-Length"), std::to_string(r.body.size()));
-  EXPECT_NE(r.body.find("name=\"MailSubject\"\r\nContent-Type: text/plain; charset=\"iso-8859-1\"\r\n"
-                        "Content-Transfer-Encoding: 8bit\r\n\r\nCrash\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      r.body.find("name=\"MailSubject\"\r\nContent-Type: text/plain; charset=\"iso-8859-1\"\r\n"
+                  "Content-Transfer-Encoding: 8bit\r\n\r\nCrash\r\n"),
+      std::string::npos);
   EXPECT_NE(r.body.find("charset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
                         "WnVncmlmZiDigJMgdmVyd2VpZ2VydA==\r\n"),
             std::string::npos);
   EXPECT_NE(r.body.find("name=\"BugReport\"; filename=\"bugreport.txt\"\r\nContent-Type: "
-                        "application/octet-stream\r\n\r\n" + std::string("report\0bytes", 12) + "\r\n--"),
+                        "application/octet-stream\r\n\r\n" +
+                        std::string("report\0bytes", 12) + "\r\n--"),
             std::string::npos);
   EXPECT_TRUE(r.body.ends_with("--\r\n"));
 }
@@ -137,8 +139,10 @@ TEST(WinHttpXml, ValuesByPath) {
   struct Case {
     const char* path;
     const char* value;
-  } cases[] = {{"<response>|<case>|<token>", "abc"}, {"<title>", "A & B"},
-               {"<response>|<tokens>", "no"},       {"<missing>", ""}};
+  } cases[] = {{"<response>|<case>|<token>", "abc"},
+               {"<title>", "A & B"},
+               {"<response>|<tokens>", "no"},
+               {"<missing>", ""}};
   for (const auto& c : cases) EXPECT_EQ(FindXmlValue(xml, c.path), c.value) << c.path;
 }
 
