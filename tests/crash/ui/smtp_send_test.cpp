@@ -16,6 +16,7 @@
 
 #include "base/text.h"
 #include "crash/core/base64.h"
+#include "crash/ui/report_send.h"
 #include "crash/ui/scripted_smtp_server.h"
 #include "crash/ui/test_certificate.h"
 
@@ -160,6 +161,46 @@ TEST(SmtpSend, ARealServerReceivesTheReportAndItsAttachments) {
                                           "dismiss"};
   EXPECT_EQ(progress.events, areas);
   EXPECT_EQ(progress.last_position, 1000);
+}
+
+TEST(SmtpSend, AReportSentThroughTheRealChannelsArrivesWithItsFiles) {
+  const auto& cert = test::LocalCertificate();
+  ASSERT_FALSE(cert.cert.empty());
+  Receiver receiver;
+  ASSERT_NE(receiver.port(), 0);
+  const fs::path folder =
+      fs::temp_directory_path() / ("vt_report_send_" + std::to_string(getpid()));
+  fs::create_directories(folder / "temp");
+  ReportSendSettings s;
+  s.mail_addr = u"bugs@example.org";
+  s.mail_subject = u"Crash: %exceptClass%";
+  s.mail_body = u"%exceptMsg%";
+  s.smtp_client = true;
+  s.smtp = {"127.0.0.1", u"reporter", u"s3cret", receiver.port(), false, true, {cert.cert}};
+  s.attach_bug_rep = true;
+  s.bug_rep_file = base::FromUtf8((folder / "bugreport.txt").string());
+  s.bug_rep_send_as = u"bugreport.txt";
+  s.scr_shot_send_as = u"screenShot.png";
+  s.temp_folder = base::FromUtf8((folder / "temp").string() + "/");
+  ReportSendRequest request;
+  request.report =
+      "date/time          : now\r\nexception class    : EAccessViolation\r\n"
+      "exception message  : Access violation\r\n";
+  request.write_screenshot = [](const std::string& path, int) {
+    std::ofstream(path, std::ios::binary) << "\x89PNG";
+    return true;
+  };
+  EXPECT_EQ(SendBugReportNow(request, s, DefaultReportChannels(s.texts)), 1);
+  fs::remove_all(folder);
+  const auto got = receiver.Mail(1);
+  ASSERT_TRUE(got.is_object());
+  EXPECT_EQ(got["subject"], "Crash: EAccessViolation");
+  const auto& parts = got["parts"];
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(*Base64DecodeStr(parts[0]["base64"].get<std::string>()), "Access violation");
+  EXPECT_EQ(parts[1]["filename"], "bugreport.txt");
+  EXPECT_EQ(*Base64DecodeStr(parts[1]["base64"].get<std::string>()), request.report + "\r\n\r\n");
+  EXPECT_EQ(parts[2]["filename"], "screenShot.png");
 }
 
 TEST(SmtpSend, NothingIsSentWhenNoNamedFileOpens) {
