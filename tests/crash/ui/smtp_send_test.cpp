@@ -203,6 +203,25 @@ TEST(SmtpSend, AReportSentThroughTheRealChannelsArrivesWithItsFiles) {
   EXPECT_EQ(parts[2]["filename"], "screenShot.png");
 }
 
+TEST(SmtpSend, ServerModeLooksUpEachRecipientWithItsOwnAreas) {
+  static std::vector<std::string> asked;
+  asked.clear();
+  MailMessage mail{u"", u"a@x.org; b@y.org", u"s", u"b", {}, {}};
+  SmtpAccount smtp{"", u"", u"", 0, false, false, {}};
+  RecordingProgress progress;
+  EXPECT_FALSE(SendMailViaSmtp(mail, smtp, progress, kTexts, [](const std::string& to) {
+    asked.push_back(to);
+    return std::string();  // no mail exchanger found
+  }));
+  EXPECT_EQ(asked, (std::vector<std::string>{"a@x.org", "b@y.org"}));
+  const std::vector<std::string> want = {
+      "clear",           "area prep 500", "area mx 500", "area conn 500",  "area mail 100",
+      "area final 1000", "next",          "area mx 500", "area conn 5000", "area mail 100",
+      "area final 1000", "next",          "select 6",    "next",           "select 11",
+      "dismiss"};
+  EXPECT_EQ(progress.events, want);
+}
+
 TEST(SmtpSend, NothingIsSentWhenNoNamedFileOpens) {
   test::ScriptedSmtpServer server([](const std::string& line) {
     return std::string(line == "DATA"   ? "354 go\r\n"
