@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kMaxReply = 64 * 1024;
 constexpr size_t kChunk = 1024;
 constexpr size_t kBase64Line = 76;
-constexpr size_t kFilePiece = 57 * 60;  // Base64 of it is 60 whole lines of 76 characters
+constexpr size_t kFileChunk = 57 * 60;  // Base64 of it is 60 whole lines of 76 characters
 
 std::string FirstLine(std::string_view reply) {
   const size_t lf = reply.find('\n');
@@ -276,13 +276,13 @@ bool TSmtp::SendAttachment(int fd, uint32_t size, IProgressAlert* progress,
   head += "Content-Transfer-Encoding: base64\r\n";
   head += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
   bool ok = lseek(fd, 0, SEEK_SET) == 0 && SendMailText(head);
-  std::string piece(kFilePiece, '\0');
+  std::string chunk(kFileChunk, '\0');
   uint32_t left = size;
   while (ok && left > 0) {
-    const size_t want = std::min<size_t>(left, kFilePiece);
+    const size_t want = std::min<size_t>(left, kFileChunk);
     size_t got = 0;
     while (got < want) {
-      const ssize_t n = read(fd, piece.data() + got, want - got);
+      const ssize_t n = read(fd, chunk.data() + got, want - got);
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
@@ -291,7 +291,7 @@ bool TSmtp::SendAttachment(int fd, uint32_t size, IProgressAlert* progress,
       ok = false;
       break;
     }
-    ok = SendMailText(WrappedBase64(std::string_view(piece.data(), got)));
+    ok = SendMailText(WrappedBase64(std::string_view(chunk.data(), got)));
     left -= static_cast<uint32_t>(got);
     if (progress) progress->MoveTo(static_cast<int>((uint64_t(size - left) * 1000) / size));
   }
