@@ -4,9 +4,12 @@
 // the headless window system: the list's own drawing, without an X server's), and the finished
 // status line. For each pattern it prints the time from the start to the finished status, the
 // rows, and the longest stretch the main thread spent in one turn of its loop (queue, timers and
-// painting; while rows arrive, nothing else can run). Resident memory is printed after the index
-// is built and after the last search, with the growth per row of the * search.
+// painting; while rows arrive, nothing else can run), in wall time and in the thread's CPU time.
+// Resident memory is printed after the index is built and after the last search, with the growth
+// per row of the * search.
 //   main_search [RECORDS] [VOLUMES]
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +36,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vt::engine::TDiskObject;
 using vt::engine::TFileInfo;
+
+// The main thread's own CPU time: on a busy machine a turn's wall time also holds the time the
+// thread waited for a processor.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -76,6 +87,7 @@ std::unique_ptr<TDiskObject> MakeVolume(const std::string& image, int volume, in
 struct Figures {
   double to_finished_ms = 0;
   double longest_turn_ms = 0;
+  double longest_turn_cpu_ms = 0;
   double clear_ms = 0;
   int rows = 0;
   size_t status_runs = 0;
@@ -101,8 +113,10 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
   runner.Start(patterns, volumes);
   while (!finished) {
     auto turn = Clock::now();
+    double turn_cpu = ThreadCpuMs();
     vt::win::ProcessPendingMessages();  // the queue, due timers, then pending paints
     f.longest_turn_ms = std::max(f.longest_turn_ms, Ms(Clock::now() - turn));
+    f.longest_turn_cpu_ms = std::max(f.longest_turn_cpu_ms, ThreadCpuMs() - turn_cpu);
     if (!finished) d.WaitForWork(1);
   }
   f.to_finished_ms = Ms(Clock::now() - start);
@@ -148,8 +162,9 @@ int main(int argc, char** argv) {
     Figures f = Search(*list, volumes, c.keyword, fs);
     std::printf(
         "%-20s rows %8d  start to finished status %8.1f ms  longest main-thread turn %6.1f ms"
-        "  (clearing the list %.1f ms)  status runs %zu\n",
-        c.name, f.rows, f.to_finished_ms, f.longest_turn_ms, f.clear_ms, f.status_runs);
+        " (cpu %.1f ms)  (clearing the list %.1f ms)  status runs %zu\n",
+        c.name, f.rows, f.to_finished_ms, f.longest_turn_ms, f.longest_turn_cpu_ms, f.clear_ms,
+        f.status_runs);
     if (std::string(c.name) == "all")
       std::printf("resident after the * search: %ld MiB, %.0f bytes more per row\n",
                   ResidentKiB() / 1024,
