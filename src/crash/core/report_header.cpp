@@ -177,7 +177,9 @@ std::vector<HeaderField> GatherHeaderFields(const sys::SystemFacts& facts,
   field(kCallstackCrcField, [&] { return std::u16string(kWillBeCalculatedSoon); });
   field(u"exception number", [&] { return Int64ToDecStr<char16_t>(int64_t(in.exception_number)); });
   if (!in.freeze) field(u"exception class", [&] { return in.class_text; });
-  if (in.freeze || in.message_text != in.class_text)
+  // The message ends in "." by rule, so the class name alone is "<class>." as a message.
+  const bool says_more = in.message_text != in.class_text && in.message_text != in.class_text + u".";
+  if (in.freeze || says_more)
     field(u"exception message", [&] { return OneLine(in.message_text); });
   return out;
 }

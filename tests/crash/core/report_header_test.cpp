@@ -87,7 +87,7 @@ TEST_F(ReportHeader, ShowsTheMessageOnlyWhereItSaysMore) {
     std::u16string message;
     std::string expected_tail;
   } cases[] = {
-      {false, u"std::runtime_error",
+      {false, u"std::runtime_error.",
        "exception number   : 1\r\nexception class    : std::runtime_error"},
       {false, u"two\r\nlines  here.",
        "exception class    : std::runtime_error\r\nexception message  : two lines here."},
