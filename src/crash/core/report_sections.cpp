@@ -56,8 +56,10 @@ std::u16string InnerPrefix(const ReportPlan& plan, int level) {
 
 std::u16string Placeholder(const ReportPlan& plan, ThreadSource& source, const ThreadEntry& e) {
   const std::u16string location = e.has_location ? U(source.FormatLocation(e.location)) : u"";
-  if (e.readable)
-    return InnerPrefix(plan, e.inner_level) + location + kCrLf + u">> stack will be calculated soon";
+  if (e.readable) {
+    const std::u16string lead = location.empty() ? u"" : location + kCrLf;
+    return InnerPrefix(plan, e.inner_level) + lead + u">> stack will be calculated soon";
+  }
   std::u16string text = InnerPrefix(plan, e.inner_level) + u">> stack not accessible";
   if (e.has_location) text += u", exception location: " + std::u16string(kCrLf) + location;
   return text;
