@@ -16,21 +16,6 @@ constexpr char16_t kCrLf[] = u"\r\n";
 std::u16string U(const std::string& s) { return base::FromUtf8(s); }
 std::u16string HexId(uint32_t id) { return CardToHexStr<char16_t>(id); }
 
-bool IsHiddenName(const std::u16string& name) {
-  return name == u"-" || name == u"qelExcept - AntiFreezeThread" ||
-         name == u"qelExcept - HandleExceptionThread" || name == u"qelExcept - TraceProcessThread";
-}
-
-// The name a thread is shown by; empty for a thread that is kept out of the report.
-std::u16string DisplayName(const ThreadInfo& info, bool always_shown) {
-  if (!info.registered) return u"thread " + HexId(info.id);
-  if (!always_shown && IsHiddenName(info.name)) return {};
-  if (!info.name.empty() && info.name != u"-") return info.name + u" (" + HexId(info.id) + u")";
-  std::u16string text = u"thread " + HexId(info.id);
-  if (!info.class_name.empty()) text += u" (" + info.class_name + u")";
-  return text;
-}
-
 ThreadInfo InfoOf(const std::vector<ThreadInfo>& threads, uint32_t id) {
   for (const ThreadInfo& t : threads)
     if (t.id == id) return t;
@@ -75,7 +60,7 @@ struct EntryMaker {
            std::optional<CpuContext> context) {
     const ThreadInfo info = InfoOf(threads, id);
     try {
-      const std::u16string display = DisplayName(info, always_shown);
+      const std::u16string display = source.DisplayName(id, always_shown);
       if (display.empty()) return;
       ThreadEntry e;
       e.title = Title(display, info, level);
@@ -134,17 +119,15 @@ std::string Hex(uint64_t v, int digits) {
   return buffer;
 }
 
-std::u16string StackText(const ReportPlan& plan, ThreadSource& source,
-                         const std::vector<ThreadInfo>& threads, const ThreadEntry& e,
+std::u16string StackText(const ReportPlan& plan, ThreadSource& source, const ThreadEntry& e,
                          const StackResult& walked, const std::atomic<uint8_t>& abort) {
   std::u16string text = U(walked.text);
   if (e.creation_address != 0 && !text.starts_with(u">") && !abort) {
     const size_t last_cr = text.rfind(u'\r');
-    const std::u16string creator = DisplayName(InfoOf(threads, e.creator_id), true);
+    const std::u16string creator = source.DisplayName(e.creator_id, true);
     const std::u16string line = u"\r\n>> created by " + creator + u" at:";
     text.insert(last_cr == std::u16string::npos ? text.size() : last_cr, line);
   }
-  (void)source;
   return InnerPrefix(plan, e.inner_level) + text;
 }
 
@@ -168,7 +151,6 @@ struct Completion {
   const SectionSetter& set;
   uint32_t (&crc)[3];
   std::vector<CompletedThread>& done;
-  std::vector<ThreadInfo> infos;
   uint64_t disassembly_address = 0;
 
   void Guarded(const std::u16string& title, const char* phase, const std::function<std::u16string()>& make) {
@@ -199,7 +181,7 @@ struct Completion {
       }
       if (e.inner_level > 0 && size_t(e.inner_level) == plan.inner.size() && plan.show_disasm)
         disassembly_address = walked.disassembly_address;
-      return StackText(plan, *source, infos, e, walked, abort);
+      return StackText(plan, *source, e, walked, abort);
     });
   }
 
@@ -235,7 +217,6 @@ struct Completion {
       Plugins();
       return !abort;
     }
-    infos = source->Threads();
     if (abort) return false;
     // The first entry is the crashed thread (or the main thread of a freeze report).
     if (!threads.empty()) Thread(0);
@@ -260,7 +241,7 @@ bool CompleteSections(const ReportPlan& plan, ThreadSource* source,
                       std::vector<ThreadEntry> threads, const std::atomic<uint8_t>& abort,
                       const SectionSetter& set, uint32_t (&crc)[3],
                       std::vector<CompletedThread>& done) {
-  Completion completion{plan, source, plugins, threads, abort, set, crc, done, {}, 0};
+  Completion completion{plan, source, plugins, threads, abort, set, crc, done, 0};
   return completion.Run();
 }
 

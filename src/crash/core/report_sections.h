@@ -20,9 +20,6 @@ inline constexpr char16_t kSectionPlaceholder[] = u">> will be calculated soon";
 // A thread of the process as the thread-name registry and the system know it.
 struct ThreadInfo {
   uint32_t id = 0;
-  bool registered = false;       // the name registry holds the thread
-  std::u16string name;           // its registered name
-  std::u16string class_name;     // the class of its thread object, when registered
   uint32_t creator_id = 0;
   uint64_t creation_address = 0;
   bool suspended = false;
@@ -57,6 +54,8 @@ class ThreadSource {
   virtual std::vector<ThreadInfo> Threads() = 0;
   virtual uint32_t MainThreadId() = 0;
   virtual uint32_t HandlerThreadId() = 0;  // 0: none
+  // The thread-name registry's display name; empty for a service thread not always shown.
+  virtual std::u16string DisplayName(uint32_t thread_id, bool crashed_or_main) = 0;
   // The thread's registers and stack can be read.
   virtual bool CanRead(uint32_t thread_id) = 0;
   virtual std::string FormatLocation(uint64_t address) = 0;

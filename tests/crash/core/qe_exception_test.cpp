@@ -14,14 +14,15 @@ namespace {
 
 using testing::FakeSystemFacts;
 using testing::FakeThreadSource;
-using testing::Named;
+using testing::Info;
 
 class Exception : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    threads.threads = {Named(1, u"main"), Named(5, u"worker")};
+    threads.threads = {Info(1), Info(5)};
+    threads.names = {{1, u"main"}, {5, u"worker"}};
     threads.stacks[1].text = "main stack line";
     sources = {&facts, &threads, &plugins};
     creation.object = DescribeException(std::make_exception_ptr(std::runtime_error("disk full")));
@@ -161,11 +162,11 @@ TEST_F(Exception, MakesNoReportWhenTheFilterSaysSo) {
 }
 
 TEST_F(Exception, AbortsTheCompletionWhenDestroyed) {
-  std::atomic<int> walks{1};
-  const auto e = Make();
+  threads.wait_for_cancel = true;  // the walk of the first thread lasts until cancelled
+  auto e = Make();
   e->BuildReportSections();  // starts the completion thread
-  threads.walks_before_abort = &walks;
-  // Destruction must not hang or crash, whether or not the completion got far.
+  e.reset();                 // returns once the completion has seen the abort
+  EXPECT_TRUE(threads.requests.empty());
 }
 
 }  // namespace

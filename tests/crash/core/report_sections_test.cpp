@@ -9,7 +9,7 @@ namespace vt::crash {
 namespace {
 
 using testing::FakeThreadSource;
-using testing::Named;
+using testing::Info;
 
 std::vector<std::u16string> Titles(const PlannedSections& planned) {
   std::vector<std::u16string> titles;
@@ -19,8 +19,8 @@ std::vector<std::u16string> Titles(const PlannedSections& planned) {
 
 struct Sections : ::testing::Test {
   Sections() {
-    source.threads = {Named(1, u"main"), Named(5, u"worker"), Named(7, u"-"),
-                      Named(8, u"indexer")};
+    source.threads = {Info(1), Info(5), Info(7), Info(8)};
+    source.names = {{1, u"main"}, {5, u"worker"}, {7, u"-"}, {8, u"indexer"}};
     source.threads[3].suspended = true;
     source.threads[3].priority = -2;
     plan.crashed_thread = 5;
