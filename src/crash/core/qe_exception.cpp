@@ -3,7 +3,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "base/text.h"
 #include "crash/core/qel_numbers.h"
+#include "crash/core/qel_strings.h"
 #include "crash/core/report_compose.h"
 
 namespace vt::crash {
@@ -138,9 +140,27 @@ TIQEFields& TIQEException::GetBugReportHeaderFields() {
     input.version_setting = Version();
     input.exception_number = NextExceptionNumber();
     input.decimal_separator = LocaleDecimalSeparator();
+    input.plugin_fields = HeaderPluginFields();
     FillHeaderList(*header_, GatherHeaderFields(*sources_.facts, input));
   });
   return *header_;
+}
+
+// Plug-ins without a section of their own give a header field each; a failing one is left out.
+std::vector<HeaderField> TIQEException::HeaderPluginFields() const {
+  std::vector<HeaderField> fields;
+  if (!sources_.plugins) return fields;
+  for (const std::u16string& name : SplitBars(ReadTextProperty("Plugins"))) {
+    for (const ReportPlugin& plugin : *sources_.plugins) {
+      if (plugin.own_section || !EqualsNoCaseW(plugin.name, name)) continue;
+      try {
+        fields.emplace_back(plugin.name, base::FromUtf8(plugin.report()));
+      } catch (...) {
+      }
+      break;
+    }
+  }
+  return fields;
 }
 
 ReportPlan TIQEException::Plan() const {

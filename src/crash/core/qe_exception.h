@@ -130,6 +130,7 @@ class TIQEException final : public TIQESettings,
   void StartCompletion();
   void RunCompletion();
   ReportPlan Plan() const;
+  std::vector<HeaderField> HeaderPluginFields() const;
 
   ReportSources sources_;
   std::atomic<uint8_t> phase_{0};

@@ -99,6 +99,18 @@ TEST_F(Exception, KeepsTheLastCompleteTextAndTheCrcField) {
   EXPECT_EQ(e->QueryCallstackCrc(-1), 0u);
 }
 
+TEST_F(Exception, PutsPluginsWithoutASectionIntoTheHeader) {
+  plugins.push_back({u"Processes", false, [] { return std::string("42 running"); }});
+  plugins.push_back({u"hardware", false, []() -> std::string { throw std::runtime_error("no"); }});
+  creation.dont_complete_yet = true;
+  const auto e = Make();
+  TIQEFields& header = e->GetBugReportHeaderFields();
+  EXPECT_EQ(header.Contents(u"processes"), u"42 running");
+  EXPECT_EQ(header.Items(header.FindItem(u"Processes") + 1), u"callstack crc");
+  EXPECT_EQ(header.FindItem(u"hardware"), -1);
+  EXPECT_EQ(e->BuildReportSections().FindItem(u"Processes"), -1);
+}
+
 TEST_F(Exception, AcceptsContinueOnlyWhereItMay) {
   creation.may_continue = false;
   const auto e = Make();
