@@ -129,6 +129,9 @@ uint32_t TIQEException::QueryCallstackCrc(int index) const {
 
 TIQEFields& TIQEException::GetBugReportHeaderFields() {
   if (!create_bug_report_) return *header_;
+  // The change step of the filling runs after the once-only block, so that a callback that
+  // asks for the report does not come back into it.
+  HoldUpdates();
   std::call_once(header_once_, [this] {
     header_->AcceptData();
     if (!sources_.facts) return;
@@ -143,6 +146,7 @@ TIQEFields& TIQEException::GetBugReportHeaderFields() {
     input.plugin_fields = HeaderPluginFields();
     FillHeaderList(*header_, GatherHeaderFields(*sources_.facts, input));
   });
+  ReleaseUpdates();
   return *header_;
 }
 
@@ -180,6 +184,7 @@ ReportPlan TIQEException::Plan() const {
 
 TIQEFields& TIQEException::BuildReportSections() {
   if (!create_bug_report_) return *sections_;
+  HoldUpdates();
   std::call_once(sections_once_, [this] {
     sections_->AcceptData();
     static const std::vector<ReportPlugin> kNone;
@@ -192,8 +197,9 @@ TIQEFields& TIQEException::BuildReportSections() {
       std::lock_guard guard(completion_lock_);
       planned_threads_ = planned.threads;
     }
-    if (!dont_complete_yet_) StartCompletion();
   });
+  ReleaseUpdates();
+  if (!dont_complete_yet_) StartCompletion();
   return *sections_;
 }
 

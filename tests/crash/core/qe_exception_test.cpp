@@ -46,6 +46,7 @@ TEST_F(Exception, ComposesTheFreezeReport) {
   creation.thread_id = 1;
   facts.exe_time.reset();
   facts.address_space.reset();
+  facts.spaces = {{"/", 512}};  // no decimal separator, whatever the locale
   const auto e = Make();
   std::string text = e->ComposeBugReport(true);
   // Everything but the time of creation and the running number is fixed.
@@ -61,7 +62,7 @@ TEST_F(Exception, ComposesTheFreezeReport) {
             "program up time   : 1 minute 30 seconds\r\n"
             "processor         : Example CPU @ 3.00GHz\r\n"
             "physical memory   : 3072/8192 MB (free/total)\r\n"
-            "free disk space   : (/) 10.00 GB\r\n"
+            "free disk space   : (/) 512 Bytes\r\n"
             "display mode      : 1920x1080, 24 bit\r\n"
             "process id        : $1a2b\r\n"
             "executable        : velltarvik\r\n"
@@ -124,7 +125,7 @@ TEST_F(Exception, AcceptsContinueOnlyWhereItMay) {
   EXPECT_TRUE(f->QueryCanContinue());
 }
 
-int g_calls = 0;
+std::atomic<int> g_calls{0};
 void Count(bool, const std::string&, TIQEException&) { ++g_calls; }
 
 TEST_F(Exception, CallsACallbackRegisteredTwiceOnce) {
@@ -141,6 +142,15 @@ TEST_F(Exception, CallsACallbackRegisteredTwiceOnce) {
   e->GetBugReportHeaderFields().SetContents(u"note", u"two");
   EXPECT_EQ(g_calls, 2);
   EXPECT_FALSE(e->HasCriticalCallback());
+}
+
+TEST_F(Exception, LetsACallbackAskForTheReportWhileItIsFirstMade) {
+  const auto e = Make();
+  g_calls = 0;
+  e->AddReportCallback(&Count, false);  // composes the report for the first time
+  e->WaitForCompletion();
+  EXPECT_GE(g_calls, 2);  // at once, and at least once more when the report was complete
+  EXPECT_TRUE(e->Complete());
 }
 
 TEST_F(Exception, MakesOneChangeStepPerOutermostRelease) {
