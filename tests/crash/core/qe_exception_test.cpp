@@ -16,7 +16,7 @@ using testing::FakeSystemFacts;
 using testing::FakeThreadSource;
 using testing::Info;
 
-class Exception : public ::testing::Test {
+class ExceptionThreaded : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
@@ -39,7 +39,7 @@ class Exception : public ::testing::Test {
 };
 
 // The report of a freeze, whole, as it would be written to the report file.
-TEST_F(Exception, ComposesTheFreezeReport) {
+TEST_F(ExceptionThreaded, ComposesTheFreezeReport) {
   creation.kind = 1;  // the freeze case: the main thread first, no class
 
   creation.object.reset();
@@ -85,7 +85,7 @@ TEST_F(Exception, ComposesTheFreezeReport) {
   EXPECT_EQ(e->QueryThreadId(0), 1u);
 }
 
-TEST_F(Exception, KeepsTheLastCompleteTextAndTheCrcField) {
+TEST_F(ExceptionThreaded, KeepsTheLastCompleteTextAndTheCrcField) {
   const auto e = Make();
   const std::string text = e->QueryBugReport();
   EXPECT_EQ(text.find("will be calculated soon"), std::string::npos) << text;
@@ -100,7 +100,7 @@ TEST_F(Exception, KeepsTheLastCompleteTextAndTheCrcField) {
   EXPECT_EQ(e->QueryCallstackCrc(-1), 0u);
 }
 
-TEST_F(Exception, PutsPluginsWithoutASectionIntoTheHeader) {
+TEST_F(ExceptionThreaded, PutsPluginsWithoutASectionIntoTheHeader) {
   plugins.push_back({u"Processes", false, [] { return std::string("42 running"); }});
   plugins.push_back({u"hardware", false, []() -> std::string { throw std::runtime_error("no"); }});
   creation.dont_complete_yet = true;
@@ -112,7 +112,7 @@ TEST_F(Exception, PutsPluginsWithoutASectionIntoTheHeader) {
   EXPECT_EQ(e->BuildReportSections().FindItem(u"Processes"), -1);
 }
 
-TEST_F(Exception, AcceptsContinueOnlyWhereItMay) {
+TEST_F(ExceptionThreaded, AcceptsContinueOnlyWhereItMay) {
   creation.may_continue = false;
   const auto e = Make();
   e->AssignCanContinue(true);
@@ -128,7 +128,7 @@ TEST_F(Exception, AcceptsContinueOnlyWhereItMay) {
 std::atomic<int> g_calls{0};
 void Count(bool, const std::string&, TIQEException&) { ++g_calls; }
 
-TEST_F(Exception, CallsACallbackRegisteredTwiceOnce) {
+TEST_F(ExceptionThreaded, CallsACallbackRegisteredTwiceOnce) {
   creation.dont_complete_yet = true;
   const auto e = Make();
   g_calls = 0;
@@ -144,7 +144,7 @@ TEST_F(Exception, CallsACallbackRegisteredTwiceOnce) {
   EXPECT_FALSE(e->HasCriticalCallback());
 }
 
-TEST_F(Exception, LetsACallbackAskForTheReportWhileItIsFirstMade) {
+TEST_F(ExceptionThreaded, LetsACallbackAskForTheReportWhileItIsFirstMade) {
   const auto e = Make();
   g_calls = 0;
   e->AddReportCallback(&Count, false);  // composes the report for the first time
@@ -153,7 +153,7 @@ TEST_F(Exception, LetsACallbackAskForTheReportWhileItIsFirstMade) {
   EXPECT_TRUE(e->Complete());
 }
 
-TEST_F(Exception, MakesOneChangeStepPerOutermostRelease) {
+TEST_F(ExceptionThreaded, MakesOneChangeStepPerOutermostRelease) {
   creation.dont_complete_yet = true;
   const auto e = Make();
   g_calls = 0;
@@ -171,7 +171,7 @@ TEST_F(Exception, MakesOneChangeStepPerOutermostRelease) {
   EXPECT_LT(header.FindItem(u"other"), header.FindItem(u"callstack crc"));
 }
 
-TEST_F(Exception, MakesNoReportWhenTheFilterSaysSo) {
+TEST_F(ExceptionThreaded, MakesNoReportWhenTheFilterSaysSo) {
   TIQESettings main(0);
   const bool before = main.GnNoBugRep();
   main.SetGnNoBugRep(true);
@@ -183,7 +183,7 @@ TEST_F(Exception, MakesNoReportWhenTheFilterSaysSo) {
   EXPECT_EQ(e->BuildReportSections().ItemCount(), 0);
 }
 
-TEST_F(Exception, AbortsTheCompletionWhenDestroyed) {
+TEST_F(ExceptionThreaded, AbortsTheCompletionWhenDestroyed) {
   threads.wait_for_cancel = true;  // the walk of the first thread lasts until cancelled
   auto e = Make();
   e->BuildReportSections();  // starts the completion thread
