@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crash/core/disasm_listing.h"
+#include "crash/core/disasm_process.h"
 #include "crash/core/safe_read.h"
 #include "crash/core/thread_names.h"
 
@@ -57,6 +59,12 @@ std::string ProcessThreads::FormatLocation(uint64_t address) {
 StackResult ProcessThreads::Walk(const StackRequest& request, const std::atomic<uint8_t>& cancel) {
   if (walk_) return walk_(request, cancel);
   StackResult result;
+  Dl_info info{};
+  if (request.has_location && dladdr(reinterpret_cast<void*>(request.location), &info) != 0 &&
+      info.dli_saddr) {
+    result.disassembly_address = request.location;
+    result.disassembly_entry = reinterpret_cast<uint64_t>(info.dli_saddr);
+  }
   result.text = request.has_location ? FormatLocation(request.location) : ">> stack not accessible";
   return result;
 }
@@ -73,6 +81,15 @@ std::string ProcessThreads::ReadStack(uint64_t address, size_t limit) {
   return {};
 }
 
-std::string ProcessThreads::Disassembly(uint64_t) { return {}; }
+std::string ProcessThreads::Disassembly(uint64_t entry, uint64_t address, int limit) {
+  if (entry == 0) return {};
+  const MemorySnapshot snapshot = SnapshotReadableMemory();
+  const ProcessMemory memory(&snapshot);
+  const FunctionParser parser(memory, X86Mode::Bits64, ProcessEnvironment());
+  ListingOptions options;
+  options.exceptionAddress = address;
+  options.limit = limit > 0 ? size_t(limit) : 0;
+  return ParseFunctionListing(parser, entry, options);
+}
 
 }  // namespace vt::crash

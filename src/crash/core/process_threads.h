@@ -25,7 +25,7 @@ class ProcessThreads final : public ThreadSource {
   std::string FormatLocation(uint64_t address) override;
   StackResult Walk(const StackRequest& request, const std::atomic<uint8_t>& cancel) override;
   std::string ReadStack(uint64_t address, size_t limit) override;
-  std::string Disassembly(uint64_t address) override;
+  std::string Disassembly(uint64_t entry, uint64_t address, int limit) override;
 
  private:
   StackWalkFunction walk_;

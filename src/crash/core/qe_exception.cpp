@@ -178,6 +178,7 @@ ReportPlan TIQEException::Plan() const {
   plan.cpu_regs = CpuRegs();
   plan.stack_dump = StackDump();
   plan.show_disasm = ShowDisAsm();
+  plan.disassembly_limit = LimitDisAsm();
   plan.plugins = SplitBars(ReadTextProperty("Plugins"));
   return plan;
 }

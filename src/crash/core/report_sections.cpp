@@ -151,7 +151,7 @@ struct Completion {
   const SectionSetter& set;
   uint32_t (&crc)[3];
   std::vector<CompletedThread>& done;
-  uint64_t disassembly_address = 0;
+  uint64_t disassembly_address = 0, disassembly_entry = 0;
 
   void Guarded(const std::u16string& title, const char* phase, const std::function<std::u16string()>& make) {
     std::u16string text;
@@ -174,13 +174,16 @@ struct Completion {
         crc[0] = sums.all;
         crc[1] = crc[2] = sums.with_lines;
         disassembly_address = walked.disassembly_address;
+        disassembly_entry = walked.disassembly_entry;
       } else if (sums.valid) {
         const uint8_t bytes[4] = {uint8_t(sums.with_lines), uint8_t(sums.with_lines >> 8),
                                   uint8_t(sums.with_lines >> 16), uint8_t(sums.with_lines >> 24)};
         crc[2] = ~Crc32Update(~crc[2], bytes, 4);
       }
-      if (e.inner_level > 0 && size_t(e.inner_level) == plan.inner.size() && plan.show_disasm)
+      if (e.inner_level > 0 && size_t(e.inner_level) == plan.inner.size() && plan.show_disasm) {
         disassembly_address = walked.disassembly_address;
+        disassembly_entry = walked.disassembly_entry;
+      }
       return StackText(plan, *source, e, walked, abort);
     });
   }
@@ -199,7 +202,8 @@ struct Completion {
   void Disassembly() {
     if (!plan.show_disasm) return;
     Guarded(u"disassembling", "GetCleartextDisAsm", [&] {
-      return disassembly_address ? U(source->Disassembly(disassembly_address)) : u"";
+      if (!disassembly_address) return std::u16string();
+      return U(source->Disassembly(disassembly_entry, disassembly_address, plan.disassembly_limit));
     });
   }
 

@@ -44,7 +44,8 @@ struct StackRequest {
 struct StackResult {
   std::string text;  // lines joined by CR LF
   std::vector<StackItem> items;
-  uint64_t disassembly_address = 0;
+  uint64_t disassembly_address = 0;  // the address to mark, and the start of its function
+  uint64_t disassembly_entry = 0;
 };
 
 // The stack walker and what it needs of the process; tests put a fake in its place.
@@ -62,8 +63,9 @@ class ThreadSource {
   virtual StackResult Walk(const StackRequest& request, const std::atomic<uint8_t>& cancel) = 0;
   // The bytes from `address` up to the end of their mapping, at most `limit`.
   virtual std::string ReadStack(uint64_t address, size_t limit) = 0;
-  // The listing around `address`; empty without a disassembler or on failure.
-  virtual std::string Disassembly(uint64_t address) = 0;
+  // The listing of the function at `entry` with `address` marked, at most `limit` lines around
+  // it (0: all); empty without a disassembler or on failure.
+  virtual std::string Disassembly(uint64_t entry, uint64_t address, int limit) = 0;
 };
 
 struct ReportPlugin {
@@ -80,6 +82,7 @@ struct ReportPlan {
   std::optional<CpuContext> context;
   std::vector<InnerException> inner;
   bool list_threads = false, cpu_regs = true, stack_dump = true, show_disasm = true;
+  int disassembly_limit = 0;  // lines around the marked one
   std::vector<std::u16string> plugins;  // the Plugins setting, in its order
 };
 

@@ -55,7 +55,7 @@ struct FakeThreadSource final : ThreadSource {
     return r;
   }
   std::string ReadStack(uint64_t, size_t limit) override { return stack_bytes.substr(0, limit); }
-  std::string Disassembly(uint64_t) override { return disassembly; }
+  std::string Disassembly(uint64_t, uint64_t, int) override { return disassembly; }
 };
 
 inline ThreadInfo Info(uint32_t id) {
