@@ -36,6 +36,8 @@ PACKAGES=(
   libglib2.0-bin dbus xclip
   # the skin generator (tools/skins)
   python3 python3-cairo
+  # the symbol-data tool (tools/symdata) reads the program's ELF symbols and DWARF lines
+  libdw-dev libelf-dev
   # fuzz targets (clang 14 crashes on the engine's vector code)
   clang-16 libclang-rt-16-dev
 )
