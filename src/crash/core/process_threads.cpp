@@ -9,13 +9,17 @@
 
 #include "crash/core/disasm_listing.h"
 #include "crash/core/disasm_process.h"
+#include "crash/core/memory_image.h"
 #include "crash/core/safe_read.h"
+#include "crash/core/stack_symbols.h"
+#include "crash/core/stack_walker.h"
+#include "crash/core/thread_snapshot.h"
 #include "crash/core/thread_names.h"
 
 namespace vt::crash {
 
-ProcessThreads::ProcessThreads(StackWalkFunction walk, uint32_t handler_thread)
-    : walk_(std::move(walk)), handler_thread_(handler_thread) {}
+ProcessThreads::ProcessThreads(StackTextOptions options, uint32_t handler_thread, StackWalkFunction walk)
+    : options_(options), handler_thread_(handler_thread), walk_(std::move(walk)) {}
 
 std::vector<ThreadInfo> ProcessThreads::Threads() {
   std::vector<ThreadInfo> threads;
@@ -43,29 +47,52 @@ bool ProcessThreads::CanRead(uint32_t thread_id) {
 }
 
 std::string ProcessThreads::FormatLocation(uint64_t address) {
-  char line[512];
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || !info.dli_fname) {
-    std::snprintf(line, sizeof line, "%016llx ???", static_cast<unsigned long long>(address));
-    return line;
-  }
-  const char* file = info.dli_fname;
-  if (const char* slash = std::strrchr(file, '/')) file = slash + 1;
-  std::snprintf(line, sizeof line, "%016llx %s %s", static_cast<unsigned long long>(address), file,
-                info.dli_sname ? info.dli_sname : "");
-  return line;
+  const ProcessImage image;
+  const ExportedSymbols symbols;
+  return FormatStackAddress(image, symbols, address, options_.show_rel_addrs,
+                            options_.show_rel_lines);
 }
 
 StackResult ProcessThreads::Walk(const StackRequest& request, const std::atomic<uint8_t>& cancel) {
   if (walk_) return walk_(request, cancel);
-  StackResult result;
-  Dl_info info{};
-  if (request.has_location && dladdr(reinterpret_cast<void*>(request.location), &info) != 0 &&
-      info.dli_saddr) {
-    result.disassembly_address = request.location;
-    result.disassembly_entry = reinterpret_cast<uint64_t>(info.dli_saddr);
+  return WalkWithWalker(request, cancel);
+}
+
+// A thread with a stored context is walked from it; the calling thread without one from here;
+// any other thread from a snapshot taken while it waits.
+StackResult ProcessThreads::WalkWithWalker(const StackRequest& request,
+                                           const std::atomic<uint8_t>& cancel) {
+  const ProcessImage image;
+  const ExportedSymbols symbols;
+  StackWalkOptions options;
+  options.hideUglyItems = options_.hide_ugly_items;
+  options.showRelAddrs = options_.show_rel_addrs;
+  options.showRelLines = options_.show_rel_lines;
+  StackWalkResult walked;
+  if (request.context) {
+    StackWalkInput input;
+    input.framePointer = request.context->rbp;
+    input.stackBottom = request.context->rsp;
+    input.stackTop = StackRegionEnd(request.context->rsp);
+    input.exceptionAddress = request.has_location ? request.location : request.context->rip;
+    input.exceptionAddressKnown = true;
+    input.threadStart = request.creation_address;
+    input.cancel = &cancel;
+    walked = BuildStackTrace(image, symbols, options, input);
+  } else if (request.thread_id == CurrentThreadId()) {
+    StackWalkInput input;
+    input.cancel = &cancel;
+    walked = BuildStackTrace(image, symbols, options, input);
+  } else {
+    const ThreadSnapshot snapshot = SnapshotThread(image, pid_t(request.thread_id));
+    walked = WalkThreadSnapshot(image, symbols, options, snapshot, &cancel);
   }
-  result.text = request.has_location ? FormatLocation(request.location) : ">> stack not accessible";
+  StackResult result;
+  result.text = walked.text;
+  for (const StackLine& line : walked.lines)
+    result.items.push_back({line.address, line.module, line.function, line.line});
+  result.disassembly_address = walked.firstAddress;
+  result.disassembly_entry = walked.firstFunctionStart;
   return result;
 }
 

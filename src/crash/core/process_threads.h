@@ -1,6 +1,7 @@
 // The threads of this process for a report: their ids from the task list, names from the
-// thread-name registry, stack bytes read without faulting. The stack walk itself is handed in,
-// so that the report does not depend on how stacks are walked.
+// thread-name registry, stack bytes read without faulting, stacks from the stack walker (a
+// thread with a stored context from that context, another thread from a snapshot). Tests may
+// hand in a walk of their own.
 #pragma once
 
 #include <functional>
@@ -12,10 +13,16 @@ namespace vt::crash {
 using StackWalkFunction =
     std::function<StackResult(const StackRequest&, const std::atomic<uint8_t>& cancel)>;
 
+// The settings the walk follows (HideUglyItems, ShowRelAddrs, ShowRelLines).
+struct StackTextOptions {
+  bool hide_ugly_items = false, show_rel_addrs = true, show_rel_lines = true;
+};
+
 class ProcessThreads final : public ThreadSource {
  public:
-  // Without a walk, each stack shows its location line only.
-  explicit ProcessThreads(StackWalkFunction walk = {}, uint32_t handler_thread = 0);
+  ProcessThreads() : ProcessThreads(StackTextOptions()) {}
+  explicit ProcessThreads(StackTextOptions options, uint32_t handler_thread = 0,
+                          StackWalkFunction walk = {});
 
   std::vector<ThreadInfo> Threads() override;
   uint32_t MainThreadId() override;
@@ -28,8 +35,11 @@ class ProcessThreads final : public ThreadSource {
   std::string Disassembly(uint64_t entry, uint64_t address, int limit) override;
 
  private:
-  StackWalkFunction walk_;
+  StackResult WalkWithWalker(const StackRequest& request, const std::atomic<uint8_t>& cancel);
+
+  StackTextOptions options_;
   uint32_t handler_thread_;
+  StackWalkFunction walk_;
 };
 
 }  // namespace vt::crash

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <ucontext.h>
 
-#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -17,37 +16,54 @@
 namespace vt::crash {
 namespace {
 
-// Threads that name themselves and wait until told to end.
+// Two threads that name themselves and then spin in a function of their own until told to
+// end, so that their stacks are inside those functions when the report walks them.
+bool g_release = false;  // read and written with the compiler's atomic built-ins, which
+int g_ready = 0;         // stay inline in a build without optimisation
+
+template <int N>
+[[gnu::noinline]] void Spin() {
+  __atomic_add_fetch(&g_ready, 1, __ATOMIC_SEQ_CST);
+  while (!__atomic_load_n(&g_release, __ATOMIC_ACQUIRE)) asm volatile("pause");
+}
+
+template <int N>
+uint64_t EntryOf() {
+  return reinterpret_cast<uint64_t>(&Spin<N>);
+}
+
 class NamedThreads {
  public:
-  explicit NamedThreads(std::vector<std::u16string> names) {
-    for (auto& name : names)
-      threads_.emplace_back([this, name] {
-        NameThread(CurrentThreadId(), name);
-        std::unique_lock hold(lock_);
-        ++ready_;
-        changed_.notify_all();
-        changed_.wait(hold, [this] { return done_; });
-      });
-    std::unique_lock hold(lock_);
-    changed_.wait(hold, [&] { return ready_ == int(threads_.size()); });
+  NamedThreads() {
+    __atomic_store_n(&g_release, false, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_ready, 0, __ATOMIC_SEQ_CST);
+    threads_.emplace_back([this] { Run(u"indexer", &Spin<1>, 0); });
+    threads_.emplace_back([this] { Run(u"watcher", &Spin<2>, 1); });
+    while (__atomic_load_n(&g_ready, __ATOMIC_ACQUIRE) < 2) std::this_thread::yield();
   }
   ~NamedThreads() {
-    {
-      std::lock_guard hold(lock_);
-      done_ = true;
-    }
-    changed_.notify_all();
+    __atomic_store_n(&g_release, true, __ATOMIC_RELEASE);
     for (auto& t : threads_) t.join();
   }
+  uint32_t Id(int index) const { return ids_[index]; }
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  int ready_ = 0;
-  bool done_ = false;
+  void Run(const char16_t* name, void (*spin)(), int index) {
+    ids_[index] = CurrentThreadId();
+    NameThread(ids_[index], name);
+    spin();
+  }
+  std::atomic<uint32_t> ids_[2] = {};
   std::vector<std::thread> threads_;
 };
+
+// The section of a thread starts with the line of the address it was stopped at.
+uint64_t FirstAddress(const std::string& text, const std::string& title) {
+  const size_t at = text.find("\r\n\r\n" + title);
+  if (at == std::string::npos) return 0;
+  const size_t line = text.find("\r\n", at + 4) + 2;
+  return std::strtoull(text.substr(line, 16).c_str(), nullptr, 16);
+}
 
 CpuContext ContextHere() {
   ucontext_t uc{};
@@ -69,7 +85,7 @@ CpuContext ContextHere() {
 [[gnu::noinline]] void FailToOpenIndex() { throw std::runtime_error("Cannot open the index!"); }
 
 TEST(ReportThreaded, DescribesThisProcessWithItsNamedThreads) {
-  NamedThreads named({u"indexer", u"watcher"});
+  NamedThreads named;
   const auto facts = sys::MakeLinuxSystemFacts();
   const std::vector<ReportPlugin> plugins = StandardReportPlugins();
   ProcessThreads threads;
@@ -91,6 +107,13 @@ TEST(ReportThreaded, DescribesThisProcessWithItsNamedThreads) {
         "\r\n\r\ncpu registers:\r\nrax = ", "\r\n\r\nstack dump:\r\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   EXPECT_EQ(text.find("will be calculated soon"), std::string::npos);
+  const std::pair<std::string, uint64_t> threads_and_functions[] = {
+      {"indexer ($", EntryOf<1>()}, {"watcher ($", EntryOf<2>()}};
+  for (const auto& [title, entry] : threads_and_functions) {
+    const uint64_t stopped = FirstAddress(text, title);
+    EXPECT_GE(stopped, entry) << title;
+    EXPECT_LT(stopped, entry + 64) << title;  // inside its own small loop
+  }
 }
 
 TEST(ReportThreaded, GivesEveryReaderTheCompleteReport) {
