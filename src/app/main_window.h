@@ -145,6 +145,7 @@ class TFrmRSMain : public classlib::TForm,
   void CheckForUpdate(bool manual);
   void UpdateChecked(const TUpdateOffer& offer);
   void FetchNews();
+  void NewsReceived(const TNewsOffer& news);
   // Steps of the above.
   void StartIndexThread(engine::TDiskObject* volume);
   void WorkerTerminated(base::TThread* thread);

@@ -6,6 +6,7 @@
 #include "app/general_routines.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/news_rules.h"
 #include "app/result_list.h"
 #include "app/result_rows.h"
 #include "app/search_keywords.h"
@@ -328,7 +329,10 @@ void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
                                       u"A new version is available! Do you want upgrade it now?"),
                        skin::TMessageKind::mtConfirmation,
                        {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
-    if (answer == 6) OpenURL(Handle(), offer.DownloadUrl);
+    if (answer == 6 && services::IsWebAddress(offer.DownloadUrl)) OpenURL(Handle(), offer.DownloadUrl);
+  } else if (manual_check_ && offer.Failed) {
+    ShowMessage(ReadLangString(u"Message", u"UpdateCheckFailed",
+                               u"The update check failed. Please check the network connection."));
   } else if (manual_check_) {
     ShowMessage(ReadLangString(u"Message", u"NoNewVer", u"No effective update found."));
   }
@@ -339,15 +343,15 @@ void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
 void TFrmRSMain::FetchNews() {
   if (news_started_ || !settings_->GetNews || !env_.Services) return;
   news_started_ = true;
-  // The news window is not part of this program yet: a news page is noted as shown.
   env_.Services->FetchNews(services::UpdateServerUrl(services::kNewsInfoPath),
-                           [this](const TNewsOffer& news) {
-                             if (news.MsgID == settings_->MsgID || news.MsgID <= 0) return;
-                             if (!news.LangCode.empty() && !IsLangCodeSupported(news.LangCode))
-                               return;
-                             settings_->MsgID = news.MsgID;
-                             news_started_ = false;
-                           });
+                           [this](const TNewsOffer& news) { NewsReceived(news); });
+}
+
+// The news window is not part of this program yet: a wanted news page is noted as shown.
+void TFrmRSMain::NewsReceived(const TNewsOffer& news) {
+  if (!NewsWanted(news, settings_->MsgID)) return;
+  settings_->MsgID = news.MsgID;
+  news_started_ = false;
 }
 
 }  // namespace vt::app
