@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/about_window.h"
 #include "app/bottom_links.h"
 #include "app/drive_list.h"
 #include "app/fatal_message.h"
@@ -48,6 +49,7 @@ base::String ShareMail() {
 
 void RegisterMainWindowClasses() {
   direct::RegisterDirectClasses();
+  RegisterAboutWindowClasses();
   classlib::RegisterClass("TFrmRSMain", "TForm");
 }
 
@@ -281,12 +283,14 @@ void TFrmRSMain::ShowMessage(const base::String& text) {
 }
 
 void TFrmRSMain::ShowAboutWindow() {
-  wmsg1->Execute(
-      ReadLangString(u"Translation", u"FrmTKAbout.caption", u"About"),
-      u"Vell Tarvik\n" +
-          ReadLangString(u"Translation", u"FrmTKAbout.lblver.caption", u"Current Version:") + u" " +
-          VersionText(version_),
-      skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
+  auto* about = new TFrmTKAbout(this);
+  try {
+    about->ShowModal();
+  } catch (...) {
+    about->Free();
+    throw;
+  }
+  about->Free();
 }
 
 void TFrmRSMain::ShowStatus(std::function<std::vector<TStatusRun>()> runs) {

@@ -109,7 +109,7 @@ class TFrmRSMain : public classlib::TForm,
   IKeywordEdit& KeywordEdit() override { return *keyword_edit_; }
   win::HWND WindowHandle() override { return Handle(); }
   void ShowMessage(const base::String& text) override;
-  // The About window is not built: its text, the program and its version, in the message box.
+  // The About window (about_window.h), modal; freed when it closes.
   void ShowAboutWindow() override;
 
   // The index threads' end message (0x590 with 0x592) is not acted on.
