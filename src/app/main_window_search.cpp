@@ -329,7 +329,8 @@ void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
                                       u"A new version is available! Do you want upgrade it now?"),
                        skin::TMessageKind::mtConfirmation,
                        {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
-    if (answer == 6 && services::IsWebAddress(offer.DownloadUrl)) OpenURL(Handle(), offer.DownloadUrl);
+    if (answer == 6 && services::IsWebAddress(offer.DownloadUrl))
+      OpenURL(Handle(), offer.DownloadUrl);
   } else if (manual_check_ && offer.Failed) {
     ShowMessage(ReadLangString(u"Message", u"UpdateCheckFailed",
                                u"The update check failed. Please check the network connection."));

@@ -59,8 +59,9 @@ class MainWindowOnline : public MainWindowTest {
 TEST_F(MainWindowOnline, WithoutTheUpdateCheckTheFirstShowStartsOnlyTheNews) {
   TFrmRSMain* w = Shown(false, true);
   EXPECT_EQ(Count("CheckUpdate"), 0u);
-  EXPECT_EQ(services_.Calls("FetchNews"),
-            std::vector<std::string>{"FetchNews http://update.velltarvik.invalid/news/vtkinfo.htm"});
+  EXPECT_EQ(
+      services_.Calls("FetchNews"),
+      std::vector<std::string>{"FetchNews http://update.velltarvik.invalid/news/vtkinfo.htm"});
   Close(w);
 }
 
@@ -104,7 +105,8 @@ TEST_F(MainWindowOnline, AnAutomaticCheckIsSilentUnlessItOffersANewerBuild) {
   EXPECT_EQ(Told(w, [&] { services_.update_done(Offer(0, u"", true)); }), u"");
   ClickCheckUpdate(w);
   // Declined: nothing is opened, and the next check may run.
-  EXPECT_EQ(Told(w, [&] { services_.update_done(Offer(1 << 30, u"http://x/d.html")); }, 7),
+  EXPECT_EQ(Told(
+                w, [&] { services_.update_done(Offer(1 << 30, u"http://x/d.html")); }, 7),
             u"A new version is available! Do you want upgrade it now?");
   ClickCheckUpdate(w);
   EXPECT_EQ(Count("CheckUpdate"), 3u);
@@ -122,7 +124,7 @@ TEST_F(MainWindowOnline, NewsIsTakenOnlyWhenNewForThisLanguageAndOnTheWeb) {
       {News(u"http://n/1.htm", 7, u"0407|0809"), true},
       {News(u"http://n/1.htm", 7, u"0407|0807"), false},
       {News(u"http://n/1.htm", 7, u"040"), false},  // whole codes only
-      {News(u"http://n/1.htm", 5), false},           // the one shown last
+      {News(u"http://n/1.htm", 5), false},          // the one shown last
       {News(u"http://n/1.htm", 0), false},
       {News(u"http://n/1.htm", -1), false},
       {News(u"file:///etc/passwd", 7), false},
@@ -130,9 +132,8 @@ TEST_F(MainWindowOnline, NewsIsTakenOnlyWhenNewForThisLanguageAndOnTheWeb) {
       {News(u"http://", 7), false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(NewsWanted(c.news, 5), c.wanted) << base::ToUtf8(c.news.Url) << " "
-                                               << c.news.MsgID << " "
-                                               << base::ToUtf8(c.news.LangCode);
+    EXPECT_EQ(NewsWanted(c.news, 5), c.wanted)
+        << base::ToUtf8(c.news.Url) << " " << c.news.MsgID << " " << base::ToUtf8(c.news.LangCode);
 }
 
 TEST_F(MainWindowOnline, NewNewsIsRememberedAtExit) {
@@ -150,9 +151,9 @@ TEST(NewsPlacement, StartsBelowTheWorkAreasBottomRightAndRestsOnItsBottom) {
     int page_width, page_height;
     TNewsPlacement placed;
   } cases[] = {
-      {0, 0, {1418, 1306, 492, 266, 490, 240}},       // the resource's size
-      {400, 0, {1418, 1306, 492, 266, 490, 240}},     // one size alone is not taken
-      {300, 200, {1608, 1266, 302, 226, 300, 200}},   // the page with frame and caption
+      {0, 0, {1418, 1306, 492, 266, 490, 240}},      // the resource's size
+      {400, 0, {1418, 1306, 492, 266, 490, 240}},    // one size alone is not taken
+      {300, 200, {1608, 1266, 302, 226, 300, 200}},  // the page with frame and caption
   };
   for (const Case& c : cases) {
     TNewsPlacement p = PlaceNewsWindow(work, 492, 266, c.page_width, c.page_height);
