@@ -50,6 +50,7 @@ base::String ShareMail() {
 void RegisterMainWindowClasses() {
   direct::RegisterDirectClasses();
   RegisterAboutWindowClasses();
+  RegisterNewsWindowClasses();
   classlib::RegisterClass("TFrmRSMain", "TForm");
 }
 

@@ -12,6 +12,7 @@
 #include "app/format_settings.h"
 #include "app/menu_adapters.h"
 #include "app/menus.h"
+#include "app/news_window.h"
 #include "app/online_services.h"
 #include "app/search_runner.h"
 #include "app/settings.h"
@@ -51,6 +52,8 @@ struct TMainWindowEnv {
   // Ends the process at once with a failure status, after the fatal message (no language
   // file); unset, the process exits with status 1.
   std::function<void()> EndProcessFailed;
+  // Makes the embedded browser the news window shows its page in; unset, news is not shown.
+  std::function<std::unique_ptr<web::IWebView>()> CreateWebView;
 };
 
 class TFrmRSMain : public classlib::TForm,
@@ -146,6 +149,7 @@ class TFrmRSMain : public classlib::TForm,
   void UpdateChecked(const TUpdateOffer& offer);
   void FetchNews();
   void NewsReceived(const TNewsOffer& news);
+  void ShowNewsWindow(const TNewsOffer& news);
   // Steps of the above.
   void StartIndexThread(engine::TDiskObject* volume);
   void WorkerTerminated(base::TThread* thread);
@@ -159,6 +163,7 @@ class TFrmRSMain : public classlib::TForm,
   void ReportSearch() const;
 
   TMainWindowEnv env_;
+  Tfrmnew* news_window_ = nullptr;  // made for the first news shown, owned by this window
   bool first_show_ = false;
   bool update_running_ = false;
   bool manual_check_ = false;

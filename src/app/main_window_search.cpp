@@ -348,11 +348,24 @@ void TFrmRSMain::FetchNews() {
                            [this](const TNewsOffer& news) { NewsReceived(news); });
 }
 
-// The news window is not part of this program yet: a wanted news page is noted as shown.
 void TFrmRSMain::NewsReceived(const TNewsOffer& news) {
-  if (!NewsWanted(news, settings_->MsgID)) return;
-  settings_->MsgID = news.MsgID;
+  if (!NewsWanted(news, settings_->MsgID) || !env_.CreateWebView) return;
+  ShowNewsWindow(news);
   news_started_ = false;
+}
+
+void TFrmRSMain::ShowNewsWindow(const TNewsOffer& news) {
+  if (!news_window_) news_window_ = new Tfrmnew(this, env_.CreateWebView());
+  const TNewsPlacement place =
+      PlaceNewsWindow(win::GetWorkArea(), news_window_->Width(), news_window_->Height(),
+                      news.FormWidth, news.FormHeight);
+  news_window_->PageWidth = place.PageWidth;
+  news_window_->PageHeight = place.PageHeight;
+  news_window_->VellForm1->SetFormSize(place.Width, place.Height);
+  news_window_->SetBounds(place.Left, place.Top, place.Width, place.Height);
+  news_window_->Url = news.Url;
+  news_window_->StartNews();
+  settings_->MsgID = news.MsgID;
 }
 
 }  // namespace vt::app

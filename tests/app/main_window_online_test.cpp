@@ -136,13 +136,13 @@ TEST_F(MainWindowOnline, NewsIsTakenOnlyWhenNewForThisLanguageAndOnTheWeb) {
         << base::ToUtf8(c.news.Url) << " " << c.news.MsgID << " " << base::ToUtf8(c.news.LangCode);
 }
 
-TEST_F(MainWindowOnline, NewNewsIsRememberedAtExit) {
+TEST_F(MainWindowOnline, WithoutABrowserNewsIsNeitherShownNorRemembered) {
   TFrmRSMain* w = Shown(false, true, 2);
   services_.news_done(News(u"http://n/1.htm", 3));
   w->Close();
   Close(w);
   std::string config = dir_.Read("config.ini");
-  EXPECT_NE(config.find("MsgID=3"), std::string::npos) << config;
+  EXPECT_EQ(config.find("MsgID=3"), std::string::npos) << config;
 }
 
 TEST(NewsPlacement, StartsBelowTheWorkAreasBottomRightAndRestsOnItsBottom) {
