@@ -1,0 +1,98 @@
+// The About window and the news window end to end on the GTK backend under a private Xvfb,
+// with the program's form resources, skins and language files: the About window shows its
+// version in green, and the news window, its page held by a fake browser, slides in at the
+// bottom right of the screen until its bottom rests on the screen's bottom. Exits non-zero when
+// a check fails. VT_ABOUT_SCREENSHOT=<file.png> and VT_NEWS_SCREENSHOT=<file.png> save the
+// screen with each window shown.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/about_window.h"
+#include "app/language.h"
+#include "app/news_rules.h"
+#include "app/news_window.h"
+#include "classlib/application.h"
+#include "platform/web/fake_web_view.h"
+#include "platform/win/gtk/gtk_backend.h"
+#include "platform/win/window.h"
+// X11 last: its macros would break the headers above.
+#include "support/gtk_session.h"
+#include "support/save_screen.h"
+#include "support/xvfb.h"
+
+using namespace vt;
+
+namespace {
+
+uint32_t PixelAt(Display* x, int px, int py) {
+  XImage* image = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}
+
+void Save(Display* x, const char* variable) {
+  if (const char* path = std::getenv(variable)) test::SaveScreen(x, path);
+}
+
+// Somewhere in the label's box the version text is drawn in pure green.
+bool ShowsGreen(Display* x, int left, int top, int width, int height) {
+  for (int py = top; py < top + height; ++py)
+    for (int px = left; px < left + width; ++px)
+      if (PixelAt(x, px, py) == 0x008000) return true;
+  return false;
+}
+
+void RunAbout(Display* x) {
+  app::RegisterAboutWindowClasses();
+  auto* about = new app::TFrmTKAbout(nullptr);
+  about->Show();
+  test::PumpUntil([] { return false; }, 600);
+  const classlib::TPoint at = about->lblverinfo->ClientToScreen({0, 0});
+  CHECK(about->lblverinfo->Caption() == app::VersionText(app::ProgramVersionInfo()));
+  CHECK(ShowsGreen(x, at.x, at.y, 60, about->lblverinfo->Height()));
+  Save(x, "VT_ABOUT_SCREENSHOT");
+  about->Free();
+  test::PumpUntil([] { return false; }, 200);
+}
+
+void RunNews(Display* x) {
+  app::RegisterNewsWindowClasses();
+  auto view = std::make_unique<web::FakeWebView>();
+  web::FakeWebView* page = view.get();
+  auto* news = new app::Tfrmnew(nullptr, std::move(view));
+  const win::RECT work = win::GetWorkArea();
+  const app::TNewsPlacement p = app::PlaceNewsWindow(work, news->Width(), news->Height(), 0, 0);
+  news->SetBounds(p.Left, p.Top, p.Width, p.Height);
+  news->Url = u"http://127.0.0.1:9/news.htm";
+  news->StartNews();
+  CHECK(page->Loaded.size() == 1);
+  CHECK(news->Visible());
+  const int resting = app::NewsRestingTop(work, news->Height());
+  CHECK(test::PumpUntil([&] { return news->Top() == resting && !news->Timer1->Enabled(); }, 8000));
+  test::PumpUntil([] { return false; }, 300);
+  CHECK(news->Top() + news->Height() == work.bottom);
+  win::RECT shown{};
+  win::GetWindowRect(news->Handle(), &shown);
+  CHECK(shown.top == resting);
+  CHECK(shown.left == work.right - news->Width() - 10);
+  CHECK(news->Timer2->Enabled() && news->Timer2->Interval() == 60000u);
+  Save(x, "VT_NEWS_SCREENSHOT");
+  news->Free();
+}
+
+}  // namespace
+
+int main() {
+  const char* languages = std::getenv("VT_LANGUAGES_DIR");
+  app::SetLanguageFilePath(
+      base::FromUtf8(std::string(languages ? languages : VT_LANGUAGES) + "/English.ini"));
+  return test::RunOnGtk("1024x768x24", [](Display* x) {
+    classlib::TApplication application;
+    RunAbout(x);
+    RunNews(x);
+  });
+}
