@@ -1,22 +1,31 @@
 // The About window and the news window end to end on the GTK backend under a private Xvfb,
 // with the program's form resources, skins and language files: the About window shows its
 // version in green, and the news window, its page held by a fake browser, slides in at the
-// bottom right of the screen until its bottom rests on the screen's bottom. Exits non-zero when
-// a check fails. VT_ABOUT_SCREENSHOT=<file.png> and VT_NEWS_SCREENSHOT=<file.png> save the
-// screen with each window shown.
+// bottom right of the screen until its bottom rests on the screen's bottom. Then the main
+// window, its online services pointed at a local update server, offers the newer build that
+// server names at its first show, and once the offer is declined shows the server's news page
+// in the news window. Exits non-zero when a check fails. VT_ABOUT_SCREENSHOT,
+// VT_NEWS_SCREENSHOT and VT_UPDATE_SCREENSHOT (each =<file.png>) save the screen with the About
+// window, the news window and the update offer shown.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/about_window.h"
 #include "app/language.h"
+#include "app/main_window.h"
+#include "app/net_services.h"
 #include "app/news_rules.h"
 #include "app/news_window.h"
+#include "base/temp_dir.h"
 #include "classlib/application.h"
 #include "platform/web/fake_web_view.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/window.h"
+#include "services/server_addresses.h"
+#include "support/http_test_server.h"
 // X11 last: its macros would break the headers above.
 #include "support/gtk_session.h"
 #include "support/save_screen.h"
@@ -84,6 +93,69 @@ void RunNews(Display* x) {
   news->Free();
 }
 
+// The real services, but no install identifier or statistics leave the machine.
+class LocalServices : public app::TNetServices {
+ public:
+  base::String GetInstallGuid() override { return u"{00000000-0000-0000-0000-000000000000}"; }
+  void PostInstallStatus(base::StringView, base::StringView) override {}
+};
+
+void RunUpdateAndNews(Display* x) {
+  test::HttpTestServer server;
+  server.Route("/update/vtkverinfo.txt",
+               test::TestReply::Text(
+                   "[VerInfo]\r\nBuild=65000\r\nNewGetUrl=" + server.Url("/get.html") + "\r\n"));
+  server.Route("/news/vtkinfo.htm",
+               test::TestReply::Text("[Msg]\r\nMsgID=12\r\nUrl=" + server.Url("/page.htm") +
+                                     "\r\nFormWidth=300\r\nFormHeight=180\r\n"));
+  ::setenv(services::kUpdateServerVariable, server.Base().c_str(), 1);
+  test::TempDir folder;
+  folder.Write("config.ini", "[Settings]\r\nCheckNewVer=1\r\nGetNews=1\r\nMsgID=3\r\n");
+  std::filesystem::create_directories(folder.Path("Languages"));
+  std::filesystem::copy_file(std::string(VT_LANGUAGES) + "/English.ini",
+                             folder.Path("Languages/English.ini"));
+
+  app::RegisterMainWindowClasses();
+  LocalServices services;
+  web::FakeWebView* page = nullptr;
+  app::TMainWindowEnv env;
+  env.Services = &services;
+  env.ProgramFolder = folder.UPath("");
+  env.CreateDiskObjects = [](base::StringList&) {};
+  env.CreateWebView = [&page] {
+    auto view = std::make_unique<web::FakeWebView>();
+    page = view.get();
+    return view;
+  };
+  auto* main = classlib::Application->CreateForm<app::TFrmRSMain>(std::move(env));
+  // The offer is a modal box: it is read and declined from the loop it runs.
+  base::String offered;
+  auto timer = std::make_shared<win::UINT_PTR>(0);
+  *timer =
+      win::SetTimer(nullptr, 0, 100, [&, timer](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+        if (!main->wmsg1->Form() || !main->wmsg1->Form()->Visible()) return;
+        win::KillTimer(nullptr, *timer);
+        test::PumpUntil([] { return false; }, 300);
+        offered = main->wmsg1->Text();
+        Save(x, "VT_UPDATE_SCREENSHOT");
+        main->wmsg1->Form()->SetModalResult(7);
+      });
+  main->Show();
+  CHECK(test::PumpUntil([&] { return !offered.empty(); }, 15000));
+  CHECK(offered == u"A new version is available! Do you want upgrade it now?");
+  CHECK(test::PumpUntil([&] { return page != nullptr; }, 15000));
+  auto* news = dynamic_cast<app::Tfrmnew*>(main->FindComponent(u"frmnew"));
+  CHECK(news != nullptr);
+  if (news && page) {
+    CHECK(page->Loaded == std::vector<base::String>{base::FromUtf8(server.Url("/page.htm"))});
+    CHECK(news->Width() == 302 && news->Height() == 206);
+    const win::RECT work = win::GetWorkArea();
+    CHECK(test::PumpUntil([&] { return news->Top() + news->Height() == work.bottom; }, 8000));
+  }
+  main->Free();
+  ::unsetenv(services::kUpdateServerVariable);
+}
+
 }  // namespace
 
 int main() {
@@ -94,5 +166,6 @@ int main() {
     classlib::TApplication application;
     RunAbout(x);
     RunNews(x);
+    RunUpdateAndNews(x);
   });
 }
