@@ -43,13 +43,6 @@ base::String TwitterSharePage() {
          Escaped(ProductPage()) + u"&via=velltarvik";
 }
 
-base::String FacebookLikeBox() {
-  return u"https://www.facebook.com/plugins/likebox.php?href=" +
-         Escaped(u"https://www.facebook.com/velltarvik") +
-         u"&width=292&height=62&colorscheme=light&show_faces=false&header=false&stream=false"
-         u"&show_border=true";
-}
-
 template <class T>
 T* Part(classlib::TComponent& root, const char16_t* name) {
   auto* found = dynamic_cast<T*>(root.FindComponent(name));
@@ -64,7 +57,7 @@ base::String LikeItPage(base::StringView handler) {
   if (handler == u"btndownloadClick") return services::UpdateServerUrl(u"/download/");
   if (handler == u"imgface1click")
     return u"https://www.facebook.com/sharer/sharer.php?u=" + Escaped(ProductPage());
-  if (handler == u"imgface2click") return FacebookLikeBox();
+  if (handler == u"imgface2click") return FacebookLikeBoxPage();
   if (handler == u"imgmailclick") return RecommendationMail();
   if (handler == u"imgrateclick") return u"https://download.example.org/velltarvik/reviews/";
   if (handler == u"imgtwitter1click") return TwitterSharePage();

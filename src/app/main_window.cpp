@@ -31,9 +31,6 @@ T* Part(classlib::TComponent& root, const char16_t* name) {
   return found;
 }
 
-base::String FacebookPage() {
-  return u"https://www.facebook.com/sharer/sharer.php?u=" + HomePage();
-}
 base::String TwitterPage() {
   return u"https://twitter.com/intent/tweet?text=Quick%20search%20your%20local%20file/imgages/"
          u"videos/music.&url=" +
@@ -119,7 +116,8 @@ void TFrmRSMain::PublishHandlers() {
     if (env_.Services) env_.Services->ShowSupportCenter();
     btnSupport->SetImgindex(-1);
   });
-  PublishMethod<TNotifyEvent>("imgfacebookeclick", [this](TObject*) { OpenLink(FacebookPage()); });
+  PublishMethod<TNotifyEvent>("imgfacebookeclick",
+                              [this](TObject*) { OpenLink(FacebookLikeBoxPage()); });
   PublishMethod<TNotifyEvent>("imgtwitterclick", [this](TObject*) { OpenLink(TwitterPage()); });
   PublishMethod<TNotifyEvent>("imgemailclick", [this](TObject*) { OpenLink(ShareMail()); });
 }
@@ -245,6 +243,10 @@ void TFrmRSMain::WndProc(classlib::TMessage& message) {
     cbbkeyword->FontColorNormal = cbbkeyword->FontColorOver = 0;
     StartSearch();
     message.Result = 1;
+    return;
+  }
+  if (message.Msg == WM_SUPPORT_NOTIFY) {
+    if (env_.Services && env_.Services->SupportUnreadCount() > 0) btnSupport->SetImgindex(0);
     return;
   }
   TForm::WndProc(message);

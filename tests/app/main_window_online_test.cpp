@@ -145,6 +145,21 @@ TEST_F(MainWindowOnline, WithoutABrowserNewsIsNeitherShownNorRemembered) {
   EXPECT_EQ(config.find("MsgID=3"), std::string::npos) << config;
 }
 
+TEST_F(MainWindowOnline, UnreadSupportMessagesShowTheBadgeUntilTheSupportButtonIsClicked) {
+  TFrmRSMain* w = Shown(false, false);
+  EXPECT_EQ(w->btnSupport->Imgindex(), -1);
+  services_.unread = 0;
+  w->Perform(WM_SUPPORT_NOTIFY, 0, 0);
+  EXPECT_EQ(w->btnSupport->Imgindex(), -1);
+  services_.unread = 2;
+  w->Perform(WM_SUPPORT_NOTIFY, 0, 0);
+  EXPECT_EQ(w->btnSupport->Imgindex(), 0);
+  w->btnSupport->Onclick(w->btnSupport);
+  EXPECT_EQ(services_.Calls("ShowSupportCenter").size(), 1u);
+  EXPECT_EQ(w->btnSupport->Imgindex(), -1);
+  Close(w);
+}
+
 TEST(NewsPlacement, StartsBelowTheWorkAreasBottomRightAndRestsOnItsBottom) {
   const win::RECT work{0, 0, 1920, 1040};
   struct Case {
