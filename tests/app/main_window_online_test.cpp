@@ -42,14 +42,16 @@ class MainWindowOnline : public MainWindowTest {
   // the box with `answer`.
   base::String Told(TFrmRSMain* w, const std::function<void()>& reply, int answer = 1) {
     base::String shown;
-    After(10, [&] {
-      if (w->wmsg1->Form() && w->wmsg1->Form()->Visible()) {
-        shown = w->wmsg1->Text();
-        w->wmsg1->Form()->SetModalResult(answer);
-      }
-    });
+    const win::UINT_PTR timer =
+        win::SetTimer(nullptr, 0, 10, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+          if (w->wmsg1->Form() && w->wmsg1->Form()->Visible()) {
+            shown = w->wmsg1->Text();
+            w->wmsg1->Form()->SetModalResult(answer);
+          }
+        });
     reply();
     app_->ProcessMessages();
+    win::KillTimer(nullptr, timer);  // a reply that showed nothing leaves it armed
     return shown;
   }
   void ClickCheckUpdate(TFrmRSMain* w) { w->btncheckupdate->Onclick(w->btncheckupdate); }
