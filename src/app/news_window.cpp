@@ -58,6 +58,13 @@ Tfrmnew::Tfrmnew(classlib::TComponent* owner, std::unique_ptr<web::IWebView> vie
   Timer1 = Part<classlib::TTimer>(*this, u"Timer1");
   Timer2 = Part<classlib::TTimer>(*this, u"Timer2");
   view_->OnNavigateComplete = [this](const base::String&) { wb1NavigateComplete2(); };
+  // However it closes (its close button, the end of the fade, a page it cannot show), the page
+  // goes with it and nothing moves it any more.
+  OnClose = [this](TObject*, classlib::TCloseAction&) {
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    view_->SetVisible(false);
+  };
 }
 
 Tfrmnew::~Tfrmnew() {
@@ -82,7 +89,6 @@ void Tfrmnew::wb1NavigateComplete2() {
   try {
     ShowPage();
   } catch (const std::exception&) {
-    view_->SetVisible(false);
     Close();
   }
 }
@@ -112,11 +118,7 @@ void Tfrmnew::Timer2Timer() {
   if (Timer2->Interval() > kFadeMs) Timer2->SetInterval(kFadeMs);
   SetAlpha(alpha_ - kFadeStep, true);
   // Ends at 5 or below, so a start other than 255 cannot step past the end.
-  if (alpha_ <= kFadeEnd) {
-    Timer2->SetEnabled(false);
-    view_->SetVisible(false);
-    Close();
-  }
+  if (alpha_ <= kFadeEnd) Close();
 }
 
 void Tfrmnew::VellForm1MouseEnter() {

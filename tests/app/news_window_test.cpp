@@ -95,6 +95,20 @@ TEST_F(NewsWindow, TheMouseOnTheWindowStopsTheFadeForGood) {
   w->Free();
 }
 
+TEST_F(NewsWindow, ItsCloseButtonTakesThePageAwayAndStopsTheSlide) {
+  Tfrmnew* w = Started(u"http://news.example/1.htm");
+  hb_->AdvanceTime(200);
+  ASSERT_TRUE(w->Timer1->Enabled());
+  auto* close = w->VellForm1->CaptionButton(skin::TVellForm::kClose);
+  ASSERT_NE(close, nullptr);
+  close->OnClick(close);
+  EXPECT_FALSE(w->Visible());
+  EXPECT_FALSE(view_->Visible);
+  EXPECT_FALSE(w->Timer1->Enabled());
+  EXPECT_FALSE(w->Timer2->Enabled());
+  w->Free();
+}
+
 TEST_F(NewsWindow, APageWithoutABodyClosesTheWindowUnshown) {
   Tfrmnew* w = Started(u"http://news.example/empty.htm", "The page has no body.");
   EXPECT_EQ(view_->Scripts.size(), 1u);
