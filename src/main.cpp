@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,15 @@
 #include "app/net_services.h"
 #include "app/program_icon.h"
 #include "app/program_start.h"
+#include "app/support_window.h"
 #include "app/system_start_platform.h"
 #include "app/version.h"
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "classlib/application.h"
 #include "engine/disk_objects.h"
+#include "platform/shell/desktop_user.h"
+#include "platform/web/helper_web_view.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/presenter/presenter_host.h"
 
@@ -41,6 +46,13 @@ int RunMainWindow(vt::app::StartContext& ctx) {
   env.Arguments = ctx.Arguments();
   env.ProgramFolder = vt::app::ProgramFolder();
   env.CreateDiskObjects = vt::engine::CreateDiskObjects;
+  // News pages show in the browser helper, run as the desktop user; without one, none show.
+  if (std::optional<vt::shell::DesktopUser> user = vt::shell::FindDesktopUser())
+    env.CreateWebView = [user = *user]() -> std::unique_ptr<vt::web::IWebView> {
+      auto view = std::make_unique<vt::web::HelperWebView>();
+      view->Start(vt::app::WebHelperPath(), user);
+      return view;
+    };
   // Workers may still hold a volume's lock: nothing is freed, the process just ends.
   env.EndProcess = [] {
     std::fflush(nullptr);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/about_window.h"
 #include "app/bottom_links.h"
 #include "app/drive_list.h"
 #include "app/fatal_message.h"
@@ -30,9 +31,6 @@ T* Part(classlib::TComponent& root, const char16_t* name) {
   return found;
 }
 
-base::String FacebookPage() {
-  return u"https://www.facebook.com/sharer/sharer.php?u=" + HomePage();
-}
 base::String TwitterPage() {
   return u"https://twitter.com/intent/tweet?text=Quick%20search%20your%20local%20file/imgages/"
          u"videos/music.&url=" +
@@ -48,6 +46,8 @@ base::String ShareMail() {
 
 void RegisterMainWindowClasses() {
   direct::RegisterDirectClasses();
+  RegisterAboutWindowClasses();
+  RegisterNewsWindowClasses();
   classlib::RegisterClass("TFrmRSMain", "TForm");
 }
 
@@ -116,7 +116,8 @@ void TFrmRSMain::PublishHandlers() {
     if (env_.Services) env_.Services->ShowSupportCenter();
     btnSupport->SetImgindex(-1);
   });
-  PublishMethod<TNotifyEvent>("imgfacebookeclick", [this](TObject*) { OpenLink(FacebookPage()); });
+  PublishMethod<TNotifyEvent>("imgfacebookeclick",
+                              [this](TObject*) { OpenLink(FacebookLikeBoxPage()); });
   PublishMethod<TNotifyEvent>("imgtwitterclick", [this](TObject*) { OpenLink(TwitterPage()); });
   PublishMethod<TNotifyEvent>("imgemailclick", [this](TObject*) { OpenLink(ShareMail()); });
 }
@@ -285,12 +286,14 @@ void TFrmRSMain::ShowMessage(const base::String& text) {
 }
 
 void TFrmRSMain::ShowAboutWindow() {
-  wmsg1->Execute(
-      ReadLangString(u"Translation", u"FrmTKAbout.caption", u"About"),
-      u"Vell Tarvik\n" +
-          ReadLangString(u"Translation", u"FrmTKAbout.lblver.caption", u"Current Version:") + u" " +
-          VersionText(version_),
-      skin::TMessageKind::mtInformation, {skin::TMessageButton::mbOK});
+  auto* about = new TFrmTKAbout(this);
+  try {
+    about->ShowModal();
+  } catch (...) {
+    about->Free();
+    throw;
+  }
+  about->Free();
 }
 
 void TFrmRSMain::ShowStatus(std::function<std::vector<TStatusRun>()> runs) {

@@ -12,6 +12,7 @@
 #include "app/format_settings.h"
 #include "app/menu_adapters.h"
 #include "app/menus.h"
+#include "app/news_window.h"
 #include "app/online_services.h"
 #include "app/search_runner.h"
 #include "app/settings.h"
@@ -51,6 +52,8 @@ struct TMainWindowEnv {
   // Ends the process at once with a failure status, after the fatal message (no language
   // file); unset, the process exits with status 1.
   std::function<void()> EndProcessFailed;
+  // Makes the embedded browser the news window shows its page in; unset, news is not shown.
+  std::function<std::unique_ptr<web::IWebView>()> CreateWebView;
 };
 
 class TFrmRSMain : public classlib::TForm,
@@ -109,7 +112,7 @@ class TFrmRSMain : public classlib::TForm,
   IKeywordEdit& KeywordEdit() override { return *keyword_edit_; }
   win::HWND WindowHandle() override { return Handle(); }
   void ShowMessage(const base::String& text) override;
-  // The About window is not built: its text, the program and its version, in the message box.
+  // The About window (about_window.h), modal; freed when it closes.
   void ShowAboutWindow() override;
 
   // The index threads' end message (0x590 with 0x592) is not acted on.
@@ -145,6 +148,8 @@ class TFrmRSMain : public classlib::TForm,
   void CheckForUpdate(bool manual);
   void UpdateChecked(const TUpdateOffer& offer);
   void FetchNews();
+  void NewsReceived(const TNewsOffer& news);
+  void ShowNewsWindow(const TNewsOffer& news);
   // Steps of the above.
   void StartIndexThread(engine::TDiskObject* volume);
   void WorkerTerminated(base::TThread* thread);
@@ -158,6 +163,7 @@ class TFrmRSMain : public classlib::TForm,
   void ReportSearch() const;
 
   TMainWindowEnv env_;
+  Tfrmnew* news_window_ = nullptr;  // made for the first news shown, owned by this window
   bool first_show_ = false;
   bool update_running_ = false;
   bool manual_check_ = false;

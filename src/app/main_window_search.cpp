@@ -6,6 +6,7 @@
 #include "app/general_routines.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/news_rules.h"
 #include "app/result_list.h"
 #include "app/result_rows.h"
 #include "app/search_keywords.h"
@@ -328,7 +329,11 @@ void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
                                       u"A new version is available! Do you want upgrade it now?"),
                        skin::TMessageKind::mtConfirmation,
                        {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
-    if (answer == 6) OpenURL(Handle(), offer.DownloadUrl);
+    if (answer == 6 && services::IsWebAddress(offer.DownloadUrl))
+      OpenURL(Handle(), offer.DownloadUrl);
+  } else if (manual_check_ && offer.Failed) {
+    ShowMessage(ReadLangString(u"Message", u"UpdateCheckFailed",
+                               u"The update check failed. Please check the network connection."));
   } else if (manual_check_) {
     ShowMessage(ReadLangString(u"Message", u"NoNewVer", u"No effective update found."));
   }
@@ -339,15 +344,28 @@ void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
 void TFrmRSMain::FetchNews() {
   if (news_started_ || !settings_->GetNews || !env_.Services) return;
   news_started_ = true;
-  // The news window is not part of this program yet: a news page is noted as shown.
   env_.Services->FetchNews(services::UpdateServerUrl(services::kNewsInfoPath),
-                           [this](const TNewsOffer& news) {
-                             if (news.MsgID == settings_->MsgID || news.MsgID <= 0) return;
-                             if (!news.LangCode.empty() && !IsLangCodeSupported(news.LangCode))
-                               return;
-                             settings_->MsgID = news.MsgID;
-                             news_started_ = false;
-                           });
+                           [this](const TNewsOffer& news) { NewsReceived(news); });
+}
+
+void TFrmRSMain::NewsReceived(const TNewsOffer& news) {
+  if (!NewsWanted(news, settings_->MsgID) || !env_.CreateWebView) return;
+  ShowNewsWindow(news);
+  news_started_ = false;
+}
+
+void TFrmRSMain::ShowNewsWindow(const TNewsOffer& news) {
+  if (!news_window_) news_window_ = new Tfrmnew(this, env_.CreateWebView());
+  const TNewsPlacement place =
+      PlaceNewsWindow(win::GetWorkArea(), news_window_->Width(), news_window_->Height(),
+                      news.FormWidth, news.FormHeight);
+  news_window_->PageWidth = place.PageWidth;
+  news_window_->PageHeight = place.PageHeight;
+  news_window_->VellForm1->SetFormSize(place.Width, place.Height);
+  news_window_->SetBounds(place.Left, place.Top, place.Width, place.Height);
+  news_window_->Url = news.Url;
+  news_window_->StartNews();
+  settings_->MsgID = news.MsgID;
 }
 
 }  // namespace vt::app

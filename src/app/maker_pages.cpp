@@ -19,5 +19,10 @@ base::String ContactPage() {
 base::String TranslatePage() {
   return services::UpdateServerUrl(u"/translate/");
 }
+base::String FacebookLikeBoxPage() {
+  return u"https://www.facebook.com/plugins/likebox.php?"
+         u"href=https%3A%2F%2Fwww.facebook.com%2Fvelltarvik&width=292&height=62"
+         u"&colorscheme=light&show_faces=false&header=false&stream=false&show_border=true";
+}
 
 }  // namespace vt::app

@@ -12,5 +12,8 @@ base::String HelpPage();
 base::String ContactPage();
 // Where translators find how to bring the program into their language.
 base::String TranslatePage();
+// A social network's like-box for the maker's page there (292 x 62, light colours, no faces,
+// header or stream, with border).
+base::String FacebookLikeBoxPage();
 
 }  // namespace vt::app

@@ -16,7 +16,10 @@ void TNetServices::CheckUpdate(int build, base::StringView address,
   thread->SetFreeOnTerminate(true);
   thread->OnDone = [done = std::move(done)](services::TCheckUpdate*, const base::String&,
                                             const base::StringList&, const base::String& url,
-                                            int32_t offered) { done({offered, url}); };
+                                            int32_t offered) {
+    // A reply that was read always names a download address; a failure leaves it empty.
+    done({offered, url, url.empty()});
+  };
   thread->Start();
 }
 

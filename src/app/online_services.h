@@ -15,6 +15,7 @@ namespace vt::app {
 struct TUpdateOffer {
   int Build = 0;
   base::String DownloadUrl;
+  bool Failed = false;  // the update information could not be fetched or read
 };
 
 // The downloaded news description.
@@ -32,8 +33,8 @@ class IOnlineServices {
   virtual ~IOnlineServices() = default;
 
   // Starts the update check for the program's build number against the update information at
-  // `address`. `done` runs once the check has ended, also when it failed (then Build is
-  // the `build` given, so nothing newer is offered).
+  // `address`. `done` runs once the check has ended, also when it failed (then Failed is set
+  // and Build is the `build` given, so nothing newer is offered).
   virtual void CheckUpdate(int build, base::StringView address,
                            std::function<void(const TUpdateOffer&)> done) = 0;
   // Starts the news download from `address` (empty: the built-in address). `done` runs once the

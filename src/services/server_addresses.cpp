@@ -26,4 +26,11 @@ base::String FeedbackServerUrl(base::StringView path) {
   return Join(kFeedbackServerVariable, kFeedbackServer, path);
 }
 
+bool IsWebAddress(base::StringView url) {
+  base::String lower = base::LowerCase(base::String(url));
+  for (base::StringView scheme : {u"http://", u"https://"})
+    if (lower.size() > scheme.size() && base::StringView(lower).starts_with(scheme)) return true;
+  return false;
+}
+
 }  // namespace vt::services

@@ -25,4 +25,9 @@ inline constexpr char16_t kNewsInfoPath[] = u"/news/vtkinfo.htm";
 base::String UpdateServerUrl(base::StringView path);
 base::String FeedbackServerUrl(base::StringView path);
 
+// True for an http or https address with something after the scheme (letter case ignored).
+// Only such addresses from a reply are ever handed to the desktop to open: a file, a program or
+// any other scheme would have the desktop open that for the user.
+bool IsWebAddress(base::StringView url);
+
 }  // namespace vt::services

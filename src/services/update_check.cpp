@@ -5,19 +5,6 @@
 
 namespace vt::services {
 
-namespace {
-
-// Only a web address is ever offered for opening: a reply naming a file, a program or any other
-// scheme would have the desktop open that for the user.
-bool IsWebAddress(const base::String& url) {
-  base::String lower = base::LowerCase(url);
-  for (base::StringView scheme : {u"http://", u"https://"})
-    if (lower.size() > scheme.size() && base::StringView(lower).starts_with(scheme)) return true;
-  return false;
-}
-
-}  // namespace
-
 TCheckUpdate::TCheckUpdate(int32_t build, base::String url, base::Dispatcher& dispatcher)
     : base::TThread(dispatcher), build_(build), info_url_(std::move(url)) {}
 

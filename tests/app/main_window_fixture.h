@@ -76,6 +76,7 @@ class MainWindowTest : public ::testing::Test {
     };
     env.EndProcess = [this] { ++ended_; };
     env.EndProcessFailed = [this] { ++failed_; };
+    env.CreateWebView = create_web_view_;
     window_ = app_->CreateForm<TFrmRSMain>(std::move(env));
     return window_;
   }
@@ -123,7 +124,8 @@ class MainWindowTest : public ::testing::Test {
   int ended_ = 0;
   int failed_ = 0;  // ended with a failure status
   std::function<void(base::StringList&)> more_volumes_;
-  bool only_unreadable_ = false;  // no volume to index
+  bool only_unreadable_ = false;                                     // no volume to index
+  std::function<std::unique_ptr<web::IWebView>()> create_web_view_;  // unset: no news window
   std::vector<std::unique_ptr<TDiskObject>> volumes_;
 };
 

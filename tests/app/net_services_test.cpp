@@ -47,12 +47,13 @@ TEST(NetServices, UpdateCheckAndNewsReportThroughTheDoorOnTheMainThread) {
   ASSERT_TRUE(PumpUntil([&] { return update_done && news_done; }));
   EXPECT_EQ(offer.Build, 900);
   EXPECT_EQ(offer.DownloadUrl, u"http://dl.example/get.html");
+  EXPECT_FALSE(offer.Failed);
   EXPECT_EQ(news.MsgID, 12);
   EXPECT_EQ(news.Url, u"http://news.example/");
   EXPECT_EQ(news.LangCode, u"1031");
 }
 
-TEST(NetServices, AFailedCheckOffersNothingNewer) {
+TEST(NetServices, AFailedCheckSaysSoAndOffersNothingNewer) {
   test::HttpTestServer server;
   TNetServices services;
   bool done = false;
@@ -63,6 +64,7 @@ TEST(NetServices, AFailedCheckOffersNothingNewer) {
   });
   ASSERT_TRUE(PumpUntil([&] { return done; }));
   EXPECT_EQ(offer.Build, 131);
+  EXPECT_TRUE(offer.Failed);
 }
 
 }  // namespace

@@ -1045,6 +1045,75 @@ MAIN_IMAGES.update({"main/icon_%d.png" % size: (lambda c, size=size: main_logo(c
                     for size in ICON_SIZES})
 
 
+# The like-it window's pictures: 24 x 24 share and follow marks, a mail and a 135 x 24 row of
+# five rating stars. Drawn from paths only, so they do not depend on the fonts at hand.
+SHARE_BLUE = (0x3B, 0x59, 0x98)
+TWEET_BLUE = (0x1D, 0xA1, 0xF2)
+STAR = (0xF5, 0xB3, 0x01)
+
+
+def mark_square(cairo, colour, draw_mark):
+    s, cr = surface(cairo, 24, 24)
+    rounded(cr, 0, 0, 24, 24, 5)
+    cr.set_source_rgba(*rgb(colour))
+    cr.fill()
+    cr.set_source_rgba(1, 1, 1, 1)
+    draw_mark(cr)
+    return s
+
+
+def letter_f(cr):
+    cr.set_line_width(3)
+    cr.move_to(17, 5), cr.line_to(14.5, 5)
+    cr.arc_negative(14.5, 8.5, 3.5, -math.pi / 2, math.pi)
+    cr.line_to(11, 22)
+    cr.move_to(7.5, 12), cr.line_to(16.5, 12)
+    cr.stroke()
+
+
+def speech_bubble(cr):
+    rounded(cr, 4, 5, 16, 11, 4)
+    cr.fill()
+    cr.move_to(8, 15), cr.line_to(7, 20), cr.line_to(12.5, 15)
+    cr.fill()
+    cr.set_source_rgba(*rgb(TWEET_BLUE))
+    for x in (8, 12, 16):
+        cr.arc(x, 10.5, 1.3, 0, 2 * math.pi)
+        cr.fill()
+
+
+def likeit_mail(cairo):
+    s, cr = surface(cairo, 24, 24)
+    cr.scale(1.5, 1.5)
+    mail(cr)
+    return s
+
+
+def star(cr, cx, cy, outer, inner):
+    for i in range(10):
+        r = outer if i % 2 == 0 else inner
+        a = -math.pi / 2 + i * math.pi / 5
+        cr.line_to(cx + r * math.cos(a), cy + r * math.sin(a))
+    cr.close_path()
+
+
+def likeit_rate(cairo):
+    s, cr = surface(cairo, 135, 24)
+    for i in range(5):
+        star(cr, 13.5 + 27 * i, 12.5, 11, 4.6)
+        cr.set_source_rgba(*rgb(STAR))
+        cr.fill()
+    return s
+
+
+LIKEIT_IMAGES = {
+    "likeit/facebook.png": lambda c: mark_square(c, SHARE_BLUE, letter_f),
+    "likeit/twitter.png": lambda c: mark_square(c, TWEET_BLUE, speech_bubble),
+    "likeit/mail.png": likeit_mail,
+    "likeit/rate.png": likeit_rate,
+}
+
+
 IMAGES = {
     "menu/back.png": menu_back,
     "menu/item.png": menu_item,
@@ -1079,6 +1148,7 @@ IMAGES.update(CLASSIC_IMAGES)
 IMAGES.update(COMBO_IMAGES)
 IMAGES.update(CONTROL_IMAGES)
 IMAGES.update(MAIN_IMAGES)
+IMAGES.update(LIKEIT_IMAGES)
 
 
 def write_all(cairo, root):

@@ -31,13 +31,13 @@ const std::vector<std::string> kBtnNames = {"vnbNULL", "vnbLogo",     "vnbCustom
 
 void RegisterRecords() {
   using B = nc::TVellCaptionBtn;
-  RegisterClass("TVellCaptionBtn", "")
+  RegisterClass("TVellNcCaptionBtn", "")
       .Property("ImgBtn", prop::PngAssign(&B::SetImgBtn))
       .Property("BtnStateCount", Field(&B::BtnStateCount))
       .Property("Hint", Field(&B::Hint));
-  RegisterClass("TVellMaxBtn", "TVellCaptionBtn")
+  RegisterClass("TVellMaxBtn", "TVellNcCaptionBtn")
       .Property("ImgRestore", prop::PngAssign(&nc::TVellMaxBtn::SetImgRestore));
-  RegisterClass("TVellFormLogo", "TVellCaptionBtn")
+  RegisterClass("TVellFormLogo", "TVellNcCaptionBtn")
       .Property("Left", Field(&nc::TVellFormLogo::Left))
       .Property("Top", Field(&nc::TVellFormLogo::Top));
   RegisterClass("TVellWndFixSize", "")

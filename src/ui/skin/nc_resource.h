@@ -32,11 +32,13 @@ inline constexpr win::LRESULT kNcBtnHitCodes[kNcBtnCount] = {0, 5, 102, 101, 100
 
 namespace nc {
 
-// One caption button's skin: a strip of BtnStateCount frames (normal, hot, pressed).
+// One caption button's skin: a strip of BtnStateCount frames (normal, hot, pressed). Form
+// resources fill it in place and never name its class, so it is known to them as
+// "TVellNcCaptionBtn": "TVellCaptionBtn" is the classic skinned form's caption button control.
 class TVellCaptionBtn : public classlib::TPersistent {
  public:
   explicit TVellCaptionBtn(TVellNcBtnEnum id) : id_(id) {}
-  std::string ClassName() const override { return "TVellCaptionBtn"; }
+  std::string ClassName() const override { return "TVellNcCaptionBtn"; }
   virtual void RebuildFrames();
   // Frame `index`, frame 0 when out of range, none without frames.
   virtual const TPngImage* GetFrame(int index) const;

@@ -57,6 +57,7 @@ void RegisterPopupMenu() {
 void RegisterSkinClasses() {
   RegisterPadding();
   RegisterPopupMenu();
+  RegisterVellFormClasses();
   RegisterNcClasses();
 }
 

@@ -3,9 +3,12 @@
 
 namespace vt::skin {
 
-// Registers TVellPadding, TVellPopupMenu, the non-client painter with its skin resource and
-// the message dialog; calling it again does no harm.
+// Registers TVellPadding, TVellPopupMenu, the classic skinned form with its caption button, the
+// non-client painter with its skin resource and the message dialog; calling it again does no
+// harm.
 void RegisterSkinClasses();
+// The classic skinned form's part of it.
+void RegisterVellFormClasses();
 // The non-client painter's part of it.
 void RegisterNcClasses();
 

@@ -42,6 +42,7 @@ TVellForm::TVellForm(TComponent* owner)
   SetAlign(TAlign::alClient);
   for (Rect& r : button_rects_) r = {-1, -1, -1, -1};
   caption_rect_ = logo_rect_ = title_rect_ = grip_rect_ = {-1, -1, -1, -1};
+  caption_font_->OnChange = [this](TObject*) { Relayout(); };
 }
 
 TVellForm::~TVellForm() {
@@ -63,7 +64,10 @@ void TVellForm::Notification(TComponent* component, TOperation operation) {
 void TVellForm::SetPicture(Picture which, const TPngImage* png) {
   if (png == pngs_[which].get()) return;
   pngs_[which]->Assign(png);
-  Invalidate();
+  if (which == kImgLogo || which == kImgCaption || which == kImgGrip)
+    Relayout();
+  else
+    Invalidate();
 }
 
 void TVellForm::SetCaption(const base::String& text) {
@@ -116,6 +120,7 @@ void TVellForm::Loaded() {
   windows_above_5_ = true;  // the window layer stands in for a current Windows
   ApplyWin7Style();
   ApplyRegion();
+  loaded_ = true;
   fade_pending_ = true;
   if (AlphaAnimationEffect && host_) {
     SetLayered(true, 0);
@@ -188,7 +193,7 @@ bool TVellForm::HandleHostMessage(TMessage& m) {
       if (AlphaAnimationEffect) {
         fade_pending_ = false;
         StartFade();
-      } else if (Exborder && host_->Visible() && !border_shown_) {
+      } else if (exborder_ && host_->Visible() && !border_shown_) {
         SetTimer(host_->Handle(), kFadeTimer, 1);
       }
       return false;
@@ -271,7 +276,7 @@ void TVellForm::ApplyRegion() {
   if (state_ == TVellFormState::QorMax) {
     const gdi::Region region(Rect{0, 0, Width(), Height()});
     SetWindowRgn(h, &region, TRUE);
-  } else if (Exborder && ExBorderRgn) {
+  } else if (exborder_ && ExBorderRgn) {
     const gdi::Region region = gdi::Region::RoundRect(0, 0, Width() + 1, Height() + 1, 5, 5);
     SetWindowRgn(h, &region, TRUE);
   }

@@ -81,22 +81,50 @@ class TVellForm : public classlib::TCustomControl {
   bool SupportResize = false;
   bool CanMoveAny = false;
   bool CanMove = true;
-  bool Exborder = true;
   bool ExBorderRgn = true;
   bool SupportWin7AutoSize = false;
   bool CanShowKeyMenu = true;
-  TVellFormBtns FormBtns{TVellFormBtn::VbiMenu, TVellFormBtn::VbiMinimize,
-                         TVellFormBtn::VbiMaximize};
   TVellPopupMenu* BtnPopuMenu = nullptr;
-  int BtnTopFix = 0, BtnRightFix = 0, BtnMargin = 0;
-  base::String BtnMinHint = u"Minimize", BtnMaxHint = u"Maximize", BtnRestoreHint = u"Restore",
-               BtnCloseHint = u"Close", BtnMenuHint = u"Custom Menu", BtnSkinHint = u"Skin";
+  void SetBtnPopuMenu(TVellPopupMenu* menu) { BtnPopuMenu = menu; }
   bool BtnShowHint = true;
-  int CaptionHeight = 30;
-  int LogoTopFix = 0, LogoLeftFix = 0, TitleTopFix = 0, TitleLeftFix = 0;
+
+  // The properties below change the window when set after loading: the caption band is laid
+  // out again, the caption buttons made or freed to match, and the skin painted again.
+  bool Exborder() const { return exborder_; }
+  // Off hides the border window.
+  void SetExborder(bool value);
+  const TVellFormBtns& FormBtns() const { return form_btns_; }
+  void SetFormBtns(TVellFormBtns value);
+  int BtnTopFix() const { return btn_top_fix_; }
+  void SetBtnTopFix(int value) { SetLayoutValue(btn_top_fix_, value); }
+  int BtnRightFix() const { return btn_right_fix_; }
+  void SetBtnRightFix(int value) { SetLayoutValue(btn_right_fix_, value); }
+  int BtnMargin() const { return btn_margin_; }
+  void SetBtnMargin(int value) { SetLayoutValue(btn_margin_, value); }
+  int CaptionHeight() const { return caption_height_; }
+  void SetCaptionHeight(int value) { SetLayoutValue(caption_height_, value); }
+  int LogoTopFix() const { return logo_top_fix_; }
+  void SetLogoTopFix(int value) { SetLayoutValue(logo_top_fix_, value); }
+  int LogoLeftFix() const { return logo_left_fix_; }
+  void SetLogoLeftFix(int value) { SetLayoutValue(logo_left_fix_, value); }
+  int TitleTopFix() const { return title_top_fix_; }
+  void SetTitleTopFix(int value) { SetLayoutValue(title_top_fix_, value); }
+  int TitleLeftFix() const { return title_left_fix_; }
+  void SetTitleLeftFix(int value) { SetLayoutValue(title_left_fix_, value); }
+  // The hints go to the buttons that exist.
+  const base::String& BtnHint(Button b) const { return hints_[b]; }
+  void SetBtnMinHint(const base::String& v) { SetHintOf(kMin, v); }
+  void SetBtnMaxHint(const base::String& v) { SetHintOf(kMax, v); }
+  void SetBtnRestoreHint(const base::String& v) { SetHintOf(kRestore, v); }
+  void SetBtnCloseHint(const base::String& v) { SetHintOf(kClose, v); }
+  void SetBtnMenuHint(const base::String& v) { SetHintOf(kMenu, v); }
+  void SetBtnSkinHint(const base::String& v) { SetHintOf(kSkin, v); }
+  // A change of the title font (through its OnChange) lays the title out again.
   classlib::TFont* CaptionFont() const { return caption_font_.get(); }
 
   TVellFormState FormState() const { return state_; }
+  // Before loading only: loading starts in the normal state.
+  void SetFormState(TVellFormState state);
   const base::String& Caption() const { return caption_; }
   void SetCaption(const base::String& text);
   classlib::TColor SkinColor() const { return skin_color_; }
@@ -160,7 +188,11 @@ class TVellForm : public classlib::TCustomControl {
     kPictureCount
   };
   void SetPicture(Picture which, const TPngImage* png);
-  bool Has(TVellFormBtn b) const { return FormBtns.Contains(b); }
+  void SetLayoutValue(int& field, int value);
+  void SetHintOf(Button b, const base::String& hint);
+  // After loading: the caption band, the buttons and the decorations again for what changed.
+  void Relayout();
+  bool Has(TVellFormBtn b) const { return form_btns_.Contains(b); }
   bool FixedSizeSkin() const;
   bool NeedsMaxBack() const { return Has(TVellFormBtn::VbiMaximize) || SupportResize; }
 
@@ -212,6 +244,15 @@ class TVellForm : public classlib::TCustomControl {
   std::unique_ptr<TVellPadding> form_split_, border_split_;
   std::unique_ptr<classlib::TFont> caption_font_;
   base::String caption_;
+  bool exborder_ = true;
+  TVellFormBtns form_btns_{TVellFormBtn::VbiMenu, TVellFormBtn::VbiMinimize,
+                           TVellFormBtn::VbiMaximize};
+  int btn_top_fix_ = 0, btn_right_fix_ = 0, btn_margin_ = 0;
+  int caption_height_ = 30;
+  int logo_top_fix_ = 0, logo_left_fix_ = 0, title_top_fix_ = 0, title_left_fix_ = 0;
+  std::array<base::String, kButtonCount> hints_{u"Minimize", u"Maximize",    u"Restore",
+                                                u"Close",    u"Custom Menu", u"Skin"};
+  bool loaded_ = false;
   classlib::TColor skin_color_ = classlib::clNone;
   TVellFormState state_ = TVellFormState::QorNormal;
 

@@ -18,7 +18,7 @@ void TBorderForm::CreateParams(TCreateParams& params) {
 }
 
 void TVellForm::ShowBorder() {
-  if (!Exborder || state_ != TVellFormState::QorNormal || !host_) return;
+  if (!exborder_ || state_ != TVellFormState::QorNormal || !host_) return;
   if (!border_) {
     border_ = new TBorderForm(host_);
     const HWND h = border_->Handle();

@@ -110,7 +110,7 @@ void TVellForm::BuildShadowOverlay() {
 }
 
 void TVellForm::BuildBorderBack() {
-  if (!Exborder) return;
+  if (!exborder_) return;
   border_slices_ = {};
   const TVellPadding& s = *border_split_;
   TPngImage* border = pngs_[kImgBorder].get();
@@ -121,7 +121,7 @@ void TVellForm::BuildBorderBack() {
 }
 
 void TVellForm::DrawBorderBack(int width, int height) {
-  if (!Exborder) return;
+  if (!exborder_) return;
   border_back_->SetSize(width, height);
   ClearBitmap32(border_back_.get());
   DrawNineSlices(*border_back_, border_slices_);
@@ -139,20 +139,20 @@ void TVellForm::ComputeTitleRect() {
   const TPngImage* title = pngs_[kImgCaption].get();
   logo_rect_ = kNone;
   if (!logo->Empty()) {
-    logo_rect_.left = LogoLeftFix + 4;
-    logo_rect_.top = (CaptionHeight - logo->Height()) / 2 + LogoTopFix;
+    logo_rect_.left = logo_left_fix_ + 4;
+    logo_rect_.top = (caption_height_ - logo->Height()) / 2 + logo_top_fix_;
     logo_rect_.right = logo_rect_.left + logo->Width();
     logo_rect_.bottom = logo_rect_.top + logo->Height();
   }
-  const int left = (logo->Empty() ? 0 : logo_rect_.right) + TitleLeftFix + 4;
+  const int left = (logo->Empty() ? 0 : logo_rect_.right) + title_left_fix_ + 4;
   if (!title->Empty()) {
-    const int top = (CaptionHeight - title->Height()) / 2 + TitleTopFix;
+    const int top = (caption_height_ - title->Height()) / 2 + title_top_fix_;
     title_rect_ = {left, top, left + title->Width(), top + title->Height()};
   } else if (!caption_.empty()) {
     TCanvas& c = work_back_->Canvas();
     c.font() = caption_font_->Gdi();
     const gdi::Size extent = c.TextExtent(caption_);
-    const int top = (CaptionHeight - extent.cy) / 2 + TitleTopFix;
+    const int top = (caption_height_ - extent.cy) / 2 + title_top_fix_;
     title_rect_ = {left, top, left + extent.cx + 2, top + extent.cy};
   } else {
     title_rect_ = kNone;
@@ -160,7 +160,7 @@ void TVellForm::ComputeTitleRect() {
 }
 
 void TVellForm::LayoutCaption() {
-  caption_rect_ = {0, 0, Width(), CaptionHeight};
+  caption_rect_ = {0, 0, Width(), caption_height_};
   ComputeTitleRect();
   LayoutButtons();
 }
@@ -170,15 +170,15 @@ void TVellForm::LayoutButtons() {
   auto place = [&](Button b, const TPngImage* img, int right) {
     if (img->Empty()) return;
     const int w = img->Width() / 3;
-    button_rects_[b] = {right - w, BtnTopFix, right, BtnTopFix + img->Height()};
+    button_rects_[b] = {right - w, btn_top_fix_, right, btn_top_fix_ + img->Height()};
   };
   auto left_of = [&](std::initializer_list<Button> order) {
     for (Button b : order)
       if (button_rects_[b].left != -1 || button_rects_[b].right != -1)
-        return button_rects_[b].left - BtnMargin;
-    return Width() + BtnRightFix - 4;  // nothing to stand by: the close button's place
+        return button_rects_[b].left - btn_margin_;
+    return Width() + btn_right_fix_ - 4;  // nothing to stand by: the close button's place
   };
-  place(kClose, CloseImage(), Width() + BtnRightFix - 4);
+  place(kClose, CloseImage(), Width() + btn_right_fix_ - 4);
   if (Has(TVellFormBtn::VbiMaximize)) {
     place(kMax, pngs_[kBtnMax].get(), left_of({kClose}));
     if (!pngs_[kBtnRestore]->Empty()) button_rects_[kRestore] = button_rects_[kMax];
@@ -226,20 +226,21 @@ const TPngImage* TVellForm::MinImage() const {
 
 void TVellForm::UpdateCaptionButtons() {
   if (Has(TVellFormBtn::VbiMinimize))
-    MakeButton(kMin, u"BtnMin", MinImage(), BtnMinHint, [this](TObject*) { Minimize(); });
+    MakeButton(kMin, u"BtnMin", MinImage(), hints_[kMin], [this](TObject*) { Minimize(); });
   if (Has(TVellFormBtn::VbiMaximize)) {
-    MakeButton(kMax, u"BtnMax", pngs_[kBtnMax].get(), BtnMaxHint, [this](TObject*) { Maximize(); });
+    MakeButton(kMax, u"BtnMax", pngs_[kBtnMax].get(), hints_[kMax],
+               [this](TObject*) { Maximize(); });
     if (!buttons_[kRestore])
-      MakeButton(kRestore, u"BtnRestore", pngs_[kBtnRestore].get(), BtnRestoreHint,
+      MakeButton(kRestore, u"BtnRestore", pngs_[kBtnRestore].get(), hints_[kRestore],
                  [this](TObject*) { Restore(); })
           ->SetVisible(false);
   }
-  MakeButton(kClose, u"BtnClose", CloseImage(), BtnCloseHint, [this](TObject*) { CloseQuery(); });
+  MakeButton(kClose, u"BtnClose", CloseImage(), hints_[kClose], [this](TObject*) { CloseQuery(); });
   if (Has(TVellFormBtn::VbiMenu))
-    MakeButton(kMenu, u"BtnMenu", pngs_[kBtnMenu].get(), BtnMenuHint,
+    MakeButton(kMenu, u"BtnMenu", pngs_[kBtnMenu].get(), hints_[kMenu],
                [this](TObject*) { MenuClick(); });
   if (Has(TVellFormBtn::VbiSkin))
-    MakeButton(kSkin, u"BtnSkin", pngs_[kBtnSkin].get(), BtnSkinHint, [this](TObject*) {
+    MakeButton(kSkin, u"BtnSkin", pngs_[kBtnSkin].get(), hints_[kSkin], [this](TObject*) {
       if (OnBtnSkinClick) OnBtnSkinClick(buttons_[kSkin]);
     });
   const bool max = state_ == TVellFormState::QorMax;

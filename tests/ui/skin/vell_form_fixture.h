@@ -17,7 +17,7 @@ class VellFormTest : public classlib::testing::ClasslibTest {
     host_->SetBounds(100, 100, 300, 200);
     form_ = new TVellForm(host_);
     form_->SetParent(host_);
-    form_->FormBtns = buttons;
+    form_->SetFormBtns(buttons);
     form_->SetImgForm(Solid(40, 64, Px{200, 210, 220, 255}).get());
     form_->FormSplit()->SetLeft(8), form_->FormSplit()->SetTop(40);
     form_->FormSplit()->SetRight(32), form_->FormSplit()->SetBottom(56);

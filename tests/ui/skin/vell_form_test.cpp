@@ -32,7 +32,7 @@ TEST_F(VellFormTest, HookingTheHostTakesItsFrameAway) {
 
 TEST_F(VellFormTest, TheCloseButtonAloneUsesTheSingleImageAtTheRightEdge) {
   NewForm({});
-  form_->BtnRightFix = 4;
+  form_->SetBtnRightFix(4);
   form_->SetImgBtnSingleClose(Strip(3, 20, 12).get());
   LoadAndShow();
   EXPECT_EQ(form_->ButtonRect(B::kClose), (Rect{280, 0, 300, 12}));
@@ -52,7 +52,7 @@ TEST_F(VellFormTest, CaptionButtonsLineUpFromTheRight) {
        {Case{{F::VbiMenu, F::VbiMinimize, F::VbiMaximize}, {B::kClose, B::kMax, B::kMin, B::kMenu}},
         Case{{F::VbiSkin, F::VbiMaximize}, {B::kClose, B::kMax, B::kSkin}}}) {
     NewForm(c.set);
-    form_->BtnMargin = 2, form_->BtnTopFix = 3;
+    form_->SetBtnMargin(2), form_->SetBtnTopFix(3);
     LoadAndShow();
     int right = 300 - 4;
     for (B b : c.right_to_left) {
@@ -159,7 +159,7 @@ TEST_F(VellFormTest, AKeyedSkinGivesTheWindowItsShape) {
 TEST_F(VellFormTest, AnUnkeyedFormGetsARoundedShapeOnlyWithItsBorder) {
   for (bool border : {false, true}) {
     NewForm({});
-    form_->Exborder = border;
+    form_->SetExborder(border);
     LoadAndShow();
     EXPECT_EQ(Native(host_).shape.has_value(), border);
   }

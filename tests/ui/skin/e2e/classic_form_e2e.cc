@@ -90,10 +90,10 @@ TVellForm* Skinned(classlib::TForm* host) {
   form->BoderSplit()->SetLeft(14), form->BoderSplit()->SetTop(14);
   form->BoderSplit()->SetRight(22), form->BoderSplit()->SetBottom(22);
   form->ShadowWidth = 8;
-  form->CaptionHeight = 34;
-  form->BtnTopFix = 3;
+  form->SetCaptionHeight(34);
+  form->SetBtnTopFix(3);
   form->SupportResize = true;
-  form->FormBtns = {TVellFormBtn::VbiMinimize, TVellFormBtn::VbiMaximize};
+  form->SetFormBtns({TVellFormBtn::VbiMinimize, TVellFormBtn::VbiMaximize});
   form->CaptionFont()->SetColor(0x28231F);
   form->CaptionFont()->SetSize(10);
   form->SetCaption(u"What's new in Vell Tarvik");
