@@ -48,7 +48,7 @@ bool ProcessThreads::CanRead(uint32_t thread_id) {
 
 std::string ProcessThreads::FormatLocation(uint64_t address) {
   const ProcessImage image;
-  const ExportedSymbols symbols;
+  const ProcessSymbols symbols;
   return FormatStackAddress(image, symbols, address, options_.show_rel_addrs,
                             options_.show_rel_lines);
 }
@@ -63,7 +63,7 @@ StackResult ProcessThreads::Walk(const StackRequest& request, const std::atomic<
 StackResult ProcessThreads::WalkWithWalker(const StackRequest& request,
                                            const std::atomic<uint8_t>& cancel) {
   const ProcessImage image;
-  const ExportedSymbols symbols;
+  const ProcessSymbols symbols;
   StackWalkOptions options;
   options.hideUglyItems = options_.hide_ugly_items;
   options.showRelAddrs = options_.show_rel_addrs;

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "crash/core/map_file_cache.h"
+
 namespace vt::crash {
 
 bool ExportedSymbols::Describe(uint64_t address, AddressSymbol* out) const {
@@ -12,6 +14,25 @@ bool ExportedSymbols::Describe(uint64_t address, AddressSymbol* out) const {
   out->function = info.dli_sname;
   out->functionStart = reinterpret_cast<uint64_t>(info.dli_saddr);
   return true;
+}
+
+bool ProcessSymbols::HasMap(const ImageModule& module) const {
+  const uint64_t inside = module.codeStart ? module.codeStart : module.imageStart;
+  return inside && GetModuleMapFile(reinterpret_cast<const void*>(inside))->Loaded;
+}
+
+bool ProcessSymbols::Describe(uint64_t address, AddressSymbol* out) const {
+  AddressDebugInfo info;
+  if (address && GetAddressDebugInfo(reinterpret_cast<const void*>(address), nullptr, info) &&
+      !info.public_name.empty()) {
+    *out = {};
+    out->function = info.public_name;
+    out->functionStart = info.public_address;
+    out->unit = info.unit;
+    out->line = info.line;
+    return true;
+  }
+  return ExportedSymbols().Describe(address, out);
 }
 
 }  // namespace vt::crash

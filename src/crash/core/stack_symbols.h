@@ -33,4 +33,12 @@ class ExportedSymbols : public StackSymbols {
   bool Describe(uint64_t address, AddressSymbol* out) const override;
 };
 
+// This process's view: a module's own symbol data (functions, units and lines, through the
+// process-wide cache) where it carries some, else the exported names.
+class ProcessSymbols : public StackSymbols {
+ public:
+  bool HasMap(const ImageModule& module) const override;
+  bool Describe(uint64_t address, AddressSymbol* out) const override;
+};
+
 }  // namespace vt::crash
