@@ -15,6 +15,7 @@
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "classlib/application.h"
+#include "crash/ui/exception_box_dialog.h"
 #include "engine/disk_objects.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/presenter/presenter_host.h"
@@ -57,7 +58,11 @@ int RunMainWindow(vt::app::StartContext& ctx) {
 
 // The dialogs this program shows in its presenter, by name; the crash reporter's join it.
 const vt::win::DialogTable& PresenterDialogs() {
-  static const vt::win::DialogTable dialogs;
+  static const vt::win::DialogTable dialogs = [] {
+    vt::win::DialogTable table;
+    vt::crash::AddExceptionBoxDialog(table);
+    return table;
+  }();
   return dialogs;
 }
 
