@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "base/text.h"
+#include "crash/ui/screen_shot.h"
 #include "platform/win/presenter/presenter_client.h"
 #include "support/checks.h"
 #include "support/save_screen.h"
@@ -103,6 +105,25 @@ void Screenshot(Display* d, const std::string& name) {
   vt::test::SaveScreen(d, (std::string(dir) + "/" + name).c_str());
 }
 
+// The reporter's screenshot of the screen with the box on it, the pointer drawn in on black.
+void CheckScreenshot(Display* d, const Geometry& box) {
+  XTestFakeMotionEvent(d, -1, 100, 100, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  vt::crash::INVBitmap shot = vt::crash::CaptureScreen(false);
+  CHECK(shot != nullptr);
+  if (!shot) return;
+  CHECK(shot->PixelWidth() == 1024 && shot->PixelHeight() == 768);
+  CHECK(shot->Pixel(box.x + box.width / 2, box.y + box.height / 2) != 0);
+  CHECK(shot->Pixel(20, 700) == 0);
+  bool pointer = false;
+  for (int y = 90; y < 120; ++y)
+    for (int x = 90; x < 120; ++x) pointer = pointer || shot->Pixel(x, y) != 0;
+  CHECK(pointer);
+  if (const char* dir = std::getenv("VT_CRASH_SCREENSHOTS"); dir && *dir)
+    CHECK(shot->WritePngFile(vt::base::FromUtf8(std::string(dir) + "/screenshot_png_level2.png"), 2));
+}
+
 Event Expect(PresenterClient& client, const char* choice) {
   Event e = client.Next(15000);
   if (e.choice != choice)
@@ -123,6 +144,7 @@ void Round(Display* d, const std::string& suffix) {
   CHECK(box != 0);
   Geometry g = WaitForBox(d);
   CHECK(g.found);
+  if (suffix.empty()) CheckScreenshot(d, g);
   PointAt(d, g);
   Screenshot(d, "exception_box" + suffix + ".png");
   Key(d, XK_Tab);

@@ -1,11 +1,11 @@
-#include "services/screen_capture.h"
+#include "platform/win/gtk/x_screen_capture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <memory>
 
-namespace vt::services {
+namespace vt::win {
 namespace {
 
 struct DisplayCloser {
@@ -54,4 +54,4 @@ gdi::Surface CaptureXScreen(const gdi::Rect& area) {
   return out;
 }
 
-}  // namespace vt::services
+}  // namespace vt::win
