@@ -141,18 +141,32 @@ void ExceptionBox::OnPaint() {
   GetClientRect(window_, &client);
   canvas->FillRect(client, Face());
   if (layout_.link_y >= 0) {
-    const int link_y = client.Height() - (layout_.client.cy - layout_.link_y);
+    const int link_y = layout_.link_y;
     const int length = client.Width() - 6;
     for (int x = 0; x < length; ++x)
       canvas->SetPixel(x, link_y + 5, GradientAt(Dark(), Face(), x, length));
     canvas->font() = link_font_;
-    canvas->font().color = Dark();
+    canvas->font().color = link_hot_ ? kLinkHotColor : Dark();
     canvas->brush().style = gdi::BrushStyle::kSolid;
     canvas->brush().color = Face();
-    const int width = canvas->TextExtent(kLinkText).cx;
-    canvas->TextOut(client.Width() - width - 15, link_y, kLinkText);
+    link_width_ = canvas->TextExtent(kLinkText).cx;
+    link_x_ = client.Width() - link_width_ - 15;
+    canvas->TextOut(link_x_, link_y, kLinkText);
   }
   EndPaint(window_, &ps);
+}
+
+bool ExceptionBox::OverLink(int x, int y) const {
+  return layout_.link_y >= 0 && x > link_x_ && x < link_x_ + link_width_ && y > layout_.link_y &&
+         y < layout_.link_y + 10;
+}
+
+void ExceptionBox::TrackLink(int x, int y) {
+  const bool hot = OverLink(x, y);
+  if (hot == link_hot_) return;
+  link_hot_ = hot;
+  const RECT area{link_x_, layout_.link_y, link_x_ + link_width_, layout_.link_y + 12};
+  InvalidateRect(window_, &area, FALSE);
 }
 
 }  // namespace vt::crash

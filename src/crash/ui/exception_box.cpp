@@ -269,6 +269,20 @@ LRESULT ExceptionBox::BoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (hdr->hwndFrom == tabs_ && hdr->code == TCN_SELCHANGE) ShowCurrentTab();
       return 0;
     }
+    // The link is shown in its hot colour under the pointer; there is no web page to open.
+    case WM_MOUSEMOVE:
+      TrackLink(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+      return 0;
+    case WM_SETCURSOR: {
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(h, &p);
+      if (reinterpret_cast<HWND>(w) == h && OverLink(p.x, p.y)) {
+        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      return DefWindowProc(h, m, w, l);
+    }
     case kRefreshTabs:
       SyncTabs();
       ShowCurrentTab();

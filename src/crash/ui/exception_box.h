@@ -51,6 +51,7 @@ class ExceptionBox {
   const FormattedTab& ViewContent() const { return view_content_; }
   int CountdownPosition() const { return countdown_x_; }
   int Rebuilds() const { return rebuilds_; }
+  bool LinkHot() const { return link_hot_; }
 
   // The loop's keys, before the dialog keys: Escape closes, F1 asks for help, Ctrl+C copies.
   bool PreTranslate(win::MSG& msg);
@@ -80,6 +81,8 @@ class ExceptionBox {
   void ShowCurrentTab();
   void PaintRow(const win::DRAWITEMSTRUCT& item);
   void CopyReport();
+  bool OverLink(int x, int y) const;
+  void TrackLink(int x, int y);
   bool FlatButtons() const { return !plan_.message_box && !request_.facts.ugly_buttons; }
 
   BoxRequest request_;
@@ -106,6 +109,9 @@ class ExceptionBox {
   bool closing_ = false;
   bool layout_done_ = false;
   bool fired_ = false;
+  int link_x_ = 0;
+  int link_width_ = 0;
+  bool link_hot_ = false;
   gdi::Size min_track_{};
   gdi::Size client_{};
 };

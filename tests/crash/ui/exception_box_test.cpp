@@ -208,6 +208,24 @@ TEST_F(ExceptionBoxTest, WideningMovesTheRightButtonsAndTheTabs) {
   EXPECT_EQ(info.ptMinTrackSize.y, w.Height());
 }
 
+TEST_F(ExceptionBoxTest, TheLinkTurnsHotUnderThePointer) {
+  Open(Request());
+  RECT client;
+  GetClientRect(box_->Window(), &client);
+  // The link's text ends 15 pixels from the right edge, in the row at the link's y.
+  POINT over{client.right - 20, box_->Layout().link_y + 5};
+  ClientToScreen(box_->Window(), &over);
+  hb_->MoveMouse(over.x, over.y);
+  ProcessPendingMessages();
+  EXPECT_TRUE(box_->LinkHot());
+  EXPECT_EQ(hb_->CursorShown(), IDC_HAND);
+  POINT away{10, box_->Layout().link_y + 5};
+  ClientToScreen(box_->Window(), &away);
+  hb_->MoveMouse(away.x, away.y);
+  ProcessPendingMessages();
+  EXPECT_FALSE(box_->LinkHot());
+}
+
 TEST_F(ExceptionBoxTest, MessageBoxModeHasPlainOkAndDetails) {
   BoxRequest r = Request();
   r.facts.mode = BoxMode::kMessageWithDetails;
