@@ -16,6 +16,7 @@
 #include "base/dispatcher.h"
 #include "classlib/application.h"
 #include "crash/ui/exception_box_dialog.h"
+#include "crash/ui/progress_alert_dialog.h"
 #include "engine/disk_objects.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/presenter/presenter_host.h"
@@ -61,6 +62,7 @@ const vt::win::DialogTable& PresenterDialogs() {
   static const vt::win::DialogTable dialogs = [] {
     vt::win::DialogTable table;
     vt::crash::AddExceptionBoxDialog(table);
+    vt::crash::AddProgressAlertDialog(table);
     return table;
   }();
   return dialogs;

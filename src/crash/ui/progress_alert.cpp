@@ -174,6 +174,15 @@ LRESULT TIProgressAlert::Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         }
       return TRUE;
     }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT client;
+      GetClientRect(h, &client);
+      CanvasFor(dc)->FillRect(client, gdi::GetSysColor(gdi::COLOR_BTNFACE));
+      EndPaint(h, &ps);
+      return 0;
+    }
     case WM_CLOSE:
       if (dismissing_) DestroyWindow(h);
       return 0;

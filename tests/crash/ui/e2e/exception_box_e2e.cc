@@ -74,11 +74,13 @@ Geometry FindNamed(Display* d, Window w, const char* name) {
   return g;
 }
 
-Geometry WaitForBox(Display* d) {
+// The box once it is on screen at least `min_height` high (the details box replaces a smaller
+// one, which may still be leaving the screen).
+Geometry WaitForBox(Display* d, int min_height = 0, const char* name = "velltarvik") {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < end) {
-    Geometry g = FindNamed(d, DefaultRootWindow(d), "velltarvik");
-    if (g.found && g.width > 200) return g;
+    Geometry g = FindNamed(d, DefaultRootWindow(d), name);
+    if (g.found && g.width > 200 && g.height > min_height) return g;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return {};
@@ -150,9 +152,8 @@ void Round(Display* d, const std::string& suffix) {
   Key(d, XK_Tab);
   Key(d, XK_Return);
   CHECK(Expect(*client, "show").kind == Event::Kind::kChoice);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const Geometry details = WaitForBox(d);
-  CHECK(details.found && details.height > g.height + 300);
+  const Geometry details = WaitForBox(d, g.height + 300);
+  CHECK(details.found);
   PointAt(d, details);
   // From Send past Continue, Restart and Close to the tabs; Right selects the call stack.
   for (int i = 0; i < 4; ++i) Key(d, XK_Tab);
@@ -175,6 +176,34 @@ void Round(Display* d, const std::string& suffix) {
   CHECK(ended.kind == Event::Kind::kClosed && ended.dialog == second);
 }
 
+// Two progress alerts stacked at the bottom-right; the second stands above the first.
+void Progress(Display* d) {
+  PresenterClient::Options options;
+  options.executable = VT_PROGRAM;
+  auto client = PresenterClient::Start(options);
+  CHECK(client != nullptr);
+  if (!client) return;
+  const int first = client->Show("progress-alert", Fields{{"title", "Sending the bug report"},
+                                                          {"picture", "QEIPLWAIT"},
+                                                          {"area.0.text", "Preparing the attachments..."},
+                                                          {"area.0.weight", "1000"},
+                                                          {"area.1.text", "Sending the mail..."},
+                                                          {"area.1.weight", "3000"}});
+  CHECK(first != 0);
+  CHECK(client->Update(first, Fields{{"area", "1"}, {"position", "500"}}));
+  const int second = client->Show("progress-alert", Fields{{"title", "Please wait"},
+                                                           {"picture", "QEIPLWAIT"}});
+  CHECK(second != 0);
+  CHECK(client->Update(second, Fields{{"position", "250"}}));
+  const Geometry a = WaitForBox(d, 0, "Sending the bug report");
+  const Geometry b = WaitForBox(d, 0, "Please wait");
+  CHECK(a.found && b.found);
+  CHECK(b.y + b.height <= a.y + 2 && a.x + a.width >= 1000);
+  Screenshot(d, "progress_alerts.png");
+  CHECK(client->Dismiss(first));
+  CHECK(client->Dismiss(second));
+}
+
 }  // namespace
 
 int main() {
@@ -187,6 +216,7 @@ int main() {
   Display* probe = XOpenDisplay(xvfb.display().c_str());
   if (!probe) return 1;
   Round(probe, "");
+  Progress(probe);
   {
     vt::test::Openbox openbox;
     if (openbox.Start(probe))
