@@ -2,10 +2,10 @@
 // runs sleuthkit's `fls -r -p` on the same image in the same run.
 //   fat_index [FOLDER]   FOLDER keeps the source tree and the image (a temporary folder else)
 //   fat_index --scan IMAGE   indexes the image once and exits (the fresh process measured)
-// Prints what a user's fresh process sees, the whole process's time and peak resident memory per
-// record (medians of several runs of `fat_index --scan` and of fls), then the in-process scan
-// time (best of several scans in one process, which reuse memory already touched) and the
-// memory the index takes per record.
+// Its headline is what a user's fresh process sees: the whole process's time and peak resident
+// memory per record (medians of several runs of `fat_index --scan` and of fls) and their ratio.
+// Below it, as secondary figures, the in-process scan time (best of several scans in one process,
+// which reuse memory already touched) and the memory the index takes per record.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,13 +123,22 @@ ProcessRun RunProcess(const std::vector<std::string>& args) {
   return {Since(start), usage.ru_maxrss};
 }
 
-// The median of `runs` fresh runs, by time; the memory is that run's.
-ProcessRun MedianRun(const std::vector<std::string>& args, int runs) {
-  std::vector<ProcessRun> all;
-  for (int i = 0; i < runs; ++i) all.push_back(RunProcess(args));
+// The median run, by time; the memory is that run's.
+ProcessRun Median(std::vector<ProcessRun> all) {
   std::sort(all.begin(), all.end(),
             [](const ProcessRun& a, const ProcessRun& b) { return a.seconds < b.seconds; });
   return all[all.size() / 2];
+}
+
+// `runs` fresh runs of each command, interleaved so that a busy machine disturbs both alike.
+std::pair<ProcessRun, ProcessRun> MedianRuns(const std::vector<std::string>& a,
+                                             const std::vector<std::string>& b, int runs) {
+  std::vector<ProcessRun> first, second;
+  for (int i = 0; i < runs; ++i) {
+    first.push_back(RunProcess(a));
+    second.push_back(RunProcess(b));
+  }
+  return {Median(first), Median(second)};
 }
 
 }  // namespace
@@ -155,8 +164,8 @@ int main(int argc, char** argv) {
 
   // The first scan warms the page cache, as fls's first read would; its memory is the one shown.
   ScanResult first = Scan(image);
-  ProcessRun ours = MedianRun({"/proc/self/exe", "--scan", image}, 5);
-  ProcessRun peer = MedianRun({"fls", "-r", "-p", image}, 5);
+  auto [ours, peer] =
+      MedianRuns({"/proc/self/exe", "--scan", image}, {"fls", "-r", "-p", image}, 5);
   ScanResult best{1e9, 0, 0};
   for (int i = 0; i < 5; ++i) {
     ScanResult r = Scan(image);
@@ -166,16 +175,22 @@ int main(int argc, char** argv) {
 
   double n = double(std::max<size_t>(best.records, 1));
   std::printf("records %zu (fls lists %zu)\n", best.records, fls_count);
+  // The headline: what a user's fresh process sees, beside the peer's, medians of 5 interleaved
+  // runs each.
+  if (ours.seconds > 0)
+    std::printf(
+        "headline, fresh process: fat_index --scan %.3f s, fls -r -p %.3f s, "
+        "fls / fat_index %.2fx\n",
+        ours.seconds, peer.seconds, peer.seconds / ours.seconds);
   std::printf("fresh process: fat_index --scan %.3f s, peak %.1f bytes per record\n", ours.seconds,
               ours.peak_kib * 1024.0 / n);
   std::printf("fresh process: fls -r -p        %.3f s, peak %.1f bytes per record\n", peer.seconds,
               peer.peak_kib * 1024.0 / n);
-  if (ours.seconds > 0) std::printf("fls / fat_index %.1fx\n", peer.seconds / ours.seconds);
-  std::printf("in-process scan seconds %.4f (best of 5), records per second %.0f\n", best.seconds,
-              best.records / best.seconds);
+  // Secondary: scans inside this process, which reuse memory already touched.
+  std::printf("in-process scan seconds %.4f (best of 5, warm), records per second %.0f\n",
+              best.seconds, best.records / best.seconds);
   std::printf("bytes per record %.1f in records, texts and Items\n", first.storage_bytes / n);
-  std::printf("fls -r -p seconds %.3f\n", fls_seconds);
-  if (fls_seconds > 0) std::printf("ratio %.0fx faster than fls\n", fls_seconds / best.seconds);
+  std::printf("fls -r -p seconds %.3f (one more run, through a pipe)\n", fls_seconds);
   if (temporary) fs::remove_all(dir);
   return 0;
 }

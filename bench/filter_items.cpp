@@ -1,13 +1,18 @@
-// One filter pass over a million records, beside the floor: a case-insensitive substring scan
-// of the same names laid out in one buffer.
+// One filter pass over a million records, beside the floor: a plain read of the bytes the pass
+// touches (the Items pointers, the records, the names), in the same order.
 //   filter_items [IMAGE]
-// With an NTFS image, its records are filtered too. Prints milliseconds per pass (best of
-// several) and the ratio to the floor. FILTER_ITEMS_ONLY=<set name> runs that set alone (with the
-// floor), for a profile; compare builds in interleaved fresh processes.
+// With an NTFS image, its records are filtered too. Prints milliseconds per pass: first, the
+// median of first passes, each in a fresh forked process (the headline); then the best of several
+// passes in this process. Ratios are of first passes. FILTER_ITEMS_ONLY=<set name> runs that set
+// alone (with the floor), for a profile; compare builds in interleaved fresh processes.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -100,50 +105,81 @@ size_t FilterPass(TDiskObject& disk, const vt::base::StringList& patterns,
   return t.Result()->size();
 }
 
-inline char16_t Upper(char16_t c) {
-  return unsigned(c) - u'a' < 26u ? char16_t(c - 32) : c;
+// Reads the cache lines that hold `bytes` at `p`, one byte of each (memory is read a line at a
+// time), and adds them up, so that no read can be left out.
+inline uint64_t ReadLines(const void* p, size_t bytes) {
+  constexpr uintptr_t kLine = 64;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~(kLine - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(p) + bytes;
+  uint64_t sum = 0;
+  for (uintptr_t at = first; at < end; at += kLine)
+    sum += *reinterpret_cast<const volatile unsigned char*>(at);
+  return sum;
 }
 
-// The floor: every name in one buffer, searched for "abc" ignoring ASCII case.
-struct NameBuffer {
-  std::vector<char16_t> chars;
-  std::vector<uint32_t> starts;  // one more than names
-
-  explicit NameBuffer(const vt::engine::TFileItems& items) {
-    for (const TFileInfo* r : items) {
-      starts.push_back(static_cast<uint32_t>(chars.size()));
-      auto v = r->Name.View();
-      chars.insert(chars.end(), v.begin(), v.end());
-    }
-    starts.push_back(static_cast<uint32_t>(chars.size()));
+// The floor: a read of the memory a pass touches, in the order it reads it and asked for ahead
+// as the pass asks for it: the Items pointers, the line of each record that holds its name, each
+// name's characters; nothing is done with what is read.
+size_t ReadTouched(const vt::engine::TFileItems& items) {
+  constexpr size_t kRecordsAhead = 32, kNamesAhead = 16;  // as the pass has them
+  size_t count = items.size();
+  uint64_t sum = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kRecordsAhead < count) __builtin_prefetch(items[i + kRecordsAhead]);
+    if (i + kNamesAhead < count) __builtin_prefetch(items[i + kNamesAhead]->Name.Data());
+    auto v = items[i]->Name.View();
+    sum += ReadLines(v.data(), v.size() * sizeof(char16_t));
   }
+  return sum & 1;
+}
 
-  size_t CountContaining(const char16_t* needle, size_t n) const {
-    size_t count = 0;
-    for (size_t i = 0; i + 1 < starts.size(); ++i) {
-      const char16_t* s = chars.data() + starts[i];
-      size_t len = starts[i + 1] - starts[i];
-      for (size_t at = 0; at + n <= len; ++at) {
-        size_t k = 0;
-        while (k < n && Upper(s[at + k]) == needle[k]) ++k;
-        if (k == n) {
-          ++count;
-          break;
-        }
-      }
+size_t TouchedBytes(const vt::engine::TFileItems& items) {
+  size_t bytes = items.size() * (sizeof(items[0]) + sizeof(TFileInfo));  // whole lines, about
+  for (const TFileInfo* r : items) bytes += r->Name.View().size() * sizeof(char16_t);
+  return bytes;
+}
+
+// The median time of `runs` first passes, each in a fresh child process forked from this one:
+// nothing a pass builds or warms is left from an earlier pass.
+double FirstPassMs(const std::function<size_t()>& pass) {
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      auto start = std::chrono::steady_clock::now();
+      size_t found = pass();
+      double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      ssize_t wrote = write(fds[1], &ms, sizeof ms);
+      _exit(wrote == sizeof ms && found != size_t(-1) ? 0 : 1);
     }
-    return count;
+    close(fds[1]);
+    double ms = 0;
+    bool read_ok = pid > 0 && read(fds[0], &ms, sizeof ms) == sizeof ms;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    if (read_ok) times.push_back(ms);
   }
-};
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
 
 void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
   size_t n = disk.Items.size();
   std::printf("%s: %zu records\n", what, n);
-  NameBuffer buffer(disk.Items);
   size_t floor_found = 0;
-  double floor_ms = BestMs([&] { return buffer.CountContaining(u"ABC", 3); }, &floor_found);
-  std::printf("  %-34s %9.2f ms  %9.2f ms/M  matched %zu\n", "substring scan \"abc\" (floor)",
-              floor_ms, floor_ms * 1e6 / n, floor_found);
+  auto floor = [&] { return ReadTouched(disk.Items); };
+  double floor_first = FirstPassMs(floor);
+  double floor_ms = BestMs(floor, &floor_found);
+  std::printf("  %-34s first %7.2f ms  best %7.2f ms  (%.1f MB)\n",
+              "floor: a read of the memory touched", floor_first, floor_ms,
+              TouchedBytes(disk.Items) / 1e6);
   struct Set {
     const char* name;
     std::vector<const char16_t*> patterns;
@@ -173,12 +209,14 @@ void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
     if (only && std::string(set.name) != only) continue;
     vt::base::StringList patterns;
     for (const char16_t* p : set.patterns) patterns.Add(p);
+    auto pass = [&] { return FilterPass(disk, patterns, d); };
     size_t found = 0;
-    double ms = BestMs([&] { return FilterPass(disk, patterns, d); }, &found);
-    if (std::string(set.name) == "*.txt") txt_ms = ms;
-    std::printf("  %-34s %9.2f ms  %9.2f ms/M  matched %7zu  to floor %.2f", set.name, ms,
-                ms * 1e6 / n, found, ms / floor_ms);
-    if (txt_ms > 0) std::printf("  to *.txt %.2f", ms / txt_ms);
+    double first = FirstPassMs(pass);
+    double ms = BestMs(pass, &found);
+    if (std::string(set.name) == "*.txt") txt_ms = first;
+    std::printf("  %-34s first %7.2f ms  best %7.2f ms  matched %7zu  first to floor %.2f",
+                set.name, first, ms, found, first / floor_first);
+    if (txt_ms > 0) std::printf("  first to *.txt %.2f", first / txt_ms);
     std::printf("\n");
   }
 }

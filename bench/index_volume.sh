@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Indexes NTFS images with index_volume and lists them with ntfs-3g's `ntfsls -R` and sleuthkit's
-# `fls -r -p`, each as a fresh process reading from the page cache, and prints the whole-process
-# times and peak resident memory side by side.
+# `fls -r -p`, each as a fresh process reading from the page cache, and reads the image's $MFT
+# bytes with dd (the floor for reading every record), and prints the whole-process times and peak
+# resident memory side by side.
 #   bench/index_volume.sh [BUILD_DIR] [FILES...]
 # BUILD_DIR defaults to build/release (configure it with -DCMAKE_BUILD_TYPE=Release); FILES
 # defaults to 200000 1000000. Each image holds FILES files, 100 to a folder, in FILES/100 folders
@@ -21,7 +22,7 @@ images=${VT_BENCH_IMAGES:-$build/bench-images}
 for tool in "$index" "$maker"; do
   [ -x "$tool" ] || { echo "missing $tool: build the index_volume and ntfs_fixture targets" >&2; exit 1; }
 done
-for tool in fls ntfsls /usr/bin/time; do
+for tool in fls ntfsls ntfsinfo dd /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup.sh)" >&2; exit 1; }
 done
 mkdir -p "$images"
@@ -58,6 +59,27 @@ measure() {
   rm -f "$out"
 }
 
+# A script that reads the bytes of the image's $MFT with dd, run by run (from ntfsinfo's runlist
+# of its $DATA): the physical floor for a scan that reads every record.
+mft_reader() {  # image script
+  local cs
+  cs=$(ntfsinfo -m "$1" 2>/dev/null | awk '/Cluster Size:/ { print $3; exit }')
+  ntfsinfo -F '$MFT' -v "$1" 2>/dev/null | awk -v cs="$cs" -v img="$1" '
+    function hex(s,  v, i) {
+      v = 0
+      for (i = 3; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", tolower(substr(s, i, 1))) - 1
+      return v
+    }
+    /Runlist:/ { runs++; next }
+    runs == 1 && $1 ~ /^0x/ && NF == 3 {
+      printf "dd if=\"%s\" of=/dev/null bs=1M iflag=skip_bytes,count_bytes skip=%d count=%d status=none\n",
+        img, hex($2) * cs, hex($3) * cs
+      next
+    }
+    runs == 1 && NF > 0 && $1 !~ /^0x/ { runs++ }' >"$2"
+  [ -s "$2" ] || { echo "could not read the \$MFT runlist of $1" >&2; exit 1; }
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 for files in "${sizes[@]}"; do
@@ -66,10 +88,12 @@ for files in "${sizes[@]}"; do
   cat "$image" >/dev/null  # into the page cache
   records=$("$index" "$image" 2>/dev/null)
   declare -A us=() cpu=() kib=()
-  names=(index_volume "ntfsls -R" "fls -r -p")
-  commands=("$index $image" "ntfsls -R -f $image" "fls -r -p $image")
+  mft_reader "$image" "$images/mft-dd-$files.sh"
+  names=(index_volume "ntfsls -R" "fls -r -p" "dd of \$MFT")
+  commands=("$index $image" "ntfsls -R -f $image" "fls -r -p $image"
+            "bash $images/mft-dd-$files.sh")
   for ((i = 0; i < runs; i++)); do
-    for k in 0 1 2; do
+    for k in 0 1 2 3; do
       # shellcheck disable=SC2086  # the image path holds no blanks
       read -r a c b < <(measure ${commands[$k]})
       us[$k]+="$a "; cpu[$k]+="$c "; kib[$k]+="$b "
@@ -81,7 +105,7 @@ for files in "${sizes[@]}"; do
   ours_cpu=$(tr ' ' '\n' <<<"${cpu[0]}" | grep . | median)
   printf '  %-14s %9s %9s %10s %13s %12s %11s\n' tool "wall s" "cpu s" "peak MiB" "bytes/record" \
     "wall / ours" "cpu / ours"
-  for k in 0 1 2; do
+  for k in 0 1 2 3; do
     t=$(tr ' ' '\n' <<<"${us[$k]}" | grep . | median)
     c=$(tr ' ' '\n' <<<"${cpu[$k]}" | grep . | median)
     m=$(tr ' ' '\n' <<<"${kib[$k]}" | grep . | median)

@@ -9,6 +9,7 @@
 #include "base/dispatcher.h"
 #include "classlib/application.h"
 #include "classlib/form.h"
+#include "list_host.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
 #include "ui/direct/direct_form.h"
@@ -19,42 +20,10 @@ namespace {
 using namespace vt;
 using direct::TVellDirectListBox;
 
-// A strip of `count` frames of one colour each.
-skin::PngPtr Strip(int count, int w, int h, uint8_t shade) {
-  auto png = classlib::TPngImage::CreateBlank(classlib::COLOR_RGBALPHA, 8, w * count, h);
-  for (int y = 0; y < h; ++y) {
-    classlib::TPngPixel* row = png->Scanline(y);
-    for (int x = 0; x < w * count; ++x) row[x] = {shade, shade, shade, 0};
-    for (int x = 0; x < w * count; ++x) png->AlphaScanline(y)[x] = 255;
-  }
-  return png;
-}
-
 class ListBench {
  public:
-  explicit ListBench(int rows) : backend_(win::HeadlessBackend::Install()) {
-    host_ = new classlib::TForm(&app_);
-    host_->SetBorderStyle(classlib::TFormBorderStyle::bsNone);
-    host_->SetBounds(0, 0, 1040, 680);
-    form_ = new direct::TVellDirectForm(host_);
-    form_->SetParent(host_);
-    form_->SetImgForm(Strip(1, 24, 24, 250).get());
-    form_->FormSplit()->SetLeft(8), form_->FormSplit()->SetTop(8);
-    form_->FormSplit()->SetRight(16), form_->FormSplit()->SetBottom(16);
-    auto* res = new direct::TVellScrollBarRes(host_);
-    res->SetImgBtnLT(Strip(4, 15, 15, 120).get());
-    res->SetImgBtnRB(Strip(4, 15, 15, 120).get());
-    res->SetImgBack(Strip(2, 15, 8, 200).get());
-    res->SetImgSlider(Strip(4, 15, 12, 90).get());
-    res->SliderSplit()->SetTop(4), res->SliderSplit()->SetBottom(8);
-    list_ = new TVellDirectListBox(host_);
-    list_->SetBounds(20, 40, 1000, 600);
-    list_->SetParent(form_);
-    list_->VerScrollRes = res;
-    list_->SetImgitem(Strip(2, 12, 22, 230).get());
-    list_->itemsplit()->SetLeft(4), list_->itemsplit()->SetRight(8);
-    list_->SetImgHeader(Strip(4, 12, 24, 240).get());
-    list_->SetHaveHeader(true);
+  explicit ListBench(int rows)
+      : backend_(win::HeadlessBackend::Install()), ui_(app_), host_(ui_.host), list_(ui_.list) {
     const char16_t* titles[] = {u"Name", u"Path", u"Size", u"Date", u"Type"};
     const int widths[] = {250, 400, 90, 130, 100};
     for (int i = 0; i < 5; ++i) {
@@ -76,9 +45,7 @@ class ListBench {
       item->AddSubItem()->SetText(u"Text Document");
     }
     list_->EndUpdate();
-    form_->Loaded();
-    list_->Loaded();
-    host_->Show();
+    ui_.Show();
     base::Dispatcher::Main().ProcessMessages();
     // The middle of the list.
     if (auto* bar = list_->VerticalBar()) {
@@ -105,9 +72,9 @@ class ListBench {
  private:
   win::HeadlessBackend& backend_;
   classlib::TApplication app_;
-  classlib::TForm* host_ = nullptr;
-  direct::TVellDirectForm* form_ = nullptr;
-  TVellDirectListBox* list_ = nullptr;
+  bench::ListHost ui_;
+  classlib::TForm* host_;
+  TVellDirectListBox* list_;
 };
 
 void BM_Paint(benchmark::State& state) {

@@ -1,10 +1,15 @@
 // The search path as the main window runs it, over an index of 1,000,000 records: the filter
 // threads, their batches taken on the main thread, the rows added to a result list in slices,
-// and the finished status line. For each pattern it prints the time from the start to the
-// finished status, the rows, and the longest stretch the main thread spent in one turn of its
-// queue (while rows arrive, nothing else can run). Resident memory is printed after the index
-// is built and after the last search.
+// the list painted after each turn as the window system's loop paints it (a shown, skinned form on
+// the headless window system: the list's own drawing, without an X server's), and the finished
+// status line. For each pattern it prints the time from the start to the finished status, the
+// rows, and the longest stretch the main thread spent in one turn of its loop (queue, timers and
+// painting; while rows arrive, nothing else can run), in wall time and in the thread's CPU time.
+// Resident memory is printed after the index is built and after the last search, with the growth
+// per row of the * search.
 //   main_search [RECORDS] [VOLUMES]
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,13 +27,23 @@
 #include "base/dispatcher.h"
 #include "classlib/application.h"
 #include "engine/disk_object.h"
+#include "list_host.h"
 #include "platform/win/headless/headless_backend.h"
+#include "platform/win/window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using vt::engine::TDiskObject;
 using vt::engine::TFileInfo;
+
+// The main thread's own CPU time: on a busy machine a turn's wall time also holds the time the
+// thread waited for a processor.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -72,6 +87,7 @@ std::unique_ptr<TDiskObject> MakeVolume(const std::string& image, int volume, in
 struct Figures {
   double to_finished_ms = 0;
   double longest_turn_ms = 0;
+  double longest_turn_cpu_ms = 0;
   double clear_ms = 0;
   int rows = 0;
   size_t status_runs = 0;
@@ -97,9 +113,11 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
   runner.Start(patterns, volumes);
   while (!finished) {
     auto turn = Clock::now();
-    int ran = d.ProcessMessages();
-    if (ran) f.longest_turn_ms = std::max(f.longest_turn_ms, Ms(Clock::now() - turn));
-    if (!ran) d.WaitForWork(1);
+    double turn_cpu = ThreadCpuMs();
+    vt::win::ProcessPendingMessages();  // the queue, due timers, then pending paints
+    f.longest_turn_ms = std::max(f.longest_turn_ms, Ms(Clock::now() - turn));
+    f.longest_turn_cpu_ms = std::max(f.longest_turn_cpu_ms, ThreadCpuMs() - turn_cpu);
+    if (!finished) d.WaitForWork(1);
   }
   f.to_finished_ms = Ms(Clock::now() - start);
   f.rows = list.GetCount();
@@ -123,8 +141,11 @@ int main(int argc, char** argv) {
   std::printf("index: %d records on %d volumes built in %.0f ms; resident %ld MiB\n", records,
               volume_count, Ms(Clock::now() - t0), ResidentKiB() / 1024);
 
-  auto* list = new vt::direct::TVellDirectListBox(&app);
+  vt::bench::ListHost ui(app);
+  auto* list = ui.list;
   vt::app::InitListHeader(*list);
+  ui.Show();
+  vt::win::ProcessPendingMessages();
   vt::app::TFormatSettings fs;
   struct Case {
     const char* name;
@@ -137,13 +158,17 @@ int main(int argc, char** argv) {
       {"selective after all", u"file_99999"},
   };
   for (const Case& c : cases) {
+    long before_kib = ResidentKiB();
     Figures f = Search(*list, volumes, c.keyword, fs);
     std::printf(
         "%-20s rows %8d  start to finished status %8.1f ms  longest main-thread turn %6.1f ms"
-        "  (clearing the list %.1f ms)  status runs %zu\n",
-        c.name, f.rows, f.to_finished_ms, f.longest_turn_ms, f.clear_ms, f.status_runs);
+        " (cpu %.1f ms)  (clearing the list %.1f ms)  status runs %zu\n",
+        c.name, f.rows, f.to_finished_ms, f.longest_turn_ms, f.longest_turn_cpu_ms, f.clear_ms,
+        f.status_runs);
     if (std::string(c.name) == "all")
-      std::printf("resident after the * search: %ld MiB\n", ResidentKiB() / 1024);
+      std::printf("resident after the * search: %ld MiB, %.0f bytes more per row\n",
+                  ResidentKiB() / 1024,
+                  (ResidentKiB() - before_kib) * 1024.0 / std::max(f.rows, 1));
   }
   return 0;
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program's start as a user meets it, on a private Xvfb with a registered disk image: the
-# time from the start to the window shown (while the index is still being built), the time
-# until the index is built, the resident memory then, and, in a second run with the keyword
-# "*" on the command line, the time until that search has finished and the resident memory
-# after it.
+# time from the start to its first frame on the X screen (while the index is still being built;
+# the screen is read with xwd until it differs from the empty screen, so the figure is late by at
+# most one read, printed beside it), the time until the index is built, the resident memory then,
+# and, in a second run with the keyword "*" on the command line, the time until that search has
+# finished and the resident memory after it. The program's own "window shown" line (its first
+# turn of the loop, before anything reaches the screen) is printed for comparison.
 #   bench/main_start.sh [BUILD_DIR] [IMAGE]
 # BUILD_DIR defaults to build/release; IMAGE to the 1,000,000-file NTFS image that
 # bench/index_volume.sh leaves in $VT_BENCH_IMAGES (default BUILD_DIR/bench-images).
@@ -24,6 +26,21 @@ xvfb=$!
 read -r -t 10 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display" VT_DISK_IMAGES="$image" VT_RUNTIME_DIR="$work/run" VT_DEBUG_OUTPUT=1
 
+# Reads the screen until it differs from `empty`; prints the time from `t0` (ns) to that read's
+# start and that plus the read's own time.
+first_frame() {  # t0 empty
+  local now took
+  while :; do
+    now=$(date +%s%N)
+    xwd -root -silent >"$work/frame.xwd"
+    took=$(( ($(date +%s%N) - now) / 1000000 ))
+    cmp -s "$work/frame.xwd" "$2" || break
+  done
+  # FIRST_FRAME=<file> keeps the frame found, to look at.
+  [ -z "${FIRST_FRAME:-}" ] || cp "$work/frame.xwd" "$FIRST_FRAME"
+  local at=$(( (now - $1) / 1000000 ))
+  echo "first frame on the screen after $at-$(( at + took )) ms"
+}
 ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 resident() { awk '/VmRSS/ {printf "%d MiB", $2 / 1024}' "/proc/$1/status"; }
 wait_line() {  # log text
@@ -32,18 +49,20 @@ wait_line() {  # log text
 
 # One run: the program with `keyword` (maybe none) until `line` appears in its debug output.
 run() {  # name line [keyword]
-  local log="$work/$1.log" t0 pid
+  local log="$work/$1.log" t0 pid frame
+  xwd -root -silent >"$work/empty.xwd"
   t0=$(date +%s%N)
   "$work/program/velltarvik" ${3:+"$3"} 2>"$log" >/dev/null &
   pid=$!
+  frame=$(first_frame "$t0" "$work/empty.xwd")
   wait_line "$log" "$2"
-  echo "$1: $(grep -o 'window shown [0-9]* ms' "$log") after start;" \
-    "'$2' after $(ms_since "$t0") ms; resident $(resident $pid)"
+  echo "$1: $frame; '$2' after $(ms_since "$t0") ms; resident $(resident $pid)" \
+    "(program's own: $(grep -o 'window shown [0-9]* ms' "$log"))"
   kill -9 $pid
   wait $pid 2>/dev/null || true
 }
 
-echo "image: $image"
+echo "image: $image; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 run index "index built"
 run search-all "search finished" "*"
 grep -o 'search finished: [0-9]* found' "$work/search-all.log"

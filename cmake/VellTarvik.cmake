@@ -28,7 +28,9 @@ endfunction()
 # vt_builtin_resource(<id> NAME <resource name> FILE <file> [DEPENDS <targets...>])
 # Links the bytes of FILE (usually written by a tool under tools/) into every target that links
 # the object library vt_resource_<id>, as an entry of the section base's FindBuiltinResource
-# searches by name. Each resource is one generated source of its own.
+# searches by name. Each resource is one generated source of its own. Its entry keeps the
+# struct's own alignment: the compiler would align a 24-byte object to 16, and the linker would
+# then leave gaps between the entries of two resources.
 function(vt_builtin_resource id)
   cmake_parse_arguments(ARG "" "NAME;FILE" "DEPENDS" ${ARGN})
   set(sym vt_builtin_resource_${id})
@@ -43,7 +45,8 @@ asm(\".pushsection .rodata\\n.global @sym@_begin\\n.hidden @sym@_begin\\n\"
 extern \"C\" const char @sym@_begin[];
 extern \"C\" const char @sym@_end[];
 
-extern \"C\" __attribute__((used, section(\"vt_builtin_resources\")))
+extern \"C\" __attribute__((used, section(\"vt_builtin_resources\"),
+                            aligned(alignof(vt::base::BuiltinResource))))
 const vt::base::BuiltinResource @sym@_entry = {\"@ARG_NAME@\", @sym@_begin, @sym@_end};
 ")
   add_library(vt_resource_${id} OBJECT ${src})

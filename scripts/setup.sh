@@ -38,8 +38,12 @@ PACKAGES=(
   libglib2.0-bin dbus xclip
   # the skin generator (tools/skins)
   python3 python3-cairo
+  # the symbol-data tool (tools/symdata) reads the program's ELF symbols and DWARF lines
+  libdw-dev libelf-dev
   # fuzz targets (clang 14 crashes on the engine's vector code)
   clang-16 libclang-rt-16-dev
+  # the crash reporter's mail: a real SMTP server for its tests, and the test's certificates
+  python3-aiosmtpd openssl
 )
 
 # One query for all: a package that is absent or not fully installed has no "installed" line.

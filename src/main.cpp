@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/graphics_start.h"
 #include "app/main_window.h"
 #include "app/net_services.h"
 #include "app/program_icon.h"
@@ -33,6 +34,7 @@ int RunMainWindow(vt::app::StartContext& ctx) {
     return 1;
   }
   vt::app::InstallProgramIcon();
+  vt::app::StartGraphicsLibraries();
   vt::classlib::TApplication app;
   vt::app::RegisterMainWindowClasses();
   vt::app::TNetServices services;
@@ -47,6 +49,11 @@ int RunMainWindow(vt::app::StartContext& ctx) {
     std::_Exit(0);
   };
   auto* form = app.CreateForm<vt::app::TFrmRSMain>(std::move(env));
+  services.SetSupportMessageBox([form](const vt::base::String& caption,
+                                       const vt::base::String& text) {
+    form->wmsg1->Execute(caption, text, vt::skin::TMessageKind::mtError,
+                         {vt::skin::TMessageButton::mbOK});
+  });
   ctx.AttachWindow(form->Handle());
   vt::base::Dispatcher::Main().Post([] {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_started);

@@ -244,6 +244,10 @@ void TFrmRSMain::WndProc(classlib::TMessage& message) {
     message.Result = 1;
     return;
   }
+  if (message.Msg == WM_SUPPORT_NOTIFY) {
+    if (env_.Services && env_.Services->SupportUnreadCount() > 0) btnSupport->SetImgindex(0);
+    return;
+  }
   TForm::WndProc(message);
 }
 

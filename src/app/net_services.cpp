@@ -1,5 +1,8 @@
 #include "app/net_services.h"
 
+#include "classlib/application.h"
+#include "classlib/form.h"
+#include "platform/win/window.h"
 #include "services/install_stats.h"
 #include "services/news.h"
 #include "services/update_check.h"
@@ -35,6 +38,31 @@ base::String TNetServices::GetInstallGuid() {
 
 void TNetServices::PostInstallStatus(base::StringView version, base::StringView install_guid) {
   services::PostInstallStatus(base::String(version), base::String(install_guid));
+}
+
+void TNetServices::CreateSupportCenter(base::StringView install_guid, int product, int vip,
+                                       base::StringView version) {
+  if (support_) return;
+  support_ = std::make_unique<TSupportWindow>();
+  support_->MessageBox = message_box_;
+  support_->Create(base::String(install_guid), product, vip != 0, base::String(version), [] {
+    if (classlib::Application && classlib::Application->MainForm()) {
+      win::PostMessage(classlib::Application->MainForm()->Handle(), WM_SUPPORT_NOTIFY, 0, 0);
+    }
+  });
+}
+
+int TNetServices::SupportUnreadCount() {
+  return support_ ? support_->UnreadCount() : 0;
+}
+
+void TNetServices::ShowSupportCenter() {
+  if (support_) support_->Show();
+}
+
+void TNetServices::SetSupportMessageBox(SupportMessageBox box) {
+  message_box_ = box;
+  if (support_) support_->MessageBox = std::move(box);
 }
 
 }  // namespace vt::app

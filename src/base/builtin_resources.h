@@ -8,9 +8,7 @@
 
 namespace vt::base {
 
-// Entries of separate objects lie in the section at their alignment, and the compiler gives a
-// 24-byte aggregate 16; a size that is a multiple of its alignment keeps the stride exact.
-struct alignas(32) BuiltinResource {
+struct BuiltinResource {
   const char* name;
   const char* begin;
   const char* end;

@@ -23,6 +23,10 @@ void TUploadThread::AddFile(base::StringView field, const base::String& path) {
   form_data_.AddFile(field, path);
 }
 
+void TUploadThread::AddFile(base::StringView field, base::Fd file, const base::String& path) {
+  form_data_.AddFile(field, std::move(file), path);
+}
+
 void TUploadThread::StartUpload(const base::String& url) {
   url_ = url;
   Resume();

@@ -43,6 +43,8 @@ class TUploadThread : public base::TThread {
 
   // Adds one file part, opening the file now. Throws net::Error when it cannot be opened.
   void AddFile(base::StringView field, const base::String& path);
+  // Adds one file part from a file opened elsewhere, named after `path`.
+  void AddFile(base::StringView field, base::Fd file, const base::String& path);
   // Stores the target address and starts the thread.
   void StartUpload(const base::String& url);
   // The reply to a successful post, decoded as UTF-8; empty after a failure.

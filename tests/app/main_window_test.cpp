@@ -235,3 +235,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace vt::app
+
+namespace vt::app {
+namespace {
+
+// The support centre's poll notice shows the badge when there are unread messages; the Support
+// button's click shows the centre and takes the badge away.
+TEST_F(MainWindowTest, TheSupportBadgeFollowsTheUnreadNoticeAndTheClick) {
+  TFrmRSMain* w = Open();
+  w->Show();
+  win::PostMessage(w->Handle(), WM_SUPPORT_NOTIFY, 0, 0);
+  for (int i = 0; i < 3; ++i) app_->ProcessMessages();
+  EXPECT_EQ(w->btnSupport->Imgindex(), -1) << "nothing unread";
+  services_.unread = 2;
+  win::PostMessage(w->Handle(), WM_SUPPORT_NOTIFY, 0, 0);
+  ASSERT_TRUE(Pump([&] { return w->btnSupport->Imgindex() == 0; }));
+  ASSERT_TRUE(w->btnSupport->Onclick);
+  w->btnSupport->Onclick(w->btnSupport);
+  EXPECT_EQ(services_.Calls("ShowSupportCenter").size(), 1u);
+  EXPECT_EQ(w->btnSupport->Imgindex(), -1);
+  Close(w);
+}
+
+}  // namespace
+}  // namespace vt::app

@@ -43,15 +43,15 @@ void TIProgressAlert::ChangeCaption(const std::u16string& title) {
   if (window_) SetWindowText(window_, title_);
 }
 
-void TIProgressAlert::AppendArea(const std::u16string& text, uint64_t weight) {
+void TIProgressAlert::AppendArea(const std::u16string& text, int weight) {
   const bool first = areas_.Areas().empty();
-  areas_.AppendArea(text, weight);
+  areas_.AppendArea(text, weight < 0 ? 0 : static_cast<uint64_t>(weight));
   if (first) ShowAreaText();
 }
 
 void TIProgressAlert::RemoveAllAreas() { areas_.RemoveAllAreas(); }
 
-void TIProgressAlert::SelectArea(int32_t index) {
+void TIProgressAlert::SelectArea(int index) {
   areas_.SelectArea(index);
   ShowAreaText();
   MoveTo(areas_.PositionInArea());
@@ -61,7 +61,7 @@ void TIProgressAlert::ShowAreaText() {
   if (text_) SetWindowText(text_, areas_.CurrentText());
 }
 
-void TIProgressAlert::MoveTo(int32_t position) {
+void TIProgressAlert::MoveTo(int position) {
   areas_.MoveTo(position);
   if (!bar_) return;
   if (OnWindowThread()) {

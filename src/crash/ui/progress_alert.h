@@ -1,6 +1,6 @@
-// The progress alert: a small always-on-top tool window with a picture, the current area's
-// text and a bar of 0 … 1000 for the overall share of weighted areas. Uncentred alerts stack
-// in the bottom-right corner of the work area, one place each. The user cannot close it.
+// The progress window of a send, as the delivery code drives it: a list of weighted areas, one
+// current, and a position within it. TIProgressAlert is the window; NullProgressAlert draws
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +17,43 @@
 
 namespace vt::crash {
 
-class TIProgressAlert {
+class IProgressAlert {
+ public:
+  virtual ~IProgressAlert() = default;
+  virtual void RemoveAllAreas() = 0;
+  virtual void AppendArea(const std::u16string& text, int weight) = 0;
+  virtual void NextArea() = 0;
+  virtual void SelectArea(int index) = 0;
+  // Position within the current area, 0 to 1000.
+  virtual void MoveTo(int position) = 0;
+  virtual void Dismiss() = 0;
+};
+
+class NullProgressAlert : public IProgressAlert {
+ public:
+  void RemoveAllAreas() override {}
+  void AppendArea(const std::u16string&, int) override {}
+  void NextArea() override {}
+  void SelectArea(int) override {}
+  void MoveTo(int) override {}
+  void Dismiss() override {}
+};
+
+// The area texts of a send, from the settings PrepAttMsg, MxLookMsg, ConnMsg, SendMailMsg,
+// SendAttMsg and SendFinalMsg.
+struct SendProgressTexts {
+  std::u16string prepare, mx_lookup, connect, send_mail, send_attachment, finish;
+};
+
+// The window: a small always-on-top tool window with a picture, the current area's text and a
+// bar of 0 … 1000 for the overall share. Uncentred alerts stack in the bottom-right corner of
+// the work area, one place each. The user cannot close it.
+class TIProgressAlert : public IProgressAlert {
  public:
   // `picture` names the built-in picture ("QEIPLWAIT"); empty for none. `slot_family` names
   // the stacking places (empty: the signed-in user's).
   TIProgressAlert(std::u16string title, std::string picture, std::string slot_family = {});
-  ~TIProgressAlert();
+  ~TIProgressAlert() override;
   TIProgressAlert(const TIProgressAlert&) = delete;
   TIProgressAlert& operator=(const TIProgressAlert&) = delete;
 
@@ -30,16 +61,17 @@ class TIProgressAlert {
   void ChangeCaption(const std::u16string& title);
   int32_t PositionInArea() const { return areas_.PositionInArea(); }
   // A position of 0 … 1000 inside the current area.
-  void MoveTo(int32_t position);
-  void AppendArea(const std::u16string& text, uint64_t weight);
-  void RemoveAllAreas();
-  void NextArea() { SelectArea(areas_.AreaIndex() + 1); }
+  void MoveTo(int position) override;
+  // A negative weight counts as 0.
+  void AppendArea(const std::u16string& text, int weight) override;
+  void RemoveAllAreas() override;
+  void NextArea() override { SelectArea(areas_.AreaIndex() + 1); }
   int32_t AreaIndex() const { return areas_.AreaIndex(); }
-  void SelectArea(int32_t index);
+  void SelectArea(int index) override;
   void PumpMessages();
   // True when this call made the window.
   bool Display(win::HWND owner, bool centre);
-  void Dismiss();
+  void Dismiss() override;
 
   win::HWND Window() const { return window_; }
   win::HWND Bar() const { return bar_; }

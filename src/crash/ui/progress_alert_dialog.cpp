@@ -25,7 +25,7 @@ void AddProgressAlertDialog(win::DialogTable& dialogs) {
       const std::string key = "area." + std::to_string(i);
       const auto text = f.Get(key + ".text");
       if (!text) break;
-      uint64_t weight = 0;
+      int weight = 0;
       Parse(f.GetOr(key + ".weight"), weight);
       alert->AppendArea(base::FromUtf8(*text), weight);
     }

@@ -119,6 +119,11 @@ bool BlendBlock(Surface& dst, const Rect& dst_rect, const Surface& src, const Re
   std::optional<Surface> copy;
   const Surface* from = &src;
   if (&dst == &src) from = &copy.emplace(src);
+  if (bf.alpha_format != kAcSrcAlpha && bf.constant_alpha == 255) {
+    // Every pixel becomes its source pixel (how a saved background goes back): a plain copy.
+    ForEachMapped(dst, dst_rect, *from, src_rect, clip, [](uint32_t, uint32_t s) { return s; });
+    return true;
+  }
   ForEachMapped(dst, dst_rect, *from, src_rect, clip,
                 [bf](uint32_t d, uint32_t s) { return BlendPixel(d, s, bf); });
   return true;

@@ -22,6 +22,9 @@ class MultipartForm {
   // Adds a part for the file at `path` under the form field `field`, opening the file now.
   // Throws Error when it cannot be opened for reading or is not a regular file.
   void AddFile(base::StringView field, const base::String& path);
+  // Adds a part for a file opened elsewhere (read from its start), named after `path`. Throws
+  // Error when it is not a regular file.
+  void AddFile(base::StringView field, base::Fd file, const base::String& path);
   // Drops every part and closes their files.
   void Clear() { parts_.clear(); }
   const std::vector<Part>& Parts() const { return parts_; }

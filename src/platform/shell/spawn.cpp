@@ -46,6 +46,14 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
       ::dup2(null, STDERR_FILENO);
     }
   }
+  if (c.pass_fd >= 0) {
+    if (report == 3) report = ::fcntl(report, F_DUPFD_CLOEXEC, 4);
+    if (c.pass_fd == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(c.pass_fd, 3) != 3) {
+      int err = errno;
+      (void)!::write(report, &err, sizeof err);
+      ::_exit(127);
+    }
+  }
   if (c.as && (::setgroups(c.as->groups.size(), c.as->groups.data()) != 0 ||
                ::setgid(c.as->gid) != 0 || ::setuid(c.as->uid) != 0)) {
     int err = errno;

@@ -25,6 +25,7 @@ struct SpawnCommand {
   std::string dir;                // working folder; empty keeps the caller's
   std::optional<Credentials> as;  // the ids to run under; none keeps the caller's
   bool wait = false;              // run it as a child and wait until it has ended
+  int pass_fd = -1;               // a descriptor the program gets as its descriptor 3
 };
 
 // Where programs are looked up: the system's folders only, whatever the caller's PATH says.

@@ -96,6 +96,9 @@ class Backend {
   // Where the input method shows its composition, in screen coordinates.
   virtual void SetImeArea(HWND hwnd, const RECT& screen_rect) = 0;
   virtual uintptr_t KeyboardLayout() = 0;
+  // The window system's own id of a top-level window (an X window), so that a window of
+  // another process can be placed inside it; 0 where there is none.
+  virtual uintptr_t NativeWindowId(HWND) { return 0; }
 };
 
 }  // namespace vt::win

@@ -162,10 +162,14 @@ class Program {
     std::string line;
     std::getline(in, line);
     const size_t expected = std::stoul(line.substr(sizeof kFinished - 1));
+    // Rows of other loop devices of the machine may repeat one another: count lines, not rows.
     rows.clear();
-    while (rows.size() < expected && std::getline(in, line) && line.rfind(kFound, 0) == 0)
+    size_t read = 0;
+    while (read < expected && std::getline(in, line) && line.rfind(kFound, 0) == 0) {
       rows.insert(line.substr(sizeof kFound - 1));
-    return rows.size() == expected && in.good();
+      ++read;
+    }
+    return read == expected && in.good();
   }
 
   std::string log_;
@@ -227,6 +231,9 @@ TEST_P(LoopMountTest, AMountedImageIsListedIndexedAndFollowed) {
     Program program(dir, "vtloop*");
     std::set<std::string> rows;
     ASSERT_TRUE(program.Rows(1, 30000, rows)) << program.Log();
+    // The program lists every loop device of the machine: another run of this test may have
+    // one mounted at the same time. Only the rows on our own mount count.
+    std::erase_if(rows, [&](const std::string& r) { return r.rfind(mnt + "/", 0) != 0; });
     EXPECT_EQ(rows, (std::set<std::string>{mnt + "/Docs/\tvtloop_old.txt"})) << program.Log();
 
     // Each change shows in a new search: a file created, renamed, deleted, and a folder

@@ -250,12 +250,20 @@ bool Accent(uint32_t px) {
 
 // What the user sees of a window standing at `b`: the status line's text at the bottom left,
 // the links at the bottom right and Search at the top right, all inside the window.
+// The window reaches its new place before its new picture does: what shows is waited for.
 void CheckLaidOut(Display* x, const Box& b, const char* what) {
   const int left = b.x + b.margin, right = b.x + b.w - b.margin;
   const int bottom = b.y + b.h - b.margin;
-  const int status = DarkPixels(x, left + 4, bottom - 26, 200, 20);
-  const int links = DarkPixels(x, right - 180, bottom - 26, 172, 20);
-  const bool search = Accent(ScreenPixel(x, right - 20, b.y + b.margin + 56));
+  int status = 0, links = 0;
+  bool search = false;
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  do {
+    status = DarkPixels(x, left + 4, bottom - 26, 200, 20);
+    links = DarkPixels(x, right - 180, bottom - 26, 172, 20);
+    search = Accent(ScreenPixel(x, right - 20, b.y + b.margin + 56));
+    if (status >= 60 && links >= 60 && search) break;
+    Sleep(30);
+  } while (Clock::now() < end);
   if (status < 60 || links < 60 || !search)
     std::fprintf(stderr, "%s: status %d, links %d dark pixels, Search %s\n", what, status, links,
                  search ? "shown" : "missing");

@@ -77,7 +77,10 @@ TEST(MemorySnapshot, CoversTheAddressSpaceInMergedOrderedRanges) {
   EXPECT_EQ(snapshot.ClassOf(0, 1), MemoryClass::kNotReadable);
 }
 
-extern "C" __attribute__((noinline)) void CallsAbortWhenAsked(bool really) {
+// An optimising build would move the unlikely call into a separate cold part of the function,
+// which the parser rightly treats as code elsewhere: keep it in the function's body.
+extern "C" __attribute__((noinline, optimize("no-reorder-blocks-and-partition"))) void
+CallsAbortWhenAsked(bool really) {
   if (really) std::abort();
   asm volatile("");
 }
@@ -87,10 +90,15 @@ TEST(ProcessMemory, ParsesOwnCodeAndEndsAtACallOfAbort) {
   FunctionParser parser(memory, X86Mode::Bits64, ProcessEnvironment());
   FunctionInfo info = parser.Analyse(Address(reinterpret_cast<void*>(&CallsAbortWhenAsked)));
   ASSERT_TRUE(info.valid) << info.errorText;
-  bool endsAtAbort = false;
-  for (auto& area : info.areas) endsAtAbort |= area.endsInNoReturnCall;
+  // One area ends at the call of abort, another at the return, in whichever order the
+  // compiler laid them out.
+  bool endsAtAbort = false, endsInReturn = false;
+  for (auto& area : info.areas) {
+    endsAtAbort |= area.endsInNoReturnCall;
+    endsInReturn |= area.endsInReturn;
+  }
   EXPECT_TRUE(endsAtAbort);
-  EXPECT_TRUE(info.areas.back().endsInReturn);
+  EXPECT_TRUE(endsInReturn);
 }
 
 TEST(ProcessMemory, CodeRangeIsTheExecutableSegment) {

@@ -1,6 +1,7 @@
 #include "platform/shell/spawn.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,36 @@ TEST(Spawning, AWaitedProgramHasEndedWhenSpawnReturns) {
   EXPECT_EQ(dir.Read("out"), "done\n");
   c.argv = {"no-such-program-vt"};
   EXPECT_FALSE(Spawn(c));
+}
+
+}  // namespace
+}  // namespace vt::shell
+
+namespace vt::shell {
+namespace {
+
+// The passed descriptor arrives as descriptor 3, whatever its number here.
+TEST(SpawnPassFd, TheProgramGetsTheDescriptorAsThree) {
+  for (bool high : {false, true}) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    int writer = pipe_fds[1];
+    if (high) {
+      writer = ::fcntl(pipe_fds[1], F_DUPFD_CLOEXEC, 40);
+      ::close(pipe_fds[1]);
+    }
+    SpawnCommand c;
+    c.argv = {"sh", "-c", "echo passed >&3"};
+    c.pass_fd = writer;
+    c.wait = true;
+    ASSERT_TRUE(Spawn(c));
+    ::close(writer);
+    char buffer[64] = {};
+    ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer - 1);
+    ::close(pipe_fds[0]);
+    ASSERT_GT(n, 0);
+    EXPECT_STREQ(buffer, "passed\n") << "high " << high;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // changes that reach the backend, owned popups with a minimised owner, the pointer grab of a
 // menu-style popup, popups that stay above their owner on screen, and the pointer's place
 // outside our windows.
+#include "platform/gdi/color.h"
 #include "win_fixture.h"
 
 namespace vt::win::testing {
@@ -161,6 +162,40 @@ TEST_F(WinActivation, ThePushedAlphaGivesTheSolidShapeAtHalfAlpha) {
   ASSERT_TRUE(UpdateLayeredWindow(h, &zero, &size, &image, &zero, 0, &blend, ULW_OPAQUE));
   EXPECT_FALSE(native->input_shape);
   EXPECT_FALSE(native->solid_shape);
+}
+
+// Each push of a repainted image gives the shapes of its own alpha: new colours keep them, any
+// change of a pixel's alpha (also one that only crosses half, or one a colour key makes) is seen.
+TEST_F(WinActivation, EveryPushedImageShapesTheWindowByItsOwnAlpha) {
+  HWND h = Popup(Rect(0, 0, 6, 4), WS_EX_LAYERED);
+  gdi::Surface image(6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) image.SetPixel(x, y, 0xFF3366CC);
+  SIZE size{6, 4};
+  POINT zero{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  const auto* native = hb_->Native(h);
+  auto push = [&](COLORREF key = 0, DWORD flags = ULW_ALPHA) {
+    ASSERT_TRUE(UpdateLayeredWindow(h, &zero, &size, &image, &zero, key, &blend, flags));
+    ASSERT_TRUE(native->input_shape && native->solid_shape);
+  };
+  push();
+  const std::vector<RECT> whole{Rect(0, 0, 6, 4)};
+  EXPECT_EQ(*native->solid_shape, whole);
+  image.SetPixel(1, 1, 0xFF112233);  // another colour, the same alpha
+  push();
+  EXPECT_EQ(*native->input_shape, whole);
+  EXPECT_EQ(*native->solid_shape, whole);
+  image.SetPixel(5, 0, 0x7F3366CC);  // still shown, no longer solid
+  push();
+  EXPECT_EQ(*native->input_shape, whole);
+  EXPECT_EQ(*native->solid_shape, (std::vector<RECT>{Rect(0, 0, 5, 1), Rect(0, 1, 6, 4)}));
+  image.SetPixel(5, 0, 0xFF3366CC);
+  push(gdi::MakeRgb(0x11, 0x22, 0x33), ULW_ALPHA | ULW_COLORKEY);  // keys pixel (1, 1) out
+  EXPECT_EQ(*native->input_shape, (std::vector<RECT>{Rect(0, 0, 6, 1), Rect(0, 1, 1, 2),
+                                                     Rect(2, 1, 6, 2), Rect(0, 2, 6, 4)}));
+  push();
+  EXPECT_EQ(*native->input_shape, whole);
 }
 
 TEST_F(WinActivation, OwnedPopupsHideWithTheirMinimisedOwnerAndComeBack) {

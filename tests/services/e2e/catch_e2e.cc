@@ -72,6 +72,17 @@ void Run(const std::string& display) {
   Fill(probe, root, kGreen, 0, 0, 640, 480);
   Fill(probe, root, kRed, 100, 100, 100, 80);
 
+  // A rectangle that leaves the screen: what lies on it is read, the rest is black, and the
+  // process goes on.
+  const vt::gdi::Surface edge = vt::win::CaptureXScreen({600, 440, 700, 520});
+  CHECK(edge.Width() == 100 && edge.Height() == 80);
+  if (edge.Width() == 100 && edge.Height() == 80) {
+    CHECK(edge.Pixel(10, 10) == (0xFF000000u | kGreen));
+    CHECK(edge.Pixel(60, 10) == 0xFF000000u);
+    CHECK(edge.Pixel(10, 60) == 0xFF000000u);
+  }
+  CHECK(vt::win::CaptureXScreen({-50, -50, -10, -10}).Pixel(0, 0) == 0xFF000000u);
+
   vt::services::TFrmCatch form;
   const int picked = RunPicker(form, [&] {
     // The picker covers the screen: what is drawn on the root now stays hidden.

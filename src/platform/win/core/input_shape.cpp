@@ -91,6 +91,16 @@ std::optional<AlphaShapes> WantedShapes(Window& w) {
 
 }  // namespace
 
+bool SameAlpha(const gdi::Surface& a, const gdi::Surface& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  const uint32_t* pa = a.Data();
+  const uint32_t* pb = b.Data();
+  const size_t n = static_cast<size_t>(a.Width()) * a.Height();
+  uint32_t differ = 0;
+  for (size_t i = 0; i < n; ++i) differ |= pa[i] ^ pb[i];
+  return (differ >> 24) == 0;
+}
+
 void UpdateInputShape(Window& w) {
   if (w.IsChild()) return;
   std::optional<AlphaShapes> shapes = WantedShapes(w);

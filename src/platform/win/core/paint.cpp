@@ -224,8 +224,9 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
           px, px + static_cast<size_t>(image.Width()) * image.Height(),
           [rgb](uint32_t p) { return (p & 0xFFFFFF) == rgb; }, 0u);
     }
+    // A repaint mostly keeps the alpha, and with it the shapes: finding them reads every pixel.
+    if (!core::SameAlpha(w->pushed_image, image)) w->pushed_shapes.reset();
     w->pushed_image = std::move(image);
-    w->pushed_shapes.reset();
   }
   bool opaque = flags & ULW_OPAQUE;
   w->pushed_alpha = (!opaque && (flags & ULW_ALPHA) && blend) ? blend->SourceConstantAlpha : 255;

@@ -72,7 +72,7 @@ struct Window {
   bool composition_set = false;                  // the program placed this window's composition
   std::optional<std::vector<RECT>> input_shape;  // as last given to the backend
   std::optional<std::vector<RECT>> solid_shape;  // as last given to the backend
-  std::optional<AlphaShapes> pushed_shapes;      // of pushed_image, until another is pushed
+  std::optional<AlphaShapes> pushed_shapes;      // of pushed_image, until one of other alpha is
   HCURSOR class_cursor = nullptr;
 
   bool IsChild() const { return parent != nullptr; }
@@ -206,6 +206,8 @@ void FocusLeaves(HWND hwnd);
 // Gives the backend the pointer grab that the active window calls for.
 void UpdateGrab();
 void UpdateInputShape(Window& w);
+// Both images are as large and every pixel's alpha is the same: their shapes are the same.
+bool SameAlpha(const gdi::Surface& a, const gdi::Surface& b);
 void UpdateImeArea(const Window& w);
 WPARAM MouseKeyState();
 // Top-level, shown, enabled, not WS_EX_NOACTIVATE and not being destroyed.

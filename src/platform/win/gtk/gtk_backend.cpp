@@ -522,6 +522,14 @@ class GtkBackend : public Backend, public base::WakeUp {
     return 0x04090409;
   }
 
+  uintptr_t NativeWindowId(HWND hwnd) override {
+    Native* n = Find(hwnd);
+    if (!n) return 0;
+    gtk_widget_realize(n->widget);
+    GdkWindow* w = gtk_widget_get_window(n->widget);
+    return w ? static_cast<uintptr_t>(gdk_x11_window_get_xid(w)) : 0;
+  }
+
  private:
   Native* Find(HWND hwnd) {
     auto it = windows_.find(hwnd);

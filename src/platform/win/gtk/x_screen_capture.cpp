@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vt::win {
@@ -31,6 +32,34 @@ struct Channel {
   }
 };
 
+// The error of the last failed request on the capture's own connection. A window or screen
+// that changes under the capture fails the request; Xlib's default handler would end the
+// process.
+thread_local int capture_error = 0;
+
+int RecordError(Display*, XErrorEvent* event) {
+  capture_error = event->error_code;
+  return 0;
+}
+
+// Installs RecordError for the lifetime of a scope.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* d) : display_(d), previous_(XSetErrorHandler(RecordError)) {
+    capture_error = 0;
+  }
+  ~ErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+ private:
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*);
+};
+
 }  // namespace
 
 gdi::Surface CaptureXScreen(const gdi::Rect& area) {
@@ -38,15 +67,25 @@ gdi::Surface CaptureXScreen(const gdi::Rect& area) {
   std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
   if (!display) return {};
   Display* d = display.get();
-  std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(d, DefaultRootWindow(d), area.left,
-                                                          area.top, area.Width(), area.Height(),
-                                                          AllPlanes, ZPixmap));
-  if (!image) return {};
-  const Channel r(image->red_mask), g(image->green_mask), b(image->blue_mask);
+  // One request for the part of the area that lies on the screen; the rest stays black.
+  const int screen_w = DisplayWidth(d, DefaultScreen(d));
+  const int screen_h = DisplayHeight(d, DefaultScreen(d));
+  const int left = std::max(area.left, 0), top = std::max(area.top, 0);
+  const int right = std::min(area.right, screen_w), bottom = std::min(area.bottom, screen_h);
   gdi::Surface out(area.Width(), area.Height());
-  for (int y = 0; y < area.Height(); ++y) {
-    uint32_t* row = out.Row(y);
-    for (int x = 0; x < area.Width(); ++x) {
+  for (int y = 0; y < area.Height(); ++y) std::fill_n(out.Row(y), area.Width(), 0xFF000000u);
+  if (left >= right || top >= bottom) return out;
+  std::unique_ptr<XImage, ImageDestroyer> image;
+  {
+    ErrorTrap trap(d);
+    image.reset(XGetImage(d, DefaultRootWindow(d), left, top, right - left, bottom - top,
+                          AllPlanes, ZPixmap));
+  }
+  if (!image || capture_error != 0) return {};
+  const Channel r(image->red_mask), g(image->green_mask), b(image->blue_mask);
+  for (int y = 0; y < bottom - top; ++y) {
+    uint32_t* row = out.Row(y + top - area.top) + (left - area.left);
+    for (int x = 0; x < right - left; ++x) {
       const unsigned long p = XGetPixel(image.get(), x, y);
       row[x] = 0xFF000000u | r.Byte(p) << 16 | g.Byte(p) << 8 | b.Byte(p);
     }

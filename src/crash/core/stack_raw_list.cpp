@@ -1,0 +1,115 @@
+#include "crash/core/stack_raw_list.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vt::crash {
+
+namespace {
+
+bool IsCandidate32(const uint8_t* b) {  // b[0..7] = the 8 bytes before v
+  auto at = [b](int back) { return b[8 - back]; };
+  if (at(5) == 0xE8 || at(7) == 0x9A) return true;
+  for (int back : {2, 3, 4, 6, 7}) {
+    uint8_t reg = (at(back - 1) >> 3) & 7;
+    if (at(back) == 0xFF && (reg == 2 || reg == 3)) return true;
+  }
+  return false;
+}
+
+// The return-address slots of the frame-pointer chain inside [bottom, top).
+std::set<uint64_t> ChainSlots(const MemoryImage& image, uint64_t frame, uint64_t top,
+                              uint64_t bottom) {
+  std::set<uint64_t> slots;
+  unsigned word = image.WordSize();
+  while (frame >= bottom && frame < top && top - frame >= 2 * word) {
+    slots.insert(frame + word);
+    uint64_t next = 0;
+    if (!image.ReadWord(frame, &next) || next <= frame) break;
+    frame = next;
+  }
+  return slots;
+}
+
+}  // namespace
+
+bool FindCallEndingAt(const MemoryImage& image, uint64_t v, uint64_t lowest,
+                      DecodedInstruction* call) {
+  int longest = image.mode() == X86Mode::Bits64 ? 8 : 7;
+  DecodeOptions options;
+  options.skipPointerCells = true;
+  for (int back = longest; back >= 2; --back) {
+    if (v < uint64_t(back) || v - back < lowest) continue;
+    DecodedInstruction insn = DecodeInstruction(image, v - back, image.mode(), options);
+    if (insn.valid && insn.isCall && insn.next == v) {
+      *call = insn;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsReturnAddressCandidate(const MemoryImage& image, uint64_t v) {
+  uint8_t before[8];
+  if (v <= 7 || !image.Read(v - 8, before, 8)) return false;
+  if (image.mode() == X86Mode::Bits32) return IsCandidate32(before);
+  DecodedInstruction call;
+  return FindCallEndingAt(image, v, v - 8, &call);
+}
+
+std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t framePointer,
+                                          uint64_t top, uint64_t bottom, uint64_t stop) {
+  std::vector<RawStackEntry> entries;
+  unsigned word = image.WordSize();
+  if (top <= bottom || top - bottom < word) return entries;
+  std::set<uint64_t> chain = ChainSlots(image, framePointer, top, bottom);
+  uint64_t slot = (top - word) & ~uint64_t(word - 1);
+  for (; slot >= bottom && slot + word <= top; slot -= word) {
+    uint64_t value = 0;
+    if (!image.ReadWord(slot, &value)) break;
+    if (stop && value == stop) break;
+    if (IsReturnAddressCandidate(image, value)) {
+      bool inChain = chain.count(slot) != 0;
+      entries.push_back({inChain, value});
+      if (inChain) slot -= word;  // the saved frame pointer below it
+    }
+    if (slot < bottom + word) break;
+  }
+  return entries;
+}
+
+std::string EncodeRawStack(const std::vector<RawStackEntry>& entries, unsigned wordSize) {
+  std::string data;
+  uint32_t count = uint32_t(entries.size());
+  data.append(reinterpret_cast<const char*>(&count), 4);
+  for (const RawStackEntry& entry : entries) {
+    data.push_back(entry.chain ? 1 : 0);
+    data.append(reinterpret_cast<const char*>(&entry.address), wordSize);
+  }
+  return data;
+}
+
+bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawStackEntry>* out) {
+  out->clear();
+  uint32_t count = 0;
+  if (data.size() < 4) return false;
+  std::copy_n(data.data(), 4, reinterpret_cast<char*>(&count));
+  size_t entrySize = 1 + wordSize;
+  if ((data.size() - 4) % entrySize != 0 || (data.size() - 4) / entrySize != count) return false;
+  for (size_t at = 4; at < data.size(); at += entrySize) {
+    RawStackEntry entry;
+    entry.chain = data[at] != 0;
+    std::copy_n(data.data() + at + 1, wordSize, reinterpret_cast<char*>(&entry.address));
+    out->push_back(entry);
+  }
+  return true;
+}
+
+std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
+                              uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop) {
+  std::vector<RawStackEntry> entries = ScanStackRange(image, framePointer, top, bottom, stop);
+  if (includeTop) entries.push_back({true, topValue});
+  return EncodeRawStack(entries, image.WordSize());
+}
+
+}  // namespace vt::crash

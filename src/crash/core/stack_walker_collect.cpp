@@ -1,0 +1,133 @@
+// Collecting the candidate items of a walk and the functions that hold them.
+#include "crash/core/stack_raw_list.h"
+#include "crash/core/stack_walker_internal.h"
+
+namespace vt::crash {
+
+bool WalkFunction::Holds(uint64_t address) const {
+  // A return address may lie right behind an area that ends in a call which does not return.
+  for (const CodeArea& area : info.areas)
+    if (!area.caseTable && !area.exceptionTable && address >= area.start && address <= area.end)
+      return true;
+  return false;
+}
+
+bool WalkFunction::CallEndsAt(uint64_t address, const BranchRecord** call) const {
+  for (const BranchRecord& record : info.calls)
+    if (record.isCall && record.next == address) {
+      *call = &record;
+      return true;
+    }
+  return false;
+}
+
+StackWalk::StackWalk(const MemoryImage& image, const StackSymbols& symbols,
+                     const StackWalkOptions& options, const StackWalkInput& input)
+    : image_(image), symbols_(symbols), options_(options), input_(input) {}
+
+int StackWalk::ModuleIndex(uint64_t address) {
+  for (size_t i = 0; i < modules_.size(); ++i)
+    if (address >= modules_[i].imageStart && address < modules_[i].imageEnd) return int(i);
+  ImageModule module;
+  if (!image_.ModuleOf(address, &module)) return -1;
+  modules_.push_back(module);
+  moduleHasMap_.push_back(symbols_.HasMap(module));
+  return int(modules_.size() - 1);
+}
+
+int StackWalk::FunctionFor(uint64_t entry, const std::string& name) {
+  auto found = functionByEntry_.find(entry);
+  if (found != functionByEntry_.end()) return found->second;
+  ParserEnvironment environment;
+  environment.symbol = [this](uint64_t address) {
+    AddressSymbol symbol;
+    if (symbols_.Describe(address, &symbol) && symbol.functionStart == address)
+      return symbol.function;
+    return std::string();
+  };
+  auto function = std::make_unique<WalkFunction>();
+  function->entry = entry;
+  function->name = name;
+  function->info = FunctionParser(image_, image_.mode(), environment).Analyse(entry);
+  functions_.push_back(std::move(function));
+  functionByEntry_[entry] = int(functions_.size() - 1);
+  return int(functions_.size() - 1);
+}
+
+void StackWalk::AttachFunction(WalkItem& item) {
+  AddressSymbol symbol;
+  if (symbols_.Describe(item.address, &symbol) && symbol.functionStart != 0 &&
+      symbol.functionStart < item.address) {
+    int index = FunctionFor(symbol.functionStart, symbol.function);
+    const WalkFunction& function = *functions_[index];
+    // Exported names are only the nearest one below: the code must prove it.
+    bool hasMap = item.module >= 0 && moduleHasMap_[item.module];
+    if (hasMap || function.Holds(item.address)) {
+      item.function = index;
+      const BranchRecord* call = nullptr;
+      if (function.CallEndsAt(item.address, &call)) {
+        item.approved = item.callFound = true;
+        item.callAddress = call->codeAddress;
+        item.callTarget = call->target;
+        return;
+      }
+    }
+  }
+  DecodedInstruction call;
+  uint64_t regionStart = 0, regionEnd = 0;
+  image_.RegionOf(item.address, &regionStart, &regionEnd);
+  if (FindCallEndingAt(image_, item.address, regionStart, &call)) {
+    item.callFound = true;
+    item.callAddress = call.codeAddress;
+    item.callTarget = call.relative ? call.target : 0;
+  }
+}
+
+bool StackWalk::AcceptsValue(uint64_t value) const {
+  uint64_t start = 0, end = 0;
+  if (value <= 7 || !image_.RegionOf(value, &start, &end)) return false;
+  ImageModule found;
+  if (!image_.ModuleOf(value, &found)) return false;
+  if (value < found.codeStart || value >= found.codeEnd) return false;
+  if (!IsReturnAddressCandidate(image_, value)) return false;
+  return true;
+}
+
+void StackWalk::ConsiderValue(uint64_t value, bool chain, bool forced, bool* ended) {
+  bool top = input_.exceptionAddress != 0 && value == input_.exceptionAddress;
+  if (!top && !forced && !AcceptsValue(value)) return;
+  WalkItem item;
+  item.address = value;
+  item.sure = top || forced || chain;
+  item.stop = top && !forced;
+  item.module = ModuleIndex(value);
+  if (!top) {
+    AttachFunction(item);
+  } else {
+    AddressSymbol symbol;
+    if (symbols_.Describe(value, &symbol) && symbol.functionStart)
+      item.function = FunctionFor(symbol.functionStart, symbol.function);
+  }
+  items_.push_back(std::move(item));
+  *ended = items_.back().stop;
+}
+
+void StackWalk::CollectPossibleStackItems() {
+  bool ended = false;
+  if (input_.threadStart) ConsiderValue(input_.threadStart, false, true, &ended);
+  std::vector<RawStackEntry> entries;
+  haveRawList_ = !input_.rawStack.empty();
+  if (haveRawList_)
+    DecodeRawStack(input_.rawStack, image_.WordSize(), &entries);
+  else
+    entries = ScanStackRange(image_, input_.framePointer, input_.stackTop, input_.stackBottom, 0);
+  for (size_t i = 0; i < entries.size() && !ended; ++i) {
+    if (Cancelled()) return;
+    ConsiderValue(entries[i].address, entries[i].chain, false, &ended);
+    Progress(int(i * 25 / entries.size()));
+  }
+  if (!ended && input_.exceptionAddress)
+    ConsiderValue(input_.exceptionAddress, true, false, &ended);
+}
+
+}  // namespace vt::crash

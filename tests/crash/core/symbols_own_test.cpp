@@ -1,0 +1,103 @@
+// The program's own symbol data, linked into this test program by the build as it is into the
+// program: a function of this file is named with its unit and a line inside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "base/builtin_resources.h"
+#include "crash/core/fixtures/header_function.h"
+#include "crash/core/map_file_cache.h"
+#include "crash/core/map_file_hooks.h"
+#include "crash/core/symbol_data.h"
+#include "crash/core/symbol_data_sources.h"
+
+namespace vt::crash {
+namespace {
+
+constexpr int kFirstLine = __LINE__;
+__attribute__((noinline)) int KnownFunctionForSymbols(int x) {
+  volatile int y = x * 3;
+  return y + 1;
+}
+constexpr int kLastLine = __LINE__;
+
+TEST(OwnSymbolData, NamesAFunctionOfThisFileWithItsLine) {
+  ASSERT_EQ(KnownFunctionForSymbols(1), 4);
+  const auto* fn = reinterpret_cast<const char*>(&KnownFunctionForSymbols);
+  AddressDebugInfo info;
+  ASSERT_TRUE(GetAddressDebugInfo(fn + 4, nullptr, info));
+  EXPECT_EQ(info.unit, "symbols_own_test.cpp");
+  EXPECT_EQ(info.public_name, "vt::crash::(anonymous namespace)::KnownFunctionForSymbols(int)");
+  EXPECT_EQ(info.public_address, reinterpret_cast<uint64_t>(fn));
+  EXPECT_GT(info.line, kFirstLine);
+  EXPECT_LT(info.line, kLastLine);
+  EXPECT_NE(info.module_path.find(u"test_crash_core"), std::u16string::npos);
+}
+
+// A function of a header gets the unit it was compiled in but no line of that unit.
+TEST(OwnSymbolData, AFunctionOfAHeaderHasNoLineOfTheUnit) {
+  ASSERT_EQ(HeaderFunctionTwice(21), 42);
+  const auto* fn = reinterpret_cast<const char*>(&HeaderFunctionTwice<int>);
+  AddressDebugInfo info;
+  ASSERT_TRUE(GetAddressDebugInfo(fn + 2, nullptr, info));
+  EXPECT_EQ(info.public_name, "int HeaderFunctionTwice<int>(int)");
+  EXPECT_EQ(info.unit, "symbols_own_test.cpp");
+  EXPECT_EQ(info.line, 0);
+}
+
+TEST(OwnSymbolData, ACallerIsNamedThroughItsReturnAddress) {
+  AddressDebugInfo info;
+  ASSERT_TRUE(GetCallerDebugInfo(info));
+  EXPECT_EQ(info.unit, "symbols_own_test.cpp");
+  EXPECT_NE(info.public_name.find("ACallerIsNamedThroughItsReturnAddress"), std::string::npos);
+  EXPECT_GT(info.line, 0);
+}
+
+TEST(OwnSymbolData, AFunctionStartIsNamedWithItsUnit) {
+  const auto start = reinterpret_cast<uint64_t>(&KnownFunctionForSymbols);
+  EXPECT_EQ(PublicNameAtAddress(start),
+            "symbols_own_test.cpp.vt::crash::(anonymous namespace)::KnownFunctionForSymbols(int)");
+  EXPECT_EQ(PublicNameAtAddress(start + 1), "");
+}
+
+TEST(OwnSymbolData, NamesAndNumbersTheDisassembly) {
+  const auto start = reinterpret_cast<uint64_t>(&KnownFunctionForSymbols);
+  const ParserEnvironment env = SymbolMapEnvironment();
+  EXPECT_EQ(env.symbol(start),
+            "symbols_own_test.cpp.vt::crash::(anonymous namespace)::KnownFunctionForSymbols(int)");
+  EXPECT_EQ(env.symbol(reinterpret_cast<uint64_t>(&::abort)), "abort");
+  const auto line_of = SymbolMapLineSource();
+  for (uint64_t offset : {0, 4, 1, 8}) {
+    EXPECT_GT(line_of(start + offset), kFirstLine) << offset;
+    EXPECT_LT(line_of(start + offset), kLastLine) << offset;
+  }
+}
+
+TEST(OwnSymbolData, IsFoundAsABuiltinResourceByName) {
+  const auto data = base::FindBuiltinResource("QEL/EXCEPT");
+  ASSERT_TRUE(data.has_value());
+  EXPECT_TRUE(data->starts_with(kSymbolDataMarker));
+  EXPECT_FALSE(base::FindBuiltinResource("QEL/OTHER").has_value());
+  // The settings resource is linked into this program too: two entries side by side.
+  EXPECT_TRUE(base::FindBuiltinResource("TQELEXCEPT").has_value());
+}
+
+// The build tool on a program without debug information: function names, no units or lines.
+TEST(OwnSymbolData, AProgramWithoutDebugInformationKeepsItsFunctionNames) {
+  std::ifstream in(VT_SYMDATA_NODEBUG, std::ios::binary);
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TMapFile map;
+  ASSERT_TRUE(ReadDebugInfoStream(map, data));
+  EXPECT_TRUE(map.Segments.empty());
+  EXPECT_TRUE(map.Lines.empty());
+  std::vector<std::string> names;
+  for (const MapPublic& p : map.Publics) names.push_back(p.Name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "sample_function"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "main"), names.end());
+}
+
+}  // namespace
+}  // namespace vt::crash

@@ -1,0 +1,243 @@
+// Makes the program's own symbol data from its ELF symbols and DWARF line tables, in the packed
+// format the crash reporter reads from the linked resource "QEL/EXCEPT". Addresses count from
+// the program's load address. Function names come from the symbol table, so a program built
+// without debug information still gets them; units and lines need DWARF. A unit's lines are the
+// rows of its own source file: code inlined from a header keeps the line of the statement it
+// stands in, and a function of a header has no line.
+//
+//   symdata <program> <output>          writes the symbol data of <program>
+//   symdata --check <first> <final>     fails when the code of <final> does not lie where it
+//                                       lay in <first>, the program the data was made from
+#include <cxxabi.h>
+#include <elfutils/libdw.h>
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "crash/core/symbol_data_writer.h"
+
+namespace {
+
+using vt::crash::SymbolFunction;
+using vt::crash::SymbolLine;
+using vt::crash::SymbolTables;
+using vt::crash::SymbolUnit;
+
+struct ElfFile {
+  int fd = -1;
+  Elf* elf = nullptr;
+  explicit ElfFile(const char* path) {
+    elf_version(EV_CURRENT);
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) elf = elf_begin(fd, ELF_C_READ, nullptr);
+  }
+  ~ElfFile() {
+    if (elf != nullptr) elf_end(elf);
+    if (fd >= 0) close(fd);
+  }
+};
+
+std::string Demangled(const char* name) {
+  int status = 0;
+  char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  if (status != 0 || out == nullptr) return name;
+  std::string text(out);
+  std::free(out);
+  return text;
+}
+
+std::string BaseName(const char* path) {
+  std::string p = path != nullptr ? path : "";
+  const size_t slash = p.find_last_of('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// Defined functions of the symbol table (the dynamic one when the program has none), one name
+// per address.
+std::vector<SymbolFunction> Functions(Elf* elf) {
+  std::map<uint64_t, std::string> by_address;
+  for (int pass = 0; pass < 2 && by_address.empty(); ++pass) {
+    const uint32_t wanted = pass == 0 ? SHT_SYMTAB : SHT_DYNSYM;
+    for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn != nullptr; scn = elf_nextscn(elf, scn)) {
+      GElf_Shdr shdr;
+      if (gelf_getshdr(scn, &shdr) == nullptr || shdr.sh_type != wanted) continue;
+      Elf_Data* data = elf_getdata(scn, nullptr);
+      const size_t count = shdr.sh_entsize != 0 ? shdr.sh_size / shdr.sh_entsize : 0;
+      for (size_t i = 0; data != nullptr && i < count; ++i) {
+        GElf_Sym sym;
+        if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) continue;
+        const int type = GELF_ST_TYPE(sym.st_info);
+        if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_shndx == SHN_UNDEF ||
+            sym.st_value == 0)
+          continue;
+        const char* name = elf_strptr(elf, shdr.sh_link, sym.st_name);
+        if (name != nullptr && *name != '\0') by_address.emplace(sym.st_value, Demangled(name));
+      }
+    }
+  }
+  std::vector<SymbolFunction> out;
+  for (auto& [address, name] : by_address)
+    out.push_back({static_cast<uint32_t>(address), std::move(name)});
+  return out;
+}
+
+void UnitRanges(Dwarf_Die* cu, const std::string& name, std::vector<SymbolUnit>& units) {
+  Dwarf_Addr base = 0, start = 0, end = 0;
+  ptrdiff_t offset = 0;
+  while ((offset = dwarf_ranges(cu, offset, &base, &start, &end)) > 0) {
+    if (end > start && start != 0)
+      units.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start), name});
+  }
+}
+
+// The unit's own lines; rows of code inlined from headers are left to the line before them.
+void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& lines) {
+  Dwarf_Lines* table = nullptr;
+  size_t count = 0;
+  if (dwarf_getsrclines(cu, &table, &count) != 0) return;
+  for (size_t i = 0; i < count; ++i) {
+    Dwarf_Line* row = dwarf_onesrcline(table, i);
+    Dwarf_Addr address = 0;
+    int line = 0;
+    bool end_sequence = false;
+    if (row == nullptr || dwarf_lineaddr(row, &address) != 0 || dwarf_lineno(row, &line) != 0 ||
+        dwarf_lineendsequence(row, &end_sequence) != 0 || end_sequence || line <= 0 || address == 0)
+      continue;
+    if (BaseName(dwarf_linesrc(row, nullptr, nullptr)) != name) continue;
+    lines.push_back({static_cast<uint32_t>(address), line});
+  }
+}
+
+void ReadDwarf(Elf* elf, SymbolTables& t) {
+  Dwarf* dw = dwarf_begin_elf(elf, DWARF_C_READ, nullptr);
+  if (dw == nullptr) return;
+  Dwarf_Off offset = 0, next = 0;
+  size_t header = 0;
+  while (dwarf_nextcu(dw, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
+    Dwarf_Die cu;
+    if (dwarf_offdie(dw, offset + header, &cu) != nullptr) {
+      const std::string name = BaseName(dwarf_diename(&cu));
+      UnitRanges(&cu, name, t.units);
+      UnitLines(&cu, name, t.lines);
+    }
+    offset = next;
+  }
+  dwarf_end(dw);
+}
+
+// Ranges of one unit that only alignment padding separates become one.
+void MergeUnits(std::vector<SymbolUnit>& units) {
+  std::stable_sort(units.begin(), units.end(),
+                   [](const SymbolUnit& a, const SymbolUnit& b) { return a.start < b.start; });
+  std::vector<SymbolUnit> kept;
+  for (SymbolUnit& u : units) {
+    if (!kept.empty()) {
+      SymbolUnit& last = kept.back();
+      const uint64_t end = uint64_t(last.start) + last.length;
+      if (last.name == u.name && u.start <= end + 16) {
+        last.length = static_cast<uint32_t>(std::max<uint64_t>(end, uint64_t(u.start) + u.length) -
+                                            last.start);
+        continue;
+      }
+    }
+    kept.push_back(std::move(u));
+  }
+  units = std::move(kept);
+}
+
+// A function without a row of its unit's own file at its start (a template or inline function
+// of a header) gets line 0 there, so that it is not given the line of the code before it.
+void MarkHeaderFunctions(SymbolTables& t) {
+  if (t.lines.empty()) return;
+  std::unordered_set<uint32_t> rows;
+  for (const SymbolLine& l : t.lines) rows.insert(l.address);
+  for (const SymbolFunction& f : t.functions)
+    if (rows.count(f.address) == 0) t.lines.push_back({f.address, 0});
+}
+
+void Tidy(SymbolTables& t) {
+  MergeUnits(t.units);
+  MarkHeaderFunctions(t);
+  std::stable_sort(t.lines.begin(), t.lines.end(),
+                   [](const SymbolLine& a, const SymbolLine& b) { return a.address < b.address; });
+  // One row per address (the last), and none that repeats the line before it.
+  std::vector<SymbolLine> kept;
+  for (const SymbolLine& l : t.lines) {
+    if (!kept.empty() && kept.back().address == l.address) kept.pop_back();
+    if (!kept.empty() && kept.back().line == l.line) continue;
+    kept.push_back(l);
+  }
+  t.lines = std::move(kept);
+}
+
+int Write(const char* program, const char* output) {
+  ElfFile file(program);
+  GElf_Ehdr ehdr;
+  if (file.elf == nullptr || gelf_getehdr(file.elf, &ehdr) == nullptr) {
+    std::fprintf(stderr, "symdata: %s is no ELF file\n", program);
+    return 1;
+  }
+  SymbolTables t;
+  t.functions = Functions(file.elf);
+  ReadDwarf(file.elf, t);
+  Tidy(t);
+  t.has_entry = ehdr.e_entry != 0;
+  t.entry = static_cast<uint32_t>(ehdr.e_entry);
+  vt::crash::SymbolDataHeader header;
+  header.id1 = static_cast<uint32_t>(t.functions.size());
+  header.id2 = static_cast<uint32_t>(t.lines.size());
+  const std::string data = vt::crash::WriteSymbolData(t, header);
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!out) {
+    std::fprintf(stderr, "symdata: cannot write %s\n", output);
+    return 1;
+  }
+  std::printf("symdata: %zu units, %zu functions, %zu lines, %zu bytes\n", t.units.size(),
+              t.functions.size(), t.lines.size(), data.size());
+  return 0;
+}
+
+// Address, size and name of each executable section.
+std::vector<std::string> CodeLayout(const char* program) {
+  ElfFile file(program);
+  std::vector<std::string> layout;
+  size_t strndx = 0;
+  if (file.elf == nullptr || elf_getshdrstrndx(file.elf, &strndx) != 0) return layout;
+  for (Elf_Scn* scn = elf_nextscn(file.elf, nullptr); scn != nullptr;
+       scn = elf_nextscn(file.elf, scn)) {
+    GElf_Shdr shdr;
+    if (gelf_getshdr(scn, &shdr) == nullptr || (shdr.sh_flags & SHF_EXECINSTR) == 0) continue;
+    const char* name = elf_strptr(file.elf, strndx, shdr.sh_name);
+    layout.push_back(std::string(name != nullptr ? name : "?") + " " +
+                     std::to_string(shdr.sh_addr) + " " + std::to_string(shdr.sh_size));
+  }
+  return layout;
+}
+
+int Check(const char* first, const char* final_program) {
+  const auto a = CodeLayout(first), b = CodeLayout(final_program);
+  if (!a.empty() && a == b) return 0;
+  std::fprintf(stderr, "symdata: the code of %s moved against %s; its symbol data is wrong\n",
+               final_program, first);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--check") return Check(argv[2], argv[3]);
+  if (argc == 3) return Write(argv[1], argv[2]);
+  std::fprintf(stderr, "usage: symdata <program> <output> | symdata --check <first> <final>\n");
+  return 2;
+}
