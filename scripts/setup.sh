@@ -11,6 +11,8 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libpcre2-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libblkid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
+  # the crash reporter's screenshot draws the X pointer in
+  libxfixes-dev
   fontconfig fonts-dejavu-core
   # Chinese and Japanese names in results and language files
   fonts-wqy-zenhei

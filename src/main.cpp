@@ -19,6 +19,8 @@
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "classlib/application.h"
+#include "crash/ui/exception_box_dialog.h"
+#include "crash/ui/progress_alert_dialog.h"
 #include "engine/disk_objects.h"
 #include "platform/shell/desktop_user.h"
 #include "platform/web/helper_web_view.h"
@@ -76,7 +78,12 @@ int RunMainWindow(vt::app::StartContext& ctx) {
 
 // The dialogs this program shows in its presenter, by name; the crash reporter's join it.
 const vt::win::DialogTable& PresenterDialogs() {
-  static const vt::win::DialogTable dialogs;
+  static const vt::win::DialogTable dialogs = [] {
+    vt::win::DialogTable table;
+    vt::crash::AddExceptionBoxDialog(table);
+    vt::crash::AddProgressAlertDialog(table);
+    return table;
+  }();
   return dialogs;
 }
 

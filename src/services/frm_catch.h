@@ -10,7 +10,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/win/window.h"
 #include "services/catch_model.h"
-#include "services/screen_capture.h"
+#include "platform/win/gtk/x_screen_capture.h"
 
 namespace vt::services {
 
@@ -19,7 +19,7 @@ class TFrmCatch {
   // Takes the picture of the screen's rectangle; the X server's by default.
   using ScreenGrabber = std::function<gdi::Surface(const gdi::Rect& area)>;
 
-  explicit TFrmCatch(ScreenGrabber grabber = CaptureXScreen);
+  explicit TFrmCatch(ScreenGrabber grabber = win::CaptureXScreen);
   ~TFrmCatch();
   TFrmCatch(const TFrmCatch&) = delete;
   TFrmCatch& operator=(const TFrmCatch&) = delete;

@@ -1114,6 +1114,154 @@ LIKEIT_IMAGES = {
 }
 
 
+# The crash reporter's exception box: 16 x 16 button glyphs (send, save, print, show, continue,
+# restart, close, and continue while continuing is impossible), the box's 32 x 32 icon and the
+# please-wait picture, in GLYPH strokes with ACCENT marks on transparent ground.
+
+def crash_glyph(cairo, draw, colour=GLYPH, mark=ACCENT):
+    s, cr = surface(cairo, 16, 16)
+    cr.set_line_width(1.5)
+    cr.set_line_cap(1)  # round
+    cr.set_line_join(1)
+    draw(cr, rgb(colour), rgb(mark))
+    return s
+
+
+def glyph_send(cr, ink, mark):
+    cr.move_to(1.5, 7.5)
+    cr.line_to(14.5, 2)
+    cr.line_to(9.5, 14.5)
+    cr.line_to(7.5, 9)
+    cr.close_path()
+    cr.set_source_rgba(*ink)
+    cr.stroke()
+    cr.move_to(7.5, 9)
+    cr.line_to(14.5, 2)
+    cr.set_source_rgba(*mark)
+    cr.stroke()
+
+
+def glyph_save(cr, ink, mark):
+    rounded(cr, 2, 2, 12, 12, 2)
+    cr.set_source_rgba(*ink)
+    cr.stroke()
+    cr.rectangle(5, 2.75, 6, 3.5)
+    cr.set_source_rgba(*mark)
+    cr.fill()
+    cr.rectangle(5, 9.5, 6, 4)
+    cr.set_source_rgba(*ink)
+    cr.fill()
+
+
+def glyph_print(cr, ink, mark):
+    cr.rectangle(4.75, 1.75, 6.5, 4)
+    cr.set_source_rgba(*ink)
+    cr.stroke()
+    rounded(cr, 1.75, 5.75, 12.5, 6, 1.5)
+    cr.stroke()
+    cr.rectangle(4.75, 9.75, 6.5, 4.5)
+    cr.set_source_rgba(1, 1, 1, 1)
+    cr.fill_preserve()
+    cr.set_source_rgba(*ink)
+    cr.stroke()
+    cr.arc(12, 8, 0.9, 0, 2 * math.pi)
+    cr.set_source_rgba(*mark)
+    cr.fill()
+
+
+def glyph_show(cr, ink, mark):
+    cr.arc(6.5, 6.5, 4.5, 0, 2 * math.pi)
+    cr.set_source_rgba(*ink)
+    cr.stroke()
+    cr.set_line_width(2.5)
+    cr.move_to(10, 10)
+    cr.line_to(14, 14)
+    cr.set_source_rgba(*mark)
+    cr.stroke()
+
+
+def glyph_continue(cr, ink, mark):
+    cr.move_to(4, 2.5)
+    cr.line_to(13, 8)
+    cr.line_to(4, 13.5)
+    cr.close_path()
+    cr.set_source_rgba(*mark)
+    cr.fill()
+
+
+def glyph_cant_continue(cr, ink, mark):
+    cr.move_to(4, 2.5)
+    cr.line_to(13, 8)
+    cr.line_to(4, 13.5)
+    cr.close_path()
+    cr.set_source_rgba(*ink)
+    cr.stroke()
+
+
+def glyph_restart(cr, ink, mark):
+    cr.arc(8, 8, 5.5, -0.35 * math.pi, 1.5 * math.pi)
+    cr.set_source_rgba(*ink)
+    cr.stroke()
+    cr.move_to(8, 0.5)
+    cr.line_to(11.5, 2.5)
+    cr.line_to(8, 4.5)
+    cr.close_path()
+    cr.set_source_rgba(*mark)
+    cr.fill()
+
+
+def glyph_stop(cr, ink, mark):
+    cr.set_source_rgba(*mark)
+    cr.set_line_width(2)
+    cr.move_to(3.5, 3.5)
+    cr.line_to(12.5, 12.5)
+    cr.move_to(12.5, 3.5)
+    cr.line_to(3.5, 12.5)
+    cr.stroke()
+
+
+def crash_big(cairo):
+    """The box's icon: a red disc with a white cross."""
+    s, cr = surface(cairo, 32, 32)
+    cr.arc(16, 16, 15, 0, 2 * math.pi)
+    cr.set_source_rgba(*rgb((0xD9, 0x3B, 0x3B)))
+    cr.fill()
+    cr.set_source_rgba(*rgb((0xFF, 0xFF, 0xFF)))
+    mark_cross(cr)
+    return s
+
+
+def crash_wait(cairo):
+    """The please-wait picture: an accent disc with clock hands."""
+    s, cr = surface(cairo, 32, 32)
+    cr.arc(16, 16, 15, 0, 2 * math.pi)
+    cr.set_source_rgba(*rgb(ACCENT))
+    cr.fill()
+    cr.set_source_rgba(*rgb((0xFF, 0xFF, 0xFF)))
+    cr.set_line_width(3)
+    cr.set_line_cap(1)
+    cr.move_to(16, 16)
+    cr.line_to(16, 8)
+    cr.move_to(16, 16)
+    cr.line_to(22, 19)
+    cr.stroke()
+    return s
+
+
+CRASH_IMAGES = {
+    "crash/qeisend.png": lambda c: crash_glyph(c, glyph_send),
+    "crash/qeisave.png": lambda c: crash_glyph(c, glyph_save),
+    "crash/qeiprint.png": lambda c: crash_glyph(c, glyph_print),
+    "crash/qeishow.png": lambda c: crash_glyph(c, glyph_show),
+    "crash/qeicontinue.png": lambda c: crash_glyph(c, glyph_continue),
+    "crash/qeirestart.png": lambda c: crash_glyph(c, glyph_restart),
+    "crash/qeiclose.png": lambda c: crash_glyph(c, glyph_stop),
+    "crash/qeicantcontinue.png": lambda c: crash_glyph(c, glyph_cant_continue, GLYPH_DISABLED),
+    "crash/qeibig.png": crash_big,
+    "crash/qeiplwait.png": crash_wait,
+}
+
+
 IMAGES = {
     "menu/back.png": menu_back,
     "menu/item.png": menu_item,
@@ -1149,6 +1297,7 @@ IMAGES.update(COMBO_IMAGES)
 IMAGES.update(CONTROL_IMAGES)
 IMAGES.update(MAIN_IMAGES)
 IMAGES.update(LIKEIT_IMAGES)
+IMAGES.update(CRASH_IMAGES)
 
 
 def write_all(cairo, root):

@@ -74,14 +74,14 @@ void Run(const std::string& display) {
 
   // A rectangle that leaves the screen: what lies on it is read, the rest is black, and the
   // process goes on.
-  const vt::gdi::Surface edge = vt::services::CaptureXScreen({600, 440, 700, 520});
+  const vt::gdi::Surface edge = vt::win::CaptureXScreen({600, 440, 700, 520});
   CHECK(edge.Width() == 100 && edge.Height() == 80);
   if (edge.Width() == 100 && edge.Height() == 80) {
     CHECK(edge.Pixel(10, 10) == (0xFF000000u | kGreen));
     CHECK(edge.Pixel(60, 10) == 0xFF000000u);
     CHECK(edge.Pixel(10, 60) == 0xFF000000u);
   }
-  CHECK(vt::services::CaptureXScreen({-50, -50, -10, -10}).Pixel(0, 0) == 0xFF000000u);
+  CHECK(vt::win::CaptureXScreen({-50, -50, -10, -10}).Pixel(0, 0) == 0xFF000000u);
 
   vt::services::TFrmCatch form;
   const int picked = RunPicker(form, [&] {

@@ -1,4 +1,4 @@
-#include "services/screen_capture.h"
+#include "platform/win/gtk/x_screen_capture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace vt::services {
+namespace vt::win {
 namespace {
 
 struct DisplayCloser {
@@ -93,4 +93,4 @@ gdi::Surface CaptureXScreen(const gdi::Rect& area) {
   return out;
 }
 
-}  // namespace vt::services
+}  // namespace vt::win

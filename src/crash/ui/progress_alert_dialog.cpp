@@ -1,0 +1,45 @@
+#include "crash/ui/progress_alert_dialog.h"
+
+#include <charconv>
+#include <memory>
+#include <string>
+
+#include "base/text.h"
+#include "crash/ui/progress_alert.h"
+
+namespace vt::crash {
+namespace {
+
+template <typename T>
+bool Parse(std::string_view text, T& out) {
+  return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), out).ec == std::errc();
+}
+
+}  // namespace
+
+void AddProgressAlertDialog(win::DialogTable& dialogs) {
+  dialogs["progress-alert"] = [](win::DialogSession& session) {
+    const win::Fields& f = session.request();
+    auto alert = std::make_shared<TIProgressAlert>(base::FromUtf8(f.GetOr("title")), std::string(f.GetOr("picture")));
+    for (int i = 0;; ++i) {
+      const std::string key = "area." + std::to_string(i);
+      const auto text = f.Get(key + ".text");
+      if (!text) break;
+      int weight = 0;
+      Parse(f.GetOr(key + ".weight"), weight);
+      alert->AppendArea(base::FromUtf8(*text), weight);
+    }
+    session.on_update = [alert](const win::Fields& u) {
+      if (const auto title = u.Get("title")) alert->ChangeCaption(base::FromUtf8(*title));
+      int32_t value = 0;
+      if (Parse(u.GetOr("area"), value)) alert->SelectArea(value);
+      if (Parse(u.GetOr("position"), value)) alert->MoveTo(value);
+    };
+    session.on_dismiss = [alert] { alert->Dismiss(); };
+    // Showing pumps the queue, which may already hold this dialog's first update.
+    alert->Display(nullptr, f.GetOr("centre") == "1");
+    session.window = alert->Window();
+  };
+}
+
+}  // namespace vt::crash
