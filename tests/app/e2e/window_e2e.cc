@@ -362,8 +362,11 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   CheckLaidOut(x, normal, "back from minimised");
   Click(x, mx, my);
   CHECK(WaitPlace(x, w, maximised));
+  // The restore button is where the maximised layout puts it once the program has laid out.
+  CheckLaidOut(x, maximised, "maximised again");
   Click(x, rx, ry);
   CHECK(WaitPlace(x, w, normal));
+  CheckLaidOut(x, normal, "restored again");
 
   auto [cx, cy] = button(normal, 0);
   Click(x, cx, cy);
