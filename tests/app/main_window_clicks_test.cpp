@@ -24,6 +24,7 @@ class MainWindowClicks : public MainWindowTest {
     hb_->Release();
     app_->ProcessMessages();
   }
+  void ClickKeywordBox(TFrmRSMain* w) { ClickAt(w, w->cbbkeyword->CalcFormRect()); }
   std::vector<std::string> Launched(const shell::testing::RecordingLauncher& launcher) {
     std::vector<std::string> out;
     for (const shell::SpawnCommand& c : launcher.commands)
@@ -94,12 +95,55 @@ TEST_F(MainWindowClicks, SearchTakesAClick) {
   Close(w);
 }
 
-TEST_F(MainWindowClicks, TheMinimiseCaptionButtonTakesAClick) {
+TEST_F(MainWindowClicks, TheCaptionButtonsTakeClicks) {
   TFrmRSMain* w = Open();
   w->Show();
   app_->ProcessMessages();
-  ClickAt(w, w->VellDirectForm1->Button(direct::CaptionButton::Min)->FormRect());
+  direct::TVellDirectForm* form = w->VellDirectForm1;
+  ClickAt(w, form->Button(direct::CaptionButton::Max)->FormRect());
+  EXPECT_TRUE(win::IsZoomed(w->Handle()));
+  ClickAt(w, form->Button(direct::CaptionButton::Restore)->FormRect());
+  EXPECT_FALSE(win::IsZoomed(w->Handle()));
+  // The menu button asks the system menu to drop (kept closed here).
+  bool menu_asked = false;
+  w->pmsys->OnBeforPopup = [&](classlib::TObject*, bool& can_show) {
+    menu_asked = true;
+    can_show = false;
+  };
+  ClickAt(w, form->Button(direct::CaptionButton::Menu)->FormRect());
+  EXPECT_TRUE(menu_asked);
+  ClickAt(w, form->Button(direct::CaptionButton::Min)->FormRect());
   EXPECT_TRUE(win::IsIconic(w->Handle()));
+  Close(w);
+}
+
+TEST_F(MainWindowClicks, TheBoxesAndTheKeywordBoxsButtonsTakeClicks) {
+  TFrmRSMain* w = Open();
+  w->Show();
+  app_->ProcessMessages();
+  // The button rectangles are the box's own; the click goes to the form's point.
+  auto on_form = [](direct::TVellDirectCombobox* box, classlib::TRect r) {
+    const classlib::TRect at = box->CalcFormRect();
+    return classlib::TRect{at.left + r.left, at.top + r.top, at.left + r.right,
+                           at.top + r.bottom};
+  };
+  for (direct::TVellDirectCombobox* box : {w->cbbDrive, w->cbbkeyword}) {
+    SCOPED_TRACE(base::ToUtf8(box->Name()));
+    ClickAt(w, on_form(box, box->BtnRect()));
+    EXPECT_TRUE(box->DroppedDown());
+    box->CloseUp();
+    app_->ProcessMessages();
+  }
+  // Typed text brings the clear button, and a click on it brings the placeholder back.
+  ClickKeywordBox(w);
+  hb_->Type(u"a");
+  hb_->KeyDown(win::VK_END);
+  hb_->KeyUp(win::VK_END);
+  app_->ProcessMessages();
+  ASSERT_TRUE(w->cbbkeyword->ExtraBtn());
+  ClickAt(w, on_form(w->cbbkeyword, w->cbbkeyword->ExtraBtnRect()));
+  EXPECT_FALSE(w->cbbkeyword->ExtraBtn());
+  EXPECT_NE(w->cbbkeyword->Text(), u"a");
   Close(w);
 }
 
