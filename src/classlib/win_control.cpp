@@ -153,17 +153,27 @@ void TWinControl::RestackChildWindows() {
 
 TControl* TWinControl::ControlAtPos(TPoint p, bool allow_disabled) const {
   // Windowed children lie above windowless ones, as child windows lie above what their parent
-  // paints.
+  // paints, except where a child window lets the pointer through to its parent: there the
+  // window system hands the pointer to this control, and so does this search.
+  const TPoint screen = ClientToScreen(p);
   for (int pass = 0; pass < 2; ++pass) {
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
       TControl* c = *it;
-      bool windowed = dynamic_cast<TWinControl*>(c) != nullptr;
-      if (windowed != (pass == 0)) continue;
+      auto* w = dynamic_cast<TWinControl*>(c);
+      if ((w != nullptr) != (pass == 0)) continue;
       if (!c->Visible() || (!c->Enabled() && !allow_disabled)) continue;
-      if (c->BoundsRect().Contains(p)) return c;
+      if (!c->BoundsRect().Contains(p)) continue;
+      if (w && w->handle_ && w->PassesPointer(screen)) continue;
+      return c;
     }
   }
   return nullptr;
+}
+
+bool TWinControl::PassesPointer(TPoint screen) {
+  return Perform(WM_NCHITTEST, 0,
+                 MAKELPARAM(static_cast<uint16_t>(screen.x), static_cast<uint16_t>(screen.y))) ==
+         HTTRANSPARENT;
 }
 
 TControl* TWinControl::FindControlAt(TPoint p, bool allow_disabled) {

@@ -43,6 +43,9 @@ class TWinControl : public TControl {
   // The topmost visible direct child at a point of this control's client area; disabled ones
   // only with `allow_disabled`.
   TControl* ControlAtPos(TPoint p, bool allow_disabled) const;
+  // Whether the window answers the hit test at the screen point by letting the pointer through
+  // to its parent.
+  bool PassesPointer(TPoint screen);
   // The deepest visible control at the point, this control when no child is there, null when
   // the point is outside.
   TControl* FindControlAt(TPoint p, bool allow_disabled);

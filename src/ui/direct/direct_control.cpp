@@ -1,5 +1,6 @@
 #include "ui/direct/direct_control.h"
 
+#include "platform/win/window.h"
 #include "ui/direct/direct_form.h"
 #include "ui/direct/owned_png.h"
 #include "ui/skin/png_imaging.h"
@@ -219,7 +220,32 @@ void TVellDirectParentControl::MouseMove(TShiftState shift, int x, int y) {
   RedrawState();
 }
 
+// The composition draws siblings in child order, so a windowless sibling later in the list
+// shows above this control's window; the pointer goes where the eye sees it.
+bool TVellDirectParentControl::CoveredAt(classlib::TPoint screen) const {
+  TWinControl* parent = Parent();
+  if (!parent) return false;
+  const classlib::TPoint p = parent->ScreenToClient(screen);
+  bool later = false;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (c == this) {
+      later = true;
+    } else if (later && c->Visible() && dynamic_cast<TVellDirectControl*>(c) &&
+               c->BoundsRect().Contains(p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void TVellDirectParentControl::WndProc(classlib::TMessage& m) {
+  if (m.Msg == win::WM_NCHITTEST &&
+      CoveredAt({static_cast<int16_t>(win::LOWORD(m.LParam)),
+                 static_cast<int16_t>(win::HIWORD(m.LParam))})) {
+    m.Result = win::HTTRANSPARENT;
+    return;
+  }
   TCustomControl::WndProc(m);
   if (m.Msg == classlib::CM_MOUSELEAVE && hot_) {
     hot_ = false;

@@ -118,6 +118,8 @@ class TVellDirectParentControl : public classlib::TCustomControl {
 
  private:
   void RedrawState();
+  // Whether a windowless sibling drawn above this control lies at the screen point.
+  bool CoveredAt(classlib::TPoint screen) const;
 
   int alpha_ = 255;
   TRect form_rect_ = kNoRect;

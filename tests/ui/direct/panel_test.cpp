@@ -45,6 +45,45 @@ TEST_F(DirectPanelTest, AlphaZeroOnlyGroupsItsChildren) {
   EXPECT_GT(child->draws, 0);
 }
 
+// The composition draws siblings in child order; a click goes to what is seen at the point.
+TEST_F(DirectPanelTest, AClickReachesTheControlDrawnOnTop) {
+  TSolidControl* below = Control(form_, {30, 40, 60, 70});
+  TVellDirectPanel* p = Make({20, 30, 170, 110});
+  p->SetAlpha(0);
+  TSolidControl* above = Control(form_, {100, 40, 140, 70});
+  Show();
+  std::string clicked;
+  below->Onclick = [&](classlib::TObject*) { clicked += "below "; };
+  above->Onclick = [&](classlib::TObject*) { clicked += "above "; };
+  p->Onclick = [&](classlib::TObject*) { clicked += "panel "; };
+  struct Case {
+    int x, y;
+    const char* expected;
+  } cases[] = {
+      {120, 55, "above "},  // a later sibling lies over the panel's window
+      {45, 55, "panel "},   // an earlier one lies under it
+      {80, 90, "panel "},   // the panel alone
+      {150, 55, "panel "},  // beside the later sibling
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    clicked.clear();
+    MoveTo(c.x, c.y);
+    hb_->Press();
+    hb_->Release();
+    Settle();
+    EXPECT_EQ(clicked, c.expected);
+  }
+  // A hidden later sibling leaves the point to the panel.
+  above->SetVisible(false);
+  clicked.clear();
+  MoveTo(120, 55);
+  hb_->Press();
+  hb_->Release();
+  Settle();
+  EXPECT_EQ(clicked, "panel ");
+}
+
 TEST_F(DirectPanelTest, SideBySideBandsKeepTheirHeight) {
   TVellDirectPanel* p = Make({20, 30, 170, 70});
   p->SetImgBack(Bands(true, 10, 20, 30, 12).get());
