@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ class Xvfb {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
+      // A test that ends without its destructors (an X error's default handler calls exit)
+      // must not leave the server behind holding its output open.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-br", "-nolisten",
              "tcp", static_cast<char*>(nullptr));

@@ -238,9 +238,16 @@ void StartsThroughTheTask(Scaffold& s, const std::string& program, const vt::tes
   CHECK(WaitFor([root_copy] { return !fs::exists("/proc/" + std::to_string(root_copy)); }, 10));
 }
 
+// Windows come and go while the test counts them: an error about one that is gone must not
+// end the test.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
 }  // namespace
 
 int main() {
+  XSetErrorHandler(IgnoreXError);
   if (::geteuid() != 0) {
     std::puts("skipped: making a throwaway account needs root");
     return 0;
