@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/fd_passing.h"
 #include "platform/web/web_protocol.h"
 
 namespace {
@@ -72,19 +73,7 @@ void Send(WebMessage kind, uint32_t id, const std::string& text) {
 // message's bytes, so the program never opens the path itself.
 void SendFile(uint32_t id, const std::string& path, int file) {
   std::string bytes = vt::web::EncodeWebFrame({WebMessage::FileChosen, id, path});
-  iovec io{bytes.data(), bytes.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &file, sizeof(int));
-  ssize_t sent = ::sendmsg(kSocket, &msg, MSG_NOSIGNAL);
+  ssize_t sent = vt::base::SendWithFd(kSocket, bytes.data(), bytes.size(), file, MSG_NOSIGNAL);
   if (sent < 0) {
     gtk_main_quit();
     return;

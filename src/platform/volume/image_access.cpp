@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fd.h"
+#include "base/fd_passing.h"
 
 namespace vt::volume {
 
@@ -51,20 +52,8 @@ bool AccountOf(uid_t uid, Account& out) {
     ::_exit(1);
   int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ::_exit(1);
-  char byte = 0;
-  iovec io{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-  ::_exit(::sendmsg(sock, &msg, 0) == 1 ? 0 : 1);
+  const char byte = 0;
+  ::_exit(base::SendWithFd(sock, &byte, 1, fd) == 1 ? 0 : 1);
 }
 
 int ReceiveFd(int sock) {
