@@ -24,6 +24,13 @@
 
 namespace vt::test {
 
+// Windows of the program under test come and go while a test looks at them: an error about one
+// that is already gone must not end the test, as Xlib's own handler would. A test that runs GTK
+// itself gets GTK's handler over this one when GTK opens the display.
+inline int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
 class Xvfb {
  public:
   bool Start(const char* size = "800x600x24") {
@@ -52,6 +59,7 @@ class Xvfb {
     if (number.empty()) return false;
     display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
+    XSetErrorHandler(IgnoreXErrors);
     StartCompositor();
     return true;
   }
