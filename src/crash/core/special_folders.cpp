@@ -32,7 +32,7 @@ std::string ConfigHome() {
   return !v.empty() ? v : Under(Home(), "/.config");
 }
 
-// XDG_DESKTOP_DIR="$HOME/Desktop" in the user's user-dirs.dirs.
+// The desktop line of the user's user-dirs.dirs, such as XDG_DESKTOP_DIR="$HOME/Desktop".
 std::string DesktopDir() {
   const std::string home = Home();
   std::ifstream in(ConfigHome() + "/user-dirs.dirs");

@@ -1,4 +1,5 @@
-// The folders the reporter names by the system's folder ids, found the freedesktop (XDG) way.
+// The user's desktop, configuration and data folders, by the numbers the reporter's settings use
+// for them, looked up in the user's environment and home folder.
 #pragma once
 
 #include <string>
@@ -6,10 +7,10 @@
 namespace vt::crash {
 
 enum SpecialFolder : int {
-  kFolderDesktop = 0x10,        // XDG_DESKTOP_DIR, else ~/Desktop
-  kFolderAppData = 0x1A,        // $XDG_CONFIG_HOME, else ~/.config
-  kFolderLocalAppData = 0x1C,   // $XDG_DATA_HOME, else ~/.local/share
-  kFolderCommonAppData = 0x23,  // the first of $XDG_CONFIG_DIRS, else /etc/xdg
+  kFolderDesktop = 0x10,        // the desktop named in user-dirs.dirs, else ~/Desktop
+  kFolderAppData = 0x1A,        // the configuration home, else ~/.config
+  kFolderLocalAppData = 0x1C,   // the data home, else ~/.local/share
+  kFolderCommonAppData = 0x23,  // the first shared configuration folder, else /etc/xdg
 };
 
 // The folder, with or without a trailing "/" as asked; the program folder when the folder id
