@@ -103,26 +103,36 @@ class WindowWriter {
   std::vector<uint8_t> buffer_;
 };
 
-struct DeflateStream {
-  z_stream z{};
-  bool open = false;
-  ~DeflateStream() {
-    if (open) deflateEnd(&z);
+// One zlib stream, deflating or inflating, ended with it.
+class ZStream {
+ public:
+  explicit ZStream(bool deflating) : deflating_(deflating) {
+    open_ = (deflating ? deflateInit2(&z, 2, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY)
+                       : inflateInit2(&z, -15)) == Z_OK;
   }
+  ~ZStream() {
+    if (open_) deflating_ ? deflateEnd(&z) : inflateEnd(&z);
+  }
+  ZStream(const ZStream&) = delete;
+  ZStream& operator=(const ZStream&) = delete;
+
+  bool open() const { return open_; }
+  bool deflating() const { return deflating_; }
+  int Step(bool input_done) {
+    return deflating_ ? deflate(&z, input_done ? Z_FINISH : Z_NO_FLUSH) : inflate(&z, Z_NO_FLUSH);
+  }
+
+  z_stream z{};
+
+ private:
+  const bool deflating_;
+  bool open_ = false;
 };
 
-struct InflateStream {
-  z_stream z{};
-  bool open = false;
-  ~InflateStream() {
-    if (open) inflateEnd(&z);
-  }
-};
-
-uint64_t RunDeflate(const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
-  DeflateStream s;
-  if (deflateInit2(&s.z, 2, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
-  s.open = true;
+// Runs the stream from the source's windows into the destination's. The CRC covers the
+// uncompressed side: the input when deflating, the output when inflating.
+uint64_t Pump(ZStream& s, const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
+  if (!s.open()) return 0;
   WindowReader in(src);
   WindowWriter out(dst);
   uint32_t running = 0xFFFFFFFFu;
@@ -138,69 +148,31 @@ uint64_t RunDeflate(const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
       size_t size = 0;
       if (!in.Next(data, size)) return 0;
       input_done = size == 0;
-      running = Crc32Update(running, data, size);
+      if (s.deflating()) running = Crc32Update(running, data, size);
       s.z.next_in = const_cast<uint8_t*>(data);
       s.z.avail_in = static_cast<uInt>(size);
     }
     if (s.z.avail_out == 0) {
-      out.Used(room);
-      out.Next(window, room);
-      if (room == 0) return 0;  // the destination is full before the stream ended
-      s.z.next_out = window;
-      s.z.avail_out = static_cast<uInt>(room);
-    }
-    const int rc = deflate(&s.z, input_done ? Z_FINISH : Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK && rc != Z_BUF_ERROR) return 0;
-  }
-  out.Used(room - s.z.avail_out);
-  out.Flush();
-  if (crc != nullptr) *crc = ~running;
-  return out.Done();
-}
-
-uint64_t RunInflate(const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
-  InflateStream s;
-  if (inflateInit2(&s.z, -15) != Z_OK) return 0;
-  s.open = true;
-  WindowReader in(src);
-  WindowWriter out(dst);
-  uint32_t running = 0xFFFFFFFFu;
-  uint8_t* window = nullptr;
-  size_t room = 0;
-  out.Next(window, room);
-  s.z.next_out = window;
-  s.z.avail_out = static_cast<uInt>(room);
-  bool input_done = false;
-  for (;;) {
-    if (s.z.avail_in == 0 && !input_done) {
-      const uint8_t* data = nullptr;
-      size_t size = 0;
-      if (!in.Next(data, size)) return 0;
-      input_done = size == 0;
-      s.z.next_in = const_cast<uint8_t*>(data);
-      s.z.avail_in = static_cast<uInt>(size);
-    }
-    if (s.z.avail_out == 0) {
-      running = Crc32Update(running, window, room);
+      if (!s.deflating()) running = Crc32Update(running, window, room);
       out.Used(room);
       out.Next(window, room);
       s.z.next_out = window;
       s.z.avail_out = static_cast<uInt>(room);
     }
     const uInt in_before = s.z.avail_in, out_before = s.z.avail_out;
-    const int rc = inflate(&s.z, Z_NO_FLUSH);
+    const int rc = s.Step(input_done);
     if (rc == Z_STREAM_END) break;
     if (rc != Z_OK && rc != Z_BUF_ERROR) return 0;
-    // No progress: the input has run out, or the output is full and the stream goes on.
+    // No progress: the input has run out, or the destination is full and the stream goes on.
     const bool stuck = s.z.avail_in == in_before && s.z.avail_out == out_before;
     if (stuck && (input_done || room == 0)) return 0;
   }
   const size_t used = room - s.z.avail_out;
-  running = Crc32Update(running, window, used);
+  if (!s.deflating()) running = Crc32Update(running, window, used);
   out.Used(used);
   out.Flush();
-  if (s.z.total_in != src.length || out.Done() != dst.length) return 0;
+  // Inflating must use exactly the declared input and fill exactly the declared output.
+  if (!s.deflating() && (s.z.total_in != src.length || out.Done() != dst.length)) return 0;
   if (crc != nullptr) *crc = ~running;
   return out.Done();
 }
@@ -209,7 +181,8 @@ uint64_t RunInflate(const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
 
 uint64_t DeflateRaw(const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
   try {
-    return RunDeflate(src, dst, crc);
+    ZStream s(true);
+    return Pump(s, src, dst, crc);
   } catch (const std::exception&) {
     return 0;
   }
@@ -217,7 +190,8 @@ uint64_t DeflateRaw(const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
 
 uint64_t InflateRaw(const DataEnd& src, const DataEnd& dst, uint32_t* crc) {
   try {
-    return RunInflate(src, dst, crc);
+    ZStream s(false);
+    return Pump(s, src, dst, crc);
   } catch (const std::exception&) {
     return 0;
   }
