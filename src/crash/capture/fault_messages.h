@@ -1,16 +1,35 @@
 // The class names and message of a fault signal, as the report and the box show them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "crash/capture/dispatch.h"
 #include "crash/core/raised_object.h"
 
 namespace vt::crash {
 
-// The object that stands for a fault signal: its class with the classes it descends from, and
-// its message (access violation with read or write and the address, "Stack overflow", the
-// arithmetic texts, privileged instruction, external exception). Runs on the handler thread.
+// The system exception code a fault signal stands for (0xC0000005 for an access fault,
+// 0xC00000FD for a stack overflow, 0xC0000094 for an integer division by zero, …).
+uint32_t FaultExceptionCode(const FaultSignal& fault);
+
+// The message of a system exception code: the access-violation text for 0xC0000005 (see
+// AccessViolationText), a fixed text for the arithmetic and the other listed codes, and
+// "External exception " with the code in hexadecimal for any other.
+std::u16string FaultCodeMessage(uint32_t code, const FaultSignal& fault, uint64_t address);
+
+// "Access violation at address <address> in module '<file name>'. Read|Write of address
+// <accessed address>" when `address` lies in a loaded module, else "Access Violation". Each
+// value goes to its own place in the text, so a module name that holds "%s" or "%p" stays as
+// it is.
+std::u16string AccessViolationText(uint64_t address, bool write, uint64_t accessed);
+// The same with the module's file name given (empty: the address lies in no module).
+std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file,
+                                   bool write, uint64_t accessed);
+
+// The object that stands for a fault signal: the reporter's own exception class with the
+// message above. Runs on the handler thread.
 std::shared_ptr<RaisedObject> DescribeFault(const FaultSignal& fault, uint64_t address);
 
 }  // namespace vt::crash

@@ -1,0 +1,90 @@
+#include "crash/capture/fault_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "base/text.h"
+
+namespace vt::crash {
+namespace {
+
+struct FaultCase {
+  int signo, code;
+  bool near_guard;
+  uint32_t exception_code;
+  const char* message;
+};
+
+TEST(FaultMessages, EachFaultHasTheTextOfTheSystemExceptionItStandsFor) {
+  const FaultCase cases[] = {
+      {SIGSEGV, SEGV_ACCERR, true, 0xC00000FD, "Stack overflow"},
+      {SIGBUS, BUS_ADRERR, true, 0xC00000FD, "Stack overflow"},
+      {SIGFPE, FPE_INTDIV, false, 0xC0000094, "Division by zero"},
+      {SIGFPE, FPE_INTOVF, false, 0xC0000095, "Integer overflow"},
+      {SIGFPE, FPE_FLTDIV, false, 0xC000008E, "Floating point division by zero"},
+      {SIGFPE, FPE_FLTOVF, false, 0xC0000091, "Floating point overflow"},
+      {SIGFPE, FPE_FLTUND, false, 0xC0000093, "Floating point underflow"},
+      {SIGFPE, FPE_FLTRES, false, 0xC000008F, "Invalid floating point operation"},
+      {SIGFPE, FPE_FLTINV, false, 0xC0000090, "Invalid floating point operation"},
+      {SIGFPE, FPE_FLTSUB, false, 0xC000008C, "Range check error"},
+      {SIGILL, ILL_PRVOPC, false, 0xC0000096, "Privileged instruction"},
+      {SIGILL, ILL_PRVREG, false, 0xC0000096, "Privileged instruction"},
+      {SIGILL, ILL_ILLOPC, false, 0xC000001D, "External exception C000001D"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    FaultSignal fault{c.signo, c.code, 0x10, false, c.near_guard};
+    EXPECT_EQ(FaultExceptionCode(fault), c.exception_code);
+    EXPECT_EQ(base::ToUtf8(FaultCodeMessage(c.exception_code, fault, 0x1234)), c.message);
+  }
+}
+
+TEST(FaultMessages, CodesOutsideTheTableAreExternalExceptionsInHexadecimal) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {0xC000013A, "Control-C hit"},
+      {0xC000008D, "Floating point underflow"},
+      {0xC0000092, "Invalid floating point operation"},
+      {0xE06D7363, "External exception E06D7363"},
+      {0x1, "External exception 1"},
+  };
+  for (auto& [code, text] : cases)
+    EXPECT_EQ(base::ToUtf8(FaultCodeMessage(code, FaultSignal{}, 0)), text);
+}
+
+TEST(FaultMessages, AnAccessFaultNamesTheModuleTheAccessAndBothAddresses) {
+  EXPECT_EQ(base::ToUtf8(AccessViolationText(0x401a2b, u"vt", true, 0)),
+            "Access violation at address 0000000000401a2b in module 'vt'. Write of address "
+            "0000000000000000");
+  EXPECT_EQ(base::ToUtf8(AccessViolationText(0x10, u"libc.so.6", false, 0xdeadbeef)),
+            "Access violation at address 0000000000000010 in module 'libc.so.6'. Read of "
+            "address 00000000deadbeef");
+  EXPECT_EQ(base::ToUtf8(AccessViolationText(0x10, u"", false, 0)), "Access Violation");
+}
+
+TEST(FaultMessages, PlaceholdersInAModuleNameStayAsTheyAre) {
+  EXPECT_EQ(base::ToUtf8(AccessViolationText(0x20, u"lib%s%p.so", false, 0x30)),
+            "Access violation at address 0000000000000020 in module 'lib%s%p.so'. Read of "
+            "address 0000000000000030");
+}
+
+TEST(FaultMessages, AnAccessFaultInThisProgramNamesItsFile) {
+  const uint64_t here = reinterpret_cast<uint64_t>(&FaultCodeMessage);
+  FaultSignal fault{SIGSEGV, SEGV_MAPERR, 0x8, true, false};
+  const std::string text = base::ToUtf8(FaultCodeMessage(FaultExceptionCode(fault), fault, here));
+  EXPECT_NE(text.find("in module 'test_crash_capture'. Write of address 0000000000000008"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(base::ToUtf8(FaultCodeMessage(0xC0000005, fault, 0x8)), "Access Violation");
+}
+
+TEST(FaultMessages, TheFaultIsDescribedAsTheReportersOwnException) {
+  FaultSignal fault{SIGFPE, FPE_INTDIV, 0, false, false};
+  auto object = DescribeFault(fault, 0);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(base::ToUtf8(ExceptionClassText(object.get())), "vt::crash::QelException");
+  EXPECT_EQ(base::ToUtf8(ExceptionMessageText(object.get())), "Division by zero.");
+}
+
+}  // namespace
+}  // namespace vt::crash
