@@ -1,0 +1,127 @@
+#include "crash/capture/signal_handler.h"
+
+#include <signal.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "crash/capture/alternate_stack.h"
+
+namespace vt::crash {
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+// The page-fault error code's bit for a write access.
+constexpr uint64_t kPageFaultWrite = 2;
+
+std::atomic<FaultDispatch> g_dispatch{nullptr};
+struct sigaction g_previous[kSignalCount];
+bool g_installed = false;
+// The thread whose fault is being handled (0: none): a second fault elsewhere meanwhile
+// ends the process at once rather than wait behind a handling that may need what the second
+// thread holds.
+std::atomic<pid_t> g_fault_owner{0};
+
+__attribute__((tls_model("initial-exec"))) thread_local bool t_in_handler = false;
+
+// The default action of the signal, delivered when the handler returns (the signal is
+// pending on this thread until then). A fault that comes back after the return meets the
+// default action too.
+void EndWithSignal(int signo) {
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signo, &action, nullptr);
+  raise(signo);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+FaultSignal DescribeSignalInfo(int signo, const siginfo_t* info, const ucontext_t* uc,
+                               uint64_t stack_pointer) {
+  FaultSignal fault;
+  fault.signo = signo;
+  fault.code = info ? info->si_code : 0;
+  const bool from_kernel = info && info->si_code > 0;
+  if (from_kernel && (signo == SIGSEGV || signo == SIGBUS)) {
+    fault.fault_address = reinterpret_cast<uint64_t>(info->si_addr);
+    fault.write = uc && (static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_ERR]) & kPageFaultWrite);
+    fault.near_guard =
+        IsStackOverflowAddress(fault.fault_address, stack_pointer, CurrentStackBounds());
+  } else if (from_kernel) {
+    fault.fault_address = reinterpret_cast<uint64_t>(info->si_addr);
+  }
+  return fault;
+}
+
+void HandleFault(int signo, siginfo_t* info, void* ucontext) {
+  const int saved_errno = errno;
+  const pid_t self = gettid();
+  pid_t none = 0;
+  FaultDispatch dispatch = g_dispatch.load();
+  // A fault inside the handling of this thread's own fault, or while another thread's fault
+  // is being handled: no second report.
+  const bool first = !t_in_handler && g_fault_owner.compare_exchange_strong(none, self);
+  if (first && dispatch) {
+    t_in_handler = true;
+    const auto* uc = static_cast<const ucontext_t*>(ucontext);
+    CpuContext context = uc ? ContextFromSignal(uc) : CpuContext{};
+    DispatchArgs args;
+    args.kind = kDispatchException;
+    args.fault = DescribeSignalInfo(signo, info, uc, context.rsp);
+    args.address = context.rip;
+    args.can_continue = false;
+    args.stack_pointer = context.rsp;
+    args.frame_pointer = context.rbp;
+    args.context = uc ? &context : nullptr;
+    args.origin = kOriginFaultSignal;
+    args.in_signal_handler = true;
+    dispatch(args);
+  }
+  EndWithSignal(signo);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+CpuContext ContextFromSignal(const void* ucontext) {
+  const auto& g = static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs;
+  CpuContext c;
+  c.rax = g[REG_RAX]; c.rbx = g[REG_RBX]; c.rcx = g[REG_RCX]; c.rdx = g[REG_RDX];
+  c.rsi = g[REG_RSI]; c.rdi = g[REG_RDI]; c.rbp = g[REG_RBP]; c.rsp = g[REG_RSP];
+  c.r8 = g[REG_R8];   c.r9 = g[REG_R9];   c.r10 = g[REG_R10]; c.r11 = g[REG_R11];
+  c.r12 = g[REG_R12]; c.r13 = g[REG_R13]; c.r14 = g[REG_R14]; c.r15 = g[REG_R15];
+  c.rip = g[REG_RIP]; c.eflags = g[REG_EFL];
+  return c;
+}
+
+bool InstallSignalHandlers(FaultDispatch dispatch) {
+  g_dispatch.store(dispatch);
+  EnsureAlternateStack();
+  if (g_installed) return true;
+  struct sigaction action{};
+  action.sa_sigaction = &HandleFault;
+  // SA_NODEFER: a fault inside the handler comes back to it, which ends the process at once.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  bool ok = true;
+  for (int i = 0; i < kSignalCount; ++i)
+    ok = sigaction(kSignals[i], &action, &g_previous[i]) == 0 && ok;
+  g_installed = true;
+  return ok;
+}
+
+void UninstallSignalHandlers() {
+  if (!g_installed) return;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  g_installed = false;
+  g_dispatch.store(nullptr);
+}
+
+}  // namespace vt::crash

@@ -1,0 +1,31 @@
+// The fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL): caught on the thread's alternate stack,
+// described, dispatched as a failure that cannot continue, and then raised again with the
+// system's default action, so that the exit status and the core dump stay what they would
+// have been without the reporter.
+#pragma once
+
+#include <cstdint>
+
+#include "crash/capture/dispatch.h"
+#include "crash/core/cpu_context.h"
+
+namespace vt::crash {
+
+// Origin code of a fault signal: a system exception that no object stands for.
+inline constexpr uint8_t kOriginFaultSignal = 14;
+
+// Where the handler hands a fault; DispatchException in the program, a recorder in tests. It
+// is called on the alternate stack with in_signal_handler set, and may only do what is
+// async-signal-safe.
+using FaultDispatch = void (*)(const DispatchArgs& args);
+
+// Installs the handler for the four signals and gives the calling thread an alternate stack.
+// Other threads get theirs from the thread wrapper. False when a handler could not be set.
+bool InstallSignalHandlers(FaultDispatch dispatch);
+// Puts back the actions found at install.
+void UninstallSignalHandlers();
+
+// The registers of a signal's user context.
+CpuContext ContextFromSignal(const void* ucontext);
+
+}  // namespace vt::crash
