@@ -50,6 +50,13 @@ struct Item {
   SendState* send = nullptr;
 };
 
+std::atomic<EscapedExceptionHook> g_escaped_hook{nullptr};
+
+bool TakenByHook(const std::exception_ptr& error, EscapedFrom where) {
+  EscapedExceptionHook hook = g_escaped_hook.load();
+  return hook && hook(error, where);
+}
+
 void Run(Item& item) {
   intptr_t result = 0;
   std::exception_ptr error;
@@ -63,6 +70,8 @@ void Run(Item& item) {
     error = std::current_exception();
   }
   if (item.send) {
+    // A sender on another thread: taken by the hook, the sender goes on without it.
+    if (error && TakenByHook(error, EscapedFrom::kSend)) error = nullptr;
     item.send->Complete(result, std::move(error));
   } else if (error) {
     HandleLoopException(error);
@@ -264,8 +273,11 @@ void SetLoopExceptionHandler(LoopExceptionHandler handler) {
   LoopHandler() = std::move(handler);
 }
 
+void SetEscapedExceptionHook(EscapedExceptionHook hook) { g_escaped_hook.store(hook); }
+
 void HandleLoopException(const std::exception_ptr& error) {
   if (!error) return;
+  if (TakenByHook(error, EscapedFrom::kLoop)) return;
   if (LoopExceptionHandler handler = LoopHandler()) {
     handler(error);
     return;

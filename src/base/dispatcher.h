@@ -102,6 +102,14 @@ using LoopExceptionHandler = std::function<void(const std::exception_ptr& error)
 void SetLoopExceptionHandler(LoopExceptionHandler handler);
 void HandleLoopException(const std::exception_ptr& error);
 
+// Where the crash reporter takes exceptions that escape the work of the main loop before
+// anybody else does: a queued message, a posted call or a timer (kLoop: the loop's handler
+// would get it), or a call that another thread sent (kSend: the sender would get it). The hook
+// returns true when it took the exception; false passes it on as before.
+enum class EscapedFrom { kLoop, kSend };
+using EscapedExceptionHook = bool (*)(const std::exception_ptr& error, EscapedFrom where);
+void SetEscapedExceptionHook(EscapedExceptionHook hook);
+
 // The text of a caught exception, for debug output ("unknown exception" when it carries none).
 std::string ExceptionText(const std::exception_ptr& error);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/debug_output.h"
+#include "base/thread_start.h"
 
 namespace vt::base {
 
@@ -24,19 +25,24 @@ TThread::~TThread() {
   dispatcher_.ForgetCalls(this);
 }
 
-void TThread::Start() {
+__attribute__((noinline)) void TThread::Start() {
   std::lock_guard g(thread_m_);
   if (started_.load()) throw EThread("Cannot start a thread that was started before");
-  Launch();
+  Launch(reinterpret_cast<uint64_t>(__builtin_return_address(0)));
 }
 
-void TThread::Resume() {
+__attribute__((noinline)) void TThread::Resume() {
   std::lock_guard g(thread_m_);
-  if (!started_.load()) Launch();
+  if (!started_.load()) Launch(reinterpret_cast<uint64_t>(__builtin_return_address(0)));
 }
 
-void TThread::Launch() {
-  thread_ = std::thread(&TThread::Run, this);
+void TThread::Launch(uint64_t creation_address) {
+  ThreadStartInfo info;
+  info.type = &typeid(*this);
+  info.creating_thread = KernelThreadId();
+  info.creation_address = creation_address;
+  // Run may delete the object: the routine keeps nothing of it once Run has returned.
+  thread_ = std::thread([this, info] { RunThreadRoutine(info, [this] { Run(); }); });
   started_.store(true);
 }
 
@@ -123,6 +129,7 @@ void TThread::RunExecute() {
   try {
     Execute();
   } catch (...) {
+    if (auto failed = CurrentThreadHooks().execute_failed) failed(this);
     std::string text = ExceptionText(std::current_exception());
     {
       std::lock_guard g(m_);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -92,7 +93,7 @@ class TThread {
   Dispatcher& GetDispatcher() const { return dispatcher_; }
 
  private:
-  void Launch();  // with thread_m_ held
+  void Launch(uint64_t creation_address);  // with thread_m_ held
   void Run();
   void RunExecute();
   void RunOnTerminate(bool free_on_terminate);
