@@ -18,7 +18,6 @@ constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 // The page-fault error code's bit for a write access.
 constexpr uint64_t kPageFaultWrite = 2;
 
-std::atomic<FaultDispatch> g_dispatch{nullptr};
 struct sigaction g_previous[kSignalCount];
 bool g_installed = false;
 // The thread whose fault is being handled (0: none): a second fault elsewhere meanwhile
@@ -64,7 +63,7 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
   const int saved_errno = errno;
   const pid_t self = gettid();
   pid_t none = 0;
-  FaultDispatch dispatch = g_dispatch.load();
+  InterceptDispatch dispatch = CurrentInterceptDispatch();
   // A fault inside the handling of this thread's own fault, or while another thread's fault
   // is being handled: no second report.
   const bool first = !t_in_handler && g_fault_owner.compare_exchange_strong(none, self);
@@ -101,8 +100,7 @@ CpuContext ContextFromSignal(const void* ucontext) {
   return c;
 }
 
-bool InstallSignalHandlers(FaultDispatch dispatch) {
-  g_dispatch.store(dispatch);
+bool InstallSignalHandlers() {
   EnsureAlternateStack();
   if (g_installed) return true;
   struct sigaction action{};
@@ -121,7 +119,6 @@ void UninstallSignalHandlers() {
   if (!g_installed) return;
   for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
   g_installed = false;
-  g_dispatch.store(nullptr);
 }
 
 }  // namespace vt::crash

@@ -6,22 +6,16 @@
 
 #include <cstdint>
 
-#include "crash/capture/dispatch.h"
+#include "crash/capture/intercept_dispatch.h"
 #include "crash/core/cpu_context.h"
 
 namespace vt::crash {
 
-// Origin code of a fault signal: a system exception that no object stands for.
-inline constexpr uint8_t kOriginFaultSignal = 14;
-
-// Where the handler hands a fault; DispatchException in the program, a recorder in tests. It
-// is called on the alternate stack with in_signal_handler set, and may only do what is
-// async-signal-safe.
-using FaultDispatch = void (*)(const DispatchArgs& args);
-
 // Installs the handler for the four signals and gives the calling thread an alternate stack.
-// Other threads get theirs from the thread wrapper. False when a handler could not be set.
-bool InstallSignalHandlers(FaultDispatch dispatch);
+// Other threads get theirs from the thread wrapper. A fault goes to the intercept dispatch
+// (origin 14) on the alternate stack, with in_signal_handler set. False when a handler could
+// not be set.
+bool InstallSignalHandlers();
 // Puts back the actions found at install.
 void UninstallSignalHandlers();
 

@@ -39,7 +39,10 @@ void Record(const DispatchArgs& a) {
   WriteOut("\n");
 }
 
-void InstallRecorder() { ASSERT_TRUE(InstallSignalHandlers(&Record)); }
+void InstallRecorder() {
+  SetInterceptDispatch(&Record);
+  ASSERT_TRUE(InstallSignalHandlers());
+}
 
 void OnWorker(void (*fault)()) {
   std::thread worker([fault] {
@@ -93,10 +96,11 @@ TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal)
 TEST(SignalHandler, AFaultWhileTheFaultIsDispatchedEndsTheProcessWithoutASecondReport) {
   VT_SKIP_UNDER_SANITIZERS();
   auto result = RunInChild([] {
-    InstallSignalHandlers([](const DispatchArgs& a) {
+    SetInterceptDispatch([](const DispatchArgs& a) {
       Record(a);
       testing::DivideByZero();
     });
+    InstallSignalHandlers();
     testing::WriteThroughNull();
   });
   EXPECT_TRUE(KilledBy(result, SIGSEGV) || KilledBy(result, SIGFPE)) << result.status;
@@ -108,11 +112,12 @@ std::atomic<bool> g_first_dispatched{false};
 TEST(SignalHandler, AFaultOnAnotherThreadWhileOneIsHandledEndsTheProcessWithItsSignal) {
   VT_SKIP_UNDER_SANITIZERS();
   auto result = RunInChild([] {
-    InstallSignalHandlers([](const DispatchArgs& a) {
+    SetInterceptDispatch([](const DispatchArgs& a) {
       Record(a);
       g_first_dispatched.store(true);
       sleep(15);  // a handling that would never end in time
     });
+    InstallSignalHandlers();
     std::thread second([] {
       EnsureAlternateStack();
       while (!g_first_dispatched.load()) usleep(1000);

@@ -1,0 +1,19 @@
+// The catch-all of the main loop: an exception that escapes a window message, a posted call or
+// a timer is reported (origin 5) in place of the loop's own handler; one that escapes a call
+// another thread ran on the main thread is reported (origin 10) and the sender goes on
+// without it, except for the abort class, which goes back to the sender as before.
+#pragma once
+
+#include <exception>
+
+#include "base/dispatcher.h"
+
+namespace vt::crash {
+
+void InstallLoopIntercept();
+void UninstallLoopIntercept();
+
+// The hook itself: true when it took the exception.
+bool InterceptEscapedException(const std::exception_ptr& error, base::EscapedFrom where);
+
+}  // namespace vt::crash

@@ -1,0 +1,97 @@
+#include "crash/capture/cxa_throw.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "crash/core/stack_raw_list.h"
+#include "throw_sites.h"
+
+namespace vt::crash {
+namespace {
+
+using testing::CallThrowDeep;
+using testing::InFunction;
+using testing::ThrowDeep;
+
+class ThrowRecords : public ::testing::Test {
+ protected:
+  void SetUp() override { SetThrowRecording(true); }
+  void TearDown() override { SetThrowRecording(false); }
+};
+
+TEST_F(ThrowRecords, AThrowIsRecordedWithItsSiteAndItsCallers) {
+  ThrowRecord record;
+  bool found = false;
+  try {
+    CallThrowDeep();
+  } catch (const std::runtime_error&) {
+    found = FindThrowRecord(ThrownObject(std::current_exception()), &record);
+  }
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(InFunction(record.address, &ThrowDeep));
+  ASSERT_GE(record.count, 2);
+  EXPECT_TRUE(InFunction(record.frames[0], &CallThrowDeep));
+}
+
+TEST_F(ThrowRecords, ThePreparedStackEndsWithTheThrowSite) {
+  std::string prepared;
+  try {
+    CallThrowDeep();
+  } catch (...) {
+    ThrowRecord record;
+    if (FindThrowRecord(ThrownObject(std::current_exception()), &record))
+      prepared = PreparedThrowStack(record);
+  }
+  std::vector<RawStackEntry> entries;
+  ASSERT_TRUE(DecodeRawStack(prepared, 8, &entries));
+  ASSERT_GE(entries.size(), 3u);
+  EXPECT_TRUE(InFunction(entries.back().address, &ThrowDeep));
+  EXPECT_TRUE(InFunction(entries[entries.size() - 2].address, &CallThrowDeep));
+}
+
+TEST_F(ThrowRecords, AnExceptionPointerLeadsToTheThrownObject) {
+  std::exception_ptr kept;
+  try {
+    throw std::logic_error("x");
+  } catch (...) {
+    kept = std::current_exception();
+  }
+  ThrowRecord record;
+  EXPECT_TRUE(FindThrowRecord(ThrownObject(kept), &record));
+  EXPECT_EQ(ThrownObject(std::exception_ptr()), nullptr);
+}
+
+TEST_F(ThrowRecords, AThreadKeepsOnlyItsLastFewThrows) {
+  std::vector<std::exception_ptr> kept;
+  for (int i = 0; i <= kThrowRecordsPerThread; ++i) {
+    try {
+      throw std::runtime_error("again");
+    } catch (...) {
+      kept.push_back(std::current_exception());
+    }
+  }
+  ThrowRecord record;
+  EXPECT_FALSE(FindThrowRecord(ThrownObject(kept.front()), &record));
+  EXPECT_TRUE(FindThrowRecord(ThrownObject(kept.back()), &record));
+}
+
+TEST(ThrowRecordsOffThreaded, NothingIsRecordedWhileRecordingIsOff) {
+  SetThrowRecording(false);
+  bool found = true;
+  // A fresh thread: no record of an earlier throw can sit at the same address.
+  std::thread([&] {
+    ThrowRecord record;
+    try {
+      throw std::runtime_error("unrecorded");
+    } catch (...) {
+      found = FindThrowRecord(ThrownObject(std::current_exception()), &record);
+    }
+  }).join();
+  EXPECT_FALSE(found);
+}
+
+}  // namespace
+}  // namespace vt::crash

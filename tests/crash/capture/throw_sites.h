@@ -1,0 +1,15 @@
+// Functions that throw, with known places, for the tests of the throw records.
+#pragma once
+
+#include <cstdint>
+
+namespace vt::crash::testing {
+
+// Throws std::runtime_error("thrown deep") from ThrowDeep, called by CallThrowDeep.
+void CallThrowDeep();
+void ThrowDeep();
+
+// True when `address` lies in the code of `function` (the first `size` bytes from its entry).
+bool InFunction(uint64_t address, void (*function)(), uint64_t size = 512);
+
+}  // namespace vt::crash::testing
