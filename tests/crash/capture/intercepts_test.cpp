@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "base/dispatcher.h"
+#include "base/text.h"
+#include "base/thread.h"
+#include "base/thread_start.h"
+#include "child_process.h"
+#include "crash/capture/cxa_throw.h"
+#include "crash/capture/loop_intercept.h"
+#include "crash/capture/terminate_handler.h"
+#include "crash/capture/thread_wrapper.h"
+#include "crash/core/thread_names.h"
+#include "crash/core/raised_object.h"
+#include "recorded_dispatch.h"
+#include "throw_sites.h"
+
+namespace vt::crash {
+namespace {
+
+using testing::CallThrowDeep;
+using testing::InFunction;
+using testing::RecordedDispatches;
+using testing::ThrowDeep;
+
+class InterceptsThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::StartRecording();
+    SetThrowRecording(true);
+    InstallThreadWrapper();
+    InstallLoopIntercept();
+  }
+  void TearDown() override {
+    UninstallLoopIntercept();
+    UninstallThreadWrapper();
+    SetThrowRecording(false);
+    testing::StopRecording();
+  }
+};
+
+TEST_F(InterceptsThreaded, AnExceptionEscapingAWorkerIsReportedFromWhereItWasThrown) {
+  base::StartThread("qa worker", [] { CallThrowDeep(); }).join();
+  auto seen = RecordedDispatches();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].origin, 16);
+  EXPECT_TRUE(seen[0].can_continue);
+  EXPECT_EQ(seen[0].class_name, "std::runtime_error");
+  EXPECT_EQ(seen[0].message, "thrown deep.");
+  EXPECT_EQ(seen[0].thread_name, "qa worker");
+  EXPECT_TRUE(InFunction(seen[0].address, &ThrowDeep));
+  ASSERT_GE(seen[0].stack.size(), 2u);
+  EXPECT_EQ(seen[0].stack.back(), seen[0].address);
+  EXPECT_TRUE(InFunction(seen[0].stack[seen[0].stack.size() - 2], &CallThrowDeep));
+}
+
+TEST_F(InterceptsThreaded, AWorkersEntryIsRemovedWhenItEnds) {
+  uint32_t id = 0;
+  base::StartThread("short-lived", [&] {
+    id = CurrentThreadId();
+    EXPECT_TRUE(FindThreadNameEntry(id).has_value());
+  }).join();
+  EXPECT_FALSE(FindThreadNameEntry(id).has_value());
+  EXPECT_TRUE(RecordedDispatches().empty());
+}
+
+class FailingThread : public base::TThread {
+ public:
+  explicit FailingThread(base::Dispatcher& d) : TThread(d) {}
+  void Execute() override { CallThrowDeep(); }
+};
+
+TEST_F(InterceptsThreaded, AnExceptionEscapingExecuteIsReportedWithTheThreadsClass) {
+  base::Dispatcher d;
+  FailingThread thread(d);
+  thread.Start();
+  thread.WaitFor();
+  auto seen = RecordedDispatches();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].origin, 17);
+  EXPECT_TRUE(InFunction(seen[0].address, &ThrowDeep));
+  EXPECT_EQ(thread.FatalException(), "thrown deep");
+}
+
+TEST_F(InterceptsThreaded, ACallRunOnTheMainThreadForAWorkerIsReportedAndTheWorkerGoesOn) {
+  base::Dispatcher d;
+  std::atomic<bool> done{false};
+  std::string worker_saw = "nothing";
+  std::thread worker([&] {
+    try {
+      d.Send([] { CallThrowDeep(); });
+    } catch (const std::exception& e) {
+      worker_saw = e.what();
+    }
+    done = true;
+    d.Interrupt();
+  });
+  while (!done) {
+    d.ProcessMessages();
+    d.WaitForWork(10);
+  }
+  worker.join();
+  EXPECT_EQ(worker_saw, "nothing");
+  auto seen = RecordedDispatches();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].origin, 10);
+  EXPECT_TRUE(InFunction(seen[0].address, &ThrowDeep));
+}
+
+struct EAbort : std::runtime_error {
+  EAbort() : std::runtime_error("stopped") {}
+};
+
+TEST_F(InterceptsThreaded, AnAbortGoesBackToTheWorkerThatRanTheCallOnTheMainThread) {
+  EXPECT_FALSE(InterceptEscapedException(std::make_exception_ptr(EAbort()),
+                                         base::EscapedFrom::kSend));
+  EXPECT_TRUE(RecordedDispatches().empty());
+}
+
+TEST_F(InterceptsThreaded, AnExceptionEscapingTheMainLoopsWorkIsReported) {
+  base::Dispatcher d;
+  d.Post([] { CallThrowDeep(); });
+  d.ProcessMessages();
+  auto seen = RecordedDispatches();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].origin, 5);
+  EXPECT_TRUE(seen[0].can_continue);
+  EXPECT_TRUE(InFunction(seen[0].address, &ThrowDeep));
+}
+
+// Prints what the terminate handler dispatched, since the process ends right after.
+void PrintDispatch(const DispatchArgs& a) {
+  std::printf("origin=%d %s class=%s message=%s throw-site=%s\n", a.origin,
+              a.can_continue ? "may-continue" : "cannot-continue",
+              base::ToUtf8(ExceptionClassText(a.object.get())).c_str(),
+              base::ToUtf8(ExceptionMessageText(a.object.get())).c_str(),
+              InFunction(a.address, &ThrowDeep) ? "yes" : "no");
+  std::fflush(stdout);
+}
+
+TEST(TerminateHandler, AnUncaughtExceptionIsReportedFromItsThrowSiteBeforeTheAbort) {
+  auto result = testing::RunInChild([] {
+    SetInterceptDispatch(&PrintDispatch);
+    SetThrowRecording(true);
+    InstallTerminateHandler();
+    // Nothing may catch it: the test framework around the child would.
+    []() noexcept { CallThrowDeep(); }();
+  });
+  EXPECT_TRUE(testing::KilledBy(result, SIGABRT)) << result.status;
+  EXPECT_EQ(result.output,
+            "origin=2 cannot-continue class=std::runtime_error message=thrown deep. "
+            "throw-site=yes\n");
+}
+
+TEST(TerminateHandler, ATerminationWithoutAnExceptionIsAnAbnormalProgramTermination) {
+  auto result = testing::RunInChild([] {
+    SetInterceptDispatch(&PrintDispatch);
+    InstallTerminateHandler();
+    std::terminate();
+  });
+  EXPECT_TRUE(testing::KilledBy(result, SIGABRT)) << result.status;
+  EXPECT_EQ(result.output,
+            "origin=2 cannot-continue class=vt::crash::BcbTermination message=Abnormal program "
+            "termination. throw-site=no\n");
+}
+
+}  // namespace
+}  // namespace vt::crash
