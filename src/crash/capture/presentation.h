@@ -25,4 +25,8 @@ class Presentation {
 void SetPresentation(Presentation* presentation);
 Presentation* CurrentPresentation();
 
+// The console presentation: the message, then (when the report may be shown) an empty line and
+// the report, on standard output.
+void PresentOnConsole(TIQEException& e);
+
 }  // namespace vt::crash

@@ -1,0 +1,327 @@
+#include "crash/capture/dispatch.h"
+
+#include <linux/futex.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "base/dispatcher.h"
+#include "crash/capture/event_handlers.h"
+#include "crash/capture/exception_handling.h"
+#include "crash/core/auto_action.h"
+#include "crash/core/qe_settings.h"
+#include "crash/core/raised_object.h"
+#include "crash/core/thread_names.h"
+#include "crash/ui/restart.h"
+#include "platform/win/window.h"
+
+namespace vt::crash {
+namespace {
+
+// A caller's wait for its request. The slot is shared by the caller and the handler thread
+// and counted: it is free again only when both are done with it, so the handler may still
+// touch it after the caller has seen "done" and left.
+struct Waiter {
+  std::atomic<uint32_t> refs{0};
+  std::atomic<uint32_t> state{0};
+};
+enum : uint32_t { kQueued = 0, kTaking = 1, kTaken = 2, kDone = 3, kAbandoned = 4 };
+constexpr int kWaiterCount = 64;
+Waiter waiters[kWaiterCount];
+
+// The record that goes through the socket, in one piece. The caller's arguments stay where
+// they are: the caller waits until the handler has copied them (or gave up before that, which
+// the handler sees in the waiter's state).
+struct ExceptionRequest {
+  Waiter* waiter = nullptr;  // null: stop
+  uint32_t thread_id = 0;
+  const DispatchArgs* args = nullptr;
+  CpuContext context{};
+  bool has_context = false;
+  bool pumping = false;  // the caller pumps the main thread's messages
+};
+
+// The handler thread record.
+std::atomic<uint32_t> handler_tid{0};
+std::atomic<int> write_end{-1};
+int read_end = -1;
+std::thread handler;
+std::mutex start_lock;
+
+DispatchHooks& Hooks() {
+  static DispatchHooks hooks;
+  return hooks;
+}
+
+long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* timeout) {
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op | FUTEX_PRIVATE_FLAG, value,
+                 timeout, nullptr, 0);
+}
+
+void SetState(Waiter* w, uint32_t state) {
+  w->state.store(state);
+  Futex(&w->state, FUTEX_WAKE, INT32_MAX, nullptr);
+}
+
+void Unref(Waiter* w) {
+  w->refs.fetch_sub(1);
+}
+
+// A free slot for the caller and the handler; waits (without allocating) while all are taken.
+Waiter* TakeWaiter() {
+  for (;;) {
+    for (Waiter& w : waiters) {
+      uint32_t free = 0;
+      if (w.refs.compare_exchange_strong(free, 2)) {
+        w.state.store(kQueued);
+        return &w;
+      }
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+uint64_t CallerThreadId() {
+  return uint64_t(syscall(SYS_gettid));
+}
+
+bool WriteRequest(const ExceptionRequest& request) {
+  const int fd = write_end.load();
+  if (fd < 0) return false;
+  ssize_t n;
+  do n = send(fd, &request, sizeof request, MSG_NOSIGNAL);
+  while (n < 0 && errno == EINTR);
+  return n == ssize_t(sizeof request);
+}
+
+// A caller inside a signal handler: the futex alone, and a limit when the handler stalls.
+bool WaitInSignalHandler(Waiter* w) {
+  const uint32_t limit = Hooks().stall_limit_ms;
+  for (;;) {
+    const uint32_t state = w->state.load();
+    if (state == kDone) return true;
+    const timespec slice{0, 50000000};
+    Futex(&w->state, FUTEX_WAIT, state, &slice);
+    if (w->state.load() == kDone) return true;
+    if (limit == 0 || HandlerSilentMs() < limit) continue;
+    uint32_t queued = kQueued;
+    if (w->state.compare_exchange_strong(queued, kAbandoned)) return false;
+    if (w->state.load() != kDone) return false;  // taken: the handler copied what it needs
+  }
+}
+
+void WaitPlain(Waiter* w) {
+  for (uint32_t state = w->state.load(); state != kDone; state = w->state.load())
+    Futex(&w->state, FUTEX_WAIT, state, nullptr);
+}
+
+// The main thread keeps its windows alive while it waits, until its loop is told to quit.
+void WaitPumping(Waiter* w) {
+  const auto& pump = Hooks().pump_main;
+  while (w->state.load() != kDone) {
+    bool more = false;
+    try {
+      more = pump ? pump() : win::PumpMessages(true);
+    } catch (...) {
+    }
+    if (!more) break;
+  }
+  WaitPlain(w);
+}
+
+void WakeMain() {
+  try {
+    if (Hooks().wake_main)
+      Hooks().wake_main();
+    else
+      base::Dispatcher::Main().Post([] {});
+  } catch (...) {
+  }
+}
+
+bool PausesThreads() {
+  try {
+    const QESettingsPtr settings = MainSettings();
+    return settings && settings->PauseThreads();
+  } catch (...) {
+    return true;
+  }
+}
+
+// Copies what the caller handed over, unless the caller gave up first.
+std::optional<HandlerRequest> TakeRequest(const ExceptionRequest& record) {
+  uint32_t queued = kQueued;
+  if (!record.waiter->state.compare_exchange_strong(queued, kTaking)) return std::nullopt;
+  HandlerRequest request;
+  try {
+    request.args = *record.args;
+  } catch (...) {
+  }
+  request.args.context = nullptr;
+  request.args.report_text = nullptr;
+  request.thread_id = record.thread_id;
+  if (record.has_context) request.context = record.context;
+  SetState(record.waiter, kTaken);
+  return request;
+}
+
+void HandleExceptionThread(int fd) {
+  handler_tid = uint32_t(CallerThreadId());
+  NameThread(handler_tid, u"qelExcept - HandleExceptionThread");
+  setpriority(PRIO_PROCESS, handler_tid, -2);  // as high as it is allowed to go
+  for (;;) {
+    ExceptionRequest record;
+    ssize_t n;
+    do n = recv(fd, &record, sizeof record, 0);
+    while (n < 0 && errno == EINTR);
+    if (n != ssize_t(sizeof record) || record.waiter == nullptr) break;
+    HandlerBeat();
+    if (std::optional<HandlerRequest> request = TakeRequest(record)) {
+      std::shared_ptr<TIQEException> e = HandleExceptionRequest(*request);
+      if (e && record.args->report_text) {
+        try {
+          *record.args->report_text = e->ComposeBugReport(true);
+        } catch (...) {
+        }
+      }
+      e.reset();
+      SetState(record.waiter, kDone);
+      if (record.pumping) WakeMain();
+    }
+    Unref(record.waiter);
+  }
+  handler_tid = 0;
+}
+
+// The caller's registers as far as the walk needs them, from the frame of DispatchException
+// (frame pointers are kept): where it was called from.
+CpuContext CallerContext(const uint64_t* own_frame, uint64_t address) {
+  CpuContext c;
+  c.rbp = own_frame[0];
+  c.rsp = reinterpret_cast<uint64_t>(own_frame) + 16;
+  c.rip = address ? address : own_frame[1];
+  return c;
+}
+
+DispatchOutcome HandleInPlace(const ExceptionRequest& record) {
+  HandlerRequest request;
+  request.args = *record.args;
+  request.args.context = nullptr;
+  request.thread_id = record.thread_id;
+  if (record.has_context) request.context = record.context;
+  std::shared_ptr<TIQEException> e = HandleExceptionRequest(request);
+  if (e && record.args->report_text) *record.args->report_text = e->ComposeBugReport(true);
+  return DispatchOutcome::kHandled;
+}
+
+DispatchOutcome HandOver(const DispatchArgs& args, ExceptionRequest& record) {
+  const bool on_main = record.thread_id == uint32_t(getpid());
+  record.pumping = on_main && !args.in_signal_handler && !PausesThreads();
+  record.waiter = TakeWaiter();
+  if (!WriteRequest(record)) {
+    record.waiter->refs.store(0);
+    if (args.in_signal_handler) return DispatchOutcome::kNotHandled;
+    return HandleInPlace(record);
+  }
+  bool done = true;
+  if (args.in_signal_handler)
+    done = WaitInSignalHandler(record.waiter);
+  else if (record.pumping)
+    WaitPumping(record.waiter);
+  else
+    WaitPlain(record.waiter);
+  Unref(record.waiter);
+  return done ? DispatchOutcome::kHandled : DispatchOutcome::kNotHandled;
+}
+
+}  // namespace
+
+void SetDispatchHooks(DispatchHooks hooks) {
+  Hooks() = std::move(hooks);
+}
+const DispatchHooks& CurrentDispatchHooks() {
+  return Hooks();
+}
+uint32_t HandlerThreadId() {
+  return handler_tid.load();
+}
+
+DispatchOutcome DispatchException(const DispatchArgs& args) {
+  const uint32_t self = uint32_t(CallerThreadId());
+  if (self == handler_tid.load()) return DispatchOutcome::kIgnored;
+  if (self == uint32_t(getpid()) && MainThreadRunsHandlers()) return DispatchOutcome::kIgnored;
+  ReleaseEmergencyMemory();
+  if (!args.in_signal_handler && IsOrDescendsFrom(args.object.get(), u"EAbort")) {
+    if (!args.can_continue) TerminateApplication();
+    return DispatchOutcome::kSilent;
+  }
+  ExceptionRequest record;
+  record.thread_id = self;
+  record.args = &args;
+  if (args.context) {
+    record.context = *args.context;
+    record.has_context = true;
+  } else if (!args.in_signal_handler) {
+    record.context =
+        CallerContext(static_cast<const uint64_t*>(__builtin_frame_address(0)), args.address);
+    if (args.stack_pointer) record.context.rsp = args.stack_pointer;
+    if (args.frame_pointer) record.context.rbp = args.frame_pointer;
+    record.has_context = true;
+  }
+  const auto& pause = Hooks().pause_freeze_watch;
+  if (pause) pause(true);
+  DispatchOutcome outcome = DispatchOutcome::kNotHandled;
+  try {
+    outcome = HandOver(args, record);
+  } catch (...) {
+  }
+  if (pause) pause(false);
+  ReserveEmergencyMemory();
+  return outcome;
+}
+
+bool StartHandlerThread() {
+  std::lock_guard guard(start_lock);
+  if (handler.joinable()) return true;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  read_end = fds[0];
+  write_end = fds[1];
+  std::atomic<bool> started{false};
+  handler = std::thread([fd = fds[0], &started] {
+    handler_tid = uint32_t(CallerThreadId());
+    started = true;
+    HandleExceptionThread(fd);
+  });
+  while (!started) std::this_thread::yield();
+  return true;
+}
+
+void StopHandlerThread() {
+  std::lock_guard guard(start_lock);
+  if (!handler.joinable()) return;
+  // The write end stays open (shut down) for good: a failing thread that read its number just
+  // before must never write into a file that reused it.
+  const int fd = write_end.exchange(-1);
+  ExceptionRequest stop;
+  send(fd, &stop, sizeof stop, MSG_NOSIGNAL);
+  shutdown(fd, SHUT_RDWR);
+  if (handler.get_id() == std::this_thread::get_id())
+    handler.detach();
+  else
+    handler.join();
+  close(read_end);
+  read_end = -1;
+  SetThreadNameEntry(handler_tid, {});
+  handler_tid = 0;
+}
+
+}  // namespace vt::crash

@@ -1,0 +1,278 @@
+#include "crash/capture/exception_handling.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "crash/capture/event_handlers.h"
+#include "crash/capture/fault_messages.h"
+#include "crash/capture/presentation.h"
+#include "crash/core/auto_action.h"
+#include "crash/core/plugin_lists.h"
+#include "crash/core/process_threads.h"
+#include "crash/core/temp_folder.h"
+#include "crash/ui/report_file.h"
+#include "crash/ui/report_send.h"
+#include "crash/ui/restart.h"
+#include "platform/sys/system_facts.h"
+
+namespace vt::crash {
+namespace {
+
+std::atomic<uint64_t> last_beat_ms{0};
+std::atomic<int> presenting{0};
+
+uint64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec) / 1000000;
+}
+
+std::mutex sources_lock;
+std::optional<ReportSources> test_sources;
+
+// The exceptions being handled, so that a report callback finds the state it shares with the
+// handler while the handler may be finishing.
+std::mutex handled_lock;
+std::map<const TIQEException*, std::shared_ptr<HandledException>> handled_now;
+
+std::shared_ptr<HandledException> FindHandled(const TIQEException& e) {
+  std::lock_guard guard(handled_lock);
+  auto it = handled_now.find(&e);
+  return it == handled_now.end() ? nullptr : it->second;
+}
+
+void PlainReportCompleteCallback(bool complete, const std::string& report, TIQEException& e) {
+  if (std::shared_ptr<HandledException> h = FindHandled(e))
+    ReportCompleteCallback(h.get(), complete, report, e);
+}
+
+void Fire(uint8_t kind, uint8_t action, bool& handled, TIQEException& e) {
+  try {
+    FireEventHandlers(nullptr, kind, action, handled, e);
+  } catch (...) {
+  }
+}
+
+void JoinSend(HandledException& h) {
+  std::thread send;
+  {
+    std::lock_guard guard(h.send_lock);
+    send = std::move(h.send_thread);
+  }
+  if (send.joinable()) send.join();
+}
+
+// Continue, restart or close once the failure has been shown.
+void ChooseHowToGoOn(HandledException& h, bool shown_in_window, bool& handled) {
+  TIQEException& e = *h.e;
+  if (!(e.QueryCanContinue() && e.ShowSetting() != 4 && shown_in_window)) {
+    const ExceptionTimes times = RememberedExceptionTimes();
+    const bool auto_close = CheckAutoAction(uint32_t(e.AutoClose()), times);
+    const bool auto_restart = CheckAutoAction(uint32_t(e.AutoRestart()), times);
+    if (auto_close || (!e.QueryCanContinue() && !auto_restart)) {
+      bool action_handled = false;
+      Fire(kActionEvent, uint8_t(ReportAction::kClose), action_handled, e);
+      CheckAutoActions(h, true);
+      // A fault signal ends with its own status: its thread raises it again.
+      if (!(h.ends_by_caller && !auto_close)) TerminateApplication();
+      return;
+    }
+    if (auto_restart) {
+      bool action_handled = false;
+      Fire(kActionEvent, uint8_t(ReportAction::kRestart), action_handled, e);
+      CheckAutoActions(h, true);
+      std::array<int64_t, 10> handed_over{};
+      const ExceptionTimes now = RememberedExceptionTimes();
+      for (size_t i = 0; i < now.size(); ++i) handed_over[i] = int64_t(now[i]);
+      RestartApplication({}, handed_over);
+    }
+    Fire(kActionEvent, uint8_t(ReportAction::kContinue), handled, e);
+  }
+  if (!handled) CheckAutoActions(h, false);
+}
+
+void ShowAndGoOn(HandledException& h, bool& handled) {
+  TIQEException& e = *h.e;
+  if (!handled) {
+    if (e.CreateBugReport()) {
+      e.GetBugReportHeaderFields();
+      e.BuildReportSections();
+    }
+    Fire(kExceptionEvent, 0, handled, e);
+  }
+  e.AssignPhase(3);
+  if (!handled) Fire(kExceptionEvent, 0, handled, e);
+  HandlerBeat();
+  if (handled && e.QueryCanContinue()) return;
+  bool shown_in_window = false;
+  if (!handled) {
+    if (e.AutoSave() || e.AutoSend() || e.AutoClip())
+      e.AddReportCallback(PlainReportCompleteCallback, true);
+    if (e.ShowSetting() != 4) shown_in_window = PresentException(e);
+  }
+  HandlerBeat();
+  ChooseHowToGoOn(h, shown_in_window, handled);
+}
+
+void Handle(const HandlerRequest& request, std::shared_ptr<HandledException> h) {
+  const DispatchArgs& args = request.args;
+  HandlerBeat();
+  ClearQelTempFolder();
+  ExceptionCreation creation;
+  creation.kind = args.kind;
+  creation.object = args.object;
+  if (!creation.object && args.fault.signo != 0 && args.kind != kDispatchFreeze)
+    creation.object = DescribeFault(args.fault, args.address);
+  creation.address = args.address;
+  creation.thread_id = request.thread_id;
+  creation.context = request.context;
+  if (QESettingsPtr settings = GetModuleSettingsOf(reinterpret_cast<const void*>(args.address)))
+    creation.module = settings->Module();
+  creation.may_continue = args.can_continue;
+  h->e = TIQEException::Create(creation, ProcessReportSources());
+  h->ends_by_caller = args.ends_by_caller || args.fault.signo != 0;
+  TIQEException& e = *h->e;
+  {
+    std::lock_guard guard(handled_lock);
+    handled_now[&e] = h;
+  }
+  e.AssignPhase(1);
+  bool handled = args.kind == kDispatchHidden;
+  if (handled)
+    Fire(kHiddenExceptionEvent, 0, handled, e);
+  else
+    RememberExceptionTime(SecondsSince1601());
+  if (!handled) Fire(kExceptionEvent, 0, handled, e);
+  e.AssignPhase(2);
+  if (handled) return;
+  const bool pause = args.kind != kDispatchFreeze && e.PauseThreads();
+  const DispatchHooks& hooks = CurrentDispatchHooks();
+  if (pause && hooks.pause_other_threads) hooks.pause_other_threads(e.QueryCrashedThreadId());
+  try {
+    ShowAndGoOn(*h, handled);
+  } catch (...) {
+  }
+  if (pause && hooks.resume_other_threads) hooks.resume_other_threads();
+}
+
+}  // namespace
+
+void HandlerBeat() {
+  last_beat_ms = NowMs();
+}
+PresentingScope::PresentingScope() {
+  ++presenting;
+}
+PresentingScope::~PresentingScope() {
+  --presenting;
+  HandlerBeat();
+}
+uint64_t HandlerSilentMs() {
+  if (presenting > 0) return 0;
+  const uint64_t now = NowMs(), beat = last_beat_ms;
+  return now > beat ? now - beat : 0;
+}
+
+ReportSources ProcessReportSources() {
+  std::lock_guard guard(sources_lock);
+  if (test_sources) return *test_sources;
+  static const std::unique_ptr<sys::SystemFacts> facts = sys::MakeLinuxSystemFacts();
+  static const std::vector<ReportPlugin> plugins = StandardReportPlugins();
+  static ProcessThreads* threads = nullptr;
+  if (threads == nullptr) {
+    StackTextOptions options;
+    if (QESettingsPtr s = MainSettings()) {
+      options.hide_ugly_items = s->HideUglyItems();
+      options.show_rel_addrs = s->ShowRelAddrs();
+      options.show_rel_lines = s->ShowRelLines();
+    }
+    threads = new ProcessThreads(options, HandlerThreadId());  // lives as long as the process
+  }
+  return {facts.get(), threads, &plugins};
+}
+
+void SetReportSourcesForTesting(std::optional<ReportSources> sources) {
+  std::lock_guard guard(sources_lock);
+  test_sources = sources;
+}
+
+std::shared_ptr<TIQEException> HandleExceptionRequest(const HandlerRequest& request) {
+  auto h = std::make_shared<HandledException>();
+  try {
+    Handle(request, h);
+  } catch (...) {
+  }
+  try {
+    if (h->e) {
+      h->e->RemoveReportCallback(PlainReportCompleteCallback);
+      std::lock_guard guard(handled_lock);
+      handled_now.erase(h->e.get());
+    }
+    if (const auto& reset = CurrentDispatchHooks().reset_freeze_steps) reset();
+  } catch (...) {
+  }
+  JoinSend(*h);
+  return h->e;
+}
+
+void ReportCompleteCallback(void* data, bool complete, const std::string& report,
+                            TIQEException& e) {
+  auto& h = *static_cast<HandledException*>(data);
+  if (!complete || !e.TakeFirstCompleteTurn()) return;
+  if (e.AutoSend() && !report.empty()) {
+    bool handled = false;
+    Fire(kActionEvent, uint8_t(ReportAction::kSend), handled, e);
+    if (!handled) {
+      JoinSend(h);
+      const ReportSendSettings settings = ReportSendSettingsOf(e);
+      std::shared_ptr<TIQEException> keep = e.shared_from_this();
+      std::thread send([keep, settings, report] {
+        ReportSendRequest request;
+        request.report = report;
+        request.already_auto_saved = keep->QueryAutoSaved();
+        const int result = SendBugReportNow(request, settings,
+                                            DefaultReportChannels(settings.texts), nullptr, true);
+        keep->AssignSent(result == 1);
+      });
+      {
+        std::lock_guard guard(h.send_lock);
+        h.send_thread = std::move(send);
+      }
+      Fire(kActionEvent, uint8_t(ReportAction::kSent), handled, e);
+    }
+  }
+  if (e.AutoClip() && !report.empty()) {
+    if (const auto& copy = CurrentDispatchHooks().copy_to_clipboard) copy(report);
+  } else if (!e.AutoClip()) {
+    e.RemoveReportCallback(PlainReportCompleteCallback);
+  }
+}
+
+void CheckAutoActions(HandledException& h, bool wait_for_send) {
+  TIQEException& e = *h.e;
+  if (e.HasCriticalCallback() || (HasCompletePhaseHandler() && e.CallHandlers())) {
+    e.ComposeBugReport(true);
+    HandlerBeat();
+  }
+  AutoSaveIfDue(h, true);
+  if (wait_for_send) JoinSend(h);
+}
+
+void AutoSaveIfDue(HandledException& h, bool after_send) {
+  TIQEException& e = *h.e;
+  if (!e.AutoSave()) return;
+  if (e.AutoSaveIfNotSent() && (!after_send || e.QuerySent())) return;
+  if (!e.TakeFirstAutoSaveTurn()) return;
+  const std::string report = e.ComposeBugReport(true);
+  if (report.empty()) return;
+  bool handled = false;
+  Fire(kActionEvent, uint8_t(ReportAction::kSave), handled, e);
+  if (handled) return;
+  if (SaveBugReportFile(u"", report, e)) e.AssignAutoSaved(true);
+  Fire(kActionEvent, uint8_t(ReportAction::kSaved), handled, e);
+}
+
+}  // namespace vt::crash

@@ -1,0 +1,62 @@
+// What the handler thread does with one failure: the exception object, the handlers, the
+// screenshot and report, the presentation and the automatic actions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "crash/capture/dispatch.h"
+#include "crash/core/qe_exception.h"
+
+namespace vt::crash {
+
+// A request as the handler thread keeps it: its own copy of what the caller handed over.
+struct HandlerRequest {
+  DispatchArgs args;  // `context` and `report_text` are not used from here
+  uint32_t thread_id = 0;
+  std::optional<CpuContext> context;
+};
+
+// The sources the exception objects of this process report from: the live system, made on
+// first use. Tests may put their own in place.
+ReportSources ProcessReportSources();
+void SetReportSourcesForTesting(std::optional<ReportSources> sources);
+
+// Called on the handler thread (or in place); never throws. The exception object it made, for
+// the caller that wants the report text.
+std::shared_ptr<TIQEException> HandleExceptionRequest(const HandlerRequest& request);
+
+// The state of one handled exception that the automatic actions share.
+struct HandledException {
+  std::shared_ptr<TIQEException> e;
+  std::mutex send_lock;
+  std::thread send_thread;  // the background send, when one was started
+  bool ends_by_caller = false;
+};
+
+// AutoSave/AutoSend/AutoClip once the report is complete (a critical report callback; `data`
+// is the HandledException).
+void ReportCompleteCallback(void* data, bool complete, const std::string& report, TIQEException& e);
+// Waits for the report when callbacks or handlers need it, saves when due and, with
+// `wait_for_send`, waits for the background send.
+void CheckAutoActions(HandledException& h, bool wait_for_send);
+void AutoSaveIfDue(HandledException& h, bool after_send);
+// The exception object's Show: the box or an assistant through the presentation, else the
+// console. True when a box or an assistant was shown.
+bool PresentException(TIQEException& e);
+
+// Marks the handler as alive (a step was taken) and as presenting (the user is in charge).
+void HandlerBeat();
+class PresentingScope {
+ public:
+  PresentingScope();
+  ~PresentingScope();
+};
+// Milliseconds since the last beat; 0 while presenting.
+uint64_t HandlerSilentMs();
+
+}  // namespace vt::crash

@@ -1,0 +1,174 @@
+// Dispatching in forked children: the handler thread, the console presentation, the silent
+// abort class, the calls it ignores and a hand-over that fails.
+#include "crash/capture/dispatch.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "crash/capture/exception_handling.h"
+#include "crash/capture/presentation.h"
+#include "crash/core/qe_settings.h"
+#include "crash/core/raised_object.h"
+
+namespace vt::crash {
+namespace {
+
+// The child's standard output goes where the death test reads (standard error), and the
+// reporter runs with its built-in settings.
+void StartChild() {
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  SetMainSettings(std::make_shared<TIQESettings>(0));
+  StartHandlerThread();
+}
+
+DispatchArgs RuntimeError(const char* text, bool can_continue) {
+  DispatchArgs args;
+  try {
+    throw std::runtime_error(text);
+  } catch (...) {
+    args.object = DescribeException(std::current_exception());
+  }
+  args.can_continue = can_continue;
+  return args;
+}
+
+void Say(const char* text) {
+  (void)!write(STDERR_FILENO, text, strlen(text));
+}
+
+TEST(DispatchDeathTest, WorkerErrorIsReportedOnStandardOutputByTheHandlerThread) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        uint32_t reporting_thread = 0;
+        std::thread worker([&] {
+          DispatchArgs args = RuntimeError("the disk is on fire", true);
+          args.origin = 16;
+          if (DispatchException(args) == DispatchOutcome::kHandled) Say("worker goes on\n");
+          reporting_thread = HandlerThreadId();
+        });
+        worker.join();
+        _exit(reporting_thread != 0 && RememberedExceptionTimes()[0] != 0 ? 7 : 8);
+      },
+      testing::ExitedWithCode(7),
+      "An error occurred in the application\\.\n\n"
+      "(.|\n)*std::runtime_error(.|\n)*the disk is on fire\\.(.|\n)*worker goes on\n");
+}
+
+TEST(DispatchDeathTest, AbortClassIsSilentAndEndsTheProgramWhenItCannotContinue) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        DispatchArgs args;
+        args.object = DescribeSignal({u"EOperationCancelled", u"EAbort", u"Exception"}, u"x");
+        if (DispatchException(args) == DispatchOutcome::kSilent) Say("silent\n");
+        args.can_continue = false;
+        DispatchException(args);
+        Say("not reached\n");
+        _exit(0);
+      },
+      testing::ExitedWithCode(1), "^silent\n$");
+}
+
+// A presentation whose box fails again on the handler thread.
+class FailingBox : public Presentation {
+ public:
+  bool ShowBox(TIQEException&, int) override {
+    DispatchArgs again = RuntimeError("while showing", true);
+    outcome = DispatchException(again);
+    return true;
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override { return {}; }
+  DispatchOutcome outcome = DispatchOutcome::kHandled;
+};
+
+TEST(DispatchDeathTest, FailureOnTheHandlerThreadIsIgnored) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        FailingBox box;
+        SetPresentation(&box);
+        DispatchException(RuntimeError("first", true));
+        _exit(box.outcome == DispatchOutcome::kIgnored ? 3 : 4);
+      },
+      testing::ExitedWithCode(3), "^$");
+}
+
+TEST(DispatchDeathTest, FaultThatCannotContinueIsLeftToItsThreadToEnd) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        DispatchArgs args;
+        args.fault.signo = SIGSEGV;
+        args.can_continue = false;
+        args.origin = 2;
+        if (DispatchException(args) == DispatchOutcome::kHandled) {
+          signal(SIGSEGV, SIG_DFL);
+          raise(SIGSEGV);
+        }
+        _exit(0);
+      },
+      testing::KilledBySignal(SIGSEGV), "An error occurred in the application");
+}
+
+TEST(DispatchDeathTest, FailedHandOverIsHandledInPlaceOrLeftToASignalHandler) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        StopHandlerThread();
+        DispatchArgs in_signal;
+        in_signal.fault.signo = SIGBUS;
+        in_signal.in_signal_handler = true;
+        if (DispatchException(in_signal) == DispatchOutcome::kNotHandled) Say("left to caller\n");
+        if (DispatchException(RuntimeError("in place", true)) == DispatchOutcome::kHandled)
+          Say("handled\n");
+        _exit(5);
+      },
+      testing::ExitedWithCode(5), "^left to caller\nAn error(.|\n)*in place\\.(.|\n)*handled\n$");
+}
+
+TEST(DispatchDeathTest, CallerInASignalHandlerGivesUpOnAStalledHandler) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        DispatchHooks hooks;
+        hooks.stall_limit_ms = 300;
+        hooks.copy_to_clipboard = [](const std::string&) { pause(); };  // never returns
+        SetDispatchHooks(hooks);
+        DispatchArgs args;
+        args.fault.signo = SIGSEGV;
+        args.can_continue = false;
+        args.in_signal_handler = true;
+        _exit(DispatchException(args) == DispatchOutcome::kNotHandled ? 6 : 0);
+      },
+      testing::ExitedWithCode(6), "");
+}
+
+TEST(ExceptionTimesTest, NewestFirstTheOldestDropsOut) {
+  const std::array<uint64_t, 10> before = RememberedExceptionTimes();
+  SetRememberedExceptionTimes({});
+  for (uint64_t t = 1; t <= 12; ++t) RememberExceptionTime(t);
+  EXPECT_EQ(RememberedExceptionTimes(),
+            (std::array<uint64_t, 10>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3}));
+  SetRememberedExceptionTimes(before);
+}
+
+TEST(EmergencyReserveTest, GivenBackAndTakenAgainWhole) {
+  ReserveEmergencyMemory();
+  EXPECT_EQ(EmergencyRegionsHeld(), 8);
+  ReleaseEmergencyMemory();
+  EXPECT_EQ(EmergencyRegionsHeld(), 0);
+  ReserveEmergencyMemory();
+  ReserveEmergencyMemory();
+  EXPECT_EQ(EmergencyRegionsHeld(), 8);
+  ReleaseEmergencyMemory();
+}
+
+}  // namespace
+}  // namespace vt::crash
