@@ -17,6 +17,8 @@ void DispatchCaughtException(const std::exception_ptr& error, uint8_t origin,
   args.object = DescribeException(error);
   args.can_continue = can_continue;
   args.origin = origin;
+  // What cannot continue is ended by its intercept, with the status the system gives it.
+  args.ends_by_caller = !can_continue;
   ThrowRecord record;
   std::string stack;
   if (FindThrowRecord(ThrownObject(error), &record)) {

@@ -1,0 +1,123 @@
+// Failures of every kind, reported end to end in forked children: the intercepts hand them to
+// the handler thread, which shows them on the console, and the child then ends as the system
+// would have ended it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "base/dispatcher.h"
+#include "base/thread_start.h"
+#include "child_process.h"
+#include "crash/capture/cxa_throw.h"
+#include "crash/capture/dispatch.h"
+#include "crash/capture/intercept_dispatch.h"
+#include "crash/capture/loop_intercept.h"
+#include "crash/capture/presentation.h"
+#include "crash/capture/signal_handler.h"
+#include "crash/capture/terminate_handler.h"
+#include "crash/capture/thread_wrapper.h"
+#include "crash/core/qe_exception.h"
+#include "crash/core/qe_settings.h"
+#include "fault_code.h"
+#include "platform/win/headless/headless_backend.h"
+#include "platform/win/window.h"
+#include "throw_sites.h"
+
+namespace vt::crash {
+namespace {
+
+using testing::KilledBy;
+using testing::RunInChild;
+
+// The reporter as the program runs it, with its built-in settings and the console.
+void InstallReporter() {
+  SetMainSettings(std::make_shared<TIQESettings>(0));
+  StartHandlerThread();
+  SetInterceptDispatch([](const DispatchArgs& args) { DispatchException(args); });
+  InstallSignalHandlers();
+  SetThrowRecording(true);
+  InstallThreadWrapper();
+  InstallTerminateHandler();
+  InstallLoopIntercept();
+}
+
+void FaultInTheWindowLayer() {
+  win::HeadlessBackend::Install();
+  win::HWND h = win::CreateWindowEx(
+      0, u"test", win::WS_POPUP, 0, 0, 10, 10, nullptr,
+      [](win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) -> win::LRESULT {
+        if (m == win::WM_USER) testing::WriteThroughNull();
+        return win::DefWindowProc(w, m, wp, lp);
+      },
+      nullptr, 0);
+  win::PostMessage(h, win::WM_USER, 0, 0);
+  win::ProcessPendingMessages();
+}
+
+struct ReportedCase {
+  const char* name;
+  void (*body)();
+  int signo;  // 0: the child goes on and exits normally
+  std::vector<std::string> expected;
+};
+
+TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSystemWould) {
+  VT_SKIP_UNDER_SANITIZERS();
+  const std::string null_write = "Write of address 0000000000000000.";
+  const ReportedCase cases[] = {
+      {"null write on a worker",
+       [] { base::StartThread("qa worker", [] { testing::WriteThroughNull(); }).join(); },
+       SIGSEGV, {"vt::crash::QelException", "Access violation at address", null_write, "qa worker"}},
+      {"null write on the main thread", [] { testing::WriteThroughNull(); }, SIGSEGV,
+       {"vt::crash::QelException", "Access violation at address", null_write}},
+      {"null write in a window procedure", &FaultInTheWindowLayer, SIGSEGV,
+       {"Access violation at address", null_write}},
+      {"stack overflow", [] { testing::OverflowStack(0); }, SIGSEGV, {"Stack overflow."}},
+      {"division by zero", [] { testing::DivideByZero(); }, SIGFPE, {"Division by zero."}},
+      {"abnormal termination", [] { std::terminate(); }, SIGABRT,
+       {"vt::crash::BcbTermination", "Abnormal program termination."}},
+      {"uncaught exception on a worker",
+       [] { base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join(); }, 0,
+       {"std::runtime_error", "thrown deep.", "qa worker"}},
+  };
+  for (const ReportedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = RunInChild([&] {
+      InstallReporter();
+      c.body();
+    });
+    if (c.signo) EXPECT_TRUE(KilledBy(result, c.signo)) << result.status;
+    else EXPECT_TRUE(testing::ExitedWith(result, 0)) << result.status;
+    for (const std::string& text : c.expected)
+      EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+  }
+}
+
+// A box that faults while the handler thread shows it.
+class FaultingBox : public Presentation {
+ public:
+  bool ShowBox(TIQEException&, int) override {
+    testing::WriteThroughNull();
+    return true;
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override {
+    return std::nullopt;
+  }
+};
+
+TEST(ReportedFaults, AFaultOnTheHandlerThreadIsNotReportedAndEndsTheProcessWithItsSignal) {
+  VT_SKIP_UNDER_SANITIZERS();
+  auto result = RunInChild([] {
+    InstallReporter();
+    static FaultingBox box;
+    SetPresentation(&box);
+    base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+  });
+  EXPECT_TRUE(KilledBy(result, SIGSEGV)) << result.status;
+  EXPECT_EQ(result.output.find("Access violation"), std::string::npos) << result.output;
+}
+
+}  // namespace
+}  // namespace vt::crash
