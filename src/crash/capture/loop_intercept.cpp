@@ -25,6 +25,7 @@ bool InterceptEscapedException(const std::exception_ptr& error, base::EscapedFro
     DispatchCaughtException(error, kOriginRunOnMain, true);
     return true;
   }
+  if (IsAbortException(error)) return true;  // the abort class stops its work quietly
   CancelCapture();
   DispatchCaughtException(error, kOriginLoop, true);
   return true;

@@ -1,7 +1,7 @@
 // The catch-all of the main loop: an exception that escapes a window message, a posted call or
 // a timer is reported (origin 5) in place of the loop's own handler; one that escapes a call
 // another thread ran on the main thread is reported (origin 10) and the sender goes on
-// without it, except for the abort class, which goes back to the sender as before.
+// without it. The abort class is silent in the loop and goes back to the sender of a call.
 #pragma once
 
 #include <exception>

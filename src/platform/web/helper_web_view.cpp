@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "base/debug_output.h"
+#include "base/thread_start.h"
 #include "platform/shell/spawn.h"
 
 namespace vt::web {
@@ -35,7 +36,7 @@ bool HelperWebView::Start(const std::string& helper_path, const shell::DesktopUs
   }
   fd_ = pair[0];
   running_.store(true);
-  reader_ = std::thread([this, fd = fd_] { ReadLoop(fd); });
+  reader_ = base::StartThread("browser helper reader", [this, fd = fd_] { ReadLoop(fd); });
   return true;
 }
 

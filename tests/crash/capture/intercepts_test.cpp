@@ -117,9 +117,11 @@ struct EAbort : std::runtime_error {
   EAbort() : std::runtime_error("stopped") {}
 };
 
-TEST_F(InterceptsThreaded, AnAbortGoesBackToTheWorkerThatRanTheCallOnTheMainThread) {
+TEST_F(InterceptsThreaded, AnAbortGoesBackToTheSenderAndIsSilentInTheLoop) {
   EXPECT_FALSE(InterceptEscapedException(std::make_exception_ptr(EAbort()),
                                          base::EscapedFrom::kSend));
+  EXPECT_TRUE(InterceptEscapedException(std::make_exception_ptr(EAbort()),
+                                        base::EscapedFrom::kLoop));
   EXPECT_TRUE(RecordedDispatches().empty());
 }
 

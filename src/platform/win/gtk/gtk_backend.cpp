@@ -94,16 +94,15 @@ GdkWindowEdge EdgeFor(int wmsz) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
-// Window procedures run inside GLib's callbacks, which an exception must not cross: it is
-// reported and the event is dropped, as the class library's application object would do.
+// Window procedures run inside GLib's callbacks, which an exception must not cross: it goes
+// where the loop's other exceptions go (the crash reporter, else the application object, else
+// the debug output) and the event is dropped.
 template <typename F>
 void Guarded(F&& f) {
   try {
     f();
-  } catch (const std::exception& e) {
-    base::DebugOutput(std::string("window procedure failed: ") + e.what());
   } catch (...) {
-    base::DebugOutput(std::string_view("window procedure failed"));
+    base::HandleLoopException(std::current_exception());
   }
 }
 

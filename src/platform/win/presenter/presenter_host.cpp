@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/dispatcher.h"
+#include "base/thread_start.h"
 #include "platform/win/controls/dialog.h"
 #include "platform/win/gtk/gtk_backend.h"
 
@@ -37,7 +38,7 @@ class PresenterHost {
                            {"pid", std::to_string(getpid())}}}))
       return 1;
     SetPreDispatchHook([this](MSG& msg) { return DialogKeys(msg); });
-    reader_ = std::thread([this] { Read(); });
+    reader_ = base::StartThread("presenter reader", [this] { Read(); });
     RunMessageLoop();
     SetPreDispatchHook(nullptr);
     ::shutdown(fd_, SHUT_RDWR);
