@@ -15,14 +15,18 @@
 #include "crash/capture/presentation.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/raised_object.h"
+#include "crash/core/settings_stream_builder.h"
 
 namespace vt::crash {
 namespace {
 
 // The child's standard output goes where the death test reads (standard error), and the
-// reporter runs with its built-in settings.
+// reporter runs with its built-in settings, saving no report file.
 void StartChild() {
   dup2(STDERR_FILENO, STDOUT_FILENO);
+  SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
+    return testing::StreamBuilder().Bool("AutoSave", false).End();
+  });
   SetMainSettings(std::make_shared<TIQESettings>(0));
   StartHandlerThread();
 }
@@ -56,7 +60,7 @@ TEST(DispatchDeathTest, WorkerErrorIsReportedOnStandardOutputByTheHandlerThread)
         worker.join();
         _exit(reporting_thread != 0 && RememberedExceptionTimes()[0] != 0 ? 7 : 8);
       },
-      testing::ExitedWithCode(7),
+      ::testing::ExitedWithCode(7),
       "An error occurred in the application\\.\n\n"
       "(.|\n)*std::runtime_error(.|\n)*the disk is on fire\\.(.|\n)*worker goes on\n");
 }
@@ -73,7 +77,7 @@ TEST(DispatchDeathTest, AbortClassIsSilentAndEndsTheProgramWhenItCannotContinue)
         Say("not reached\n");
         _exit(0);
       },
-      testing::ExitedWithCode(1), "^silent\n$");
+      ::testing::ExitedWithCode(1), "^silent\n$");
 }
 
 // A presentation whose box fails again on the handler thread.
@@ -97,7 +101,7 @@ TEST(DispatchDeathTest, FailureOnTheHandlerThreadIsIgnored) {
         DispatchException(RuntimeError("first", true));
         _exit(box.outcome == DispatchOutcome::kIgnored ? 3 : 4);
       },
-      testing::ExitedWithCode(3), "^$");
+      ::testing::ExitedWithCode(3), "^$");
 }
 
 TEST(DispatchDeathTest, FaultThatCannotContinueIsLeftToItsThreadToEnd) {
@@ -114,7 +118,7 @@ TEST(DispatchDeathTest, FaultThatCannotContinueIsLeftToItsThreadToEnd) {
         }
         _exit(0);
       },
-      testing::KilledBySignal(SIGSEGV), "An error occurred in the application");
+      ::testing::KilledBySignal(SIGSEGV), "An error occurred in the application");
 }
 
 TEST(DispatchDeathTest, FailedHandOverIsHandledInPlaceOrLeftToASignalHandler) {
@@ -130,7 +134,7 @@ TEST(DispatchDeathTest, FailedHandOverIsHandledInPlaceOrLeftToASignalHandler) {
           Say("handled\n");
         _exit(5);
       },
-      testing::ExitedWithCode(5), "^left to caller\nAn error(.|\n)*in place\\.(.|\n)*handled\n$");
+      ::testing::ExitedWithCode(5), "^left to caller\nAn error(.|\n)*in place\\.(.|\n)*handled\n$");
 }
 
 TEST(DispatchDeathTest, CallerInASignalHandlerGivesUpOnAStalledHandler) {
@@ -147,7 +151,7 @@ TEST(DispatchDeathTest, CallerInASignalHandlerGivesUpOnAStalledHandler) {
         args.in_signal_handler = true;
         _exit(DispatchException(args) == DispatchOutcome::kNotHandled ? 6 : 0);
       },
-      testing::ExitedWithCode(6), "");
+      ::testing::ExitedWithCode(6), "");
 }
 
 TEST(ExceptionTimesTest, NewestFirstTheOldestDropsOut) {
