@@ -19,6 +19,7 @@
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "classlib/application.h"
+#include "crash/capture/startup.h"
 #include "crash/ui/exception_box_dialog.h"
 #include "crash/ui/progress_alert_dialog.h"
 #include "engine/disk_objects.h"
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
   // Started again as the presenter of a running copy: nothing else of the program starts.
   if (auto fd = vt::win::PresenterSocketArgument(argc, argv))
     return vt::win::RunPresenter(*fd, PresenterDialogs());
+  // The crash reporter comes before anything else of the program and goes after it.
+  vt::crash::InstallCrashReporter();
+  struct Uninstall {
+    ~Uninstall() { vt::crash::UninstallCrashReporter(); }
+  } uninstall;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       vt::base::String text = u"Vell Tarvik " + vt::app::VersionText(vt::app::ProgramVersionInfo());

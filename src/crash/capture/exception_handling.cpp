@@ -84,10 +84,7 @@ void ChooseHowToGoOn(HandledException& h, bool shown_in_window, bool& handled) {
       bool action_handled = false;
       Fire(kActionEvent, uint8_t(ReportAction::kRestart), action_handled, e);
       CheckAutoActions(h, true);
-      std::array<int64_t, 10> handed_over{};
-      const ExceptionTimes now = RememberedExceptionTimes();
-      for (size_t i = 0; i < now.size(); ++i) handed_over[i] = int64_t(now[i]);
-      RestartApplication({}, handed_over);
+      RestartWithRememberedTimes();
     }
     Fire(kActionEvent, uint8_t(ReportAction::kContinue), handled, e);
   }
@@ -226,21 +223,8 @@ void ReportCompleteCallback(void* data, bool complete, const std::string& report
     bool handled = false;
     Fire(kActionEvent, uint8_t(ReportAction::kSend), handled, e);
     if (!handled) {
-      JoinSend(h);
       const ReportSendSettings settings = ReportSendSettingsOf(e);
-      std::shared_ptr<TIQEException> keep = e.shared_from_this();
-      std::thread send([keep, settings, report] {
-        ReportSendRequest request;
-        request.report = report;
-        request.already_auto_saved = keep->QueryAutoSaved();
-        const int result = SendBugReportNow(request, settings,
-                                            DefaultReportChannels(settings.texts), nullptr, true);
-        keep->AssignSent(result == 1);
-      });
-      {
-        std::lock_guard guard(h.send_lock);
-        h.send_thread = std::move(send);
-      }
+      StartBackgroundSend(h, report, settings, DefaultReportChannels(settings.texts));
       Fire(kActionEvent, uint8_t(ReportAction::kSent), handled, e);
     }
   }
@@ -249,6 +233,32 @@ void ReportCompleteCallback(void* data, bool complete, const std::string& report
   } else if (!e.AutoClip()) {
     e.RemoveReportCallback(PlainReportCompleteCallback);
   }
+}
+
+void StartBackgroundSend(HandledException& h, const std::string& report,
+                         const ReportSendSettings& settings,
+                         std::shared_ptr<ReportChannels> channels) {
+  JoinSend(h);
+  std::shared_ptr<TIQEException> keep = h.e;
+  std::thread send([keep, settings, report, channels] {
+    ReportSendRequest request;
+    request.report = report;
+    request.already_auto_saved = keep->QueryAutoSaved();
+    keep->AssignSent(SendBugReportNow(request, settings, channels, nullptr, true) == 1);
+  });
+  std::lock_guard guard(h.send_lock);
+  h.send_thread = std::move(send);
+}
+
+std::shared_ptr<HandledException> HandledExceptionOf(const TIQEException& e) {
+  return FindHandled(e);
+}
+
+void RestartWithRememberedTimes() {
+  std::array<int64_t, 10> times{};
+  const ExceptionTimes remembered = RememberedExceptionTimes();
+  for (size_t i = 0; i < times.size(); ++i) times[i] = int64_t(remembered[i]);
+  RestartApplication({}, times);
 }
 
 void CheckAutoActions(HandledException& h, bool wait_for_send) {

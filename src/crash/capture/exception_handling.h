@@ -11,6 +11,7 @@
 
 #include "crash/capture/dispatch.h"
 #include "crash/core/qe_exception.h"
+#include "crash/ui/report_send.h"
 
 namespace vt::crash {
 
@@ -41,6 +42,15 @@ struct HandledException {
 // AutoSave/AutoSend/AutoClip once the report is complete (a critical report callback; `data`
 // is the HandledException).
 void ReportCompleteCallback(void* data, bool complete, const std::string& report, TIQEException& e);
+// Sends the report on a thread of its own, kept in `h` (a previous one is waited for first);
+// the exception records whether it was sent.
+void StartBackgroundSend(HandledException& h, const std::string& report,
+                         const ReportSendSettings& settings,
+                         std::shared_ptr<ReportChannels> channels);
+// The state of an exception the handler is busy with; null when it is none of those.
+std::shared_ptr<HandledException> HandledExceptionOf(const TIQEException& e);
+// Starts a new instance that takes over the exception times, and ends this one (exit code 2).
+[[noreturn]] void RestartWithRememberedTimes();
 // Waits for the report when callbacks or handlers need it, saves when due and, with
 // `wait_for_send`, waits for the background send.
 void CheckAutoActions(HandledException& h, bool wait_for_send);

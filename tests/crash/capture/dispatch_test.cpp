@@ -11,18 +11,24 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/dispatcher.h"
 #include "crash/capture/exception_handling.h"
 #include "crash/capture/presentation.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/raised_object.h"
+#include "crash/core/settings_stream_builder.h"
+#include "platform/win/headless/headless_backend.h"
 
 namespace vt::crash {
 namespace {
 
 // The child's standard output goes where the death test reads (standard error), and the
-// reporter runs with its built-in settings.
+// reporter runs with its built-in settings, saving no report file.
 void StartChild() {
   dup2(STDERR_FILENO, STDOUT_FILENO);
+  SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
+    return testing::StreamBuilder().Bool("AutoSave", false).End();
+  });
   SetMainSettings(std::make_shared<TIQESettings>(0));
   StartHandlerThread();
 }
@@ -56,7 +62,7 @@ TEST(DispatchDeathTest, WorkerErrorIsReportedOnStandardOutputByTheHandlerThread)
         worker.join();
         _exit(reporting_thread != 0 && RememberedExceptionTimes()[0] != 0 ? 7 : 8);
       },
-      testing::ExitedWithCode(7),
+      ::testing::ExitedWithCode(7),
       "An error occurred in the application\\.\n\n"
       "(.|\n)*std::runtime_error(.|\n)*the disk is on fire\\.(.|\n)*worker goes on\n");
 }
@@ -73,7 +79,7 @@ TEST(DispatchDeathTest, AbortClassIsSilentAndEndsTheProgramWhenItCannotContinue)
         Say("not reached\n");
         _exit(0);
       },
-      testing::ExitedWithCode(1), "^silent\n$");
+      ::testing::ExitedWithCode(1), "^silent\n$");
 }
 
 // A presentation whose box fails again on the handler thread.
@@ -97,7 +103,7 @@ TEST(DispatchDeathTest, FailureOnTheHandlerThreadIsIgnored) {
         DispatchException(RuntimeError("first", true));
         _exit(box.outcome == DispatchOutcome::kIgnored ? 3 : 4);
       },
-      testing::ExitedWithCode(3), "^$");
+      ::testing::ExitedWithCode(3), "^$");
 }
 
 TEST(DispatchDeathTest, FaultThatCannotContinueIsLeftToItsThreadToEnd) {
@@ -114,7 +120,7 @@ TEST(DispatchDeathTest, FaultThatCannotContinueIsLeftToItsThreadToEnd) {
         }
         _exit(0);
       },
-      testing::KilledBySignal(SIGSEGV), "An error occurred in the application");
+      ::testing::KilledBySignal(SIGSEGV), "An error occurred in the application");
 }
 
 TEST(DispatchDeathTest, FailedHandOverIsHandledInPlaceOrLeftToASignalHandler) {
@@ -130,7 +136,7 @@ TEST(DispatchDeathTest, FailedHandOverIsHandledInPlaceOrLeftToASignalHandler) {
           Say("handled\n");
         _exit(5);
       },
-      testing::ExitedWithCode(5), "^left to caller\nAn error(.|\n)*in place\\.(.|\n)*handled\n$");
+      ::testing::ExitedWithCode(5), "^left to caller\nAn error(.|\n)*in place\\.(.|\n)*handled\n$");
 }
 
 TEST(DispatchDeathTest, CallerInASignalHandlerGivesUpOnAStalledHandler) {
@@ -147,7 +153,82 @@ TEST(DispatchDeathTest, CallerInASignalHandlerGivesUpOnAStalledHandler) {
         args.in_signal_handler = true;
         _exit(DispatchException(args) == DispatchOutcome::kNotHandled ? 6 : 0);
       },
-      testing::ExitedWithCode(6), "");
+      ::testing::ExitedWithCode(6), "");
+}
+
+// A box that needs the main thread while it shows: it runs a call there and waits for it.
+class BoxNeedingTheMainThread : public Presentation {
+ public:
+  bool ShowBox(TIQEException&, int) override {
+    base::Dispatcher::Main().Send([this] { ran_on_main = CurrentThreadIdForTest() == getpid(); });
+    return true;
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override { return {}; }
+  static pid_t CurrentThreadIdForTest() { return pid_t(gettid()); }
+  bool ran_on_main = false;
+};
+
+TEST(DispatchDeathTest, MainThreadKeepsServingItsQueueWhileItWaits) {
+  EXPECT_EXIT(
+      {
+        alarm(10);  // a main thread that only waited would never come back
+        win::HeadlessBackend::Install();
+        StartChild();
+        BoxNeedingTheMainThread box;
+        SetPresentation(&box);
+        DispatchException(RuntimeError("on the main thread", true));
+        _exit(box.ran_on_main ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// With PauseThreads the main thread only waits: what the box posts runs after the dispatch.
+class BoxPostingToTheMainThread : public Presentation {
+ public:
+  bool ShowBox(TIQEException&, int) override {
+    base::Dispatcher::Main().Post([this] { ran = true; });
+    return true;
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override { return {}; }
+  bool ran = false;
+};
+
+TEST(DispatchDeathTest, PausedProgramsMainThreadOnlyWaits) {
+  EXPECT_EXIT(
+      {
+        win::HeadlessBackend::Install();
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
+          return testing::StreamBuilder().Bool("AutoSave", false).Bool("PauseThreads", true).End();
+        });
+        SetMainSettings(std::make_shared<TIQESettings>(0));
+        StartHandlerThread();
+        BoxPostingToTheMainThread box;
+        SetPresentation(&box);
+        DispatchException(RuntimeError("paused", true));
+        const bool ran_while_waiting = box.ran;
+        base::Dispatcher::Main().ProcessMessages();
+        _exit(!ran_while_waiting && box.ran ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Failures of two threads at once: each report whole, one after the other.
+TEST(DispatchDeathTest, FailuresOfSeveralThreadsAreHandledOneAtATime) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        std::thread first([] { DispatchException(RuntimeError("first failure", true)); });
+        std::thread second([] { DispatchException(RuntimeError("second failure", true)); });
+        first.join();
+        second.join();
+        _exit(RememberedExceptionTimes()[1] != 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "^An error occurred in the application\\.\n\n"
+      "(.|\n)*exception message  : (first|second) failure\\.(.|\n)*"
+      "An error occurred in the application\\.\n\n"
+      "(.|\n)*exception message  : (first|second) failure\\.(.|\n)*$");
 }
 
 TEST(ExceptionTimesTest, NewestFirstTheOldestDropsOut) {

@@ -13,6 +13,7 @@
 #include "crash/capture/cxa_throw.h"
 #include "crash/capture/dispatch.h"
 #include "crash/capture/intercept_dispatch.h"
+#include "crash/capture/intercept_steps.h"
 #include "crash/capture/loop_intercept.h"
 #include "crash/capture/presentation.h"
 #include "crash/capture/signal_handler.h"
@@ -35,12 +36,7 @@ using testing::RunInChild;
 void InstallReporter() {
   SetMainSettings(std::make_shared<TIQESettings>(0));
   StartHandlerThread();
-  SetInterceptDispatch([](const DispatchArgs& args) { DispatchException(args); });
-  InstallSignalHandlers();
-  SetThrowRecording(true);
-  InstallThreadWrapper();
-  InstallTerminateHandler();
-  InstallLoopIntercept();
+  for (const InstallStep& step : InterceptInstallSteps()) step.install();
 }
 
 void FaultInTheWindowLayer() {
