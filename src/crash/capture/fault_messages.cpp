@@ -42,6 +42,8 @@ uint32_t ArithmeticCode(int code) {
 }  // namespace
 
 uint32_t FaultExceptionCode(const FaultSignal& fault) {
+  // Sent by a process (kill, raise), not raised by an instruction: nothing faulted.
+  if (fault.code <= 0) return kSentSignalCode | static_cast<uint32_t>(fault.signo & 0xff);
   switch (fault.signo) {
     case SIGSEGV:
     case SIGBUS:
@@ -51,7 +53,7 @@ uint32_t FaultExceptionCode(const FaultSignal& fault) {
     case SIGILL:
       return fault.code == ILL_PRVOPC || fault.code == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
     default:
-      return 0xC0000000u | static_cast<uint32_t>(fault.signo);
+      return kSentSignalCode | static_cast<uint32_t>(fault.signo & 0xff);
   }
 }
 

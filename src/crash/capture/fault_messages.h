@@ -10,8 +10,13 @@
 
 namespace vt::crash {
 
+// The code of a signal that another process (or the program itself) sent rather than an
+// instruction raised: a code of the application's own range with the signal's number.
+inline constexpr uint32_t kSentSignalCode = 0xE0000000;
+
 // The system exception code a fault signal stands for (0xC0000005 for an access fault,
-// 0xC00000FD for a stack overflow, 0xC0000094 for an integer division by zero, …).
+// 0xC00000FD for a stack overflow, 0xC0000094 for an integer division by zero, …), or
+// kSentSignalCode with the signal's number for a sent signal (an external exception).
 uint32_t FaultExceptionCode(const FaultSignal& fault);
 
 // The message of a system exception code: the access-violation text for 0xC0000005 (see

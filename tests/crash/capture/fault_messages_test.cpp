@@ -31,6 +31,8 @@ TEST(FaultMessages, EachFaultHasTheTextOfTheSystemExceptionItStandsFor) {
       {SIGILL, ILL_PRVOPC, false, 0xC0000096, "Privileged instruction"},
       {SIGILL, ILL_PRVREG, false, 0xC0000096, "Privileged instruction"},
       {SIGILL, ILL_ILLOPC, false, 0xC000001D, "External exception C000001D"},
+      {SIGSEGV, SI_USER, false, 0xE000000B, "External exception E000000B"},
+      {SIGFPE, SI_TKILL, false, 0xE0000008, "External exception E0000008"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.message);

@@ -72,6 +72,8 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
        {"Access violation at address", null_write}},
       {"stack overflow", [] { testing::OverflowStack(0); }, SIGSEGV, {"Stack overflow."}},
       {"division by zero", [] { testing::DivideByZero(); }, SIGFPE, {"Division by zero."}},
+      {"a fault signal sent by another process", [] { kill(getpid(), SIGSEGV); }, SIGSEGV,
+       {"vt::crash::QelException", "External exception E000000B."}},
       {"abnormal termination", [] { std::terminate(); }, SIGABRT,
        {"vt::crash::BcbTermination", "Abnormal program termination."}},
       {"uncaught exception on a worker",
