@@ -77,7 +77,21 @@ void Release(std::vector<Item>& dropped, const std::exception_ptr& error) {
   }
 }
 
+std::atomic<QueueEntryHook> g_queue_entry_hook{nullptr};
+
+void EnterQueue() {
+  if (QueueEntryHook hook = g_queue_entry_hook.load(std::memory_order_acquire)) hook();
+}
+
+void EnterQueueOffMain(const Dispatcher& d) {
+  if (!d.IsMainThread()) EnterQueue();
+}
+
 }  // namespace
+
+void SetQueueEntryHook(QueueEntryHook hook) {
+  g_queue_entry_hook.store(hook, std::memory_order_release);
+}
 
 struct Dispatcher::Impl {
   std::mutex m;
@@ -151,6 +165,7 @@ void Dispatcher::Post(Call call) {
 }
 
 void Dispatcher::Post(Call call, const void* owner) {
+  EnterQueueOffMain(*this);
   Item item;
   item.call = std::move(call);
   item.owner = owner;
@@ -162,6 +177,7 @@ void Dispatcher::Send(Call call) {
     call();
     return;
   }
+  EnterQueue();
   SendState state;
   Item item;
   item.call = std::move(call);
@@ -174,6 +190,7 @@ void Dispatcher::Send(Call call) {
 void Dispatcher::PostMessage(MessageReceiver* receiver, uint32_t msg, uintptr_t wparam,
                              intptr_t lparam) {
   if (!receiver) return;
+  EnterQueueOffMain(*this);
   Item item;
   item.receiver = receiver;
   item.msg = msg;
@@ -186,6 +203,7 @@ intptr_t Dispatcher::SendMessage(MessageReceiver* receiver, uint32_t msg, uintpt
                                  intptr_t lparam) {
   if (!receiver) return 0;
   if (IsMainThread()) return receiver->HandleMessage(msg, wparam, lparam);
+  EnterQueue();
   SendState state;
   Item item;
   item.receiver = receiver;
@@ -213,6 +231,7 @@ void Dispatcher::ForgetCalls(const void* owner) {
 }
 
 int Dispatcher::ProcessMessages() {
+  EnterQueue();
   if (!IsMainThread()) return 0;  // calls run on the main thread or not at all
   uint64_t limit;
   {
@@ -231,6 +250,7 @@ int Dispatcher::ProcessMessages() {
 }
 
 bool Dispatcher::WaitForWork(uint32_t timeout_ms) {
+  EnterQueue();
   std::unique_lock g(impl_->m);
   auto ready = [this] { return !impl_->queue.empty() || impl_->interrupted; };
   if (timeout_ms == kInfinite) {
