@@ -173,5 +173,20 @@ TEST_F(TraceProcess, SignalAsksTheTraceThreadForATraceThreaded) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirst) {
+  SharedMemory memory(1 << 20);
+  TraceExportHooks hooks;
+  hooks.map_name = memory.name();
+  SetTraceExportHooks(hooks);
+  qelTraceProcess(1 << 20);
+  SetTraceExportHooks({});
+  const std::string bytes = memory.Bytes();
+  const std::string text = bytes.substr(0, bytes.find('\0'));
+  for (const std::string part :
+       {"date/time          : ", "\r\nprocess id         : $",
+        "\r\n\r\nqelExcept - TraceProcessThread ($", "\r\n\r\nmodules:\r\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
 }  // namespace
 }  // namespace vt::crash
