@@ -86,7 +86,21 @@ void Release(std::vector<Item>& dropped, const std::exception_ptr& error) {
   }
 }
 
+std::atomic<QueueEntryHook> g_queue_entry_hook{nullptr};
+
+void EnterQueue() {
+  if (QueueEntryHook hook = g_queue_entry_hook.load(std::memory_order_acquire)) hook();
+}
+
+void EnterQueueOffMain(const Dispatcher& d) {
+  if (!d.IsMainThread()) EnterQueue();
+}
+
 }  // namespace
+
+void SetQueueEntryHook(QueueEntryHook hook) {
+  g_queue_entry_hook.store(hook, std::memory_order_release);
+}
 
 struct Dispatcher::Impl {
   std::mutex m;
@@ -160,6 +174,7 @@ void Dispatcher::Post(Call call) {
 }
 
 void Dispatcher::Post(Call call, const void* owner) {
+  EnterQueueOffMain(*this);
   Item item;
   item.call = std::move(call);
   item.owner = owner;
@@ -171,6 +186,7 @@ void Dispatcher::Send(Call call) {
     call();
     return;
   }
+  EnterQueue();
   SendState state;
   Item item;
   item.call = std::move(call);
@@ -183,6 +199,7 @@ void Dispatcher::Send(Call call) {
 void Dispatcher::PostMessage(MessageReceiver* receiver, uint32_t msg, uintptr_t wparam,
                              intptr_t lparam) {
   if (!receiver) return;
+  EnterQueueOffMain(*this);
   Item item;
   item.receiver = receiver;
   item.msg = msg;
@@ -195,6 +212,7 @@ intptr_t Dispatcher::SendMessage(MessageReceiver* receiver, uint32_t msg, uintpt
                                  intptr_t lparam) {
   if (!receiver) return 0;
   if (IsMainThread()) return receiver->HandleMessage(msg, wparam, lparam);
+  EnterQueue();
   SendState state;
   Item item;
   item.receiver = receiver;
@@ -222,6 +240,7 @@ void Dispatcher::ForgetCalls(const void* owner) {
 }
 
 int Dispatcher::ProcessMessages() {
+  EnterQueue();
   if (!IsMainThread()) return 0;  // calls run on the main thread or not at all
   uint64_t limit;
   {
@@ -240,6 +259,7 @@ int Dispatcher::ProcessMessages() {
 }
 
 bool Dispatcher::WaitForWork(uint32_t timeout_ms) {
+  EnterQueue();
   std::unique_lock g(impl_->m);
   auto ready = [this] { return !impl_->queue.empty() || impl_->interrupted; };
   if (timeout_ms == kInfinite) {

@@ -95,6 +95,12 @@ class Dispatcher {
   Impl* impl_;
 };
 
+// A routine run when a thread enters the queue, outside its lock: every thread that takes or
+// waits for work, and a thread other than the main one when it posts or sends. The crash
+// reporter sets one to park threads while it handles a failure. Null (the default): none.
+using QueueEntryHook = void (*)();
+void SetQueueEntryHook(QueueEntryHook hook);
+
 // Where an exception goes that escapes a call the main thread's loop runs for nobody who could
 // take it (a posted call, a timer, a queued message): the handler set here (the application
 // object sets one), else the debug output. Main thread only.

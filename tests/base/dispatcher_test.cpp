@@ -369,6 +369,40 @@ TEST(DispatcherThreaded, MainThreadIsTheCreatorUntilRebound) {
   EXPECT_EQ(ran_on, other_id);
 }
 
+// The entry hook sees every taker of work and every worker that posts or sends, never the
+// main thread's own posting (it parks a thread where it touches the queue).
+std::atomic<int> g_hook_calls{0};
+thread_local bool t_hooked = false;
+void CountEntry() {
+  if (t_hooked) g_hook_calls.fetch_add(1);
+}
+
+TEST(DispatcherThreaded, EntryHookRunsWhereAThreadTouchesTheQueue) {
+  Dispatcher d;
+  Recorder r;
+  SetQueueEntryHook(&CountEntry);
+  t_hooked = true;
+  d.Post([] {});
+  d.PostMessage(&r, 1, 0, 0);
+  EXPECT_EQ(g_hook_calls.exchange(0), 0);
+  d.ProcessMessages();
+  d.WaitForWork(0);
+  EXPECT_EQ(g_hook_calls.exchange(0), 2);
+
+  t_hooked = false;  // only the worker counts now
+  std::thread worker([&] {
+    t_hooked = true;
+    d.Post([] {});
+    d.PostMessage(&r, 2, 0, 0);
+    d.Send([] {});
+    d.SendMessage(&r, 3, 0, 0);
+  });
+  DrainUntil(d, [&] { return r.log.size() == 3; });
+  worker.join();
+  SetQueueEntryHook(nullptr);
+  EXPECT_EQ(g_hook_calls.exchange(0), 4);
+}
+
 TEST(Dispatcher, MainIsOneInstance) {
   EXPECT_EQ(&Dispatcher::Main(), &Dispatcher::Main());
 }
