@@ -11,6 +11,7 @@
 #include <ctime>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "crash/core/fake_system_facts.h"
@@ -273,6 +274,32 @@ TEST_F(BoxClientTest, ProgressAlertDrivesItsDialog) {
   EXPECT_EQ(sent[3].fields.GetOr("area"), "0");
   EXPECT_EQ(sent[3].fields.GetOr("position"), "250");
   EXPECT_EQ(sent[4].kind, FrameKind::kDismiss);
+}
+
+// A send on a thread of its own moves its progress alert while the box's loop waits on the same
+// connection: every frame arrives whole and in order, and the box still ends as chosen.
+TEST_F(BoxClientTest, SharesThePresenterWithASendThread) {
+  ScriptedPresenter presenter;
+  SharedPresenter shared(presenter.client());
+  auto e = Make();
+  presenter.Choose(1, "send");
+  std::thread send;
+  const BoxEnd end = ShowExceptionBox(shared, *e, 0, [&](std::string_view) {
+    send = std::thread([&] {
+      PresenterProgressAlert alert(shared, u"Sending the bug report", "QEIPLWAIT");
+      alert.AppendArea(u"Sending the mail...", 1000);
+      for (int i = 1; i <= 200; ++i) alert.MoveTo(i * 5);
+      alert.Dismiss();
+      presenter.Close(1, "continue");
+    });
+  });
+  send.join();
+  EXPECT_EQ(end, BoxEnd::kContinue);
+  const std::vector<Frame> sent = presenter.Received();
+  ASSERT_EQ(sent.size(), 203u);  // the box, the alert, 200 moves, its dismissal
+  EXPECT_EQ(sent[1].fields.GetOr("dialog"), "progress-alert");
+  for (int i = 1; i <= 200; ++i) EXPECT_EQ(sent[1 + i].fields.GetOr("position"), std::to_string(i * 5));
+  EXPECT_EQ(sent[202].kind, FrameKind::kDismiss);
 }
 
 // Only an http or https address with a host, in one piece, is handed to the desktop.
