@@ -1124,6 +1124,27 @@ def crash_glyph(cairo, draw, colour=GLYPH, mark=ACCENT):
     cr.set_line_cap(1)  # round
     cr.set_line_join(1)
     draw(cr, rgb(colour), rgb(mark))
+    return with_halo(cairo, s)
+
+
+def with_halo(cairo, glyph, strength=0.8):
+    """The glyph over a white rim one pixel wide, so that it reads on the light face of a
+    button at rest and on the dark face of the focused one alike."""
+    glyph.flush()
+    w, h = glyph.get_width(), glyph.get_height()
+    src, src_stride = glyph.get_data(), glyph.get_stride()
+    alpha = [[src[y * src_stride + x * 4 + 3] for x in range(w)] for y in range(h)]
+    s, cr = surface(cairo, w, h)
+    data, stride = s.get_data(), s.get_stride()
+    for y in range(h):
+        for x in range(w):
+            a = max(alpha[yy][xx] for yy in range(max(y - 1, 0), min(y + 2, h))
+                    for xx in range(max(x - 1, 0), min(x + 2, w)))
+            a = int(a * strength)
+            data[y * stride + x * 4:y * stride + x * 4 + 4] = bytes((a, a, a, a))  # white, premultiplied
+    s.mark_dirty()
+    cr.set_source_surface(glyph, 0, 0)
+    cr.paint()
     return s
 
 

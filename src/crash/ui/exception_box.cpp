@@ -269,9 +269,12 @@ LRESULT ExceptionBox::BoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (hdr->hwndFrom == tabs_ && hdr->code == TCN_SELCHANGE) ShowCurrentTab();
       return 0;
     }
-    // The link is shown in its hot colour under the pointer; there is no web page to open.
+    // The link is shown in its hot colour under the pointer; a click on it asks for its page.
     case WM_MOUSEMOVE:
       TrackLink(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+      return 0;
+    case WM_LBUTTONUP:
+      if (OverLink(GET_X_LPARAM(l), GET_Y_LPARAM(l))) on_action_(BoxAction::kOpenLink);
       return 0;
     case WM_SETCURSOR: {
       POINT p;

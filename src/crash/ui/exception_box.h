@@ -32,7 +32,8 @@ struct BoxRequest {
 };
 
 // What the box asks its owner to do.
-enum class BoxAction { kSend, kSave, kPrint, kShowReport, kContinue, kRestart, kClose, kHelp };
+// kOpenLink: the link at the bottom was clicked.
+enum class BoxAction { kSend, kSave, kPrint, kShowReport, kContinue, kRestart, kClose, kHelp, kOpenLink };
 
 class ExceptionBox {
  public:

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "crash/ui/exception_box.h"
+#include "platform/shell/open.h"
 
 namespace vt::crash {
 namespace {
@@ -111,6 +112,9 @@ class BoxDialog : public std::enable_shared_from_this<BoxDialog> {
       case BoxAction::kContinue: return End("continue");
       case BoxAction::kRestart: return End("restart");
       case BoxAction::kClose: return End("close");
+      case BoxAction::kOpenLink:
+        if (const auto url = BoxLinkAddress(session_.request())) shell::ShellOpen(*url);
+        return;
     }
   }
 
@@ -140,6 +144,20 @@ class BoxDialog : public std::enable_shared_from_this<BoxDialog> {
 };
 
 }  // namespace
+
+std::optional<std::string> BoxLinkAddress(const win::Fields& request) {
+  const std::string_view url = request.GetOr("link_url");
+  std::string lower(url.substr(0, 8));
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  // No blanks or control characters: the address goes to another program as one argument.
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7F) return std::nullopt;
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (std::string_view(lower).starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/')
+      return std::string(url);
+  }
+  return std::nullopt;
+}
 
 void AddExceptionBoxDialog(win::DialogTable& dialogs) {
   dialogs["exception-box"] = [](win::DialogSession& session) {

@@ -8,13 +8,21 @@
 // value"), "section.N.title", "section.N.text" (N from 0) and "bug_report" (the whole text).
 // Updates carry the report fields again. Choices: "send", "save", "print", "help" and "show"
 // (the box then shows itself again with the report open); the dialog closes with "continue",
-// "restart" or "close".
+// "restart" or "close". "link_url" names the web page the box's link opens; the presenter opens
+// it itself, through the desktop's handler as the desktop user (never as root), and only an
+// http or https address.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "platform/win/presenter/presenter_host.h"
 
 namespace vt::crash {
 
 void AddExceptionBoxDialog(win::DialogTable& dialogs);
+
+// The request's "link_url" when it is an http or https address with a host part; else none.
+std::optional<std::string> BoxLinkAddress(const win::Fields& request);
 
 }  // namespace vt::crash

@@ -208,7 +208,7 @@ TEST_F(ExceptionBoxTest, WideningMovesTheRightButtonsAndTheTabs) {
   EXPECT_EQ(info.ptMinTrackSize.y, w.Height());
 }
 
-TEST_F(ExceptionBoxTest, TheLinkTurnsHotUnderThePointer) {
+TEST_F(ExceptionBoxTest, TheLinkTurnsHotUnderThePointerAndAsksForItsPage) {
   Open(Request());
   RECT client;
   GetClientRect(box_->Window(), &client);
@@ -219,11 +219,17 @@ TEST_F(ExceptionBoxTest, TheLinkTurnsHotUnderThePointer) {
   ProcessPendingMessages();
   EXPECT_TRUE(box_->LinkHot());
   EXPECT_EQ(hb_->CursorShown(), IDC_HAND);
+  hb_->Click(over.x, over.y);
+  ProcessPendingMessages();
+  EXPECT_EQ(actions_, std::vector<BoxAction>{BoxAction::kOpenLink});
   POINT away{10, box_->Layout().link_y + 5};
   ClientToScreen(box_->Window(), &away);
   hb_->MoveMouse(away.x, away.y);
   ProcessPendingMessages();
   EXPECT_FALSE(box_->LinkHot());
+  hb_->Click(away.x, away.y);
+  ProcessPendingMessages();
+  EXPECT_EQ(actions_.size(), 1u);  // beside the link a click asks for nothing
 }
 
 TEST_F(ExceptionBoxTest, MessageBoxModeHasPlainOkAndDetails) {

@@ -16,7 +16,7 @@
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 // X11 last: its macros would break the headers above.
-#include <X11/extensions/XTest.h>
+#include "support/x_input.h"
 #include <X11/keysym.h>
 
 using namespace vt::win;
@@ -48,57 +48,17 @@ Fields SampleBox(bool can_continue) {
   return f;
 }
 
-struct Geometry {
-  bool found = false;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The viewable window named `name` anywhere under `w`, on screen.
-Geometry FindNamed(Display* d, Window w, const char* name) {
-  char* title = nullptr;
-  Geometry g;
-  XWindowAttributes a;
-  if (XFetchName(d, w, &title) && title && std::string(title) == name && XGetWindowAttributes(d, w, &a) &&
-      a.map_state == IsViewable) {
-    Window child;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
-    g = Geometry{true, g.x, g.y, a.width, a.height};
-  }
-  if (title) XFree(title);
-  if (g.found) return g;
-  Window root, parent, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return g;
-  for (unsigned i = n; i-- > 0 && !g.found;) g = FindNamed(d, kids[i], name);
-  if (kids) XFree(kids);
-  return g;
-}
+using Geometry = vt::test::WindowGeometry;
 
 // The box once it is on screen at least `min_height` high (the details box replaces a smaller
 // one, which may still be leaving the screen).
 Geometry WaitForBox(Display* d, int min_height = 0, const char* name = "velltarvik") {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    Geometry g = FindNamed(d, DefaultRootWindow(d), name);
-    if (g.found && g.width > 200 && g.height > min_height) return g;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
+  return vt::test::WaitForNamedWindow(d, name, 200, min_height);
 }
 
-void Key(Display* d, KeySym sym, KeySym modifier = 0) {
-  if (modifier) XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, CurrentTime);
-  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
-  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
-  if (modifier) XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), False, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-}
+void Key(Display* d, KeySym sym, KeySym modifier = 0) { vt::test::PressKey(d, sym, modifier); }
 
-void PointAt(Display* d, const Geometry& g) {
-  XTestFakeMotionEvent(d, -1, g.x + g.width / 2, g.y + 12, CurrentTime);
-  XFlush(d);
-}
+void PointAt(Display* d, const Geometry& g) { vt::test::MovePointer(d, g.x + g.width / 2, g.y + 12); }
 
 void Screenshot(Display* d, const std::string& name) {
   const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");

@@ -1,0 +1,98 @@
+// What end-to-end tests do as a user at an X screen: find a window by its title, press keys,
+// move the pointer and click through XTest, and read back what the screen shows (one pixel:
+// xvfb.h's ScreenPixel). Include it after every other header: X11's macros would break them.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace vt::test {
+
+struct WindowGeometry {
+  bool found = false;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The viewable window titled `name` anywhere under `w`, in root coordinates; the topmost first.
+inline WindowGeometry FindNamedWindow(Display* d, Window w, const char* name) {
+  char* title = nullptr;
+  WindowGeometry g;
+  XWindowAttributes a;
+  if (XFetchName(d, w, &title) && title && std::string(title) == name && XGetWindowAttributes(d, w, &a) &&
+      a.map_state == IsViewable) {
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    g = WindowGeometry{true, x, y, a.width, a.height};
+  }
+  if (title) XFree(title);
+  if (g.found) return g;
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return g;
+  for (unsigned i = n; i-- > 0 && !g.found;) g = FindNamedWindow(d, kids[i], name);
+  if (kids) XFree(kids);
+  return g;
+}
+
+// The window titled `name` once it is on screen wider than `min_width` and higher than
+// `min_height`; not found after `timeout_ms`.
+inline WindowGeometry WaitForNamedWindow(Display* d, const char* name, int min_width = 0, int min_height = 0,
+                                         int timeout_ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    WindowGeometry g = FindNamedWindow(d, DefaultRootWindow(d), name);
+    if (g.found && g.width > min_width && g.height > min_height) return g;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+// Presses and releases `sym`, with `modifier` held when given, and lets the program see it.
+inline void PressKey(Display* d, KeySym sym, KeySym modifier = 0) {
+  if (modifier) XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, CurrentTime);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
+  if (modifier) XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+inline void MovePointer(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XFlush(d);
+}
+
+// A left click at (x, y) of the screen.
+inline void ClickAt(Display* d, int x, int y) {
+  MovePointer(d, x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// How many pixels of the area are darker than middle grey; -1 when it cannot be read.
+inline int DarkPixels(Display* d, int left, int top, int width, int height) {
+  XImage* img = XGetImage(d, DefaultRootWindow(d), left, top, width, height, AllPlanes, ZPixmap);
+  if (!img) return -1;
+  int dark = 0;
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
+      dark += (px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF) < 384;
+    }
+  XDestroyImage(img);
+  return dark;
+}
+
+}  // namespace vt::test
