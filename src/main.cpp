@@ -19,6 +19,7 @@
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "classlib/application.h"
+#include "crash/ui/assistant_dialog.h"
 #include "crash/ui/exception_box_dialog.h"
 #include "crash/ui/progress_alert_dialog.h"
 #include "engine/disk_objects.h"
@@ -81,6 +82,7 @@ const vt::win::DialogTable& PresenterDialogs() {
   static const vt::win::DialogTable dialogs = [] {
     vt::win::DialogTable table;
     vt::crash::AddExceptionBoxDialog(table);
+    vt::crash::AddAssistantDialog(table);
     vt::crash::AddProgressAlertDialog(table);
     return table;
   }();
