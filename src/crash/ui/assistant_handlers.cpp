@@ -193,7 +193,7 @@ void HandleContactForm(TNVForm& form, int action, TNVItem* item, AssistantExcept
   if (remember) {
     if (remember->Checked())
       Remember(n, a);
-    else
+    else if (!ReadRemembered(kRememberName).empty() || !ReadRemembered(kRememberEmail).empty())
       Remember(u"", u"");
   }
   if (e)

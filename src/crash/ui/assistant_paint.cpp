@@ -172,7 +172,8 @@ void TNVButton::DrawOwnerItem(const DRAWITEMSTRUCT& item) {
   if (item.itemState & ODS_DISABLED) {
     canvas->FillRect(r, face);
     canvas->FillRect(r.Inflate(-2, -2), ColorShift(face, 16, true));
-    text_color = ColorShift(face, 20, false);
+    // The face darkened by 20 cannot be read on the lightened face; the shadow colour can.
+    text_color = Sys(gdi::COLOR_BTNSHADOW);
   } else if (item.itemState & ODS_FOCUS) {
     canvas->FillRect(r, Sys(gdi::COLOR_WINDOWTEXT));
     int c[3] = {0, 0, 0};
