@@ -224,6 +224,16 @@ class AssistantFormTest : public ::testing::Test {
     hb_->KeyUp(vk);
     ProcessPendingMessages();
   }
+  // The form's picture at a client point, as 0x00RRGGBB (grey colours read the same either way).
+  uint32_t Pixel(TNVForm& form, int x, int y) {
+    UpdateWindow(form.Window());
+    ProcessPendingMessages();
+    POINT p{x, y};
+    ClientToScreen(form.Window(), &p);
+    RECT w;
+    GetWindowRect(form.Window(), &w);
+    return hb_->Native(form.Window())->image.Pixel(p.x - w.left, p.y - w.top) & 0xFFFFFF;
+  }
   std::u16string FocusName(TNVForm& form) {
     TNVItem* item = form.ItemOfWindow(GetFocus());
     return item ? item->Name() : u"";
@@ -258,6 +268,33 @@ TEST_F(AssistantFormTest, ContactFormItemsStandByTheSpacingRules) {
   GetClientRect(form.Window(), &client);
   EXPECT_EQ(client.Width(), 315);
   EXPECT_EQ(client.Height(), 221);
+}
+
+TEST_F(AssistantFormTest, PaintsPanelPageStripAndButtons) {
+  TNVForm& form = Open({u"ContactForm", u"DetailsForm"});
+  const struct {
+    int x, y;
+    uint32_t rgb;
+    const char* what;
+  } cases[] = {
+      {2, 100, 0xF8F8F8, "background: the face lightened by 8"},
+      {8, 100, 0xE0E0E0, "panel frame: the face darkened by 16"},
+      {9, 100, 0xE0E0E0, "panel frame, second line"},
+      {15, 100, 0xF0F0F0, "panel"},
+      {267, 10, 0xA0A0A0, "page box frame at 315 - 19 - 29"},
+      {270, 3, 0xFFFFFF, "page box face, first line"},
+      {270, 9, 0xF3F3F3, "page box face, six lines down: darker by 12"},
+      {277, 9, 0x000000, "current page number"},
+      {296, 9, 0xA0A0A0, "other page number"},
+      {9, 181, 0xF0F0F0, "disabled Continue: the face"},
+      {12, 190, 0xE0E0E0, "disabled Continue: the face shifted by 16 (darker, since it clamps)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pixel(form, c.x, c.y), c.rgb) << c.what;
+  // The focused Cancel button: dark, with a frame of the text colour 3 pixels in.
+  form.CancelButton().SetFocus();
+  const gdi::Rect cancel = form.CancelButton().Bounds();
+  EXPECT_EQ(Pixel(form, cancel.left, cancel.top), 0x000000u);
+  EXPECT_EQ(Pixel(form, cancel.left + 3, cancel.top + 10), 0x000000u);
 }
 
 TEST_F(AssistantFormTest, AQuestionLabelOnTwoLinesIsNoHeadLabel) {
