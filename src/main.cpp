@@ -20,6 +20,7 @@
 #include "base/dispatcher.h"
 #include "classlib/application.h"
 #include "crash/capture/startup.h"
+#include "crash/ui/assistant_dialog.h"
 #include "crash/ui/exception_box_dialog.h"
 #include "crash/ui/progress_alert_dialog.h"
 #include "engine/disk_objects.h"
@@ -82,6 +83,7 @@ const vt::win::DialogTable& PresenterDialogs() {
   static const vt::win::DialogTable dialogs = [] {
     vt::win::DialogTable table;
     vt::crash::AddExceptionBoxDialog(table);
+    vt::crash::AddAssistantDialog(table);
     vt::crash::AddProgressAlertDialog(table);
     return table;
   }();

@@ -6,6 +6,13 @@
 // `Name = <integer>`, `Name = "text"` (with \r, \n, \" and \\ escapes) or `Name = password
 // "text"`, which is stored enciphered with its account and server, set on earlier lines. Blank
 // lines and lines starting with "#" are skipped.
+//
+//   make_settings_resource --form SOURCE OUTPUT
+//
+// writes an assistant form instead: "TPF0" and one object. `object <Class> <Name>` opens an
+// object, its `Name = value` lines follow (a bare word is stored as an identifier), then its
+// child objects, and `end` closes it.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crash/core/settings_password.h"
 #include "crash/core/settings_stream.h"
@@ -112,6 +120,13 @@ void PutRecord(std::string& out, const Line& l, int n, std::map<std::string, std
                             ? std::string()
                             : vt::crash::EncipherSettingsPassword(*clear, server, account));
   }
+  if (!l.value.empty() && std::isalpha(static_cast<unsigned char>(l.value[0])) &&
+      l.value.find_first_of(" \t\"") == std::string::npos && l.value.size() <= 255) {
+    out.push_back(static_cast<char>(type::kIdent));
+    out.push_back(static_cast<char>(l.value.size()));
+    out += l.value;
+    return;
+  }
   size_t used = 0;
   long v = 0;
   try {
@@ -126,7 +141,59 @@ void PutRecord(std::string& out, const Line& l, int n, std::map<std::string, std
 
 }  // namespace
 
+void PutShort(std::string& out, const std::string& s, int n) {
+  if (s.empty() || s.size() > 255) Fail(n, "bad object name");
+  out.push_back(static_cast<char>(s.size()));
+  out += s;
+}
+
+// The assistant form: nested objects with their properties.
+std::string FormStream(std::ifstream& in) {
+  std::string out = "TPF0";
+  std::map<std::string, std::string> texts;
+  std::vector<bool> props_open;  // per open object: its property list is not closed yet
+  std::string raw;
+  int n = 1;
+  for (; std::getline(in, raw); ++n) {
+    const std::string line = Trimmed(raw);
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("object ", 0) == 0 || line == "end") {
+      if (!props_open.empty() && props_open.back()) {
+        out.push_back('\0');
+        props_open.back() = false;
+      }
+      if (line == "end") {
+        if (props_open.empty()) Fail(n, "\"end\" without an object");
+        out.push_back('\0');
+        props_open.pop_back();
+        continue;
+      }
+      std::istringstream words(line.substr(7));
+      std::string cls, name;
+      words >> cls >> name;
+      PutShort(out, cls, n);
+      PutShort(out, name, n);
+      props_open.push_back(true);
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || props_open.empty() || !props_open.back()) Fail(n, "misplaced property");
+    PutRecord(out, Line{Trimmed(line.substr(0, eq)), Trimmed(line.substr(eq + 1))}, n, texts);
+  }
+  if (!props_open.empty()) Fail(n, "an object is not closed");
+  return out;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--form") {
+    std::ifstream in(argv[2]);
+    if (!in) Fail(0, std::string("cannot read ") + argv[2]);
+    const std::string out = FormStream(in);
+    std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!file) Fail(0, std::string("cannot write ") + argv[3]);
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_settings_resource SOURCE OUTPUT\n");
     return 2;

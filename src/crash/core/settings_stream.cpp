@@ -30,6 +30,7 @@ class Cursor {
     out = n == 1 ? p[0] : n == 2 ? base::Le16(p) : base::Le32(p);
     return true;
   }
+  size_t Remaining() const { return bytes_.size() - pos_; }
   bool ShortString(std::string_view& out) {
     uint8_t len;
     return Byte(len) && Take(len, out);
@@ -91,6 +92,15 @@ bool ReadValue(Cursor& in, uint8_t type, SettingsProperty& prop) {
 }
 
 }  // namespace
+
+bool ReadStreamValue(std::string_view bytes, size_t& pos, uint8_t type, SettingsProperty& prop) {
+  if (pos > bytes.size()) return false;
+  Cursor in(bytes.substr(pos));
+  const size_t before = in.Remaining();
+  if (!ReadValue(in, type, prop)) return false;
+  pos += before - in.Remaining();
+  return true;
+}
 
 SettingsStreamResult ReadSettingsStream(std::string_view bytes) {
   SettingsStreamResult result;

@@ -32,6 +32,10 @@ struct SettingsStreamResult {
 // A stream whose first bytes are not the expected header gives no properties and no error.
 SettingsStreamResult ReadSettingsStream(std::string_view bytes);
 
+// Reads one value of the given type byte at `pos`, which moves past it; false when the type is
+// unknown or the value runs past the end (then `pos` stays). Other form streams share it.
+bool ReadStreamValue(std::string_view bytes, size_t& pos, uint8_t type, SettingsProperty& prop);
+
 // "Internal error: Invalid settings resource ($<type in lower-case hex>)."
 std::u16string InvalidSettingsResourceText(uint8_t type);
 

@@ -112,3 +112,31 @@ std::string EscapeBytes(std::string_view text, const ByteSet& escaped, char esca
 }
 
 }  // namespace vt::crash
+
+namespace vt::crash {
+
+bool IsValidMailAddress(std::u16string_view text) {
+  if (text.empty() || text.front() <= u' ' || text.back() <= u' ') return false;
+  const size_t at = text.find(u'@', 1);
+  if (at == std::u16string_view::npos || text.find(u'.', at + 1) == std::u16string_view::npos) return false;
+  const size_t last_at = text.rfind(u'@');
+  if (text.front() == u'.' || text.back() == u'.' || (last_at + 1 < text.size() && text[last_at + 1] == u'.'))
+    return false;
+  auto word = [](char16_t c) {
+    return c == u'\'' || c == u'+' || c == u'-' || c == u'_' || (c >= u'0' && c <= u'9') ||
+           (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  };
+  size_t words = 0, dots = 0;
+  std::u16string rest;
+  for (char16_t c : text) {
+    if (word(c))
+      ++words;
+    else if (c == u'.')
+      ++dots;
+    else
+      rest.push_back(c);
+  }
+  return words > 0 && dots > 0 && rest == u"@";
+}
+
+}  // namespace vt::crash

@@ -23,6 +23,11 @@ std::u16string MailAddressAt(std::u16string_view list, int n);
 // UTF-8 when it needs wide text).
 std::string EncodeMailAddress(std::u16string_view address, bool with_name);
 
+// A plausible mail address: no blanks or control characters at its ends, one "@" after the
+// first character with a "." somewhere after it, no "." at either end or right after the "@",
+// and nothing but letters, digits, "'", "+", "-", "_" and "." besides the "@".
+bool IsValidMailAddress(std::u16string_view text);
+
 using ByteSet = std::bitset<256>;
 ByteSet MakeByteSet(std::string_view kept);
 const ByteSet& QWordEscapes();   // all but 0-9, A-Z, a-z

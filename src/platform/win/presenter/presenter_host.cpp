@@ -136,13 +136,17 @@ class PresenterHost {
     if ((s = Find(id)) && !s->closed()) s->Close("cancel");
   }
 
-  // A dialog's keys go through the dialog manager before its controls see them.
+  // A dialog's keys go through the dialog manager before its controls see them. Windows the
+  // dialog's window owns (the pages of a dialog that shows one window after another) are the
+  // dialog's own business.
   bool DialogKeys(MSG& msg) {
     for (auto& [id, s] : sessions_) {
       HWND w = s->window;
-      if (s->closed() || !IsWindow(w) || (msg.hwnd != w && !IsChild(w, msg.hwnd))) continue;
+      if (s->closed() || !IsWindow(w)) continue;
+      const bool inside = msg.hwnd == w || IsChild(w, msg.hwnd);
+      if (!inside && GetWindowOwner(GetAncestor(msg.hwnd, GA_ROOT)) != w) continue;
       if (s->on_message && s->on_message(msg)) return true;
-      return IsDialogMessage(w, &msg) != FALSE;
+      return inside && IsDialogMessage(w, &msg) != FALSE;
     }
     return false;
   }

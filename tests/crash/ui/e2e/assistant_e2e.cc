@@ -1,0 +1,181 @@
+// End to end: the program itself, started as the presenter on a private Xvfb under openbox,
+// runs the send assistant for an exception of this process. XTest types a name and an address
+// into the contact form, a description into the details form and continues past the
+// screenshot form; the typed input then stands in the exception's report, and the user is the
+// sender of its mail. Screenshots of the three pages go to $VT_CRASH_SCREENSHOTS when set.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "base/text.h"
+#include "crash/core/qe_exception.h"
+#include "crash/ui/assistant_client.h"
+#include "crash/ui/nv_bitmap.h"
+#include "platform/win/presenter/presenter_client.h"
+#include "support/checks.h"
+#include "support/save_screen.h"
+#include "support/xvfb.h"
+// X11 last: its macros would break the headers above.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace vt::win;
+
+namespace {
+
+// Whether a viewable window named `name` is anywhere under `w`.
+bool Viewable(Display* d, Window w, const char* name) {
+  char* title = nullptr;
+  XWindowAttributes a;
+  bool found = XFetchName(d, w, &title) && title && std::string(title) == name && XGetWindowAttributes(d, w, &a) &&
+               a.map_state == IsViewable;
+  if (title) XFree(title);
+  if (found) return true;
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return false;
+  for (unsigned i = 0; i < n && !found; ++i) found = Viewable(d, kids[i], name);
+  if (kids) XFree(kids);
+  return found;
+}
+
+bool WaitFor(Display* d, const char* name) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Viewable(d, DefaultRootWindow(d), name)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void Key(Display* d, KeySym sym, bool shift = false) {
+  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+}
+
+void Type(Display* d, const std::string& text) {
+  for (char c : text) {
+    KeySym sym = c == ' ' ? XK_space : c == '@' ? XK_at : c == '.' ? XK_period : static_cast<KeySym>(c);
+    const bool shift = c == '@' || (c >= 'A' && c <= 'Z');
+    if (c >= 'A' && c <= 'Z') sym = static_cast<KeySym>(c - 'A' + 'a');
+    if (c == '@') sym = XK_2;
+    Key(d, sym, shift);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+void Screenshot(Display* d, const std::string& name) {
+  const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");
+  if (!dir || !*dir) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  vt::test::SaveScreen(d, (std::string(dir) + "/" + name).c_str());
+}
+
+// A picture for the screenshot form: a blue-green gradient with a dark band.
+std::string WriteSampleScreenshot() {
+  const std::string path = std::filesystem::temp_directory_path() / ("vt_assistant_shot_" + std::to_string(getpid()) + ".bmp");
+  vt::crash::INVBitmap shot = vt::crash::TINVBitmap::New(480, 300);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 480; ++x)
+      shot->SetPixel(x, y, (y > 120 && y < 150) ? 0x203040 : (0x20 << 16) | ((x * 255 / 480) << 8) | (y * 255 / 300));
+  shot->WriteBmpFile(vt::base::FromUtf8(path));
+  return path;
+}
+
+void Run(Display* d) {
+  PresenterClient::Options options;
+  options.executable = VT_PROGRAM;
+  auto client = PresenterClient::Start(options);
+  CHECK(client != nullptr);
+  if (!client) return;
+
+  vt::crash::ExceptionCreation creation;
+  auto e = vt::crash::TIQEException::Create(creation, {});
+  e->SetAppendScreenshot(false);
+  const std::string shot = WriteSampleScreenshot();
+  auto done = std::async(std::launch::async, [&] {
+    return vt::crash::RunAssistant(*client, u"SendAssistant", *e, shot);
+  });
+
+  // The contact form: the name edit has the focus.
+  CHECK(WaitFor(d, "Send Assistant"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Type(d, "Jo Doe");
+  Key(d, XK_Tab);
+  Type(d, "jo@example.org");
+  Screenshot(d, "assistant_contact.png");
+  Key(d, XK_Tab);     // remember me
+  Key(d, XK_Tab);     // Continue, now enabled
+  Key(d, XK_Return);  // on a button: pressed
+
+  // The details form: Enter breaks the line in the memo; Tab goes on to Continue.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Type(d, "Searched for a file");
+  Key(d, XK_Return);
+  Type(d, "and it broke");
+  Screenshot(d, "assistant_details.png");
+  Key(d, XK_Tab);
+  Key(d, XK_Return);
+
+  // The screenshot form: Continue has the focus; the attach box is ticked with a Space first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  Screenshot(d, "assistant_screenshot_continue.png");
+  Key(d, XK_Tab);
+  Key(d, XK_Tab);
+  Key(d, XK_space);
+  Screenshot(d, "assistant_screenshot.png");
+  Key(d, XK_Tab, true);
+  Key(d, XK_Tab, true);
+  Key(d, XK_Return);
+
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    CHECK(!"the assistant did not end");
+    client.reset();
+    done.wait();
+    return;
+  }
+  const std::optional<bool> completed = done.get();
+  CHECK(completed == true);
+  vt::crash::TIQEFields& header = e->GetBugReportHeaderFields();
+  CHECK(header.Contents(u"contact name") == u"Jo Doe");
+  CHECK(header.Contents(u"contact email") == u"jo@example.org");
+  CHECK(header.Contents(u"MemCheck") == u"no");
+  CHECK(e->BuildReportSections().Contents(u"error details") == u"Searched for a file\r\nand it broke");
+  CHECK(e->MailFrom() == u"Jo Doe <jo@example.org>");
+  CHECK(e->AppendScreenshot());
+  const std::string report = e->ComposeBugReport(false);
+  CHECK(report.find("jo@example.org") != std::string::npos);
+  CHECK(report.find("and it broke") != std::string::npos);
+  std::filesystem::remove(shot);
+}
+
+}  // namespace
+
+int main() {
+  XInitThreads();
+  vt::test::Xvfb xvfb;
+  if (!xvfb.Start("1024x768x24")) {
+    std::fprintf(stderr, "could not start Xvfb\n");
+    return 1;
+  }
+  Display* probe = XOpenDisplay(xvfb.display().c_str());
+  if (!probe) return 1;
+  {
+    vt::test::Openbox openbox;
+    if (!openbox.Start(probe)) std::fprintf(stderr, "openbox could not start; running unmanaged\n");
+    Run(probe);
+  }
+  XCloseDisplay(probe);
+  return vt::test::ReportChecks();
+}
