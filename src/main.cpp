@@ -19,6 +19,7 @@
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
 #include "classlib/application.h"
+#include "crash/capture/program_steps.h"
 #include "crash/capture/startup.h"
 #include "crash/ui/assistant_dialog.h"
 #include "crash/ui/exception_box_dialog.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
   if (auto fd = vt::win::PresenterSocketArgument(argc, argv))
     return vt::win::RunPresenter(*fd, PresenterDialogs());
   // The crash reporter comes before anything else of the program and goes after it.
+  for (vt::crash::InstallStep& step : vt::crash::ProgramInstallSteps())
+    vt::crash::AddInstallStep(std::move(step));
   vt::crash::InstallCrashReporter();
   struct Uninstall {
     ~Uninstall() { vt::crash::UninstallCrashReporter(); }

@@ -23,14 +23,25 @@ void FinishBeforeEnding(TIQEException& e, const ActionWindow& from) {
   if (std::shared_ptr<HandledException> h = HandledExceptionOf(e)) CheckAutoActions(*h, true);
 }
 
+SendExtrasSource& ExtrasSource() {
+  static SendExtrasSource source;
+  return source;
+}
+
 }  // namespace
+
+void SetSendExtrasSource(SendExtrasSource source) {
+  ExtrasSource() = std::move(source);
+}
 
 int SendReport(TIQEException& e, const ActionWindow& from,
                std::shared_ptr<ReportChannels> channels) {
   if (Announce(e, from, ReportAction::kSend)) return 0;
   const std::string report = e.ComposeBugReport(true);
   const ReportSendSettings settings = ReportSendSettingsOf(e);
-  if (!channels) channels = DefaultReportChannels(settings.texts);
+  SendExtras extras;
+  if (ExtrasSource()) extras = ExtrasSource()(e);
+  if (!channels) channels = DefaultReportChannels(settings.texts, extras.progress);
   int result = 0;
   std::shared_ptr<HandledException> h = HandledExceptionOf(e);
   if (e.SendInBackgr() && h) {
@@ -40,6 +51,7 @@ int SendReport(TIQEException& e, const ActionWindow& from,
     ReportSendRequest request;
     request.report = report;
     request.already_auto_saved = e.QueryAutoSaved();
+    request.write_screenshot = extras.write_screenshot;
     result = SendBugReportNow(request, settings, channels);
     e.AssignSent(result == 1);
   }

@@ -9,8 +9,18 @@
 
 namespace vt::crash {
 
+class IProgressAlert;
 class ReportChannels;
 class TIQEException;
+
+// What the presentation adds to a send: the screenshot writer (empty: none) and the window
+// that shows the send's progress (null: none).
+struct SendExtras {
+  std::function<bool(const std::string& path, int png_mode)> write_screenshot;
+  std::shared_ptr<IProgressAlert> progress;
+};
+using SendExtrasSource = std::function<SendExtras(TIQEException& e)>;
+void SetSendExtrasSource(SendExtrasSource source);
 
 // Where an action comes from: the box's window (null: none) and how to end the box.
 struct ActionWindow {

@@ -194,7 +194,9 @@ TrackerCase TrackerCaseOf(const ReportSendSettings& s, const HttpReport& report,
 
 class DefaultChannels : public ReportChannels {
  public:
-  explicit DefaultChannels(const SendProgressTexts& texts) : texts_(texts) {}
+  DefaultChannels(const SendProgressTexts& texts, std::shared_ptr<IProgressAlert> progress)
+      : texts_(texts),
+        progress_(progress ? std::move(progress) : std::make_shared<NullProgressAlert>()) {}
   int Http(const ReportSendSettings& s, const HttpReport& report) override {
     if (!s.http_upload && !s.fogbugz) return 0;
     HttpOptions options;
@@ -203,7 +205,7 @@ class DefaultChannels : public ReportChannels {
     options.ssl = s.http_ssl;
     options.account = base::ToUtf8(s.http_account);
     options.password = base::ToUtf8(s.http_password);
-    options.progress = &progress_;
+    options.progress = progress_.get();
     TWinHttp http(options);
     std::vector<FormFile> files;
     for (size_t i = 0; i < report.files.files.size(); ++i) {
@@ -218,23 +220,23 @@ class DefaultChannels : public ReportChannels {
                : 0;
   }
   bool SmtpServerMode(const MailMessage& mail) override {
-    return SendMailViaSmtp(mail, SmtpAccount{}, progress_, texts_, [](const std::string& to) {
+    return SendMailViaSmtp(mail, SmtpAccount{}, *progress_, texts_, [](const std::string& to) {
       return FindMailServer(to, GetDnsServers());
     });
   }
   bool SmtpClient(const MailMessage& mail, const SmtpAccount& smtp) override {
-    return SendMailViaSmtp(mail, smtp, progress_, texts_);
+    return SendMailViaSmtp(mail, smtp, *progress_, texts_);
   }
   int Mapi(const MailMessage&, bool) override { return 0; }
   bool Mailto(const std::u16string& r, const std::u16string& s, const std::u16string& b) override {
     return SendMailViaMailto(r, s, b);
   }
   void ShowFailure(const std::u16string&) override {}
-  IProgressAlert& Progress() override { return progress_; }
+  IProgressAlert& Progress() override { return *progress_; }
 
  private:
   SendProgressTexts texts_;
-  NullProgressAlert progress_;
+  std::shared_ptr<IProgressAlert> progress_;
 };
 
 }  // namespace
@@ -256,8 +258,9 @@ int PngModeForDepth(int depth) {
   }
 }
 
-std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts) {
-  return std::make_shared<DefaultChannels>(texts);
+std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts,
+                                                     std::shared_ptr<IProgressAlert> progress) {
+  return std::make_shared<DefaultChannels>(texts, std::move(progress));
 }
 
 ReportSendSettings ReportSendSettingsOf(TIQESettings& t) {

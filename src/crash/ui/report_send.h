@@ -76,7 +76,9 @@ class ReportChannels {
 // HTTP sends the form to the server's upload script (the bug trackers are not built); the
 // system mail API is not available; SMTP sends for real; the mail program is
 // started through xdg-email as the desktop user; failures are not shown (no window here).
-std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts);
+// `progress` shows the send's progress; null: nothing is shown.
+std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts,
+                                                     std::shared_ptr<IProgressAlert> progress = nullptr);
 
 // The PNG mode for the ScrShotDepth setting.
 int PngModeForDepth(int depth);
