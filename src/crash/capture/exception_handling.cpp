@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -167,10 +168,14 @@ PresentingScope::~PresentingScope() {
   --presenting;
   HandlerBeat();
 }
-uint64_t HandlerSilentMs() {
-  if (presenting > 0) return 0;
-  const uint64_t now = NowMs(), beat = last_beat_ms;
-  return now > beat ? now - beat : 0;
+uint64_t MonotonicMs() {
+  return NowMs();
+}
+
+bool HandlerStalled(uint64_t since_ms, uint32_t limit_ms) {
+  if (presenting > 0) return false;
+  const uint64_t now = NowMs(), alive = std::max<uint64_t>(last_beat_ms, since_ms);
+  return now > alive && now - alive >= limit_ms;
 }
 
 ReportSources ProcessReportSources() {

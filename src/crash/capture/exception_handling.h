@@ -66,7 +66,9 @@ class PresentingScope {
   PresentingScope();
   ~PresentingScope();
 };
-// Milliseconds since the last beat; 0 while presenting.
-uint64_t HandlerSilentMs();
+// The handler has shown no sign of life for `limit_ms`, counted from `since_ms` at the earliest
+// (monotonic clock), and is not presenting. Safe in a signal handler.
+bool HandlerStalled(uint64_t since_ms, uint32_t limit_ms);
+uint64_t MonotonicMs();
 
 }  // namespace vt::crash
