@@ -10,8 +10,8 @@
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/fault_messages.h"
 #include "crash/capture/presentation.h"
+#include "crash/capture/report_plugins.h"
 #include "crash/core/auto_action.h"
-#include "crash/core/plugin_lists.h"
 #include "crash/core/process_threads.h"
 #include "crash/core/temp_folder.h"
 #include "crash/ui/report_file.h"
@@ -182,7 +182,6 @@ ReportSources ProcessReportSources() {
   std::lock_guard guard(sources_lock);
   if (test_sources) return *test_sources;
   static const std::unique_ptr<sys::SystemFacts> facts = sys::MakeLinuxSystemFacts();
-  static const std::vector<ReportPlugin> plugins = StandardReportPlugins();
   static ProcessThreads* threads = nullptr;
   if (threads == nullptr) {
     StackTextOptions options;
@@ -193,7 +192,7 @@ ReportSources ProcessReportSources() {
     }
     threads = new ProcessThreads(options, HandlerThreadId());  // lives as long as the process
   }
-  return {facts.get(), threads, &plugins};
+  return {facts.get(), threads, CurrentReportPlugins()};
 }
 
 void SetReportSourcesForTesting(std::optional<ReportSources> sources) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "crash/capture/dispatch.h"
+#include "crash/capture/report_plugins.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/settings_stream_builder.h"
 #include "crash/ui/restart.h"
@@ -94,6 +95,10 @@ TEST(RestartTakeOverTest, ProcessNotStartedByARestartTakesNothingOver) {
   EXPECT_FALSE(TakeOverRestart());
 }
 
+bool StandardPluginsListed() {
+  return ReportPluginNames() == std::vector<std::u16string>{u"hardware", u"processes", u"modules"};
+}
+
 // The reporter enabled by the program's settings, as the program's own resource does.
 void EnableReporter() {
   SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
@@ -111,11 +116,13 @@ TEST(StartupDeathTest, InstallRunsItsStepsInOrderAndUninstallInReverse) {
           AddInstallStep({name, [&trace, name] { trace += std::string("+") + name; },
                           [&trace, name] { trace += std::string("-") + name; }});
         InstallCrashReporter();
-        const bool running = HandlerThreadId() != 0 && EmergencyRegionsHeld() == 8;
+        const bool running =
+            HandlerThreadId() != 0 && EmergencyRegionsHeld() == 8 && StandardPluginsListed();
         AddInstallStep({"late", [&] { trace += "+late"; }, [&] { trace += "-late"; }});
         UninstallCrashReporter();
         UninstallCrashReporter();
-        const bool stopped = HandlerThreadId() == 0 && !CrashReporterInstalled();
+        const bool stopped =
+            HandlerThreadId() == 0 && !CrashReporterInstalled() && ReportPluginNames().empty();
         std::fprintf(stderr, "%s %d %d", trace.c_str(), running, stopped);
         _exit(0);
       },
@@ -144,6 +151,26 @@ TEST(StartupDeathTest, InternalErrorEndsTheProgramWithAFailureStatus) {
       },
       ::testing::ExitedWithCode(kInternalErrorExitCode),
       "qelExcept: internal error \\(starting the handler thread\\)");
+}
+
+}  // namespace
+}  // namespace vt::crash
+
+namespace vt::crash {
+namespace {
+
+TEST(ReportPluginsTest, RemovingTakesOnlyTheFirstOfANameAndAnUnknownNameChangesNothing) {
+  const std::vector<ReportPlugin>* before = CurrentReportPlugins();
+  for (const char16_t* name : {u"a", u"b", u"a"}) AddReportPlugin(name, u"", {}, 1);
+  RemoveReportPlugin(u"x");
+  RemoveReportPlugin(u"A");
+  EXPECT_EQ(ReportPluginNames(), (std::vector<std::u16string>{u"a", u"b", u"a"}));
+  RemoveReportPlugin(u"a");
+  EXPECT_EQ(ReportPluginNames(), (std::vector<std::u16string>{u"b", u"a"}));
+  EXPECT_EQ(CurrentReportPlugins()->size(), 2u);
+  EXPECT_TRUE(before->empty());  // what an earlier exception reports from stays as it was
+  RemoveReportPlugin(u"a");
+  RemoveReportPlugin(u"b");
 }
 
 }  // namespace
