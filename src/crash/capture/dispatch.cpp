@@ -62,9 +62,10 @@ int read_end = -1;
 std::thread handler;
 std::mutex start_lock;
 
+// Made before main(), so that a first use inside a signal handler takes no guard lock.
+DispatchHooks hooks_now;
 DispatchHooks& Hooks() {
-  static DispatchHooks hooks;
-  return hooks;
+  return hooks_now;
 }
 
 long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* timeout) {
