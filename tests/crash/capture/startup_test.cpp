@@ -145,6 +145,9 @@ TEST(StartupDeathTest, DisabledReporterStartsNoHandlerThread) {
 }
 
 TEST(StartupDeathTest, InternalErrorEndsTheProgramWithAFailureStatus) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers need free descriptors of their own to check memory";
+#endif
   EXPECT_EXIT(
       {
         EnableReporter();
