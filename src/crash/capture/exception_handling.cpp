@@ -215,7 +215,6 @@ std::shared_ptr<TIQEException> HandleExceptionRequest(const HandlerRequest& requ
     if (const auto& reset = CurrentDispatchHooks().reset_freeze_steps) reset();
   } catch (...) {
   }
-  JoinSend(*h);
   return h->e;
 }
 

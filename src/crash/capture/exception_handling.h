@@ -37,6 +37,10 @@ struct HandledException {
   std::mutex send_lock;
   std::thread send_thread;  // the background send, when one was started
   bool ends_by_caller = false;
+  // A background send goes on after the failing thread was let go; it keeps the exception.
+  ~HandledException() {
+    if (send_thread.joinable()) send_thread.detach();
+  }
 };
 
 // AutoSave/AutoSend/AutoClip once the report is complete (a critical report callback; `data`
