@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -151,7 +152,9 @@ TEST(DispatchDeathTest, CallerInASignalHandlerGivesUpOnAStalledHandler) {
         args.fault.signo = SIGSEGV;
         args.can_continue = false;
         args.in_signal_handler = true;
-        _exit(DispatchException(args) == DispatchOutcome::kNotHandled ? 6 : 0);
+        errno = EDOM;  // the interrupted code's errno comes back unchanged
+        const DispatchOutcome outcome = DispatchException(args);
+        _exit(outcome == DispatchOutcome::kNotHandled && errno == EDOM ? 6 : 0);
       },
       ::testing::ExitedWithCode(6), "");
 }
