@@ -299,7 +299,7 @@ uint32_t HandlerThreadId() {
 
 namespace {
 
-DispatchOutcome Dispatch(const DispatchArgs& args) {
+DispatchOutcome Dispatch(const DispatchArgs& args, const uint64_t* caller_frame) {
   const uint32_t self = uint32_t(CallerThreadId());
   if (self == handler_tid.load()) return DispatchOutcome::kIgnored;
   if (self == uint32_t(getpid()) && MainThreadRunsHandlers()) return DispatchOutcome::kIgnored;
@@ -315,8 +315,7 @@ DispatchOutcome Dispatch(const DispatchArgs& args) {
     record.context = *args.context;
     record.has_context = true;
   } else if (!args.in_signal_handler) {
-    record.context =
-        CallerContext(static_cast<const uint64_t*>(__builtin_frame_address(0)), args.address);
+    record.context = CallerContext(caller_frame, args.address);
     if (args.stack_pointer) record.context.rsp = args.stack_pointer;
     if (args.frame_pointer) record.context.rbp = args.frame_pointer;
     record.has_context = true;
@@ -337,7 +336,8 @@ DispatchOutcome Dispatch(const DispatchArgs& args) {
 
 DispatchOutcome DispatchException(const DispatchArgs& args) {
   const int saved_errno = errno;  // the interrupted code's, when called in a signal handler
-  const DispatchOutcome outcome = Dispatch(args);
+  const DispatchOutcome outcome =
+      Dispatch(args, static_cast<const uint64_t*>(__builtin_frame_address(0)));
   errno = saved_errno;
   return outcome;
 }
@@ -350,11 +350,19 @@ bool StartHandlerThread() {
   read_end = fds[0];
   write_end = fds[1];
   std::atomic<bool> started{false};
-  handler = std::thread([fd = fds[0], &started] {
-    handler_tid = uint32_t(CallerThreadId());
-    started = true;
-    HandleExceptionThread(fd);
-  });
+  try {
+    handler = std::thread([fd = fds[0], &started] {
+      handler_tid = uint32_t(CallerThreadId());
+      started = true;
+      HandleExceptionThread(fd);
+    });
+  } catch (...) {
+    write_end = -1;
+    close(fds[0]);
+    close(fds[1]);
+    read_end = -1;
+    return false;
+  }
   while (!started) std::this_thread::yield();
   return true;
 }

@@ -334,6 +334,35 @@ TEST(DispatchDeathTest, AutomaticSaveWritesTheReportOnce) {
   rmdir(folder);
 }
 
+// Remembers where the report says the failure happened.
+class ContextRecorder : public Presentation {
+ public:
+  bool ShowBox(TIQEException& e, int) override {
+    if (const CpuContext* c = e.QueryContext()) rip = c->rip;
+    return true;
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override { return {}; }
+  uint64_t rip = 0;
+};
+
+__attribute__((noinline)) void DispatchFromHere() {
+  DispatchException(RuntimeError("here", true));
+  asm volatile("");  // keeps the call from becoming a jump
+}
+
+TEST(DispatchDeathTest, ReportStartsWhereDispatchWasCalled) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        ContextRecorder box;
+        SetPresentation(&box);
+        DispatchFromHere();
+        const auto start = reinterpret_cast<uint64_t>(&DispatchFromHere);
+        _exit(box.rip > start && box.rip < start + 256 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ExceptionTimesTest, NewestFirstTheOldestDropsOut) {
   const std::array<uint64_t, 10> before = RememberedExceptionTimes();
   SetRememberedExceptionTimes({});
