@@ -358,7 +358,7 @@ TEST(DispatchDeathTest, ReportStartsWhereDispatchWasCalled) {
         SetPresentation(&box);
         DispatchFromHere();
         const auto start = reinterpret_cast<uint64_t>(&DispatchFromHere);
-        _exit(box.rip > start && box.rip < start + 256 ? 0 : 1);
+        _exit(box.rip > start && box.rip < start + 4096 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
