@@ -32,13 +32,20 @@ struct Waiter {
   std::atomic<uint32_t> refs{0};
   std::atomic<uint32_t> state{0};
 };
-enum : uint32_t { kQueued = 0, kTaking = 1, kTaken = 2, kDone = 3, kAbandoned = 4 };
+enum : uint32_t {
+  kQueued = 0,
+  kTaking = 1,  // the handler copies the caller's arguments
+  kTaken = 2,   // from now on the handler touches nothing of the caller's but the slot
+  kDone = 3,
+  kAbandoned = 4,  // the caller gave up
+  kRefused = 5,    // the handler thread ended before it took it
+};
 constexpr int kWaiterCount = 64;
 Waiter waiters[kWaiterCount];
 
 // The record that goes through the socket, in one piece. The caller's arguments stay where
-// they are: the caller waits until the handler has copied them (or gave up before that, which
-// the handler sees in the waiter's state).
+// they are: the handler copies them only after it has moved the waiter from queued to taking,
+// which a caller that gives up first prevents.
 struct ExceptionRequest {
   Waiter* waiter = nullptr;  // null: stop
   uint32_t thread_id = 0;
@@ -55,9 +62,10 @@ int read_end = -1;
 std::thread handler;
 std::mutex start_lock;
 
+// Made before main(), so that a first use inside a signal handler takes no guard lock.
+DispatchHooks hooks_now;
 DispatchHooks& Hooks() {
-  static DispatchHooks hooks;
-  return hooks;
+  return hooks_now;
 }
 
 long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* timeout) {
@@ -93,40 +101,60 @@ uint64_t CallerThreadId() {
   return uint64_t(syscall(SYS_gettid));
 }
 
-bool WriteRequest(const ExceptionRequest& request) {
+// A caller inside a signal handler never blocks in the send: while the socket is full it
+// retries, and gives up when the handler shows no sign of life.
+bool WriteRequest(const ExceptionRequest& request, bool in_signal_handler) {
   const int fd = write_end.load();
   if (fd < 0) return false;
-  ssize_t n;
-  do n = send(fd, &request, sizeof request, MSG_NOSIGNAL);
-  while (n < 0 && errno == EINTR);
-  return n == ssize_t(sizeof request);
-}
-
-// A caller inside a signal handler: the futex alone, and a limit when the handler stalls.
-bool WaitInSignalHandler(Waiter* w) {
-  const uint32_t limit = Hooks().stall_limit_ms;
+  const int flags = MSG_NOSIGNAL | (in_signal_handler ? MSG_DONTWAIT : 0);
+  const uint64_t since = MonotonicMs();
   for (;;) {
-    const uint32_t state = w->state.load();
-    if (state == kDone) return true;
-    const timespec slice{0, 50000000};
-    Futex(&w->state, FUTEX_WAIT, state, &slice);
-    if (w->state.load() == kDone) return true;
-    if (limit == 0 || HandlerSilentMs() < limit) continue;
-    uint32_t queued = kQueued;
-    if (w->state.compare_exchange_strong(queued, kAbandoned)) return false;
-    if (w->state.load() != kDone) return false;  // taken: the handler copied what it needs
+    const ssize_t n = send(fd, &request, sizeof request, flags);
+    if (n == ssize_t(sizeof request)) return true;
+    if (n >= 0 || (errno != EINTR && errno != EAGAIN)) return false;
+    if (errno == EAGAIN) {
+      const uint32_t limit = Hooks().stall_limit_ms;
+      if (limit != 0 && HandlerStalled(since, limit)) return false;
+      const timespec pause{0, 10000000};
+      nanosleep(&pause, nullptr);
+    }
   }
 }
 
-void WaitPlain(Waiter* w) {
-  for (uint32_t state = w->state.load(); state != kDone; state = w->state.load())
-    Futex(&w->state, FUTEX_WAIT, state, nullptr);
+// A caller inside a signal handler: the futex alone, and a limit when the handler shows no sign
+// of life since the request was sent (it may be stuck on a lock the failing thread holds).
+// Giving up after the handler took the request is safe: it has its own copy by then.
+uint32_t WaitInSignalHandler(Waiter* w) {
+  const uint32_t limit = Hooks().stall_limit_ms;
+  const uint64_t sent = MonotonicMs();
+  for (;;) {
+    const uint32_t state = w->state.load();
+    if (state == kDone || state == kRefused) return state;
+    const timespec slice{0, 50000000};
+    Futex(&w->state, FUTEX_WAIT, state, &slice);
+    if (limit == 0 || !HandlerStalled(sent, limit)) continue;
+    uint32_t seen = w->state.load();
+    while (seen == kQueued || seen == kTaken) {
+      if (w->state.compare_exchange_weak(seen, kAbandoned)) return kAbandoned;
+    }
+    if (seen != kTaking) return seen;
+  }
+}
+
+bool Finished(uint32_t state) {
+  return state == kDone || state == kRefused;
+}
+
+uint32_t WaitPlain(Waiter* w) {
+  uint32_t state = w->state.load();
+  for (; !Finished(state); state = w->state.load()) Futex(&w->state, FUTEX_WAIT, state, nullptr);
+  return state;
 }
 
 // The main thread keeps its windows alive while it waits, until its loop is told to quit.
-void WaitPumping(Waiter* w) {
+uint32_t WaitPumping(Waiter* w) {
   const auto& pump = Hooks().pump_main;
-  while (w->state.load() != kDone) {
+  while (!Finished(w->state.load())) {
     bool more = false;
     try {
       more = pump ? pump() : win::PumpMessages(true);
@@ -134,7 +162,7 @@ void WaitPumping(Waiter* w) {
     }
     if (!more) break;
   }
-  WaitPlain(w);
+  return WaitPlain(w);
 }
 
 void WakeMain() {
@@ -157,7 +185,8 @@ bool PausesThreads() {
 }
 
 // Copies what the caller handed over, unless the caller gave up first.
-std::optional<HandlerRequest> TakeRequest(const ExceptionRequest& record) {
+std::optional<HandlerRequest> TakeRequest(const ExceptionRequest& record,
+                                          std::string*& report_text) {
   uint32_t queued = kQueued;
   if (!record.waiter->state.compare_exchange_strong(queued, kTaking)) return std::nullopt;
   HandlerRequest request;
@@ -165,12 +194,21 @@ std::optional<HandlerRequest> TakeRequest(const ExceptionRequest& record) {
     request.args = *record.args;
   } catch (...) {
   }
+  report_text = request.args.in_signal_handler ? nullptr : request.args.report_text;
   request.args.context = nullptr;
   request.args.report_text = nullptr;
   request.thread_id = record.thread_id;
   if (record.has_context) request.context = record.context;
   SetState(record.waiter, kTaken);
   return request;
+}
+
+// A request the handler will not take any more: its caller handles it itself.
+void Refuse(Waiter* w) {
+  uint32_t queued = kQueued;
+  if (w->state.compare_exchange_strong(queued, kRefused))
+    Futex(&w->state, FUTEX_WAKE, INT32_MAX, nullptr);
+  Unref(w);
 }
 
 void HandleExceptionThread(int fd) {
@@ -184,16 +222,19 @@ void HandleExceptionThread(int fd) {
     while (n < 0 && errno == EINTR);
     if (n != ssize_t(sizeof record) || record.waiter == nullptr) break;
     HandlerBeat();
-    if (std::optional<HandlerRequest> request = TakeRequest(record)) {
+    std::string* report_text = nullptr;
+    if (std::optional<HandlerRequest> request = TakeRequest(record, report_text)) {
       std::shared_ptr<TIQEException> e = HandleExceptionRequest(*request);
-      if (e && record.args->report_text) {
+      if (e && report_text) {
         try {
-          *record.args->report_text = e->ComposeBugReport(true);
+          *report_text = e->ComposeBugReport(true);
         } catch (...) {
         }
       }
       e.reset();
-      SetState(record.waiter, kDone);
+      uint32_t taken = kTaken;
+      if (record.waiter->state.compare_exchange_strong(taken, kDone))
+        Futex(&record.waiter->state, FUTEX_WAKE, INT32_MAX, nullptr);
       if (record.pumping) WakeMain();
     }
     Unref(record.waiter);
@@ -226,20 +267,22 @@ DispatchOutcome HandOver(const DispatchArgs& args, ExceptionRequest& record) {
   const bool on_main = record.thread_id == uint32_t(getpid());
   record.pumping = on_main && !args.in_signal_handler && !PausesThreads();
   record.waiter = TakeWaiter();
-  if (!WriteRequest(record)) {
+  if (!WriteRequest(record, args.in_signal_handler)) {
     record.waiter->refs.store(0);
     if (args.in_signal_handler) return DispatchOutcome::kNotHandled;
     return HandleInPlace(record);
   }
-  bool done = true;
+  uint32_t state;
   if (args.in_signal_handler)
-    done = WaitInSignalHandler(record.waiter);
+    state = WaitInSignalHandler(record.waiter);
   else if (record.pumping)
-    WaitPumping(record.waiter);
+    state = WaitPumping(record.waiter);
   else
-    WaitPlain(record.waiter);
+    state = WaitPlain(record.waiter);
   Unref(record.waiter);
-  return done ? DispatchOutcome::kHandled : DispatchOutcome::kNotHandled;
+  if (state == kDone) return DispatchOutcome::kHandled;
+  if (state == kRefused && !args.in_signal_handler) return HandleInPlace(record);
+  return DispatchOutcome::kNotHandled;
 }
 
 }  // namespace
@@ -254,7 +297,9 @@ uint32_t HandlerThreadId() {
   return handler_tid.load();
 }
 
-DispatchOutcome DispatchException(const DispatchArgs& args) {
+namespace {
+
+DispatchOutcome Dispatch(const DispatchArgs& args, const uint64_t* caller_frame) {
   const uint32_t self = uint32_t(CallerThreadId());
   if (self == handler_tid.load()) return DispatchOutcome::kIgnored;
   if (self == uint32_t(getpid()) && MainThreadRunsHandlers()) return DispatchOutcome::kIgnored;
@@ -270,8 +315,7 @@ DispatchOutcome DispatchException(const DispatchArgs& args) {
     record.context = *args.context;
     record.has_context = true;
   } else if (!args.in_signal_handler) {
-    record.context =
-        CallerContext(static_cast<const uint64_t*>(__builtin_frame_address(0)), args.address);
+    record.context = CallerContext(caller_frame, args.address);
     if (args.stack_pointer) record.context.rsp = args.stack_pointer;
     if (args.frame_pointer) record.context.rbp = args.frame_pointer;
     record.has_context = true;
@@ -288,6 +332,16 @@ DispatchOutcome DispatchException(const DispatchArgs& args) {
   return outcome;
 }
 
+}  // namespace
+
+DispatchOutcome DispatchException(const DispatchArgs& args) {
+  const int saved_errno = errno;  // the interrupted code's, when called in a signal handler
+  const DispatchOutcome outcome =
+      Dispatch(args, static_cast<const uint64_t*>(__builtin_frame_address(0)));
+  errno = saved_errno;
+  return outcome;
+}
+
 bool StartHandlerThread() {
   std::lock_guard guard(start_lock);
   if (handler.joinable()) return true;
@@ -296,11 +350,19 @@ bool StartHandlerThread() {
   read_end = fds[0];
   write_end = fds[1];
   std::atomic<bool> started{false};
-  handler = std::thread([fd = fds[0], &started] {
-    handler_tid = uint32_t(CallerThreadId());
-    started = true;
-    HandleExceptionThread(fd);
-  });
+  try {
+    handler = std::thread([fd = fds[0], &started] {
+      handler_tid = uint32_t(CallerThreadId());
+      started = true;
+      HandleExceptionThread(fd);
+    });
+  } catch (...) {
+    write_end = -1;
+    close(fds[0]);
+    close(fds[1]);
+    read_end = -1;
+    return false;
+  }
   while (!started) std::this_thread::yield();
   return true;
 }
@@ -314,13 +376,18 @@ void StopHandlerThread() {
   ExceptionRequest stop;
   send(fd, &stop, sizeof stop, MSG_NOSIGNAL);
   shutdown(fd, SHUT_RDWR);
+  const uint32_t tid = handler_tid;
   if (handler.get_id() == std::this_thread::get_id())
     handler.detach();
   else
     handler.join();
+  // Requests sent after the stop record go back to their callers.
+  ExceptionRequest left;
+  while (recv(read_end, &left, sizeof left, MSG_DONTWAIT) == ssize_t(sizeof left))
+    if (left.waiter) Refuse(left.waiter);
   close(read_end);
   read_end = -1;
-  SetThreadNameEntry(handler_tid, {});
+  SetThreadNameEntry(tid, {});
   handler_tid = 0;
 }
 
