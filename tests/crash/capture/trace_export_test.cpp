@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,7 +175,22 @@ TEST_F(TraceProcess, SignalAsksTheTraceThreadForATraceThreaded) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
-TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirst) {
+// A report of a failure leaves the reporter's watchdog out; a trace lists it.
+TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirstThreaded) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool named = false, done = false;
+  std::thread watchdog([&] {
+    NameThread(CurrentThreadId(), u"qelExcept - AntiFreezeThread");
+    std::unique_lock hold(m);
+    named = true;
+    cv.notify_all();
+    cv.wait(hold, [&] { return done; });
+  });
+  {
+    std::unique_lock hold(m);
+    cv.wait(hold, [&] { return named; });
+  }
   SharedMemory memory(1 << 20);
   TraceExportHooks hooks;
   hooks.map_name = memory.name();
@@ -184,8 +201,15 @@ TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirst) {
   const std::string text = bytes.substr(0, bytes.find('\0'));
   for (const std::string part :
        {"date/time          : ", "\r\nprocess id         : $",
-        "\r\n\r\nqelExcept - TraceProcessThread ($", "\r\n\r\nmodules:\r\n"})
+        "\r\n\r\nqelExcept - TraceProcessThread ($", "\r\n\r\nqelExcept - AntiFreezeThread ($",
+        "\r\n\r\nmodules:\r\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  {
+    std::lock_guard hold(m);
+    done = true;
+    cv.notify_all();
+  }
+  watchdog.join();
 }
 
 }  // namespace
