@@ -43,7 +43,8 @@ class TraceThreads final : public ThreadSource {
   std::u16string DisplayName(uint32_t thread_id, bool crashed_or_main) override {
     std::u16string name = inner_.DisplayName(thread_id, crashed_or_main);
     if (!name.empty() || crashed_or_main) return name;
-    const std::optional<ThreadNameEntry> entry = FindThreadNameEntry(thread_id);
+    const std::optional<ThreadNameEntry> entry =
+        FindThreadNameEntryWithin(thread_id, std::chrono::milliseconds(50));
     if (entry && (entry->name == u"qelExcept - AntiFreezeThread" ||
                   entry->name == u"qelExcept - HandleExceptionThread"))
       return inner_.DisplayName(thread_id, true);
