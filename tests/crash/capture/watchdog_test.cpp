@@ -83,6 +83,8 @@ TEST(Watchdog, TenSilentStepsReportAFreezeAndEachNextOneWaitsHalfAsLongAgain) {
   EXPECT_EQ(f.stack_pointer, 0u);
   EXPECT_EQ(f.context, nullptr);
 
+  EXPECT_EQ(main.queue.size(), 1u);  // one ping waits; no more are piled up behind it
+
   main.Steps(watch, 20);
   EXPECT_EQ(main.freeze_times, (std::vector<int64_t>{60000, 60000 + 90000, 60000 + 90000 + 135000}));
   EXPECT_EQ(main.waits[10], 9000);
