@@ -16,8 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/dispatcher.h"
 #include "base/fd.h"
 #include "crash/core/thread_names.h"
+#include "platform/win/headless/headless_backend.h"
+#include "platform/win/window.h"
 
 namespace vt::crash {
 namespace {
@@ -210,6 +213,18 @@ TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirstThreaded
     cv.notify_all();
   }
   watchdog.join();
+}
+
+TEST(TraceProcessDefault, LimitZeroPutsTheReportOnTheClipboardAsText) {
+  win::HeadlessBackend::Install();
+  TraceExportHooks hooks;
+  hooks.build_report = [] { return std::string("report \xc3\xa4 \xf0\x9f\x93\x8b"); };
+  SetTraceExportHooks(hooks);
+  qelTraceProcess(0);
+  base::Dispatcher::Main().ProcessMessages();  // the clipboard is the main thread's
+  EXPECT_EQ(win::GetClipboardText(), u"report \u00e4 \U0001f4cb");
+  SetTraceExportHooks({});
+  win::ShutdownWindowSystem();
 }
 
 }  // namespace
