@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -186,8 +187,11 @@ void RemoveThreadPauseHook() {
 }
 
 bool IsReporterThread(uint32_t thread_id) {
-  const std::optional<ThreadNameEntry> entry = FindThreadNameEntry(thread_id);
+  const std::optional<ThreadNameEntry> entry =
+      FindThreadNameEntryWithin(thread_id, std::chrono::milliseconds(50));
   if (!entry || entry->creation_address == 0) return false;
+  // The reporter's own service threads are never parked: the handler may wait for them.
+  if (entry->name.starts_with(u"qelExcept - ")) return false;
   const std::optional<std::string_view> resource = base::FindBuiltinResource(kSymbolDataResource);
   if (!resource) return false;
   uintptr_t reporter_module = 0, thread_module = 0;

@@ -67,7 +67,9 @@ void RemoveThreadPauseHook();
 
 // A thread the reporter may park: its registry entry carries a start address that lies in the
 // module carrying the reporter's symbol resource (the program's own threads, started through
-// its thread wrapper). Other threads (the toolkit's, the C library's) are never parked.
+// its thread wrapper). Other threads (the toolkit's, the C library's) are never parked, nor
+// are the reporter's own service threads (named "qelExcept - ..."), which the handler may wait
+// for.
 bool IsReporterThread(uint32_t thread_id);
 
 }  // namespace vt::crash

@@ -33,10 +33,43 @@ namespace vt::crash {
 
 namespace {
 
+// The process's threads as a trace lists them: the reporter's handler thread and watchdog,
+// which a report of a failure leaves out, are listed too.
+class TraceThreads final : public ThreadSource {
+ public:
+  std::vector<ThreadInfo> Threads() override { return inner_.Threads(); }
+  uint32_t MainThreadId() override { return inner_.MainThreadId(); }
+  uint32_t HandlerThreadId() override { return 0; }
+  std::u16string DisplayName(uint32_t thread_id, bool crashed_or_main) override {
+    std::u16string name = inner_.DisplayName(thread_id, crashed_or_main);
+    if (!name.empty() || crashed_or_main) return name;
+    const std::optional<ThreadNameEntry> entry =
+        FindThreadNameEntryWithin(thread_id, std::chrono::milliseconds(50));
+    if (entry && (entry->name == u"qelExcept - AntiFreezeThread" ||
+                  entry->name == u"qelExcept - HandleExceptionThread"))
+      return inner_.DisplayName(thread_id, true);
+    return name;
+  }
+  bool CanRead(uint32_t thread_id) override { return inner_.CanRead(thread_id); }
+  std::string FormatLocation(uint64_t address) override { return inner_.FormatLocation(address); }
+  StackResult Walk(const StackRequest& request, const std::atomic<uint8_t>& cancel) override {
+    return inner_.Walk(request, cancel);
+  }
+  std::string ReadStack(uint64_t address, size_t limit) override {
+    return inner_.ReadStack(address, limit);
+  }
+  std::string Disassembly(uint64_t entry, uint64_t address, int limit) override {
+    return inner_.Disassembly(entry, address, limit);
+  }
+
+ private:
+  ProcessThreads inner_;
+};
+
 std::string BuildProcessReport() {
   static const std::unique_ptr<sys::SystemFacts> facts = sys::MakeLinuxSystemFacts();
   const std::vector<ReportPlugin> plugins = StandardReportPlugins();
-  ProcessThreads threads;
+  TraceThreads threads;
   ExceptionCreation creation;  // the no-exception kind, for the calling thread
   return TIQEException::Create(creation, {facts.get(), &threads, &plugins})->QueryBugReport();
 }

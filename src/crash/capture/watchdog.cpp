@@ -59,8 +59,13 @@ struct FreezeWatch::Core {
 
   const int64_t base_step;
   FreezeWatchEnvironment env;
-  // Answers of the main thread; shared with the pings still queued, which may outlive the watch.
-  std::shared_ptr<std::atomic<int>> answers = std::make_shared<std::atomic<int>>(0);
+  // The ping on its way and the main thread's answers; shared with a ping still queued, which
+  // may outlive the watch.
+  struct Pings {
+    std::atomic<bool> outstanding{false};
+    std::atomic<int> answers{0};
+  };
+  std::shared_ptr<Pings> pings = std::make_shared<Pings>();
   std::atomic<int> depth{-1};  // pause nesting: -1 runs
   std::atomic<int> unanswered{0};
   std::atomic<int64_t> step;
@@ -74,9 +79,15 @@ struct FreezeWatch::Core {
 };
 
 bool FreezeWatch::Core::Step() {
-  env.post_to_main([answers = answers] { answers->fetch_add(1); });
+  // A main thread that has not taken the last ping yet gets no other: a long freeze does not
+  // fill its queue.
+  if (!pings->outstanding.exchange(true))
+    env.post_to_main([pings = pings] {
+      pings->answers.fetch_add(1);
+      pings->outstanding.store(false);
+    });
   if (WaitForStop(step.load())) return false;
-  const bool answered = answers->exchange(0) > 0;
+  const bool answered = pings->answers.exchange(0) > 0;
   if (depth.load() >= 0) return true;
   if (answered) {
     unanswered.store(0);

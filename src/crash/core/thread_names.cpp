@@ -148,6 +148,16 @@ std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id) {
   return std::nullopt;
 }
 
+std::optional<ThreadNameEntry> FindThreadNameEntryWithin(uint32_t thread_id,
+                                                         std::chrono::milliseconds wait) {
+  Registry& r = TheRegistry();
+  std::unique_lock<std::mutex> hold = LockWithin(r.lock, wait);
+  if (!hold.owns_lock()) return std::nullopt;
+  for (const ThreadNameEntry& e : r.entries)
+    if (e.thread_id == thread_id) return e;
+  return std::nullopt;
+}
+
 std::u16string ThreadDisplayName(uint32_t thread_id, bool crashed_or_main) {
   Registry& r = TheRegistry();
   std::unique_lock<std::mutex> hold = LockWithin(r.lock, std::chrono::milliseconds(50));

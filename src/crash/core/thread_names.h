@@ -2,6 +2,7 @@
 // reports show threads by these names; entries of ended threads are pruned as names change.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ struct ThreadNameEntry {
   uint64_t start_ticks = 0;  // the task's start time: a reused id is another thread
 };
 std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id);
+// The same without waiting for the registry longer than `wait` (a thread that failed while it
+// held it never lets it go): nothing when it stays busy.
+std::optional<ThreadNameEntry> FindThreadNameEntryWithin(uint32_t thread_id,
+                                                         std::chrono::milliseconds wait);
 
 // The name a report shows for a thread: "name ($id)" for a registered name other than "-",
 // else "thread $id" with " (class)" when the entry has a class name. The reporter's own

@@ -10,12 +10,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/dispatcher.h"
 #include "base/fd.h"
 #include "crash/core/thread_names.h"
+#include "platform/win/headless/headless_backend.h"
+#include "platform/win/window.h"
 
 namespace vt::crash {
 namespace {
@@ -173,7 +178,22 @@ TEST_F(TraceProcess, SignalAsksTheTraceThreadForATraceThreaded) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
-TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirst) {
+// A report of a failure leaves the reporter's watchdog out; a trace lists it.
+TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirstThreaded) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool named = false, done = false;
+  std::thread watchdog([&] {
+    NameThread(CurrentThreadId(), u"qelExcept - AntiFreezeThread");
+    std::unique_lock hold(m);
+    named = true;
+    cv.notify_all();
+    cv.wait(hold, [&] { return done; });
+  });
+  {
+    std::unique_lock hold(m);
+    cv.wait(hold, [&] { return named; });
+  }
   SharedMemory memory(1 << 20);
   TraceExportHooks hooks;
   hooks.map_name = memory.name();
@@ -184,8 +204,27 @@ TEST(TraceProcessDefault, WritesThisProcessReportWithTheTraceThreadFirst) {
   const std::string text = bytes.substr(0, bytes.find('\0'));
   for (const std::string part :
        {"date/time          : ", "\r\nprocess id         : $",
-        "\r\n\r\nqelExcept - TraceProcessThread ($", "\r\n\r\nmodules:\r\n"})
+        "\r\n\r\nqelExcept - TraceProcessThread ($", "\r\n\r\nqelExcept - AntiFreezeThread ($",
+        "\r\n\r\nmodules:\r\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  {
+    std::lock_guard hold(m);
+    done = true;
+    cv.notify_all();
+  }
+  watchdog.join();
+}
+
+TEST(TraceProcessDefault, LimitZeroPutsTheReportOnTheClipboardAsText) {
+  win::HeadlessBackend::Install();
+  TraceExportHooks hooks;
+  hooks.build_report = [] { return std::string("report \xc3\xa4 \xf0\x9f\x93\x8b"); };
+  SetTraceExportHooks(hooks);
+  qelTraceProcess(0);
+  base::Dispatcher::Main().ProcessMessages();  // the clipboard is the main thread's
+  EXPECT_EQ(win::GetClipboardText(), u"report \u00e4 \U0001f4cb");
+  SetTraceExportHooks({});
+  win::ShutdownWindowSystem();
 }
 
 }  // namespace

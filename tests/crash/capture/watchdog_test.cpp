@@ -7,8 +7,12 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "base/dispatcher.h"
+#include "crash/core/thread_names.h"
 
 namespace vt::crash {
 namespace {
@@ -78,6 +82,8 @@ TEST(Watchdog, TenSilentStepsReportAFreezeAndEachNextOneWaitsHalfAsLongAgain) {
   EXPECT_EQ(f.address, 0u);
   EXPECT_EQ(f.stack_pointer, 0u);
   EXPECT_EQ(f.context, nullptr);
+
+  EXPECT_EQ(main.queue.size(), 1u);  // one ping waits; no more are piled up behind it
 
   main.Steps(watch, 20);
   EXPECT_EQ(main.freeze_times, (std::vector<int64_t>{60000, 60000 + 90000, 60000 + 90000 + 135000}));
@@ -186,6 +192,41 @@ TEST(WatchdogThreaded, ReportsAFrozenMainThreadUntilPausedAndStopsOnce) {
   StopFreezeWatch();
   PauseFreezeWatch(true);  // no watch: nothing
   ResetFreezeWatchCount();
+}
+
+bool WatchdogNamed() {
+  for (uint32_t id : EnumProcessThreads()) {
+    const std::optional<ThreadNameEntry> entry = FindThreadNameEntry(id);
+    if (entry && entry->name == u"qelExcept - AntiFreezeThread") return true;
+  }
+  return false;
+}
+
+// With its default queue the watch pings the main dispatcher: a main thread that drains it is
+// never reported; one that stops draining is.
+TEST(WatchdogThreaded, PingsTheMainDispatcherByDefault) {
+  base::Dispatcher& dispatcher = base::Dispatcher::Main();
+  dispatcher.BindToCurrentThread();
+  std::atomic<int> freezes{0};
+  FreezeWatchEnvironment env;
+  env.dispatch = [&](const DispatchArgs&) { freezes.fetch_add(1); };
+  FreezeWatch watch(2000, env);
+  ASSERT_TRUE(watch.Start());
+
+  const auto drain_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < drain_until) {
+    dispatcher.ProcessMessages();
+    dispatcher.WaitForWork(10);
+  }
+  EXPECT_EQ(freezes.load(), 0);
+  EXPECT_TRUE(WatchdogNamed());
+
+  for (int i = 0; i < 1000 && freezes.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(freezes.load(), 1);
+  watch.Stop();
+  EXPECT_FALSE(WatchdogNamed());  // its entry went with it
+  dispatcher.ProcessMessages();  // the pings still queued answer nobody
 }
 
 }  // namespace

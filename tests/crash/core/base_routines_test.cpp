@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -216,6 +217,9 @@ void CheckDisplayNamesOfAFreshThread() {
   SetThreadNameEntry(me, creator);
   const auto entry = FindThreadNameEntry(me);
   ASSERT_TRUE(entry);
+  const auto within = FindThreadNameEntryWithin(me, std::chrono::milliseconds(50));
+  ASSERT_TRUE(within);
+  EXPECT_EQ(within->creation_address, entry->creation_address);
   EXPECT_EQ(entry->name, u"qelExcept - HandleExceptionThread");
   EXPECT_EQ(entry->class_name, u"TScanThread");
   EXPECT_EQ(entry->creating_thread, 42u);
