@@ -55,6 +55,11 @@ NVActionHandler FindAssistantHandler(std::u16string_view name);
 // Where the forms' internal-error messages go (caption "qelExcept"); empty: standard error.
 void SetAssistantMessageSink(std::function<void(const std::u16string&)> sink);
 
+// The stream's numbers (decimal), held within [low, high]; anything else reads as 0. Sizes and
+// gaps stay within kMaxMeasure pixels, so that no sum of them overflows.
+inline constexpr int kMaxMeasure = 4096;
+int AssistantNumber(std::u16string_view value, int low, int high);
+
 // The stream's Booleans: "yes" or "true" without regard to case, or exactly "1".
 bool AssistantBool(std::u16string_view value);
 
