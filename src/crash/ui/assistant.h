@@ -55,6 +55,11 @@ NVActionHandler FindAssistantHandler(std::u16string_view name);
 // Where the forms' internal-error messages go (caption "qelExcept"); empty: standard error.
 void SetAssistantMessageSink(std::function<void(const std::u16string&)> sink);
 
+// The stream's numbers (decimal), held within [low, high]; anything else reads as 0. Sizes and
+// gaps stay within kMaxMeasure pixels, so that no sum of them overflows.
+inline constexpr int kMaxMeasure = 4096;
+int AssistantNumber(std::u16string_view value, int low, int high);
+
 // The stream's Booleans: "yes" or "true" without regard to case, or exactly "1".
 bool AssistantBool(std::u16string_view value);
 
@@ -289,7 +294,8 @@ class TNVForm {
   // window is gone (at once, with 2, when the form is skipped). The caller's loop runs it and
   // passes every queued message through PreTranslate first.
   void Open(win::HWND parent, std::function<void(int)> on_closed);
-  // Open, then pumps messages until the form has closed.
+  // Open, then pumps messages until the form has closed. It puts its own pre-dispatch hook in
+  // place for the time: for a program that has none of its own (the presenter uses Open).
   int ShowModal(win::HWND parent);
   // The form's keys: Escape, Tab and Enter. True when the message was taken.
   bool PreTranslate(win::MSG& msg);
@@ -354,6 +360,7 @@ class TNVAssistant {
 
   // Shows the forms in order; `on_done` gets 3 when one was cancelled, else 1.
   void Open(win::HWND parent, std::function<void(int)> on_done);
+  // As TNVForm::ShowModal.
   int ShowModal(win::HWND parent);
   // The form on screen, when one is.
   TNVForm* Current() const { return current_ < FormCount() ? forms_[current_].get() : nullptr; }

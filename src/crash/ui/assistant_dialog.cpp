@@ -30,14 +30,21 @@ void Prefill(TNVAssistant& assistant, const Fields& f) {
   for (int i = 0; i < assistant.FormCount(); ++i) {
     TNVForm& form = *assistant.Form(i);
     const std::string prefix = "input." + std::to_string(i) + ".";
+    int inputs = 0, found = 0;
     for (int k = 3; k < form.ItemCount(); ++k) {
       TNVItem& item = *form.Item(k);
+      const bool check = item.Kind() == NVItemKind::kCheckBox, edit = item.Kind() == NVItemKind::kEdit;
+      inputs += check || edit;
       const auto value = f.Get(prefix + base::ToUtf8(item.Name()));
-      if (!value) continue;
-      if (item.Kind() == NVItemKind::kCheckBox) static_cast<TNVCheckBox&>(item).SetChecked(*value == "+");
-      if (item.Kind() == NVItemKind::kEdit) static_cast<TNVEdit&>(item).SetText(base::FromUtf8(*value));
+      if (!value || !(check || edit)) continue;
+      ++found;
+      if (check) static_cast<TNVCheckBox&>(item).SetChecked(*value == "+");
+      if (edit) static_cast<TNVEdit&>(item).SetText(base::FromUtf8(*value));
     }
     form.CheckContinue();
+    // A form filled whole from before waits on its Continue button.
+    if (found > 0 && found == inputs && form.ContinueButton().WindowEnabled())
+      form.SetFocusControlName(u"ContinueBtn");
   }
 }
 

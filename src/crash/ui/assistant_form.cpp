@@ -114,13 +114,13 @@ void TNVForm::ApplyObject(const FormStreamObject& obj) {
 
 void TNVForm::ApplyFormProperty(std::u16string_view name, const std::u16string& value) {
   if (name == u"MinWidth") {
-    min_width_ = std::max(0, std::atoi(base::ToUtf8(value).c_str()));
+    min_width_ = AssistantNumber(value, 0, kMaxMeasure);
   } else if (name == u"Message") {
     message_ = value;
   } else if (name == u"ActiveControl") {
     focus_name_ = value;
   } else if (name == u"Timer") {
-    timer_ms_ = std::max(0, std::atoi(base::ToUtf8(value).c_str()));
+    timer_ms_ = AssistantNumber(value, 0, 3600000);
   } else if (name == u"OnAction") {
     handler_ = FindAssistantHandler(value);
   }

@@ -1,5 +1,6 @@
 // The items of an assistant form: their properties, their measures and where they stand.
 #include <algorithm>
+#include <charconv>
 
 #include "base/text.h"
 #include "crash/ui/assistant.h"
@@ -16,14 +17,6 @@ namespace {
 
 constexpr int kFirstItemId = 100;
 
-int Number(const std::u16string& v) {
-  const std::string s = base::ToUtf8(v);
-  try {
-    return std::stoi(s);
-  } catch (...) {
-    return 0;
-  }
-}
 
 gdi::Size TextSize(const gdi::Font& font, std::u16string_view text) {
   gdi::TextEngine& engine = *gdi::DefaultTextEngine();
@@ -44,6 +37,15 @@ const NVFonts& AssistantFonts() {
     return f;
   }();
   return fonts;
+}
+
+int AssistantNumber(std::u16string_view value, int low, int high) {
+  const std::string text = base::ToUtf8(value);
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec == std::errc::result_out_of_range) n = text[0] == '-' ? low : high;
+  else if (ec != std::errc()) n = 0;
+  return static_cast<int>(std::clamp<long long>(n, low, high));
 }
 
 bool AssistantBool(std::u16string_view value) {
@@ -86,7 +88,7 @@ bool TNVItem::Focusable() const {
 
 void TNVItem::ApplyProperty(std::u16string_view name, const std::u16string& value) {
   if (name == u"Spacing") {
-    spacing_ = Number(value);
+    spacing_ = AssistantNumber(value, -kMaxMeasure, kMaxMeasure);
   } else if (name == u"Enabled") {
     enabled_ = AssistantBool(value);
   } else if (name == u"OutputType") {
@@ -150,7 +152,7 @@ void TNVButton::SetCaption(std::u16string caption) {
 
 void TNVButton::ApplyProperty(std::u16string_view name, const std::u16string& value) {
   if (name == u"MinWidth") {
-    min_width_ = Number(value);
+    min_width_ = AssistantNumber(value, 0, kMaxMeasure);
   } else if (name == u"Caption") {
     caption_ = value;
   } else if (name == u"NoOwnerDraw") {
@@ -251,7 +253,7 @@ void TNVEdit::ApplyProperty(std::u16string_view name, const std::u16string& valu
     for (size_t p; (p = text.find(u"%lf%")) != std::u16string::npos;) text.replace(p, 4, u"\r\n");
     text_ = std::move(text);
   } else if (name == u"Lines") {
-    lines_ = Number(value);
+    lines_ = AssistantNumber(value, 0, 200);
   } else if (name == u"Optional") {
     optional_ = AssistantBool(value);
   } else if (name == u"Colored") {
@@ -326,9 +328,9 @@ TNVImage::TNVImage(TNVForm& form, std::u16string name) : TNVItem(form, NVItemKin
 
 void TNVImage::ApplyProperty(std::u16string_view name, const std::u16string& value) {
   if (name == u"Width") {
-    width_ = Number(value);
+    width_ = AssistantNumber(value, 0, kMaxMeasure);
   } else if (name == u"Height") {
-    height_ = Number(value);
+    height_ = AssistantNumber(value, 0, kMaxMeasure);
   } else if (name == u"File") {
     file_ = value;
   } else if (name == u"Clickable") {

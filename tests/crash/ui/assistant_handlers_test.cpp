@@ -128,6 +128,12 @@ TEST_F(AssistantHandlersTest, ScreenshotIsEditedReloadedAndDeleted) {
   ASSERT_TRUE(form.FindImage(u"ScrShotImg")->Bitmap());
   EXPECT_EQ(form.FindImage(u"ScrShotImg")->Bitmap()->PixelWidth(), 40);
 
+  const gdi::Rect image = form.FindImage(u"ScrShotImg")->Bounds();
+  POINT over{image.left + 5, image.top + 5};
+  ClientToScreen(form.Window(), &over);
+  hb_->MoveMouse(over.x, over.y);
+  ProcessPendingMessages();
+  EXPECT_EQ(hb_->CursorShown(), IDC_HAND);
   ClickImage(form);
   const std::string file = dir_ + "/screenShot.bmp";
   ASSERT_TRUE(fs::exists(file));

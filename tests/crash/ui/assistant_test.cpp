@@ -297,6 +297,33 @@ TEST_F(AssistantFormTest, PaintsPanelPageStripAndButtons) {
   EXPECT_EQ(Pixel(form, cancel.left + 3, cancel.top + 10), 0x000000u);
 }
 
+TEST_F(AssistantFormTest, HugeMeasuresAreHeldWithinBounds) {
+  const std::string huge("\x04\xff\xff\xff\x7f", 5);  // int32 2147483647
+  const std::string data = StreamWriter()
+                               .Object("TQelNVForm", "Huge")
+                               .Raw("\x08MinWidth" + huge)
+                               .End()
+                               .Object("INVEdit", "E")
+                               .Raw("\x05Lines" + huge)
+                               .Raw("\x07Spacing" + huge)
+                               .End()
+                               .End()
+                               .Object("INVImage", "I")
+                               .Raw("\x05Width" + huge)
+                               .Raw("\x06Height" + huge)
+                               .End()
+                               .End()
+                               .End()
+                               .str();
+  SetAssistantResourceLookup([&](std::u16string_view) { return data; });
+  TNVForm& form = Open({u"Huge"});
+  SetAssistantResourceLookup(nullptr);
+  EXPECT_EQ(form.ClientWidth(), kMaxMeasure);
+  EXPECT_EQ(form.FindEdit(u"E")->LineCount(), 200);
+  EXPECT_EQ(form.FindImage(u"I")->Bounds().Width(), kMaxMeasure - 42);
+  EXPECT_LE(form.ClientHeight(), 200 * 16 + 3 * kMaxMeasure);
+}
+
 TEST_F(AssistantFormTest, AQuestionLabelOnTwoLinesIsNoHeadLabel) {
   TNVForm& form = Open({u"DetailsForm"});
   // 39 characters of 7 pixels do not fit into 269: the label wraps, and the memo keeps the

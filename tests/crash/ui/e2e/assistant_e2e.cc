@@ -158,6 +158,24 @@ void Run(Display* d) {
   CHECK(report.find("jo@example.org") != std::string::npos);
   CHECK(report.find("and it broke") != std::string::npos);
   std::filesystem::remove(shot);
+
+  // The save assistant of the same exception comes filled from the first: Enter continues
+  // each form at once.
+  e->GetBugReportHeaderFields().Delete(u"contact name");
+  auto again = std::async(std::launch::async, [&] { return vt::crash::RunAssistant(*client, u"SaveAssistant", *e); });
+  CHECK(WaitFor(d, "Save Assistant"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Key(d, XK_Return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Key(d, XK_Return);
+  if (again.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    CHECK(!"the second assistant did not end");
+    client.reset();
+    again.wait();
+    return;
+  }
+  CHECK(again.get() == true);
+  CHECK(e->GetBugReportHeaderFields().Contents(u"contact name") == u"Jo Doe");
 }
 
 }  // namespace
