@@ -32,13 +32,20 @@ struct Waiter {
   std::atomic<uint32_t> refs{0};
   std::atomic<uint32_t> state{0};
 };
-enum : uint32_t { kQueued = 0, kTaking = 1, kTaken = 2, kDone = 3, kAbandoned = 4 };
+enum : uint32_t {
+  kQueued = 0,
+  kTaking = 1,  // the handler copies the caller's arguments
+  kTaken = 2,   // from now on the handler touches nothing of the caller's but the slot
+  kDone = 3,
+  kAbandoned = 4,  // the caller gave up
+  kRefused = 5,    // the handler thread ended before it took it
+};
 constexpr int kWaiterCount = 64;
 Waiter waiters[kWaiterCount];
 
 // The record that goes through the socket, in one piece. The caller's arguments stay where
-// they are: the caller waits until the handler has copied them (or gave up before that, which
-// the handler sees in the waiter's state).
+// they are: the handler copies them only after it has moved the waiter from queued to taking,
+// which a caller that gives up first prevents.
 struct ExceptionRequest {
   Waiter* waiter = nullptr;  // null: stop
   uint32_t thread_id = 0;
@@ -55,9 +62,10 @@ int read_end = -1;
 std::thread handler;
 std::mutex start_lock;
 
+// Made before main(), so that a first use inside a signal handler takes no guard lock.
+DispatchHooks hooks_now;
 DispatchHooks& Hooks() {
-  static DispatchHooks hooks;
-  return hooks;
+  return hooks_now;
 }
 
 long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* timeout) {
@@ -102,31 +110,40 @@ bool WriteRequest(const ExceptionRequest& request) {
   return n == ssize_t(sizeof request);
 }
 
-// A caller inside a signal handler: the futex alone, and a limit when the handler stalls.
-bool WaitInSignalHandler(Waiter* w) {
+// A caller inside a signal handler: the futex alone, and a limit when the handler shows no sign
+// of life since the request was sent (it may be stuck on a lock the failing thread holds).
+// Giving up after the handler took the request is safe: it has its own copy by then.
+uint32_t WaitInSignalHandler(Waiter* w) {
   const uint32_t limit = Hooks().stall_limit_ms;
+  const uint64_t sent = MonotonicMs();
   for (;;) {
     const uint32_t state = w->state.load();
-    if (state == kDone) return true;
+    if (state == kDone || state == kRefused) return state;
     const timespec slice{0, 50000000};
     Futex(&w->state, FUTEX_WAIT, state, &slice);
-    if (w->state.load() == kDone) return true;
-    if (limit == 0 || HandlerSilentMs() < limit) continue;
-    uint32_t queued = kQueued;
-    if (w->state.compare_exchange_strong(queued, kAbandoned)) return false;
-    if (w->state.load() != kDone) return false;  // taken: the handler copied what it needs
+    if (limit == 0 || !HandlerStalled(sent, limit)) continue;
+    uint32_t seen = w->state.load();
+    while (seen == kQueued || seen == kTaken) {
+      if (w->state.compare_exchange_weak(seen, kAbandoned)) return kAbandoned;
+    }
+    if (seen != kTaking) return seen;
   }
 }
 
-void WaitPlain(Waiter* w) {
-  for (uint32_t state = w->state.load(); state != kDone; state = w->state.load())
-    Futex(&w->state, FUTEX_WAIT, state, nullptr);
+bool Finished(uint32_t state) {
+  return state == kDone || state == kRefused;
+}
+
+uint32_t WaitPlain(Waiter* w) {
+  uint32_t state = w->state.load();
+  for (; !Finished(state); state = w->state.load()) Futex(&w->state, FUTEX_WAIT, state, nullptr);
+  return state;
 }
 
 // The main thread keeps its windows alive while it waits, until its loop is told to quit.
-void WaitPumping(Waiter* w) {
+uint32_t WaitPumping(Waiter* w) {
   const auto& pump = Hooks().pump_main;
-  while (w->state.load() != kDone) {
+  while (!Finished(w->state.load())) {
     bool more = false;
     try {
       more = pump ? pump() : win::PumpMessages(true);
@@ -134,7 +151,7 @@ void WaitPumping(Waiter* w) {
     }
     if (!more) break;
   }
-  WaitPlain(w);
+  return WaitPlain(w);
 }
 
 void WakeMain() {
@@ -157,7 +174,8 @@ bool PausesThreads() {
 }
 
 // Copies what the caller handed over, unless the caller gave up first.
-std::optional<HandlerRequest> TakeRequest(const ExceptionRequest& record) {
+std::optional<HandlerRequest> TakeRequest(const ExceptionRequest& record,
+                                          std::string*& report_text) {
   uint32_t queued = kQueued;
   if (!record.waiter->state.compare_exchange_strong(queued, kTaking)) return std::nullopt;
   HandlerRequest request;
@@ -165,12 +183,21 @@ std::optional<HandlerRequest> TakeRequest(const ExceptionRequest& record) {
     request.args = *record.args;
   } catch (...) {
   }
+  report_text = request.args.in_signal_handler ? nullptr : request.args.report_text;
   request.args.context = nullptr;
   request.args.report_text = nullptr;
   request.thread_id = record.thread_id;
   if (record.has_context) request.context = record.context;
   SetState(record.waiter, kTaken);
   return request;
+}
+
+// A request the handler will not take any more: its caller handles it itself.
+void Refuse(Waiter* w) {
+  uint32_t queued = kQueued;
+  if (w->state.compare_exchange_strong(queued, kRefused))
+    Futex(&w->state, FUTEX_WAKE, INT32_MAX, nullptr);
+  Unref(w);
 }
 
 void HandleExceptionThread(int fd) {
@@ -184,16 +211,19 @@ void HandleExceptionThread(int fd) {
     while (n < 0 && errno == EINTR);
     if (n != ssize_t(sizeof record) || record.waiter == nullptr) break;
     HandlerBeat();
-    if (std::optional<HandlerRequest> request = TakeRequest(record)) {
+    std::string* report_text = nullptr;
+    if (std::optional<HandlerRequest> request = TakeRequest(record, report_text)) {
       std::shared_ptr<TIQEException> e = HandleExceptionRequest(*request);
-      if (e && record.args->report_text) {
+      if (e && report_text) {
         try {
-          *record.args->report_text = e->ComposeBugReport(true);
+          *report_text = e->ComposeBugReport(true);
         } catch (...) {
         }
       }
       e.reset();
-      SetState(record.waiter, kDone);
+      uint32_t taken = kTaken;
+      if (record.waiter->state.compare_exchange_strong(taken, kDone))
+        Futex(&record.waiter->state, FUTEX_WAKE, INT32_MAX, nullptr);
       if (record.pumping) WakeMain();
     }
     Unref(record.waiter);
@@ -231,15 +261,17 @@ DispatchOutcome HandOver(const DispatchArgs& args, ExceptionRequest& record) {
     if (args.in_signal_handler) return DispatchOutcome::kNotHandled;
     return HandleInPlace(record);
   }
-  bool done = true;
+  uint32_t state;
   if (args.in_signal_handler)
-    done = WaitInSignalHandler(record.waiter);
+    state = WaitInSignalHandler(record.waiter);
   else if (record.pumping)
-    WaitPumping(record.waiter);
+    state = WaitPumping(record.waiter);
   else
-    WaitPlain(record.waiter);
+    state = WaitPlain(record.waiter);
   Unref(record.waiter);
-  return done ? DispatchOutcome::kHandled : DispatchOutcome::kNotHandled;
+  if (state == kDone) return DispatchOutcome::kHandled;
+  if (state == kRefused && !args.in_signal_handler) return HandleInPlace(record);
+  return DispatchOutcome::kNotHandled;
 }
 
 }  // namespace
@@ -314,13 +346,18 @@ void StopHandlerThread() {
   ExceptionRequest stop;
   send(fd, &stop, sizeof stop, MSG_NOSIGNAL);
   shutdown(fd, SHUT_RDWR);
+  const uint32_t tid = handler_tid;
   if (handler.get_id() == std::this_thread::get_id())
     handler.detach();
   else
     handler.join();
+  // Requests sent after the stop record go back to their callers.
+  ExceptionRequest left;
+  while (recv(read_end, &left, sizeof left, MSG_DONTWAIT) == ssize_t(sizeof left))
+    if (left.waiter) Refuse(left.waiter);
   close(read_end);
   read_end = -1;
-  SetThreadNameEntry(handler_tid, {});
+  SetThreadNameEntry(tid, {});
   handler_tid = 0;
 }
 

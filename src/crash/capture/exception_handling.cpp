@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -9,8 +10,8 @@
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/fault_messages.h"
 #include "crash/capture/presentation.h"
+#include "crash/capture/report_plugins.h"
 #include "crash/core/auto_action.h"
-#include "crash/core/plugin_lists.h"
 #include "crash/core/process_threads.h"
 #include "crash/core/temp_folder.h"
 #include "crash/ui/report_file.h"
@@ -168,17 +169,20 @@ PresentingScope::~PresentingScope() {
   --presenting;
   HandlerBeat();
 }
-uint64_t HandlerSilentMs() {
-  if (presenting > 0) return 0;
-  const uint64_t now = NowMs(), beat = last_beat_ms;
-  return now > beat ? now - beat : 0;
+uint64_t MonotonicMs() {
+  return NowMs();
+}
+
+bool HandlerStalled(uint64_t since_ms, uint32_t limit_ms) {
+  if (presenting > 0) return false;
+  const uint64_t now = NowMs(), alive = std::max<uint64_t>(last_beat_ms, since_ms);
+  return now > alive && now - alive >= limit_ms;
 }
 
 ReportSources ProcessReportSources() {
   std::lock_guard guard(sources_lock);
   if (test_sources) return *test_sources;
   static const std::unique_ptr<sys::SystemFacts> facts = sys::MakeLinuxSystemFacts();
-  static const std::vector<ReportPlugin> plugins = StandardReportPlugins();
   static ProcessThreads* threads = nullptr;
   if (threads == nullptr) {
     StackTextOptions options;
@@ -189,7 +193,7 @@ ReportSources ProcessReportSources() {
     }
     threads = new ProcessThreads(options, HandlerThreadId());  // lives as long as the process
   }
-  return {facts.get(), threads, &plugins};
+  return {facts.get(), threads, CurrentReportPlugins()};
 }
 
 void SetReportSourcesForTesting(std::optional<ReportSources> sources) {
@@ -212,7 +216,6 @@ std::shared_ptr<TIQEException> HandleExceptionRequest(const HandlerRequest& requ
     if (const auto& reset = CurrentDispatchHooks().reset_freeze_steps) reset();
   } catch (...) {
   }
-  JoinSend(*h);
   return h->e;
 }
 

@@ -37,6 +37,10 @@ struct HandledException {
   std::mutex send_lock;
   std::thread send_thread;  // the background send, when one was started
   bool ends_by_caller = false;
+  // A background send goes on after the failing thread was let go; it keeps the exception.
+  ~HandledException() {
+    if (send_thread.joinable()) send_thread.detach();
+  }
 };
 
 // AutoSave/AutoSend/AutoClip once the report is complete (a critical report callback; `data`
@@ -66,7 +70,9 @@ class PresentingScope {
   PresentingScope();
   ~PresentingScope();
 };
-// Milliseconds since the last beat; 0 while presenting.
-uint64_t HandlerSilentMs();
+// The handler has shown no sign of life for `limit_ms`, counted from `since_ms` at the earliest
+// (monotonic clock), and is not presenting. Safe in a signal handler.
+bool HandlerStalled(uint64_t since_ms, uint32_t limit_ms);
+uint64_t MonotonicMs();
 
 }  // namespace vt::crash

@@ -17,7 +17,8 @@ class Presentation {
   // on the console.
   virtual bool ShowBox(TIQEException& e, int mode) = 0;
   // Runs the assistant `name` for `e`; true when the user completed it, false when cancelled,
-  // nothing when no assistant could be shown.
+  // nothing when no assistant could be shown. The presentation puts a completed assistant's
+  // input into the report (PutAssistantIntoReport) and remembers it (StoreFormInput).
   virtual std::optional<bool> RunAssistant(const std::u16string& name, TIQEException& e) = 0;
 };
 

@@ -11,6 +11,7 @@
 
 #include "crash/capture/dispatch.h"
 #include "crash/capture/intercept_steps.h"
+#include "crash/capture/report_plugins.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/temp_folder.h"
 #include "crash/core/thread_names.h"
@@ -22,6 +23,7 @@ namespace {
 std::mutex install_lock;
 std::vector<InstallStep> steps = InterceptInstallSteps();
 size_t installed_steps = 0;
+bool initialised = false;  // the part that runs whether or not the reporter is enabled
 bool installed = false;
 bool restarted = false;
 
@@ -80,12 +82,14 @@ void AddInstallStep(InstallStep step) {
 
 void InstallCrashReporter() {
   std::lock_guard guard(install_lock);
-  if (installed) return;
+  if (initialised) return;
+  initialised = true;
   if (std::optional<RestartTakeOver> taken = TakeOverRestart())
     SetRememberedExceptionTimes(taken->times);
   ClearQelTempFolder();
   if (!MainSettings()) SetMainSettings(GetModuleSettings(0));
   NameThread(uint32_t(getpid()), u"main thread");
+  AddStandardReportPlugins();
   if (!MainSettings()->Enabled()) return;
   if (!StartHandlerThread()) InternalError("starting the handler thread");
   installed = true;
@@ -96,6 +100,9 @@ void InstallCrashReporter() {
 
 void UninstallCrashReporter() {
   std::lock_guard guard(install_lock);
+  if (!initialised) return;
+  initialised = false;
+  RemoveStandardReportPlugins();
   if (!installed) return;
   for (size_t i = installed_steps; i-- > 0;) RunStep(steps[i].uninstall);
   installed_steps = 0;

@@ -231,6 +231,106 @@ TEST(DispatchDeathTest, FailuresOfSeveralThreadsAreHandledOneAtATime) {
       "(.|\n)*exception message  : (first|second) failure\\.(.|\n)*$");
 }
 
+// What the console shows for each kind of request and show setting.
+TEST(DispatchDeathTest, ConsoleShowsByKindAndShowSetting) {
+  struct Case {
+    uint8_t kind;
+    int32_t show;
+    bool show_report;
+    const char* output;
+  };
+  const Case cases[] = {
+      {kDispatchException, 0, true, "^An error occurred in the application\\.\n\n(.|\n)+$"},
+      {kDispatchException, 0, false, "^An error occurred in the application\\.\n$"},
+      {kDispatchFreeze, 0, true, "^The application seems to be frozen\\.\n\n(.|\n)+$"},
+      {kDispatchHidden, 0, true, "^$"},  // the program handles it itself
+      {kDispatchException, 4, true, "^$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          SetSettingsResourceLookup([c](ModuleHandle) -> std::optional<std::string> {
+            return testing::StreamBuilder()
+                .Bool("AutoSave", false)
+                .Bool("ShowBtnVis", c.show_report)
+                .Int("GnShowCfg", c.show)
+                .End();
+          });
+          SetMainSettings(std::make_shared<TIQESettings>(0));
+          StartHandlerThread();
+          DispatchArgs args = RuntimeError("x", true);
+          args.kind = c.kind;
+          if (c.kind == kDispatchFreeze) args.object = nullptr;
+          DispatchException(args);
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), c.output)
+        << int(c.kind) << " " << c.show;
+  }
+}
+
+TEST(DispatchDeathTest, FailureThatCannotContinueIsClosedByTheHandlerUnlessItsCallerEndsIt) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        DispatchException(RuntimeError("fatal", false));
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(1), "fatal\\.");
+  EXPECT_EXIT(
+      {
+        StartChild();
+        DispatchArgs args = RuntimeError("aborting", false);
+        args.ends_by_caller = true;
+        DispatchException(args);
+        abort();
+      },
+      ::testing::KilledBySignal(SIGABRT), "aborting\\.");
+}
+
+// AutoSave writes the report once, after the send was tried and failed or not done at all.
+TEST(DispatchDeathTest, AutomaticSaveWritesTheReportOnce) {
+  char folder[] = "/tmp/vt_capture_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/bugreport.txt";
+  struct Case {
+    bool auto_save;
+    size_t copies;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
+            return testing::StreamBuilder()
+                .Bool("AutoSave", c.auto_save)
+                .Bool("AutoSaveIfNotSent", true)
+                .Text("BugRepFile", file)
+                .End();
+          });
+          SetMainSettings(std::make_shared<TIQESettings>(0));
+          StartHandlerThread();
+          DispatchException(RuntimeError("saved once", true));
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string text;
+    if (FILE* f = fopen(file.c_str(), "rb")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      fclose(f);
+    }
+    size_t copies = 0;
+    for (size_t at = text.find("saved once."); at != std::string::npos;
+         at = text.find("saved once.", at + 1))
+      ++copies;
+    EXPECT_EQ(copies, c.copies) << c.auto_save;
+    unlink(file.c_str());
+  }
+  rmdir(folder);
+}
+
 TEST(ExceptionTimesTest, NewestFirstTheOldestDropsOut) {
   const std::array<uint64_t, 10> before = RememberedExceptionTimes();
   SetRememberedExceptionTimes({});

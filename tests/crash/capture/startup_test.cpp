@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "crash/capture/dispatch.h"
+#include "crash/capture/report_plugins.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/settings_stream_builder.h"
 #include "crash/ui/restart.h"
@@ -22,9 +22,15 @@
 namespace vt::crash {
 namespace {
 
+// The state letter of /proc/<pid>/stat; '-' once the process is gone.
 char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+  if (fd < 0) return '-';
+  char buffer[512];
+  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return '-';
+  const std::string text(buffer, size_t(n));
   const size_t paren = text.rfind(')');
   return paren == std::string::npos || paren + 2 >= text.size() ? '-' : text[paren + 2];
 }
@@ -94,6 +100,10 @@ TEST(RestartTakeOverTest, ProcessNotStartedByARestartTakesNothingOver) {
   EXPECT_FALSE(TakeOverRestart());
 }
 
+bool StandardPluginsListed() {
+  return ReportPluginNames() == std::vector<std::u16string>{u"hardware", u"processes", u"modules"};
+}
+
 // The reporter enabled by the program's settings, as the program's own resource does.
 void EnableReporter() {
   SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
@@ -111,11 +121,13 @@ TEST(StartupDeathTest, InstallRunsItsStepsInOrderAndUninstallInReverse) {
           AddInstallStep({name, [&trace, name] { trace += std::string("+") + name; },
                           [&trace, name] { trace += std::string("-") + name; }});
         InstallCrashReporter();
-        const bool running = HandlerThreadId() != 0 && EmergencyRegionsHeld() == 8;
+        const bool running =
+            HandlerThreadId() != 0 && EmergencyRegionsHeld() == 8 && StandardPluginsListed();
         AddInstallStep({"late", [&] { trace += "+late"; }, [&] { trace += "-late"; }});
         UninstallCrashReporter();
         UninstallCrashReporter();
-        const bool stopped = HandlerThreadId() == 0 && !CrashReporterInstalled();
+        const bool stopped =
+            HandlerThreadId() == 0 && !CrashReporterInstalled() && ReportPluginNames().empty();
         std::fprintf(stderr, "%s %d %d", trace.c_str(), running, stopped);
         _exit(0);
       },
@@ -133,6 +145,9 @@ TEST(StartupDeathTest, DisabledReporterStartsNoHandlerThread) {
 }
 
 TEST(StartupDeathTest, InternalErrorEndsTheProgramWithAFailureStatus) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers need free descriptors of their own to check memory";
+#endif
   EXPECT_EXIT(
       {
         EnableReporter();
@@ -144,6 +159,26 @@ TEST(StartupDeathTest, InternalErrorEndsTheProgramWithAFailureStatus) {
       },
       ::testing::ExitedWithCode(kInternalErrorExitCode),
       "qelExcept: internal error \\(starting the handler thread\\)");
+}
+
+}  // namespace
+}  // namespace vt::crash
+
+namespace vt::crash {
+namespace {
+
+TEST(ReportPluginsTest, RemovingTakesOnlyTheFirstOfANameAndAnUnknownNameChangesNothing) {
+  const std::vector<ReportPlugin>* before = CurrentReportPlugins();
+  for (const char16_t* name : {u"a", u"b", u"a"}) AddReportPlugin(name, u"", {}, 1);
+  RemoveReportPlugin(u"x");
+  RemoveReportPlugin(u"A");
+  EXPECT_EQ(ReportPluginNames(), (std::vector<std::u16string>{u"a", u"b", u"a"}));
+  RemoveReportPlugin(u"a");
+  EXPECT_EQ(ReportPluginNames(), (std::vector<std::u16string>{u"b", u"a"}));
+  EXPECT_EQ(CurrentReportPlugins()->size(), 2u);
+  EXPECT_TRUE(before->empty());  // what an earlier exception reports from stays as it was
+  RemoveReportPlugin(u"a");
+  RemoveReportPlugin(u"b");
 }
 
 }  // namespace
