@@ -4,9 +4,24 @@
 
 #include "crash/capture/cxa_throw.h"
 #include "crash/capture/intercept_dispatch.h"
+#include "crash/core/memory_image.h"
 #include "crash/core/raised_object.h"
+#include "crash/core/stack_raw_list.h"
 
 namespace vt::crash {
+namespace {
+
+// The call that threw, found from the address it would have returned to: a throw is often the
+// last instruction of its function, and the address after it already belongs to the next.
+uint64_t ThrowingCall(uint64_t return_address) {
+  const ProcessImage image;
+  DecodedInstruction call;
+  if (return_address > 16 && FindCallEndingAt(image, return_address, return_address - 16, &call))
+    return call.codeAddress;
+  return return_address;
+}
+
+}  // namespace
 
 void DispatchCaughtException(const std::exception_ptr& error, uint8_t origin,
                              bool can_continue) {
@@ -22,6 +37,7 @@ void DispatchCaughtException(const std::exception_ptr& error, uint8_t origin,
   ThrowRecord record;
   std::string stack;
   if (FindThrowRecord(ThrownObject(error), &record)) {
+    record.address = ThrowingCall(record.address);
     args.address = record.address;
     stack = PreparedThrowStack(record);
     args.stack_text = stack.data();

@@ -7,7 +7,7 @@
 
 namespace vt::crash {
 
-// Dispatches `error` (kind exception) with the given origin; the throw site becomes the
+// Dispatches `error` (kind exception) with the given origin; the throwing call becomes the
 // failure's address and its recorded stack the prepared call stack. Nothing without an
 // intercept dispatch or an exception.
 void DispatchCaughtException(const std::exception_ptr& error, uint8_t origin, bool can_continue);

@@ -127,6 +127,7 @@ void Handle(const HandlerRequest& request, std::shared_ptr<HandledException> h) 
   creation.address = args.address;
   creation.thread_id = request.thread_id;
   creation.context = request.context;
+  if (args.stack_text) creation.prepared_stack.assign(args.stack_text, args.stack_text_length);
   if (QESettingsPtr settings = GetModuleSettingsOf(reinterpret_cast<const void*>(args.address)))
     creation.module = settings->Module();
   creation.may_continue = args.can_continue;

@@ -69,7 +69,15 @@ StackResult ProcessThreads::WalkWithWalker(const StackRequest& request,
   options.showRelAddrs = options_.show_rel_addrs;
   options.showRelLines = options_.show_rel_lines;
   StackWalkResult walked;
-  if (request.context) {
+  if (!request.prepared_stack.empty()) {
+    StackWalkInput input;
+    input.rawStack = request.prepared_stack;
+    input.exceptionAddress = request.location;
+    input.exceptionAddressKnown = request.has_location;
+    input.threadStart = request.creation_address;
+    input.cancel = &cancel;
+    walked = BuildStackTrace(image, symbols, options, input);
+  } else if (request.context) {
     StackWalkInput input;
     input.framePointer = request.context->rbp;
     input.stackBottom = request.context->rsp;

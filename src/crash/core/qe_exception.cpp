@@ -55,6 +55,7 @@ TIQEException::TIQEException(const ExceptionCreation& c, const ReportSources& so
       address_(c.address),
       thread_id_(c.thread_id ? c.thread_id : CurrentThreadId()),
       context_(c.context),
+      prepared_stack_(c.prepared_stack),
       inner_(c.inner),
       created_(LocalReportTimeNow()),
       dont_complete_yet_(c.dont_complete_yet) {}
@@ -173,6 +174,7 @@ ReportPlan TIQEException::Plan() const {
   plan.crashed_thread = thread_id_;
   plan.address = address_;
   plan.context = context_;
+  plan.prepared_stack = prepared_stack_;
   plan.inner = inner_;
   plan.list_threads = ListThreads();
   plan.cpu_regs = CpuRegs();

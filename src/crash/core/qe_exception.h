@@ -31,6 +31,9 @@ struct ExceptionCreation {
   uint32_t thread_id = 0;  // 0: the calling thread
   std::optional<CpuContext> context;
   std::vector<InnerException> inner;
+  // The stack the failure happened on, as a prepared stack list, when it was taken at the
+  // time (the throw site's stack of a C++ exception): the crashed thread's walk starts there.
+  std::string prepared_stack;
   ModuleHandle module = 0;
   bool may_continue = true;
   bool dont_complete_yet = false;
@@ -137,6 +140,7 @@ class TIQEException final : public TIQESettings,
   std::atomic<bool> can_continue_{true};
   const bool may_continue_;
   const uint8_t kind_;
+  const std::string prepared_stack_;
   const std::shared_ptr<RaisedObject> object_;
   const uint64_t address_;
   const uint32_t thread_id_;

@@ -89,6 +89,8 @@ void PlanThreads(const ReportPlan& plan, ThreadSource& source, PlannedSections& 
     maker.Add(main, true, 0, false, 0, std::nullopt);
   } else {
     maker.Add(plan.crashed_thread, true, 0, true, plan.address, plan.context);
+    if (!out.threads.empty() && out.threads.back().thread_id == plan.crashed_thread)
+      out.threads.back().prepared_stack = plan.prepared_stack;
     for (size_t i = 0; i < plan.inner.size(); ++i)
       maker.Add(plan.crashed_thread, true, int(i + 1), true, plan.inner[i].address,
                 plan.inner[i].context);
@@ -138,6 +140,7 @@ StackResult WalkEntry(ThreadSource& source, const ThreadEntry& e,
   request.has_location = e.has_location;
   request.location = e.location;
   request.context = e.context;
+  request.prepared_stack = e.prepared_stack;
   request.creation_address = e.creation_address;
   return source.Walk(request, abort);
 }

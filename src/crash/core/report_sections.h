@@ -37,6 +37,7 @@ struct StackRequest {
   uint32_t thread_id = 0;
   bool has_location = false;
   uint64_t location = 0;
+  std::string prepared_stack;  // when not empty, walked in place of the thread's stack
   std::optional<CpuContext> context;  // the stored one for the crashed thread and inner levels
   uint64_t creation_address = 0;
 };
@@ -80,6 +81,7 @@ struct ReportPlan {
   uint32_t crashed_thread = 0;
   uint64_t address = 0;
   std::optional<CpuContext> context;
+  std::string prepared_stack;  // of the crashed thread, when one was taken
   std::vector<InnerException> inner;
   bool list_threads = false, cpu_regs = true, stack_dump = true, show_disasm = true;
   int disassembly_limit = 0;  // lines around the marked one
@@ -94,6 +96,7 @@ struct ThreadEntry {
   bool has_location = false;
   uint64_t location = 0;
   std::optional<CpuContext> context;
+  std::string prepared_stack;
   bool readable = false;
   uint32_t creator_id = 0;
   uint64_t creation_address = 0;

@@ -2,10 +2,12 @@
 // the handler thread, which shows them on the console, and the child then ends as the system
 // would have ended it.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/dispatcher.h"
 #include "base/thread_start.h"
@@ -52,6 +54,16 @@ void FaultInTheWindowLayer() {
   win::ProcessPendingMessages();
 }
 
+// A stack of 1 MiB runs out soon, and its report does not walk 8 MiB of frames.
+void OverflowASmallStack() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_setattr_default_np(&attr);
+  pthread_attr_destroy(&attr);
+  base::StartThread("deep", [] { testing::OverflowStack(0); }).join();
+}
+
 struct ReportedCase {
   const char* name;
   void (*body)();
@@ -70,7 +82,7 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
        {"vt::crash::QelException", "Access violation at address", null_write}},
       {"null write in a window procedure", &FaultInTheWindowLayer, SIGSEGV,
        {"Access violation at address", null_write}},
-      {"stack overflow", [] { testing::OverflowStack(0); }, SIGSEGV, {"Stack overflow."}},
+      {"stack overflow", &OverflowASmallStack, SIGSEGV, {"Stack overflow."}},
       {"division by zero", [] { testing::DivideByZero(); }, SIGFPE, {"Division by zero."}},
       {"a fault signal sent by another process", [] { kill(getpid(), SIGSEGV); }, SIGSEGV,
        {"vt::crash::QelException", "External exception E000000B."}},
@@ -82,15 +94,46 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
   };
   for (const ReportedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = RunInChild([&] {
-      InstallReporter();
-      c.body();
-    });
+    auto result = RunInChild(
+        [&] {
+          InstallReporter();
+          c.body();
+        },
+        60);
     if (c.signo) EXPECT_TRUE(KilledBy(result, c.signo)) << result.status;
     else EXPECT_TRUE(testing::ExitedWith(result, 0)) << result.status;
     for (const std::string& text : c.expected)
       EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
   }
+}
+
+// The lines of the section whose title starts with `title`, up to `count`.
+std::vector<std::string> SectionLines(const std::string& report, const std::string& title,
+                                      size_t count) {
+  std::vector<std::string> lines;
+  size_t at = report.find("\n" + title);
+  if (at == std::string::npos) return lines;
+  at = report.find('\n', at + 1);
+  while (at != std::string::npos && lines.size() < count) {
+    const size_t end = report.find('\n', at + 1);
+    lines.push_back(report.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return lines;
+}
+
+TEST(ReportedFaults, AWorkersUncaughtExceptionIsReportedFromItsThrowSite) {
+  VT_SKIP_UNDER_SANITIZERS();
+  auto result = RunInChild([] {
+    InstallReporter();
+    base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+  });
+  ASSERT_TRUE(testing::ExitedWith(result, 0)) << result.status;
+  // The worker's stack was unwound before the report: its items come from the throw.
+  const std::vector<std::string> top = SectionLines(result.output, "qa worker (", 2);
+  ASSERT_EQ(top.size(), 2u) << result.output;
+  EXPECT_NE(top[0].find("testing9ThrowDeep"), std::string::npos) << top[0];
+  EXPECT_NE(top[1].find("testing13CallThrowDeep"), std::string::npos) << top[1];
 }
 
 // A box that faults while the handler thread shows it.
