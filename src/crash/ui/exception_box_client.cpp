@@ -87,8 +87,7 @@ void AddReportFields(TIQEException& e, Fields& f) {
   TIQEFields& header = e.GetBugReportHeaderFields();
   header.Lock();
   for (int i = 0, n = 0; i < header.ItemCount(); ++i) {
-    const std::u16string name = header.Items(i);
-    std::string line = Utf8(name) + "\t" + Utf8(header.Contents(name));
+    std::string line = Utf8(header.Items(i)) + "\t" + Utf8(header.ContentsAt(i));
     if (!fits(1, line.size())) break;
     f.Set("header." + std::to_string(n++), std::move(line));
   }
@@ -97,7 +96,7 @@ void AddReportFields(TIQEException& e, Fields& f) {
   sections.Lock();
   for (int i = 0, n = 0; i < sections.ItemCount(); ++i) {
     const std::u16string title = sections.Items(i);
-    std::string text = Utf8(sections.Contents(title));
+    std::string text = Utf8(sections.ContentsAt(i));
     if (!fits(2, title.size() + text.size())) break;
     const std::string key = "section." + std::to_string(n++);
     f.Set(key + ".title", Utf8(title));
