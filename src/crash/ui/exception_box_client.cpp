@@ -141,8 +141,8 @@ BoxEnd ShowExceptionBox(SharedPresenter& presenter, TIQEException& e, int mode,
                         const BoxActionHandler& on_action, const BoxClientOptions& options) {
   e.AddReportCallback(&CountReportChange, false);
   uint64_t sent = g_report_changes;
-  const int box = presenter.With(
-      [&](win::PresenterClient& c) { return c.Show("exception-box", ExceptionBoxFields(e, mode, options)); });
+  const Fields request = ExceptionBoxFields(e, mode, options);
+  const int box = presenter.With([&](win::PresenterClient& c) { return c.Show("exception-box", request); });
   BoxEnd end = BoxEnd::kNotShown;
   while (box != 0) {
     if (const uint64_t now = g_report_changes; now != sent) {
@@ -152,6 +152,7 @@ BoxEnd ShowExceptionBox(SharedPresenter& presenter, TIQEException& e, int mode,
       presenter.With([&](win::PresenterClient& c) { return c.Update(box, update); });
     }
     const Event ev = presenter.Next(100);
+    if (ev.kind == Event::Kind::kClosed && ev.dialog == 0) break;  // the presenter is gone
     if (ev.kind == Event::Kind::kTimeout || ev.dialog != box) continue;
     if (ev.kind == Event::Kind::kChoice) {
       if (ev.choice == "show") {
