@@ -57,6 +57,11 @@ int TIQEFields::FindItem(std::u16string_view name) const {
   return -1;
 }
 
+std::u16string TIQEFields::ContentsAt(int index) const {
+  std::lock_guard guard(lock_);
+  return index >= 0 && size_t(index) < pairs_.size() ? pairs_[size_t(index)].content : std::u16string();
+}
+
 std::u16string TIQEFields::Contents(std::u16string_view name) const {
   std::lock_guard guard(lock_);
   const int i = FindItem(name);

@@ -43,6 +43,8 @@ class TIQEFields {
   // The first pair whose name equals `name` ignoring letter case, else -1.
   int FindItem(std::u16string_view name) const;
   std::u16string Contents(std::u16string_view name) const;
+  // The content at `index`; empty out of range.
+  std::u16string ContentsAt(int index) const;
   // Stores the trimmed content under `name`; an empty content deletes the pair. A new name goes
   // to the add index (1 or more), else to the end.
   void SetContents(std::u16string_view name, std::u16string_view content);

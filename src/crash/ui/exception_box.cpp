@@ -242,6 +242,17 @@ LRESULT ExceptionBox::BoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_TIMER:
       if (w == kCountdownTimer) Tick();
       return 0;
+    // As a dialog does: the focus leaves with the activation and comes back to the same control,
+    // or to the focused button, never to the box itself (where Tab would start from nowhere).
+    case WM_ACTIVATE:
+      if (LOWORD(w) == WA_INACTIVE && IsChild(h, GetFocus())) saved_focus_ = GetFocus();
+      return DefWindowProc(h, m, w, l);
+    case WM_SETFOCUS:
+      if (IsChild(h, saved_focus_) && IsWindowVisible(saved_focus_) && IsWindowEnabled(saved_focus_))
+        SetFocus(saved_focus_);
+      else if (plan_.focus >= 0 && buttons_[plan_.focus])
+        SetFocus(buttons_[plan_.focus]);
+      return 0;
     case WM_CLOSE:
       CloseRequest();
       return 0;

@@ -113,6 +113,7 @@ class ExceptionBox {
   int link_x_ = 0;
   int link_width_ = 0;
   bool link_hot_ = false;
+  win::HWND saved_focus_ = nullptr;  // the control that had the focus when the box lost it
   gdi::Size min_track_{};
   gdi::Size client_{};
 };

@@ -87,8 +87,7 @@ void AddReportFields(TIQEException& e, Fields& f) {
   TIQEFields& header = e.GetBugReportHeaderFields();
   header.Lock();
   for (int i = 0, n = 0; i < header.ItemCount(); ++i) {
-    const std::u16string name = header.Items(i);
-    std::string line = Utf8(name) + "\t" + Utf8(header.Contents(name));
+    std::string line = Utf8(header.Items(i)) + "\t" + Utf8(header.ContentsAt(i));
     if (!fits(1, line.size())) break;
     f.Set("header." + std::to_string(n++), std::move(line));
   }
@@ -97,7 +96,7 @@ void AddReportFields(TIQEException& e, Fields& f) {
   sections.Lock();
   for (int i = 0, n = 0; i < sections.ItemCount(); ++i) {
     const std::u16string title = sections.Items(i);
-    std::string text = Utf8(sections.Contents(title));
+    std::string text = Utf8(sections.ContentsAt(i));
     if (!fits(2, title.size() + text.size())) break;
     const std::string key = "section." + std::to_string(n++);
     f.Set(key + ".title", Utf8(title));
@@ -142,8 +141,8 @@ BoxEnd ShowExceptionBox(SharedPresenter& presenter, TIQEException& e, int mode,
                         const BoxActionHandler& on_action, const BoxClientOptions& options) {
   e.AddReportCallback(&CountReportChange, false);
   uint64_t sent = g_report_changes;
-  const int box = presenter.With(
-      [&](win::PresenterClient& c) { return c.Show("exception-box", ExceptionBoxFields(e, mode, options)); });
+  const Fields request = ExceptionBoxFields(e, mode, options);
+  const int box = presenter.With([&](win::PresenterClient& c) { return c.Show("exception-box", request); });
   BoxEnd end = BoxEnd::kNotShown;
   while (box != 0) {
     if (const uint64_t now = g_report_changes; now != sent) {
@@ -153,6 +152,7 @@ BoxEnd ShowExceptionBox(SharedPresenter& presenter, TIQEException& e, int mode,
       presenter.With([&](win::PresenterClient& c) { return c.Update(box, update); });
     }
     const Event ev = presenter.Next(100);
+    if (ev.kind == Event::Kind::kClosed && ev.dialog == 0) break;  // the presenter is gone
     if (ev.kind == Event::Kind::kTimeout || ev.dialog != box) continue;
     if (ev.kind == Event::Kind::kChoice) {
       if (ev.choice == "show") {

@@ -189,6 +189,24 @@ TEST_F(BoxClientTest, CarriesTheReport) {
   EXPECT_NE(f.GetOr("bug_report").find("disk full."), std::string::npos);
 }
 
+// A report of more sections than one frame may carry is cut after a whole section, so that the
+// request can still be sent.
+TEST_F(BoxClientTest, CutsAReportTooLargeForOneFrame) {
+  auto e = Make();
+  TIQEFields& sections = e->BuildReportSections();
+  sections.Lock();
+  for (int i = 0; i < 2000; ++i) sections.SetContents(u"plug-in " + base::FromUtf8(std::to_string(i)), u"text");
+  sections.Unlock();
+  const Fields f = ExceptionBoxFields(*e, 0, {});
+  EXPECT_LE(f.size(), win::kMaxFields);
+  EXPECT_FALSE(win::EncodeFrame(Frame{FrameKind::kShow, f}).empty());
+  int last = -1;
+  while (f.Get("section." + std::to_string(last + 1) + ".title")) ++last;
+  EXPECT_GT(last, 1800);
+  EXPECT_LT(last, 1999);
+  EXPECT_TRUE(f.Get("section." + std::to_string(last) + ".text"));
+}
+
 // How the dialog ended becomes how the box ended; a presenter that goes away is no choice.
 TEST_F(BoxClientTest, EndsAsTheDialogEnded) {
   const struct {

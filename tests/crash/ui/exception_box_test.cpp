@@ -232,6 +232,24 @@ TEST_F(ExceptionBoxTest, TheLinkTurnsHotUnderThePointerAndAsksForItsPage) {
   EXPECT_EQ(actions_.size(), 1u);  // beside the link a click asks for nothing
 }
 
+// As a dialog: the focus given to the box goes to its focused button, and after another window
+// had the activation it comes back to the control that had it.
+TEST_F(ExceptionBoxTest, TheFocusComesBackToItsControl) {
+  Open(Request());
+  SetFocus(box_->Window());
+  EXPECT_EQ(GetFocus(), box_->Button(kBtnSend));
+  SetFocus(box_->Button(kBtnRestart));
+  HWND other = CreateWindowEx(0, std::u16string(u"other"), WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                              DefWindowProc);
+  SetForegroundWindow(other);
+  ProcessPendingMessages();
+  EXPECT_NE(GetFocus(), box_->Button(kBtnRestart));
+  SetForegroundWindow(box_->Window());
+  ProcessPendingMessages();
+  EXPECT_EQ(GetFocus(), box_->Button(kBtnRestart));
+  DestroyWindow(other);
+}
+
 TEST_F(ExceptionBoxTest, MessageBoxModeHasPlainOkAndDetails) {
   BoxRequest r = Request();
   r.facts.mode = BoxMode::kMessageWithDetails;

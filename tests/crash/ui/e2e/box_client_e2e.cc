@@ -169,11 +169,18 @@ void Round(Display* d, const std::string& suffix) {
     const WindowGeometry details = vt::test::WaitForNamedWindow(d, kTitle, 200, box.height + 300);
     CHECK(details.found);
     vt::test::MovePointer(d, details.x + details.width / 2, details.y + 12);
+    // The focus is on Send once the box is active, with or without a window manager.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     // From Send past Continue, Restart and Close to the tabs; Right selects the call stack.
     for (int i = 0; i < 4; ++i) vt::test::PressKey(d, XK_Tab);
     vt::test::PressKey(d, XK_Right);
-    if (details.found)  // the call stack's rows fill the view below the tabs
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the view is built and painted
+    if (details.found) {
+      // The call stack's three rows stand below the tabs, and the view is empty under them
+      // (the general tab's header fields would fill it).
       CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 60, details.width - 40, 60) > 100);
+      CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 220, details.width - 40, 150) < 20);
+    }
     Screenshot(d, "box_client_callstack" + suffix + ".png");
     vt::test::PressKey(d, XK_Escape);
   }, send);
