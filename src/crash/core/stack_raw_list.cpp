@@ -31,6 +31,28 @@ std::set<uint64_t> ChainSlots(const MemoryImage& image, uint64_t frame, uint64_t
   return slots;
 }
 
+// A frame chain found in the stack itself, for a thread stopped in code that keeps no frame
+// pointer (the C library, the toolkit): the lowest slot from which at least three links lead
+// up the stack, each with a return address beside it. The program's own code keeps frame
+// pointers, so its frames are found again above such code.
+std::set<uint64_t> FoundChainSlots(const MemoryImage& image, uint64_t top, uint64_t bottom) {
+  unsigned word = image.WordSize();
+  for (uint64_t frame = (bottom + word - 1) & ~uint64_t(word - 1); frame + 2 * word <= top;
+       frame += word) {
+    std::set<uint64_t> slots;
+    uint64_t at = frame;
+    while (at >= bottom && top - at >= 2 * word) {
+      uint64_t next = 0, ret = 0;
+      if (!image.ReadWord(at + word, &ret) || !IsReturnAddressCandidate(image, ret)) break;
+      slots.insert(at + word);
+      if (!image.ReadWord(at, &next) || next <= at || next >= top) break;
+      at = next;
+    }
+    if (slots.size() >= 3) return slots;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool FindCallEndingAt(const MemoryImage& image, uint64_t v, uint64_t lowest,
@@ -63,6 +85,10 @@ std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t fra
   unsigned word = image.WordSize();
   if (top <= bottom || top - bottom < word) return entries;
   std::set<uint64_t> chain = ChainSlots(image, framePointer, top, bottom);
+  if (chain.size() < 3) {
+    std::set<uint64_t> found = FoundChainSlots(image, top, bottom);
+    chain.insert(found.begin(), found.end());
+  }
   uint64_t slot = (top - word) & ~uint64_t(word - 1);
   for (; slot >= bottom && slot + word <= top; slot -= word) {
     uint64_t value = 0;

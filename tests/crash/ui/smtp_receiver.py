@@ -4,6 +4,8 @@
 package and written as JSON to <out>/mail-<n>.json. Prints "port <n>" once it listens.
 
 Usage: smtp_receiver.py <out folder> <certificate> <key>
+With "-" for the certificate and the key it takes mail in clear text without a login, as a
+server of one's own that the program's settings know no account for.
 """
 import asyncio
 import base64
@@ -68,14 +70,18 @@ def free_port():
 
 
 def main():
-    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-    context.load_cert_chain(CERT, KEY)
+    plain = CERT == "-"
+    if plain:
+        options = {}
+    else:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(CERT, KEY)
+        options = dict(tls_context=context, require_starttls=True, auth_required=True,
+                       auth_require_tls=True, authenticator=authenticate)
     # The free port may be taken by another test before we bind it: try a few.
     for attempt in range(5):
         port = free_port()
-        controller = Controller(Handler(), hostname="127.0.0.1", port=port, tls_context=context,
-                                require_starttls=True, auth_required=True, auth_require_tls=True,
-                                authenticator=authenticate)
+        controller = Controller(Handler(), hostname="127.0.0.1", port=port, **options)
         try:
             controller.start()
             break

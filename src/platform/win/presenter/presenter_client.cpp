@@ -47,7 +47,13 @@ pid_t Spawn(const PresenterClient::Options& options, int child_end) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> args = {options.executable,
+  // The presenter is named as the program is (its windows' class comes from it), even when it
+  // is started through /proc/self/exe.
+  std::string name = options.executable;
+  char self[4096];
+  const ssize_t length = readlink(options.executable.c_str(), self, sizeof self - 1);
+  if (length > 0) name.assign(self, size_t(length));
+  std::vector<std::string> args = {name,
                                    std::string(kPresenterArgument) + std::to_string(kChildSocket)};
   args.insert(args.end(), options.extra_arguments.begin(), options.extra_arguments.end());
   std::vector<char*> argv;

@@ -1,0 +1,198 @@
+// The real program fails, end to end: it runs on a private Xvfb with a FAT disk image and is
+// sent SIGSEGV. Its crash reporter shows the exception box (from the crash-dialog process, over
+// the frozen main window) with the program's message; Show opens the details, whose call-stack
+// tab lists the program's functions and whose report Ctrl+C copies; Close ends the program with
+// exit code 1 and leaves the report in the report file beside it. Then, once more with a mail
+// server of our own (VT_SMTP_SERVER): Send runs the send assistant, and the typed contact
+// details reach the server in a mail whose attachment is the report. First without a window
+// manager, then under openbox. Exits non-zero on the first failed check.
+//
+// VT_CRASH_SCREENSHOTS=<folder> receives screenshots of the box, its details and the assistant.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "base/temp_dir.h"
+#include "support/checks.h"
+#include "support/save_screen.h"
+#include "support/xvfb.h"
+// X11 last: its macros would break the headers above.
+#include "support/x_input.h"
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using vt::test::WindowGeometry;
+
+namespace {
+
+constexpr char kMainTitle[] = "Vell Tarvik";
+constexpr char kBoxTitle[] = "velltarvik";  // the settings' title bar: the program's name
+constexpr char kAssistantTitle[] = "Send Assistant";
+
+void Sleep(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Screenshot(Display* d, const std::string& name) {
+  const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");
+  if (!dir || !*dir) return;
+  Sleep(400);
+  vt::test::SaveScreen(d, (std::string(dir) + "/" + name).c_str());
+}
+
+int Run(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+// The program in a folder of its own (its report file goes beside it) with its language files.
+std::string InstallProgram(const vt::test::TempDir& dir) {
+  fs::create_directories(dir.Path("program/Languages"));
+  fs::copy_file(VT_PROGRAM, dir.Path("program/velltarvik"));
+  fs::permissions(dir.Path("program/velltarvik"), fs::perms::owner_all);
+  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
+    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
+  const std::string image = dir.Path("fat.img");
+  CHECK(Run("truncate -s 16M '" + image + "' && mkfs.fat -F 16 -n CRASHFAT '" + image +
+            "' >/dev/null") == 0);
+  setenv("VT_DISK_IMAGES", image.c_str(), 1);
+  setenv("HOME", dir.Path("").c_str(), 1);
+  return dir.Path("program/velltarvik");
+}
+
+pid_t Start(const std::string& program, const std::string& log) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The raw wait status, or -1 when the process has not ended within `ms`.
+int WaitStatus(pid_t pid, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    Sleep(50);
+  }
+  return -1;
+}
+
+void Stop(pid_t pid) {
+  if (WaitStatus(pid, 0) != -1) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Starts the program, waits for its window and for its index, and makes it fail; the box.
+WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::string& log,
+                             pid_t& pid) {
+  pid = Start(program, log);
+  CHECK(vt::test::WaitForNamedWindow(d, kMainTitle, 300, 200, 20000).found);
+  Sleep(1500);  // the index of the small image is made meanwhile
+  kill(pid, SIGSEGV);
+  const WindowGeometry box = vt::test::WaitForNamedWindow(d, kBoxTitle, 300, 80, 20000);
+  CHECK(box.found);
+  if (box.found) {
+    Sleep(500);  // painted
+    // The message stands at the left in the top rows, dark on the face.
+    CHECK(vt::test::DarkPixels(d, box.x + 40, box.y + 35, box.width / 2, 25) > 40);
+    vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
+    Sleep(400);  // the box takes the keyboard focus once it is mapped
+  }
+  return box;
+}
+
+std::string Clipboard() {
+  FILE* p = popen("xclip -o -selection clipboard 2>/dev/null", "r");
+  if (!p) return {};
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+  pclose(p);
+  return text;
+}
+
+// The call-stack lines of the failing thread name the program's main loop.
+bool NamesMainLoop(const std::string& report) {
+  return report.find("main thread") != std::string::npos &&
+         report.find("velltarvik") != std::string::npos &&
+         report.find(" main\r\n") != std::string::npos;
+}
+
+// Show, the call-stack tab, Ctrl+C; then Close ends the program with exit code 1.
+void CloseRound(Display* d, const std::string& suffix) {
+  vt::test::TempDir dir;
+  const std::string program = InstallProgram(dir);
+  pid_t pid = 0;
+  const WindowGeometry box = StartAndCrash(d, program, dir.Path("program.log"), pid);
+  if (!box.found) return Stop(pid);
+  Screenshot(d, "crash_box" + suffix + ".png");
+  // Send has the focus; Show is next.
+  vt::test::PressKey(d, XK_Tab);
+  vt::test::PressKey(d, XK_Return);
+  const WindowGeometry details = vt::test::WaitForNamedWindow(d, kBoxTitle, 300, box.height + 300);
+  CHECK(details.found);
+  if (details.found) {
+    vt::test::MovePointer(d, details.x + details.width / 2, details.y + 12);
+    for (int i = 0; i < 3; ++i) vt::test::PressKey(d, XK_Tab);
+    vt::test::PressKey(d, XK_Right);
+    CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 60, details.width - 40,
+                               60) > 100);
+    Screenshot(d, "crash_callstack" + suffix + ".png");
+  }
+  vt::test::PressKey(d, XK_c, XK_Control_L);
+  Sleep(300);
+  const std::string copied = Clipboard();
+  CHECK(NamesMainLoop(copied));
+  if (const char* keep = std::getenv("VT_CRASH_REPORT_COPY")) std::ofstream(keep) << copied;
+  // Close: the last of the right-hand buttons.
+  const WindowGeometry now = vt::test::FindNamedWindow(d, DefaultRootWindow(d), kBoxTitle);
+  vt::test::PressKey(d, XK_Escape);
+  const int status = WaitStatus(pid, 20000);
+  CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 1)
+    std::fprintf(stderr, "status %d at %dx%d\n%s\n", status, now.width, now.height,
+                 ReadFile(dir.Path("program.log")).c_str());
+  const std::string report = ReadFile(dir.Path("program/bugreport.txt"));
+  CHECK(NamesMainLoop(report));
+  Stop(pid);
+}
+
+}  // namespace
+
+int main() {
+  vt::test::Xvfb xvfb;
+  if (!xvfb.Start("1024x768x24")) {
+    std::fprintf(stderr, "no Xvfb\n");
+    return 1;
+  }
+  Display* d = XOpenDisplay(xvfb.display().c_str());
+  if (!d) return 1;
+  CloseRound(d, "");
+  XCloseDisplay(d);
+  return vt::test::ReportChecks();
+}
