@@ -34,18 +34,21 @@ void SetSendExtrasSource(SendExtrasSource source) {
   ExtrasSource() = std::move(source);
 }
 
+SendExtras SendExtrasFor(TIQEException& e) {
+  return ExtrasSource() ? ExtrasSource()(e) : SendExtras{};
+}
+
 int SendReport(TIQEException& e, const ActionWindow& from,
                std::shared_ptr<ReportChannels> channels) {
   if (Announce(e, from, ReportAction::kSend)) return 0;
   const std::string report = e.ComposeBugReport(true);
   const ReportSendSettings settings = ReportSendSettingsOf(e);
-  SendExtras extras;
-  if (ExtrasSource()) extras = ExtrasSource()(e);
+  const SendExtras extras = SendExtrasFor(e);
   if (!channels) channels = DefaultReportChannels(settings.texts, extras.progress);
   int result = 0;
   std::shared_ptr<HandledException> h = HandledExceptionOf(e);
   if (e.SendInBackgr() && h) {
-    StartBackgroundSend(*h, report, settings, channels);
+    StartBackgroundSend(*h, report, settings, channels, extras.write_screenshot);
     result = 1;
   } else {
     ReportSendRequest request;

@@ -21,6 +21,8 @@ struct SendExtras {
 };
 using SendExtrasSource = std::function<SendExtras(TIQEException& e)>;
 void SetSendExtrasSource(SendExtrasSource source);
+// What the presentation adds to a send of `e`; nothing without a presentation.
+SendExtras SendExtrasFor(TIQEException& e);
 
 // Where an action comes from: the box's window (null: none) and how to end the box.
 struct ActionWindow {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "crash/capture/event_handlers.h"
+#include "crash/capture/exception_actions.h"
 #include "crash/capture/fault_messages.h"
 #include "crash/capture/presentation.h"
 #include "crash/capture/report_plugins.h"
@@ -228,7 +229,9 @@ void ReportCompleteCallback(void* data, bool complete, const std::string& report
     Fire(kActionEvent, uint8_t(ReportAction::kSend), handled, e);
     if (!handled) {
       const ReportSendSettings settings = ReportSendSettingsOf(e);
-      StartBackgroundSend(h, report, settings, DefaultReportChannels(settings.texts));
+      const SendExtras extras = SendExtrasFor(e);
+      StartBackgroundSend(h, report, settings, DefaultReportChannels(settings.texts, extras.progress),
+                          extras.write_screenshot);
       Fire(kActionEvent, uint8_t(ReportAction::kSent), handled, e);
     }
   }
@@ -241,12 +244,14 @@ void ReportCompleteCallback(void* data, bool complete, const std::string& report
 
 void StartBackgroundSend(HandledException& h, const std::string& report,
                          const ReportSendSettings& settings,
-                         std::shared_ptr<ReportChannels> channels) {
+                         std::shared_ptr<ReportChannels> channels,
+                         std::function<bool(const std::string&, int)> write_screenshot) {
   JoinSend(h);
   std::shared_ptr<TIQEException> keep = h.e;
-  std::thread send([keep, settings, report, channels] {
+  std::thread send([keep, settings, report, channels, write_screenshot] {
     ReportSendRequest request;
     request.report = report;
+    request.write_screenshot = write_screenshot;
     request.already_auto_saved = keep->QueryAutoSaved();
     keep->AssignSent(SendBugReportNow(request, settings, channels, nullptr, true) == 1);
   });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,10 +48,11 @@ struct HandledException {
 // is the HandledException).
 void ReportCompleteCallback(void* data, bool complete, const std::string& report, TIQEException& e);
 // Sends the report on a thread of its own, kept in `h` (a previous one is waited for first);
-// the exception records whether it was sent.
+// the exception records whether it was sent. `write_screenshot` attaches the screenshot.
 void StartBackgroundSend(HandledException& h, const std::string& report,
                          const ReportSendSettings& settings,
-                         std::shared_ptr<ReportChannels> channels);
+                         std::shared_ptr<ReportChannels> channels,
+                         std::function<bool(const std::string&, int)> write_screenshot = {});
 // The state of an exception the handler is busy with; null when it is none of those.
 std::shared_ptr<HandledException> HandledExceptionOf(const TIQEException& e);
 // Starts a new instance that takes over the exception times, and ends this one (exit code 2).

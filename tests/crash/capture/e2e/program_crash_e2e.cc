@@ -182,6 +182,102 @@ void CloseRound(Display* d, const std::string& suffix) {
   Stop(pid);
 }
 
+void Key(Display* d, KeySym sym) {
+  vt::test::PressKey(d, sym);
+}
+
+void Type(Display* d, const std::string& text) {
+  for (char c : text) {
+    KeySym sym = c == ' ' ? XK_space : c == '@' ? XK_2 : c == '.' ? XK_period : KeySym(c);
+    const bool shift = c == '@' || (c >= 'A' && c <= 'Z');
+    if (c >= 'A' && c <= 'Z') sym = KeySym(c - 'A' + 'a');
+    vt::test::PressKey(d, sym, shift ? XK_Shift_L : 0);
+  }
+}
+
+// aiosmtpd in clear text without a login (the receiver of the delivery tests); its port.
+struct MailServer {
+  pid_t pid = -1;
+  int input = -1;
+  int port = 0;
+  bool Start(const std::string& out) {
+    const char* source = std::getenv("VT_SOURCE_DIR");
+    const std::string script = std::string(source ? source : VT_SOURCE_DIR_FALLBACK) +
+                               "/tests/crash/ui/smtp_receiver.py";
+    int in[2], reply[2];
+    if (pipe(in) != 0 || pipe(reply) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(reply[1], 1);
+      close(in[1]);
+      close(reply[0]);
+      execl("/usr/bin/python3", "python3", script.c_str(), out.c_str(), "-", "-",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(reply[1]);
+    input = in[1];
+    FILE* f = fdopen(reply[0], "r");
+    char line[64] = {};
+    if (f && std::fgets(line, sizeof line, f)) std::sscanf(line, "port %d", &port);
+    if (f) std::fclose(f);
+    return port > 0;
+  }
+  ~MailServer() {
+    if (input >= 0) close(input);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+};
+
+// Send runs the send assistant; what is typed there reaches the mail server with the report.
+void SendRound(Display* d) {
+  vt::test::TempDir dir;
+  const std::string program = InstallProgram(dir);
+  fs::create_directories(dir.Path("mail"));
+  MailServer server;
+  CHECK(server.Start(dir.Path("mail")));
+  if (server.port <= 0) return;
+  setenv("VT_SMTP_SERVER", ("127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
+  pid_t pid = 0;
+  const WindowGeometry box = StartAndCrash(d, program, dir.Path("program.log"), pid);
+  unsetenv("VT_SMTP_SERVER");
+  if (!box.found) return Stop(pid);
+  Key(d, XK_Return);  // Send has the focus
+  CHECK(vt::test::WaitForNamedWindow(d, kAssistantTitle, 200, 100, 15000).found);
+  Sleep(500);
+  Type(d, "Jo Doe");  // the contact form: name, address, remember me, Continue
+  Key(d, XK_Tab);
+  Type(d, "jo@example.org");
+  Screenshot(d, "crash_contact.png");
+  Key(d, XK_Tab);
+  Key(d, XK_Tab);
+  Key(d, XK_Return);
+  Sleep(500);
+  Type(d, "Searched for a file");  // the details form: the memo, then Continue
+  Key(d, XK_Tab);
+  Key(d, XK_Return);
+  Sleep(700);
+  Screenshot(d, "crash_screenshot_form.png");
+  Key(d, XK_Return);  // the screenshot form ("attach" ticked): Continue has the focus
+  const std::string mail = dir.Path("mail/mail-1.json");
+  const auto end = Clock::now() + std::chrono::seconds(40);
+  while (!fs::exists(mail) && Clock::now() < end) Sleep(100);
+  const std::string received = ReadFile(mail);
+  CHECK(!received.empty());
+  if (const char* keep = std::getenv("VT_CRASH_MAIL_COPY")) std::ofstream(keep) << received;
+  CHECK(received.find("Jo Doe") != std::string::npos);
+  CHECK(received.find("bugreport.txt") != std::string::npos);
+  CHECK(received.find("screenshot.png") != std::string::npos);
+  Sleep(500);
+  Key(d, XK_Escape);  // the box is still there: Escape closes the program
+  const int status = WaitStatus(pid, 20000);
+  CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  if (received.empty()) std::fprintf(stderr, "%s\n", ReadFile(dir.Path("program.log")).c_str());
+  Stop(pid);
+}
+
 }  // namespace
 
 int main() {
@@ -193,6 +289,14 @@ int main() {
   Display* d = XOpenDisplay(xvfb.display().c_str());
   if (!d) return 1;
   CloseRound(d, "");
+  SendRound(d);
+  {
+    vt::test::Openbox openbox;
+    if (openbox.Start(d))
+      CloseRound(d, "_openbox");
+    else
+      std::fprintf(stderr, "openbox could not start; the managed round is skipped\n");
+  }
   XCloseDisplay(d);
   return vt::test::ReportChecks();
 }
