@@ -101,13 +101,24 @@ uint64_t CallerThreadId() {
   return uint64_t(syscall(SYS_gettid));
 }
 
-bool WriteRequest(const ExceptionRequest& request) {
+// A caller inside a signal handler never blocks in the send: while the socket is full it
+// retries, and gives up when the handler shows no sign of life.
+bool WriteRequest(const ExceptionRequest& request, bool in_signal_handler) {
   const int fd = write_end.load();
   if (fd < 0) return false;
-  ssize_t n;
-  do n = send(fd, &request, sizeof request, MSG_NOSIGNAL);
-  while (n < 0 && errno == EINTR);
-  return n == ssize_t(sizeof request);
+  const int flags = MSG_NOSIGNAL | (in_signal_handler ? MSG_DONTWAIT : 0);
+  const uint64_t since = MonotonicMs();
+  for (;;) {
+    const ssize_t n = send(fd, &request, sizeof request, flags);
+    if (n == ssize_t(sizeof request)) return true;
+    if (n >= 0 || (errno != EINTR && errno != EAGAIN)) return false;
+    if (errno == EAGAIN) {
+      const uint32_t limit = Hooks().stall_limit_ms;
+      if (limit != 0 && HandlerStalled(since, limit)) return false;
+      const timespec pause{0, 10000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
 }
 
 // A caller inside a signal handler: the futex alone, and a limit when the handler shows no sign
@@ -256,7 +267,7 @@ DispatchOutcome HandOver(const DispatchArgs& args, ExceptionRequest& record) {
   const bool on_main = record.thread_id == uint32_t(getpid());
   record.pumping = on_main && !args.in_signal_handler && !PausesThreads();
   record.waiter = TakeWaiter();
-  if (!WriteRequest(record)) {
+  if (!WriteRequest(record, args.in_signal_handler)) {
     record.waiter->refs.store(0);
     if (args.in_signal_handler) return DispatchOutcome::kNotHandled;
     return HandleInPlace(record);
@@ -286,7 +297,9 @@ uint32_t HandlerThreadId() {
   return handler_tid.load();
 }
 
-DispatchOutcome DispatchException(const DispatchArgs& args) {
+namespace {
+
+DispatchOutcome Dispatch(const DispatchArgs& args, const uint64_t* caller_frame) {
   const uint32_t self = uint32_t(CallerThreadId());
   if (self == handler_tid.load()) return DispatchOutcome::kIgnored;
   if (self == uint32_t(getpid()) && MainThreadRunsHandlers()) return DispatchOutcome::kIgnored;
@@ -302,8 +315,7 @@ DispatchOutcome DispatchException(const DispatchArgs& args) {
     record.context = *args.context;
     record.has_context = true;
   } else if (!args.in_signal_handler) {
-    record.context =
-        CallerContext(static_cast<const uint64_t*>(__builtin_frame_address(0)), args.address);
+    record.context = CallerContext(caller_frame, args.address);
     if (args.stack_pointer) record.context.rsp = args.stack_pointer;
     if (args.frame_pointer) record.context.rbp = args.frame_pointer;
     record.has_context = true;
@@ -320,6 +332,16 @@ DispatchOutcome DispatchException(const DispatchArgs& args) {
   return outcome;
 }
 
+}  // namespace
+
+DispatchOutcome DispatchException(const DispatchArgs& args) {
+  const int saved_errno = errno;  // the interrupted code's, when called in a signal handler
+  const DispatchOutcome outcome =
+      Dispatch(args, static_cast<const uint64_t*>(__builtin_frame_address(0)));
+  errno = saved_errno;
+  return outcome;
+}
+
 bool StartHandlerThread() {
   std::lock_guard guard(start_lock);
   if (handler.joinable()) return true;
@@ -328,11 +350,19 @@ bool StartHandlerThread() {
   read_end = fds[0];
   write_end = fds[1];
   std::atomic<bool> started{false};
-  handler = std::thread([fd = fds[0], &started] {
-    handler_tid = uint32_t(CallerThreadId());
-    started = true;
-    HandleExceptionThread(fd);
-  });
+  try {
+    handler = std::thread([fd = fds[0], &started] {
+      handler_tid = uint32_t(CallerThreadId());
+      started = true;
+      HandleExceptionThread(fd);
+    });
+  } catch (...) {
+    write_end = -1;
+    close(fds[0]);
+    close(fds[1]);
+    read_end = -1;
+    return false;
+  }
   while (!started) std::this_thread::yield();
   return true;
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -151,7 +152,9 @@ TEST(DispatchDeathTest, CallerInASignalHandlerGivesUpOnAStalledHandler) {
         args.fault.signo = SIGSEGV;
         args.can_continue = false;
         args.in_signal_handler = true;
-        _exit(DispatchException(args) == DispatchOutcome::kNotHandled ? 6 : 0);
+        errno = EDOM;  // the interrupted code's errno comes back unchanged
+        const DispatchOutcome outcome = DispatchException(args);
+        _exit(outcome == DispatchOutcome::kNotHandled && errno == EDOM ? 6 : 0);
       },
       ::testing::ExitedWithCode(6), "");
 }
@@ -329,6 +332,35 @@ TEST(DispatchDeathTest, AutomaticSaveWritesTheReportOnce) {
     unlink(file.c_str());
   }
   rmdir(folder);
+}
+
+// Remembers where the report says the failure happened.
+class ContextRecorder : public Presentation {
+ public:
+  bool ShowBox(TIQEException& e, int) override {
+    if (const CpuContext* c = e.QueryContext()) rip = c->rip;
+    return true;
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override { return {}; }
+  uint64_t rip = 0;
+};
+
+__attribute__((noinline)) void DispatchFromHere() {
+  DispatchException(RuntimeError("here", true));
+  asm volatile("");  // keeps the call from becoming a jump
+}
+
+TEST(DispatchDeathTest, ReportStartsWhereDispatchWasCalled) {
+  EXPECT_EXIT(
+      {
+        StartChild();
+        ContextRecorder box;
+        SetPresentation(&box);
+        DispatchFromHere();
+        const auto start = reinterpret_cast<uint64_t>(&DispatchFromHere);
+        _exit(box.rip > start && box.rip < start + 4096 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ExceptionTimesTest, NewestFirstTheOldestDropsOut) {
