@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/dispatcher.h"
 #include "base/text.h"
@@ -17,6 +18,8 @@
 #include "crash/capture/terminate_handler.h"
 #include "crash/capture/thread_wrapper.h"
 #include "crash/core/thread_names.h"
+#include "platform/win/headless/headless_backend.h"
+#include "platform/win/window.h"
 #include "crash/core/raised_object.h"
 #include "recorded_dispatch.h"
 #include "throw_sites.h"
@@ -134,6 +137,26 @@ TEST_F(InterceptsThreaded, AnExceptionEscapingTheMainLoopsWorkIsReported) {
   EXPECT_EQ(seen[0].origin, 5);
   EXPECT_TRUE(seen[0].can_continue);
   EXPECT_TRUE(InFunction(seen[0].address, &ThrowDeep));
+}
+
+TEST_F(InterceptsThreaded, AWindowHoldingTheMouseCaptureIsToldToCancelItsModeFirst) {
+  win::HeadlessBackend::Install();
+  std::vector<std::string> order;
+  win::HWND h = win::CreateWindowEx(
+      0, u"test", win::WS_POPUP, 0, 0, 10, 10, nullptr,
+      [&](win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) -> win::LRESULT {
+        if (m == win::WM_CANCELMODE) order.push_back("cancel mode");
+        return win::DefWindowProc(w, m, wp, lp);
+      },
+      nullptr, 0);
+  win::SetCapture(h);
+  base::HandleLoopException(std::make_exception_ptr(std::runtime_error("in a drag")));
+  win::ShutdownWindowSystem();
+  EXPECT_EQ(order, std::vector<std::string>{"cancel mode"});
+  auto seen = RecordedDispatches();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].origin, 5);
+  EXPECT_EQ(seen[0].message, "in a drag.");
 }
 
 // Prints what the terminate handler dispatched, since the process ends right after.
