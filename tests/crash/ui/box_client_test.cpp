@@ -296,7 +296,9 @@ TEST_F(BoxClientTest, ProgressAlertDrivesItsDialog) {
 
 // A send on a thread of its own moves its progress alert while the box's loop waits on the same
 // connection: every frame arrives whole and in order, and the box still ends as chosen.
-TEST_F(BoxClientTest, SharesThePresenterWithASendThread) {
+class BoxClientThreaded : public BoxClientTest {};
+
+TEST_F(BoxClientThreaded, SharesThePresenterWithASendThread) {
   ScriptedPresenter presenter;
   SharedPresenter shared(presenter.client());
   auto e = Make();

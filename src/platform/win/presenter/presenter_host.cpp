@@ -46,6 +46,11 @@ class PresenterHost {
     base::Dispatcher::Main().ForgetCalls(this);
     gone_ = true;  // the caller has ended or left: nothing more is told
     CloseAll();
+    // A dialog may keep more windows than the one it named (a box it replaced): they go with
+    // the dialog, and their procedures still look for it, in a table no longer being torn down.
+    std::map<int, std::unique_ptr<DialogSession>> ending;
+    ending.swap(sessions_);
+    ending.clear();
     return 0;
   }
 

@@ -106,6 +106,51 @@ TEST_F(PresenterThreaded, ShowsUpdatesAndClosesDialogsForItsCaller) {
   EXPECT_FALSE(IsWindow(shown));
 }
 
+// A dialog that replaced its first window keeps it until the dialog goes; the presenter's end
+// then destroys it while the dialog's table is whole.
+TEST_F(PresenterThreaded, ADialogsFormerWindowGoesWithTheDialog) {
+  SocketPair pair;
+  DialogTable dialogs;
+  HWND first = nullptr;
+  dialogs["replacing"] = [&first](DialogSession& s) {
+    auto make = [] {
+      return CreateWindowEx(0, std::u16string(u"replacing"), WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr,
+                            DefWindowProc);
+    };
+    first = make();
+    s.window = first;
+    // Kept by the dialog, destroyed when the dialog is.
+    auto kept = std::shared_ptr<HWND>(new HWND(first), [](HWND* h) {
+      if (IsWindow(*h)) DestroyWindow(*h);
+      delete h;
+    });
+    s.on_update = [&s, kept, make](const Fields&) {
+      ShowWindow(*kept, SW_HIDE);
+      s.window = make();
+      s.Choose("replaced");
+    };
+  };
+  dialogs["plain"] = [](DialogSession& s) {
+    s.window = CreateWindowEx(0, std::u16string(u"plain"), WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr,
+                              DefWindowProc);
+  };
+  Event replaced;
+  std::thread caller([&, fd = pair.Take(0)] {
+    auto client = PresenterClient::Adopt(fd, 0, 5000);
+    if (!client) return;
+    client->Update(client->Show("replacing", {}), {});
+    replaced = client->Next(5000);
+    // More dialogs after it, so that it is not the last to go.
+    client->Show("plain", {});
+    client->Show("plain", {});
+    client->Show("plain", {});
+  });
+  EXPECT_EQ(ServePresenter(pair.fd[1], dialogs), 0);
+  caller.join();
+  EXPECT_EQ(replaced.choice, "replaced");
+  EXPECT_FALSE(IsWindow(first));
+}
+
 TEST_F(PresenterThreaded, ACallerThatGoesAwayEndsThePresenterAndItsDialogs) {
   SocketPair pair;
   HWND shown = nullptr;
