@@ -72,7 +72,8 @@ struct TestReply {
 
 class HttpTestServer {
  public:
-  HttpTestServer() {
+  // On `port` of the loopback interface, or on one the system picks.
+  explicit HttpTestServer(uint16_t port = 0) {
     // Requests to the loopback interface must not go through a proxy the environment names.
     // Set once: a later write could race with a reader in a request still running.
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
@@ -83,6 +84,7 @@ class HttpTestServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
     socklen_t len = sizeof addr;
     if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
         ::listen(listen_fd_, 16) != 0 ||
