@@ -63,4 +63,12 @@ void TFrmVellSupportForm::PlaceView() {
   view_.SetVisible(true);
 }
 
+int TFrmVellSupportForm::MessageDlg(const base::String& caption, const base::String& text, int kind,
+                                    int buttons) {
+  const auto set = skin::TMessageButtons::FromBits(static_cast<uint32_t>(buttons) &
+                                                   ((1u << skin::kMessageButtonCount) - 1));
+  const int k = kind >= 0 && kind <= 3 ? kind : 4;
+  return MsgBox->MessageDlg(caption, text, static_cast<skin::TMessageKind>(k), set);
+}
+
 }  // namespace vt::app

@@ -29,6 +29,9 @@ class TFrmVellSupportForm : public classlib::TForm {
   void ApplyLanguage();
   // Puts the page over the client area and shows it.
   void PlaceView();
+  // The centre's skinned message box: kind 0 warning, 1 error, 2 information, 3 confirmation,
+  // else no icon; `buttons` holds one bit per button by its number (OK is bit 2).
+  int MessageDlg(const base::String& caption, const base::String& text, int kind, int buttons);
 
  private:
   web::IWebView& view_;

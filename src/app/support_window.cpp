@@ -81,13 +81,9 @@ void TSupportWindow::Pause(int ms) {
   }
 }
 
-// The centre's own skinned box; `buttons` holds one bit per button by its number.
 int TSupportWindow::MessageDlg(const base::String& caption, const base::String& text, int kind,
                                int buttons) {
-  const auto set = skin::TMessageButtons::FromBits(static_cast<uint32_t>(buttons) &
-                                                   ((1u << skin::kMessageButtonCount) - 1));
-  const int k = kind >= 0 && kind <= 4 ? kind : 4;
-  return form_->MsgBox->MessageDlg(caption, text, static_cast<skin::TMessageKind>(k), set);
+  return form_->MessageDlg(caption, text, kind, buttons);
 }
 
 // The helper's chooser runs as the desktop user and hands over the file as that user opened

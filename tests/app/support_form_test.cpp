@@ -105,5 +105,32 @@ TEST_F(SupportForm, TheCloseButtonHidesTheWindowAndItsPageUntilTheNextShow) {
   w->Free();
 }
 
+// The refusal of a file above 5 MiB: the centre's own skinned box, framed like the window,
+// with the error icon and one OK button.
+TEST_F(SupportForm, ItsRefusalShowsInItsOwnSkinnedBox) {
+  TFrmRSMain* main = Open();
+  main->Show();
+  auto* w = new TFrmVellSupportForm(app_.get(), view_);
+  w->Show();
+  bool seen = false;
+  auto id = std::make_shared<win::UINT_PTR>(0);
+  *id = win::SetTimer(nullptr, 0, 10, [&, id](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    win::KillTimer(nullptr, *id);
+    skin::TMessageForm* box = w->MsgBox->Dialog();
+    ASSERT_NE(box, nullptr);
+    seen = true;
+    EXPECT_EQ(box->Caption(), u"Confirm");
+    EXPECT_EQ(box->EnterButton, box->EscapeButton);  // one button
+    EXPECT_EQ(box->EnterButton->Caption(), u"OK");
+    EXPECT_GT(box->Image->Width(), 0);  // the error icon
+    EXPECT_TRUE(w->MsgBox->Hooked());   // framed by the centre's skin
+    hb_->KeyDown(win::VK_RETURN);
+    hb_->KeyUp(win::VK_RETURN);
+  });
+  EXPECT_EQ(w->MessageDlg(u"Confirm", u"The file can't be larger than 5M", 1, 1 << 2), 1);
+  EXPECT_TRUE(seen);
+  w->Free();
+}
+
 }  // namespace
 }  // namespace vt::app
