@@ -17,11 +17,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,8 +32,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/temp_dir.h"
 #include "support/http_test_server.h"
@@ -126,23 +130,58 @@ Place PlaceOf(Display* x, Window w) {
   return p;
 }
 
-// The real user id of the first process running `name`; -1 when there is none.
-long UidOfProcess(const std::string& name) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream comm(entry.path() / "comm");
-    std::string c;
-    if (!std::getline(comm, c) || c != name.substr(0, 15)) continue;
-    std::ifstream status(entry.path() / "status");
-    for (std::string key; status >> key;) {
-      if (key == "Uid:") {
-        long uid = -1;
-        status >> uid;
-        return uid;
-      }
-      status.ignore(4096, '\n');
+// The real user id of a process, from /proc; -1 when it is gone.
+long UidOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; status >> key;) {
+    if (key == "Uid:") {
+      long uid = -1;
+      status >> uid;
+      return uid;
     }
+    status.ignore(4096, '\n');
   }
   return -1;
+}
+
+// The processes below this one (it is their subreaper, so the helper, started through a double
+// fork, stays below it) that run `name`, and every process below those.
+std::vector<pid_t> ProcessesOf(const std::string& name) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
+  std::vector<std::pair<pid_t, std::string>> names;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    parents.emplace_back(std::stoi(id), parent);
+    names.emplace_back(std::stoi(id), line.substr(open + 1, close - open - 1));
+  }
+  std::vector<pid_t> below = {::getpid()};
+  for (size_t i = 0; i < below.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == below[i]) below.push_back(pid);
+    }
+  }
+  std::vector<pid_t> out;
+  for (const auto& [pid, n] : names) {
+    if (n == name.substr(0, 15) && std::find(below.begin(), below.end(), pid) != below.end()) {
+      out.push_back(pid);
+    }
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == out[i]) out.push_back(pid);
+    }
+  }
+  return out;
 }
 
 // Network and mount namespaces of the test's own, with the loopback interface up and the
@@ -283,9 +322,16 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   CHECK(Pixel(x, c.left, c.top + 200) == 0xD4D7DD);  // the border
   const uint32_t band = Pixel(x, c.left + 400, c.top + 15);
   CHECK(band != 0xCCE0F0 && band != 0);  // the caption bar, not the page
-  const long helper_uid = UidOfProcess("velltarvik-web");
-  std::fprintf(stderr, "the helper runs as %ld\n", helper_uid);
-  CHECK(helper_uid == kNobody);
+  // The helper and every process WebKit started for it run as the desktop user.
+  const std::vector<pid_t> page_processes = ProcessesOf("velltarvik-web");
+  CHECK(!page_processes.empty());
+  for (pid_t p : page_processes) {
+    std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::fprintf(stderr, "page process %d %s runs as %ld\n", p, name.c_str(), UidOf(p));
+    CHECK(UidOf(p) == kNobody || UidOf(p) == -1);
+  }
   if (const char* path = std::getenv("VT_SUPPORT_SCREENSHOT")) vt::test::SaveScreen(x, path);
 
   // The close button, rightmost in the caption bar (34 pixels wide, 4 in from the edge).
@@ -321,6 +367,7 @@ int main() {
     std::printf("skipped: no browser helper\n");
     return 0;
   }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   vt::test::TempDir dir;
   if (!PrivateNetwork(dir)) return 0;
   XInitThreads();
