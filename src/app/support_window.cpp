@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "app/general_routines.h"
+#include "app/support_form.h"
 #include "app/version.h"
 #include "base/debug_output.h"
 #include "classlib/application.h"
@@ -11,13 +12,6 @@
 #include "platform/win/window.h"
 
 namespace vt::app {
-
-namespace {
-
-constexpr int kClientWidth = 680;
-constexpr int kClientHeight = 420;
-
-}  // namespace
 
 std::string WebHelperPath() {
   base::String folder = ProgramFolder();
@@ -33,17 +27,13 @@ TSupportWindow::~TSupportWindow() {
 
 void TSupportWindow::Create(const base::String& guid, int product, bool vip,
                             const base::String& version, std::function<void()> unread_read) {
-  form_ = new classlib::TForm(classlib::Application);
-  form_->SetCaption(u"Support Center");
-  form_->SetBorderStyle(classlib::TFormBorderStyle::bsSingle);
-  form_->SetPosition(classlib::TPosition::poMainFormCenter);
-  form_->SetClientWidth(kClientWidth);
-  form_->SetClientHeight(kClientHeight);
+  RegisterSupportFormClasses();
+  form_ = new TFrmVellSupportForm(classlib::Application, view_);
   user_ = shell::FindDesktopUser();
   std::string helper = WebHelperPath();
   if (user_ && ::access(helper.c_str(), X_OK) == 0) view_.Start(helper, *user_);
-  centre_ = services::TFrmVellSupport::CreateSupportForm(
-      view_, *this, guid, product, version, vip, std::move(unread_read));
+  centre_ = services::TFrmVellSupport::CreateSupportForm(view_, *this, guid, product, version, vip,
+                                                         std::move(unread_read));
 }
 
 int TSupportWindow::UnreadCount() const {
@@ -72,21 +62,10 @@ void TSupportWindow::ShowInBrowser() {
   }
 }
 
-void TSupportWindow::PlaceView() {
-  win::HWND hwnd = form_->Handle();
-  win::RECT window{}, client{};
-  win::GetWindowRect(hwnd, &window);
-  win::GetClientRect(hwnd, &client);
-  win::POINT origin{0, 0};
-  win::ClientToScreen(hwnd, &origin);
-  view_.Place(win::CurrentBackend().NativeWindowId(hwnd), origin.x - window.left,
-              origin.y - window.top, client.right - client.left, client.bottom - client.top);
-}
-
 void TSupportWindow::ShowWindow() {
+  form_->ApplyLanguage();
   form_->Show();
-  PlaceView();
-  view_.SetVisible(true);
+  form_->PlaceView();
   win::SetForegroundWindow(form_->Handle());
 }
 
@@ -102,10 +81,9 @@ void TSupportWindow::Pause(int ms) {
   }
 }
 
-int TSupportWindow::MessageDlg(const base::String& caption, const base::String& text, int,
-                               int) {
-  if (MessageBox) MessageBox(caption, text);
-  return 1;
+int TSupportWindow::MessageDlg(const base::String& caption, const base::String& text, int kind,
+                               int buttons) {
+  return form_->MessageDlg(caption, text, kind, buttons);
 }
 
 // The helper's chooser runs as the desktop user and hands over the file as that user opened

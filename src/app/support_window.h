@@ -16,16 +16,13 @@
 #include "services/frm_catch.h"
 #include "services/support_centre.h"
 
-namespace vt::classlib {
-class TForm;
-}
-
 namespace vt::app {
 
-// The message box the centre shows its refusals in: caption and text, an error with one OK
-// button.
-using SupportMessageBox = std::function<void(const base::String& caption,
-                                             const base::String& text)>;
+class TFrmVellSupportForm;
+
+// The message box of the main window: the note that the centre opens in the user's browser.
+using SupportMessageBox =
+    std::function<void(const base::String& caption, const base::String& text)>;
 
 class TSupportWindow : public services::ISupportDesk {
  public:
@@ -40,6 +37,8 @@ class TSupportWindow : public services::ISupportDesk {
               std::function<void()> unread_read);
   int UnreadCount() const;
   void Show();
+  // The window, once created.
+  TFrmVellSupportForm* Form() const { return form_; }
   SupportMessageBox MessageBox;
 
   void ShowWindow() override;
@@ -52,10 +51,9 @@ class TSupportWindow : public services::ISupportDesk {
   void HandToUser(const std::string& path) override;
 
  private:
-  void PlaceView();
   void ShowInBrowser();
 
-  classlib::TForm* form_ = nullptr;
+  TFrmVellSupportForm* form_ = nullptr;
   std::optional<shell::DesktopUser> user_;
   web::HelperWebView view_;
   std::unique_ptr<services::TFrmVellSupport> centre_;

@@ -69,6 +69,7 @@ const char* const kControlKeys[] = {
     "FrmTKAbout.lblemail.caption",
     "FrmTKAbout.lblhome.caption",
     "FrmTKAbout.lblthank.caption",
+    "FrmVellSupport.caption",
     "FrmLikeit.caption",
     "frmlikeit.btndownload.caption",
     "frmlikeit.lblTitle.Caption",

@@ -2,7 +2,9 @@
 // picks, records every request (method, target, headers, body) and answers each from a table
 // of replies by target, "404 Not Found" with an HTML page for any other. One connection at a
 // time, each closed after its reply. A reply may also stay silent (the connection is held open
-// and never answered) or close the connection without a word.
+// and never answered), close the connection without a word, or be cut (its head announces the
+// whole body, half of it is sent). Replies may also be chosen by the request as a whole
+// (a remote call's method is in the body).
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,7 +17,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -49,7 +53,7 @@ struct RecordedRequest {
 };
 
 struct TestReply {
-  enum class Kind { Answer, Silent, Close };
+  enum class Kind { Answer, Silent, Close, Cut };
   Kind kind = Kind::Answer;
   int status = 200;
   std::string body;
@@ -63,11 +67,13 @@ struct TestReply {
   }
   static TestReply Silent() { return TestReply{Kind::Silent, 0, {}, {}}; }
   static TestReply Close() { return TestReply{Kind::Close, 0, {}, {}}; }
+  static TestReply Cut(std::string body) { return TestReply{Kind::Cut, 200, std::move(body), {}}; }
 };
 
 class HttpTestServer {
  public:
-  HttpTestServer() {
+  // On `port` of the loopback interface, or on one the system picks.
+  explicit HttpTestServer(uint16_t port = 0) {
     // Requests to the loopback interface must not go through a proxy the environment names.
     // Set once: a later write could race with a reader in a request still running.
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
@@ -78,6 +84,7 @@ class HttpTestServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
     socklen_t len = sizeof addr;
     if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
         ::listen(listen_fd_, 16) != 0 ||
@@ -109,6 +116,12 @@ class HttpTestServer {
   void Route(const std::string& target, TestReply reply) {
     std::lock_guard g(m_);
     routes_[target] = std::move(reply);
+  }
+
+  // Answers the requests for which `choose` gives a reply; the table answers the others.
+  void RouteBy(std::function<std::optional<TestReply>(const RecordedRequest&)> choose) {
+    std::lock_guard g(m_);
+    choose_ = std::move(choose);
   }
 
   std::vector<RecordedRequest> Requests() const {
@@ -147,15 +160,20 @@ class HttpTestServer {
       return;
     }
     if (reply.kind == TestReply::Kind::Answer) SendAll(conn, Format(reply));
+    if (reply.kind == TestReply::Kind::Cut) {
+      const std::string whole = Format(reply);
+      SendAll(conn, whole.substr(0, whole.size() - reply.body.size() / 2));
+    }
     ::close(conn);
   }
 
   TestReply Record(RecordedRequest request) {
     std::lock_guard g(m_);
     auto it = routes_.find(request.target);
-    TestReply reply = it != routes_.end()
-                          ? it->second
-                          : TestReply::Text("<html><body>Not Found</body></html>", 404);
+    std::optional<TestReply> chosen = choose_ ? choose_(request) : std::nullopt;
+    TestReply reply = chosen                  ? *chosen
+                      : it != routes_.end() ? it->second
+                                            : TestReply::Text("<html><body>Not Found</body></html>", 404);
     requests_.push_back(std::move(request));
     recorded_.notify_all();
     return reply;
@@ -231,6 +249,7 @@ class HttpTestServer {
   mutable std::mutex m_;
   mutable std::condition_variable recorded_;
   std::map<std::string, TestReply> routes_;
+  std::function<std::optional<TestReply>(const RecordedRequest&)> choose_;
   std::vector<RecordedRequest> requests_;
 };
 

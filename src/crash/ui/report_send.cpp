@@ -12,11 +12,13 @@
 #include "crash/core/qe_settings.h"
 #include "crash/core/report_vars.h"
 #include "crash/core/temp_folder.h"
+#include "crash/ui/bugzilla.h"
 #include "crash/ui/dns_mx.h"
 #include "crash/ui/fogbugz.h"
 #include "crash/ui/mail_address.h"
 #include "crash/ui/mail_client.h"
 #include "crash/ui/mail_mime.h"
+#include "crash/ui/mantis.h"
 #include "crash/ui/report_text.h"
 #include "crash/ui/win_http.h"
 
@@ -198,7 +200,7 @@ class DefaultChannels : public ReportChannels {
       : texts_(texts),
         progress_(progress ? std::move(progress) : std::make_shared<NullProgressAlert>()) {}
   int Http(const ReportSendSettings& s, const HttpReport& report) override {
-    if (!s.http_upload && !s.fogbugz) return 0;
+    if (!s.http_upload && !s.fogbugz && !s.bugzilla && !s.mantis) return 0;
     HttpOptions options;
     options.server = base::ToUtf8(s.http_server);
     options.port = s.http_port;
@@ -213,6 +215,8 @@ class DefaultChannels : public ReportChannels {
                        base::ToUtf8(report.files.files[i])});
     }
     if (s.fogbugz) return CreateFogBugzCase(http, TrackerCaseOf(s, report, files)) ? 1 : 0;
+    if (s.bugzilla) return CreateBugzillaBug(http, TrackerCaseOf(s, report, files)) ? 1 : 0;
+    if (s.mantis) return CreateMantisIssue(http, TrackerCaseOf(s, report, files)) ? 1 : 0;
     std::string reply;
     return http.PostForm(http.Url().empty() ? "/" : http.Url(), report.sender, report.fields, files,
                          reply)
@@ -271,6 +275,8 @@ ReportSendSettings ReportSendSettingsOf(TIQESettings& t) {
   s.mail_from = t.MailFrom();
   s.http = t.FogBugz() || t.BugZilla() || t.Mantis() || t.UploadViaHttp();
   s.fogbugz = t.FogBugz();
+  s.bugzilla = t.BugZilla();
+  s.mantis = t.Mantis();
   s.http_upload = t.UploadViaHttp() && !t.FogBugz() && !t.BugZilla() && !t.Mantis();
   s.tracker_account = t.BugTrAccount();
   s.tracker_password = t.BugTrPassword();

@@ -31,7 +31,7 @@ struct ReportSendSettings {
   bool http_ssl = false;
   std::u16string http_account, http_password;
   std::vector<std::pair<std::u16string, std::u16string>> add_fields;  // AddFields
-  bool fogbugz = false;
+  bool fogbugz = false, bugzilla = false, mantis = false;  // the first that is on is used
   std::u16string tracker_account, tracker_password, tracker_project, tracker_area,
       tracker_assign_to, tracker_title, tracker_description;  // BugTr...
   bool smtp_server_mode = false, smtp_client = false, mapi = false, mailto = false;
@@ -73,7 +73,8 @@ class ReportChannels {
   virtual IProgressAlert& Progress() = 0;
 };
 
-// HTTP sends the form to the server's upload script (the bug trackers are not built); the
+// HTTP files the report with the tracker that is switched on, else sends the form to the
+// server's upload script; the
 // system mail API is not available; SMTP sends for real; the mail program is
 // started through xdg-email as the desktop user; failures are not shown (no window here).
 // `progress` shows the send's progress; null: nothing is shown.

@@ -17,8 +17,14 @@ namespace {
 
 constexpr std::string_view kBoundary = "qelExcept_form_boundary_5f3a9c";
 
+// No reply of a server this client talks to comes near this; a longer one is cut off as a
+// failure rather than filling the memory of a crashed program.
+constexpr size_t kMaxReply = 16u << 20;
+
 size_t Collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
+  auto* reply = static_cast<std::string*>(out);
+  if (reply->size() + size * n > kMaxReply) return 0;
+  reply->append(data, size * n);
   return size * n;
 }
 
@@ -50,7 +56,8 @@ TWinHttp::TWinHttp(HttpOptions options) : options_(std::move(options)) {
 }
 
 bool TWinHttp::Perform(const std::string& path, const std::string* body,
-                       const std::vector<std::string>& headers, std::string& reply) {
+                       const std::vector<std::string>& headers, std::string& reply,
+                       bool decode) {
   reply.clear();
   CURL* curl = curl_easy_init();
   if (!curl) return false;
@@ -110,8 +117,15 @@ bool TWinHttp::Perform(const std::string& path, const std::string* body,
     last_error_text_ = "HTTP status " + std::to_string(status);
     return false;
   }
-  reply = DecodeXmlEntities(reply);
+  if (decode) reply = DecodeXmlEntities(reply);
   return true;
+}
+
+bool TWinHttp::PostXml(const std::string& path, const std::string& body,
+                       const std::vector<std::string>& extra_headers, std::string& reply) {
+  std::vector<std::string> headers = {"Content-Type: text/xml"};
+  headers.insert(headers.end(), extra_headers.begin(), extra_headers.end());
+  return Perform(path, &body, headers, reply, false);
 }
 
 bool TWinHttp::Get(const std::string& path, std::string& reply) {

@@ -45,6 +45,15 @@ class TWinHttp {
   bool PostForm(const std::string& path, std::u16string_view sender,
                 const std::vector<std::pair<std::u16string, std::u16string>>& fields,
                 const std::vector<FormFile>& files, std::string& reply);
+  // A remote call of a tracker: `body` as text/xml; the reply as it came (entities not decoded,
+  // a tracker's reader decodes each value). A failed reply's text stays in `reply`.
+  bool PostXml(const std::string& path, const std::string& body,
+               const std::vector<std::string>& extra_headers, std::string& reply);
+  // A failure found in a reply (a tracker's fault text).
+  void SetLastError(long number, std::string text) {
+    last_error_ = number;
+    last_error_text_ = std::move(text);
+  }
   // The form's body, and its length computed from the sizes alone (files of `sizes` bytes).
   static std::string FormFieldsText(
       const std::vector<std::pair<std::u16string, std::u16string>>& fields);
@@ -53,7 +62,8 @@ class TWinHttp {
 
  private:
   bool Perform(const std::string& path, const std::string* body,
-               const std::vector<std::string>& headers, std::string& reply);
+               const std::vector<std::string>& headers, std::string& reply,
+               bool decode = true);
 
   HttpOptions options_;
   std::string host_, url_;

@@ -24,7 +24,15 @@ class FakeWebView : public IWebView {
   void Navigate(const base::String& url) override;
   void ExecScript(const base::String& code) override;
   void SetUISettings(const TEnhancedWebBrowserUI& ui) override { UI = ui; }
-  void Place(uintptr_t, int, int, int, int) override {}
+  // The last place asked for: the owner window and the rectangle in it.
+  struct Placement {
+    uintptr_t owner = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  std::optional<Placement> Placed;
+  void Place(uintptr_t owner, int left, int top, int width, int height) override {
+    Placed = Placement{owner, left, top, width, height};
+  }
   void SetVisible(bool visible) override { Visible = visible; }
 
   // The page follows a link to `url`: OnBeforeNavigate decides; a load that is not cancelled

@@ -263,6 +263,30 @@ TEST_F(ReportSendTest, TheUploadCarriesTheFieldsAndTheReport) {
   EXPECT_EQ(requests[0].Header("From"), "<bugs@example.org>");
 }
 
+TEST_F(ReportSendTest, TheTrackerSwitchedOnIsCalled) {
+  struct Case {
+    bool ReportSendSettings::*tracker;
+    std::string target;
+  };
+  const Case cases[] = {{&ReportSendSettings::bugzilla, "/bugs/xmlrpc.cgi"},
+                        {&ReportSendSettings::mantis, "/bugs/api/soap/mantisconnect.php"}};
+  for (const auto& c : cases) {
+    test::HttpTestServer server;
+    ReportSendSettings s = s_;
+    s.http = true;
+    s.smtp_client = false;
+    s.*c.tracker = true;
+    s.http_server = u"http://127.0.0.1/bugs";
+    s.http_port = static_cast<uint16_t>(server.Port());
+    // The tracker answers nothing it knows: the send fails after its first call.
+    EXPECT_EQ(SendBugReportNow(Request(), s, DefaultReportChannels(s.texts)), 0);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, c.target);
+    EXPECT_EQ(requests[0].Header("Content-Type"), "text/xml");
+  }
+}
+
 TEST(MailClient, LinkIsEscapedAndCutBetweenEscapes) {
   EXPECT_EQ(MailtoLink(u"a@x.org; b@y.org", u"Bug report", u"line 1\r\nÄ"),
             "mailto:a@x.org%2Cb@y.org?subject=Bug%20report&body=line%201%0D%0A%C3%84");

@@ -1,0 +1,385 @@
+// The support centre end to end: the real program binary with its browser helper beside it, on a
+// private Xvfb, against a loopback feedback server. A real click on the main window's Support
+// link opens the centre: a window titled "Support Center", its 680 x 420 page under a skinned
+// caption bar, centred on the main window; the page's processes run as the desktop user
+// (nobody, through PKEXEC_UID); the caption's close button hides the window and the next click
+// on Support shows it again. Skips (exit 0, with the reason) when not run as root.
+//
+// A root program started for a desktop user takes no server address from the environment, so
+// the test runs in network and mount namespaces of its own: the feedback server's own name
+// resolves to the loopback interface through a private /etc/hosts, and the test's server
+// listens there on port 80. Nothing outside the test's namespaces changes.
+//
+// VT_SUPPORT_SCREENSHOT=<file.png> saves the screen with the centre open.
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/temp_dir.h"
+#include "support/http_test_server.h"
+// X11 last: its macros (KeyPress...) would break the headers above.
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "support/save_screen.h"
+#include "support/xvfb.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int failures = 0;
+#define CHECK(cond)                                                                 \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                                   \
+    }                                                                               \
+  } while (0)
+
+constexpr uid_t kNobody = 65534;
+
+// The home page: a light blue page with a dark heading, so that it shows in the client area.
+constexpr char kPage[] = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Feedback</title>
+<style>body { margin: 0; background: #cce0f0; font: 20px sans-serif; }
+h1 { margin: 40px; color: #123; }</style></head>
+<body><h1>Vell Tarvik feedback</h1><p style="margin: 40px">How can we help?</p></body></html>)html";
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void Click(Display* x, int px, int py) {
+  XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
+  XFlush(x);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  XTestFakeButtonEvent(x, 1, True, CurrentTime);
+  XFlush(x);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  XTestFakeButtonEvent(x, 1, False, CurrentTime);
+  XFlush(x);
+}
+
+uint32_t Pixel(Display* x, int px, int py) {
+  XImage* img = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return 0xFFFFFFFF;
+  const auto value = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(img);
+  return value;
+}
+
+// The top-level window titled `title`, 0 when there is none.
+Window FindWindow(Display* x, const char* title) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(x, children[i], &name) && name) {
+      if (std::string(name) == title) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+struct Place {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+Place PlaceOf(Display* x, Window w) {
+  XWindowAttributes a{};
+  Place p;
+  if (!w || !XGetWindowAttributes(x, w, &a)) return p;
+  Window child;
+  XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &p.left, &p.top, &child);
+  p.width = a.width;
+  p.height = a.height;
+  p.viewable = a.map_state == IsViewable;
+  return p;
+}
+
+// The real user id of a process, from /proc; -1 when it is gone.
+long UidOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; status >> key;) {
+    if (key == "Uid:") {
+      long uid = -1;
+      status >> uid;
+      return uid;
+    }
+    status.ignore(4096, '\n');
+  }
+  return -1;
+}
+
+// The processes below this one (it is their subreaper, so the helper, started through a double
+// fork, stays below it) that run `name`, and every process below those.
+std::vector<pid_t> ProcessesOf(const std::string& name) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
+  std::vector<std::pair<pid_t, std::string>> names;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    parents.emplace_back(std::stoi(id), parent);
+    names.emplace_back(std::stoi(id), line.substr(open + 1, close - open - 1));
+  }
+  std::vector<pid_t> below = {::getpid()};
+  for (size_t i = 0; i < below.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == below[i]) below.push_back(pid);
+    }
+  }
+  std::vector<pid_t> out;
+  for (const auto& [pid, n] : names) {
+    if (n == name.substr(0, 15) && std::find(below.begin(), below.end(), pid) != below.end()) {
+      out.push_back(pid);
+    }
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == out[i]) out.push_back(pid);
+    }
+  }
+  return out;
+}
+
+// Network and mount namespaces of the test's own, with the loopback interface up and the
+// feedback server's name on it. False (with the reason) where the system does not allow it.
+bool PrivateNetwork(const vt::test::TempDir& dir) {
+  if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
+    std::printf("skipped: no namespaces of our own: %s\n", std::strerror(errno));
+    return false;
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  dir.Write("hosts", "127.0.0.1 localhost feedback.velltarvik.invalid\n");
+  ::chmod(dir.Path("hosts").c_str(), 0644);
+  if (::mount(dir.Path("hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+    std::printf("skipped: no private /etc/hosts: %s\n", std::strerror(errno));
+    return false;
+  }
+  // The desktop user, nobody, gets a home and a runtime folder of the test's: a private
+  // /etc/passwd names the home, a private /run/user holds the runtime folder.
+  std::ifstream in("/etc/passwd");
+  std::string passwd;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("nobody:", 0) == 0) {
+      line = "nobody:x:65534:65534:nobody:" + dir.Path("home") + ":/usr/sbin/nologin";
+    }
+    passwd += line + "\n";
+  }
+  dir.Write("passwd", passwd);
+  ::chmod(dir.Path("passwd").c_str(), 0644);
+  ::chmod(dir.Path().c_str(), 0755);
+  fs::create_directories(dir.Path("home"));
+  if (::chown(dir.Path("home").c_str(), kNobody, kNobody) != 0 ||
+      ::mount(dir.Path("passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount("tmpfs", "/run/user", "tmpfs", 0, "mode=0755") != 0 ||
+      ::mkdir("/run/user/65534", 0700) != 0 || ::chown("/run/user/65534", kNobody, kNobody) != 0) {
+    std::printf("skipped: no private desktop user: %s\n", std::strerror(errno));
+    return false;
+  }
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq request{};
+  std::strcpy(request.ifr_name, "lo");
+  bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+            (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+  // Resolvers that ask only for the address families the system has (AI_ADDRCONFIG) count no
+  // loopback address: a second address on the interface makes IPv4 present.
+  ifreq alias{};
+  std::strcpy(alias.ifr_name, "lo:1");
+  auto* address = reinterpret_cast<sockaddr_in*>(&alias.ifr_addr);
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(0x0AFD0001);  // 10.253.0.1
+  up = up && ::ioctl(fd, SIOCSIFADDR, &alias) == 0;
+  if (fd >= 0) ::close(fd);
+  return up;
+}
+
+int WaitExit(pid_t pid, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+void Test(Display* x, const vt::test::TempDir& dir) {
+  // The program, its helper and its language files in a folder of their own.
+  fs::create_directories(dir.Path("program/Languages"));
+  for (const char* file : {VT_PROGRAM, VT_WEB_HELPER}) {
+    const fs::path to = fs::path(dir.Path("program")) / fs::path(file).filename();
+    fs::copy_file(file, to);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  }
+  ::chmod(dir.Path().c_str(), 0755);
+  ::chmod(dir.Path("program").c_str(), 0755);
+  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
+    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
+  std::ofstream(dir.Path("program/config.ini")) << "[Settings]\r\nCheckNewVer=0\r\nGetNews=0\r\n";
+  fs::create_directories(dir.Path("run"));
+
+  vt::test::HttpTestServer server(80);
+  const std::string page = "/orvane_feedback/index.php?to=";
+  server.RouteBy([&](const vt::test::RecordedRequest& r) -> std::optional<vt::test::TestReply> {
+    if (r.target.rfind(page + "fetch-unread-message", 0) == 0)
+      return vt::test::TestReply::Text("[]");
+    return std::nullopt;
+  });
+  vt::test::TestReply html = vt::test::TestReply::Text(kPage);
+  html.headers.push_back("Content-Type: text/html; charset=utf-8");
+  server.Route(page + "home", html);
+
+  setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
+  setenv("VT_DEBUG_OUTPUT", "1", 1);
+  setenv("PKEXEC_UID", std::to_string(kNobody).c_str(), 1);
+  const std::string log = dir.Path("program.log");
+  const std::string program = dir.Path("program/velltarvik");
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* out = std::freopen(log.c_str(), "w", stderr);
+    (void)out;
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Window main = 0;
+  CHECK(WaitUntil([&] { return (main = FindWindow(x, "Vell Tarvik")) != 0; }, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const Place m = PlaceOf(x, main);
+  // The Support link, third of the bottom links, in the window's bottom right corner.
+  const int support_x = m.left + 706, support_y = m.top + 505;
+  Click(x, support_x, support_y);
+  Window centre = 0;
+  CHECK(WaitUntil(
+      [&] {
+        centre = FindWindow(x, "Support Center");
+        return centre && PlaceOf(x, centre).viewable;
+      },
+      20000));
+  // The page arrives from the server and shows in the client area.
+  const bool loaded = WaitUntil(
+      [&] {
+        for (const auto& r : server.Requests())
+          if (r.target == page + "home") return true;
+        return false;
+      },
+      30000);
+  CHECK(loaded);
+  const Place c = PlaceOf(x, centre);
+  std::fprintf(stderr, "main %d,%d %dx%d; centre %d,%d %dx%d\n", m.left, m.top, m.width, m.height,
+               c.left, c.top, c.width, c.height);
+  // 680 x 420 under a 30-pixel caption bar, one pixel of border; centred on the main window.
+  CHECK(c.width == 682 && c.height == 452);
+  CHECK(std::abs((c.left * 2 + c.width) - (m.left * 2 + m.width)) <= 1);
+  CHECK(std::abs((c.top * 2 + c.height) - (m.top * 2 + m.height)) <= 1);
+  const bool page_shown =
+      WaitUntil([&] { return Pixel(x, c.left + 600, c.top + 300) == 0xCCE0F0; }, 30000);
+  CHECK(page_shown);
+  if (!page_shown) std::fprintf(stderr, "page pixel %06x\n", Pixel(x, c.left + 600, c.top + 300));
+  CHECK(Pixel(x, c.left, c.top + 200) == 0xD4D7DD);  // the border
+  const uint32_t band = Pixel(x, c.left + 400, c.top + 15);
+  CHECK(band != 0xCCE0F0 && band != 0);  // the caption bar, not the page
+  // The helper and every process WebKit started for it run as the desktop user.
+  const std::vector<pid_t> page_processes = ProcessesOf("velltarvik-web");
+  CHECK(!page_processes.empty());
+  for (pid_t p : page_processes) {
+    std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::fprintf(stderr, "page process %d %s runs as %ld\n", p, name.c_str(), UidOf(p));
+    CHECK(UidOf(p) == kNobody || UidOf(p) == -1);
+  }
+  if (const char* path = std::getenv("VT_SUPPORT_SCREENSHOT")) vt::test::SaveScreen(x, path);
+
+  // The close button, rightmost in the caption bar (34 pixels wide, 4 in from the edge).
+  Click(x, c.left + c.width - 4 - 17, c.top + 15);
+  CHECK(WaitUntil([&] { return !PlaceOf(x, centre).viewable; }, 5000));
+  // Support again shows it again, with its page.
+  Click(x, support_x, support_y);
+  CHECK(WaitUntil([&] { return PlaceOf(x, FindWindow(x, "Support Center")).viewable; }, 5000));
+
+  kill(pid, SIGTERM);
+  if (WaitExit(pid, 10000) == -1) {
+    kill(pid, SIGKILL);
+    WaitExit(pid, 5000);
+  }
+  if (failures)
+    std::fprintf(stderr, "%s\n",
+                 [&] {
+                   std::ifstream in(log);
+                   return std::string(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
+                 }()
+                     .c_str());
+}
+
+}  // namespace
+
+int main() {
+  if (::getuid() != 0) {
+    std::printf("skipped: the desktop user behind PKEXEC_UID is taken by root only\n");
+    return 0;
+  }
+  if (!fs::exists(VT_WEB_HELPER)) {
+    std::printf("skipped: no browser helper\n");
+    return 0;
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  vt::test::TempDir dir;
+  if (!PrivateNetwork(dir)) return 0;
+  XInitThreads();
+  vt::test::Xvfb xvfb;
+  if (!xvfb.Start("1024x700x24")) {
+    std::fprintf(stderr, "could not start Xvfb\n");
+    return 1;
+  }
+  Display* x = XOpenDisplay(xvfb.display().c_str());
+  if (!x) return 1;
+  Test(x, dir);
+  XCloseDisplay(x);
+  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
+  return failures ? 1 : 0;
+}
