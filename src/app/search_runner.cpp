@@ -137,6 +137,7 @@ void TSearchRunner::Deliver() {
     if (TakesBatch(generation) && hooks_.rows) hooks_.rows({batch->data() + from, n});
   }
   delivering_ = false;
+  if (OnTurnEnd) OnTurnEnd();
   if (!pending_.empty()) {
     ScheduleDelivery();
     return;

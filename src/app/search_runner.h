@@ -33,6 +33,9 @@ class TSearchRunner {
   };
 
   explicit TSearchRunner(Hooks hooks, base::Dispatcher& dispatcher = base::Dispatcher::Main());
+  // A turn of delivery has handed its slices to `rows`: what they added may be shown now.
+  // Called before `finished`.
+  std::function<void()> OnTurnEnd;
   // Stops the threads and waits until each has ended (draining the dispatcher meanwhile).
   ~TSearchRunner();
   TSearchRunner(const TSearchRunner&) = delete;
