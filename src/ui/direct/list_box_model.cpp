@@ -30,7 +30,7 @@ TVellLboxItem* ListBoxModel::AddItem() {
 }
 
 void ListBoxModel::AddDataItems(std::span<void* const> data) {
-  rows_.reserve(rows_.size() + data.size());
+  // Appended in place: the vector's own growth keeps a search's many slices linear.
   for (void* d : data) rows_.push_back({d, nullptr});
   ContentChanged();
 }
