@@ -15,42 +15,63 @@ char16_t Fold(char16_t c) {
 }
 
 // A shown text as a sort key: the characters in the record, maybe a delimiter after them, and
-// its first four folded units packed so that most comparisons read nothing else.
+// eight of its folded units from `depth` on packed into two numbers, so that sorting compares
+// numbers and reads each text once per eight units rather than once per comparison.
 struct TextKey {
-  uint64_t prefix;
+  uint64_t high;
+  uint64_t low;
   const char16_t* chars;
   uint32_t size;  // units in `chars`
   bool delimiter;
   int row;
 
   size_t Length() const { return size + (delimiter ? 1 : 0); }
-  // The folded unit at `i` < Length().
-  char16_t At(size_t i) const { return i < size ? Fold(chars[i]) : base::PathDelim; }
+  // The folded unit at `i`, and 0, below every character of a name or path, past the end: a text
+  // that ends sorts before those it begins.
+  uint64_t At(size_t i) const {
+    return i < size ? Fold(chars[i]) : i < Length() ? base::PathDelim : 0;
+  }
+  void Pack(size_t depth) {
+    high = low = 0;
+    for (size_t i = 0; i < 4; ++i) high = high << 16 | At(depth + i);
+    for (size_t i = 4; i < 8; ++i) low = low << 16 | At(depth + i);
+  }
+  bool SameChunk(const TextKey& o) const { return high == o.high && low == o.low; }
+  bool SameText(const TextKey& o) const {
+    return chars == o.chars && size == o.size && delimiter == o.delimiter;
+  }
 };
 
-TextKey MakeTextKey(base::StringView text, bool delimiter, int row) {
-  TextKey key{0, text.data(), static_cast<uint32_t>(text.size()), delimiter, row};
-  // A missing unit packs as 0, below every character of a name or path: a text that ends
-  // within the prefix sorts before those it begins.
-  for (size_t i = 0; i < 4; ++i) key.prefix = key.prefix << 16 | (i < key.Length() ? key.At(i) : 0);
-  return key;
+constexpr size_t kChunk = 8;
+
+// Sorts keys packed at `depth` by their texts (as base::CompareText): by the packed units, then
+// each run of equal ones by the units that follow.
+template <bool ascending>
+void SortTexts(TextKey* begin, TextKey* end, size_t depth) {
+  std::sort(begin, end, [](const TextKey& a, const TextKey& b) {
+    if (a.high != b.high) return ascending ? a.high < b.high : b.high < a.high;
+    return ascending ? a.low < b.low : b.low < a.low;
+  });
+  for (TextKey* run = begin; run != end;) {
+    TextKey* run_end = run + 1;
+    bool more = run->Length() > depth + kChunk, shared = true;
+    for (; run_end != end && run_end->SameChunk(*run); ++run_end) {
+      more = more || run_end->Length() > depth + kChunk;
+      shared = shared && run_end->SameText(*run);
+    }
+    // Texts that end within the chunk, or are one text, are equal.
+    if (run_end - run > 1 && more && !shared) {
+      for (TextKey* k = run; k != run_end; ++k) k->Pack(depth + kChunk);
+      SortTexts<ascending>(run, run_end, depth + kChunk);
+    }
+    run = run_end;
+  }
 }
 
-// As base::CompareText on the shown texts.
-int CompareKeys(const TextKey& a, const TextKey& b) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-  if (a.chars == b.chars && a.size == b.size && a.delimiter == b.delimiter) return 0;
-  size_t la = a.Length(), lb = b.Length();
-  size_t n = std::min<size_t>(a.size, b.size);
-  for (size_t i = 4; i < n; ++i) {
-    char16_t x = Fold(a.chars[i]), y = Fold(b.chars[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  for (size_t i = std::max<size_t>(n, 4); i < std::min(la, lb); ++i) {
-    char16_t x = a.At(i), y = b.At(i);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return la == lb ? 0 : la < lb ? -1 : 1;
+TextKey MakeTextKey(base::StringView text, bool delimiter, int row) {
+  TextKey key{0, 0, text.data(), static_cast<uint32_t>(text.size()), delimiter, row};
+  key.Pack(0);
+  return key;
 }
 
 struct NumberKey {
@@ -58,12 +79,17 @@ struct NumberKey {
   int row;
 };
 
-template <class Key, class Compare>
-std::vector<int> Ordered(std::vector<Key>& keys, Compare less) {
-  std::sort(keys.begin(), keys.end(), less);
+template <class Key>
+std::vector<int> Rows(const std::vector<Key>& keys) {
   std::vector<int> order(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
   return order;
+}
+
+template <class Key, class Compare>
+std::vector<int> Ordered(std::vector<Key>& keys, Compare less) {
+  std::sort(keys.begin(), keys.end(), less);
+  return Rows(keys);
 }
 
 std::vector<int> ByText(std::span<const TFileInfo* const> records, int column, bool ascending) {
@@ -84,8 +110,10 @@ std::vector<int> ByText(std::span<const TFileInfo* const> records, int column, b
     }
   }
   if (ascending)
-    return Ordered(keys, [](const TextKey& a, const TextKey& b) { return CompareKeys(a, b) < 0; });
-  return Ordered(keys, [](const TextKey& a, const TextKey& b) { return CompareKeys(b, a) < 0; });
+    SortTexts<true>(keys.data(), keys.data() + keys.size(), 0);
+  else
+    SortTexts<false>(keys.data(), keys.data() + keys.size(), 0);
+  return Rows(keys);
 }
 
 std::vector<int> ByNumber(std::span<const TFileInfo* const> records, int column, bool ascending) {
