@@ -136,19 +136,24 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
 void SortByEachColumn(vt::direct::TVellDirectListBox& list) {
   const char* names[] = {"Name", "Path", "File Size", "Date Modified", "type"};
   for (int column = 0; column < 5; ++column) {
-    double sort_ms[2] = {}, draw_ms[2] = {};
+    double sort_ms[2] = {}, sort_cpu_ms[2] = {}, draw_ms[2] = {};
     for (int click = 0; click < 2; ++click) {
       vt::direct::TVellLbHeadItem* head = list.GetHeadItem(column);
       auto start = Clock::now();
+      double cpu = ThreadCpuMs();
       vt::app::SortForHeaderClick(list, *head, column);
       vt::direct::AdvanceSortState(list.Rows(), column);
       sort_ms[click] = Ms(Clock::now() - start);
+      sort_cpu_ms[click] = ThreadCpuMs() - cpu;
       start = Clock::now();
       vt::win::ProcessPendingMessages();
       draw_ms[click] = Ms(Clock::now() - start);
     }
-    std::printf("sort %d rows by %-13s %7.1f ms and %7.1f ms (drawing after it %.1f and %.1f ms)\n",
-                list.GetCount(), names[column], sort_ms[0], sort_ms[1], draw_ms[0], draw_ms[1]);
+    std::printf(
+        "sort %d rows by %-13s %7.1f ms and %7.1f ms (cpu %.1f and %.1f ms; drawing after it %.1f"
+        " and %.1f ms)\n",
+        list.GetCount(), names[column], sort_ms[0], sort_ms[1], sort_cpu_ms[0], sort_cpu_ms[1],
+        draw_ms[0], draw_ms[1]);
   }
 }
 

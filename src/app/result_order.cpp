@@ -21,11 +21,11 @@ struct TextKey {
   uint64_t high;
   uint64_t low;
   const char16_t* chars;
-  uint32_t size;  // units in `chars`
-  bool delimiter;
+  uint32_t size : 31;  // units in `chars`
+  uint32_t delimiter : 1;
   int row;
 
-  size_t Length() const { return size + (delimiter ? 1 : 0); }
+  size_t Length() const { return size + delimiter; }
   // The folded unit at `i`, and 0, below every character of a name or path, past the end: a text
   // that ends sorts before those it begins.
   uint64_t At(size_t i) const {
@@ -43,6 +43,16 @@ struct TextKey {
 };
 
 constexpr size_t kChunk = 8;
+
+// Rows sorted before lie in another order than their records: ask for the records and names
+// ahead of the key being made.
+void Prefetch(std::span<const TFileInfo* const> records, size_t i) {
+  constexpr size_t kRecordsAhead = 32, kNamesAhead = 16;
+  if (i + kRecordsAhead < records.size() && records[i + kRecordsAhead])
+    __builtin_prefetch(records[i + kRecordsAhead]);
+  if (i + kNamesAhead < records.size() && records[i + kNamesAhead])
+    __builtin_prefetch(records[i + kNamesAhead]->Name.Data());
+}
 
 // Sorts keys packed at `depth` by their texts (as base::CompareText): by the packed units, then
 // each run of equal ones by the units that follow.
@@ -69,7 +79,7 @@ void SortTexts(TextKey* begin, TextKey* end, size_t depth) {
 }
 
 TextKey MakeTextKey(base::StringView text, bool delimiter, int row) {
-  TextKey key{0, 0, text.data(), static_cast<uint32_t>(text.size()), delimiter, row};
+  TextKey key{0, 0, text.data(), static_cast<uint32_t>(text.size()), delimiter ? 1u : 0u, row};
   key.Pack(0);
   return key;
 }
@@ -96,6 +106,7 @@ std::vector<int> ByText(std::span<const TFileInfo* const> records, int column, b
   std::vector<TextKey> keys;
   keys.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
+    Prefetch(records, i);
     const TFileInfo* r = records[i];
     int row = static_cast<int>(i);
     if (!r) {
@@ -120,6 +131,7 @@ std::vector<int> ByNumber(std::span<const TFileInfo* const> records, int column,
   std::vector<NumberKey> keys;
   keys.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
+    Prefetch(records, i);
     const TFileInfo* r = records[i];
     uint64_t value = 0;
     if (r && column == 2) value = static_cast<uint64_t>(r->Size) ^ (uint64_t{1} << 63);
