@@ -61,7 +61,7 @@ class TSearchRunner {
   void StopAll();
 
   // The longest stretch one turn of delivery may hold the main thread.
-  static constexpr int kSliceBudgetMs = 30;
+  static constexpr int kSliceBudgetMs = 20;
 
  private:
   struct Search;

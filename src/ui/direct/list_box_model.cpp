@@ -160,7 +160,7 @@ void ListBoxModel::SortItems(const TVellLbCompare& compare) {
 
 bool ListBoxModel::Reorder(std::span<const int> order) {
   if (order.size() != rows_.size()) return false;
-  std::vector<Row> sorted;
+  std::vector<Row, LargeArrayAllocator<Row>> sorted;
   sorted.reserve(rows_.size());
   std::vector<bool> taken(rows_.size());
   for (int from : order) {

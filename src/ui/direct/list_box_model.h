@@ -144,7 +144,7 @@ class ListBoxModel {
 
   SlotPool item_slots_{sizeof(TVellLboxItem)};
   TextPool texts_;
-  std::vector<Row> rows_;
+  std::vector<Row, LargeArrayAllocator<Row>> rows_;
   TVellLbMakeItem make_item_;
   std::vector<std::unique_ptr<TVellLbHeadItem>> columns_;
   ListBoxItemRefs refs_;
