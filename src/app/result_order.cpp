@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/result_rows.h"
+#include "ui/direct/row_pools.h"
 
 namespace vt::app {
 
@@ -89,21 +90,25 @@ struct NumberKey {
   int row;
 };
 
+// A million keys are tens of megabytes: taken in huge pages, filling them faults far less.
 template <class Key>
-std::vector<int> Rows(const std::vector<Key>& keys) {
+using Keys = std::vector<Key, direct::LargeArrayAllocator<Key>>;
+
+template <class Key>
+std::vector<int> Rows(const Keys<Key>& keys) {
   std::vector<int> order(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
   return order;
 }
 
 template <class Key, class Compare>
-std::vector<int> Ordered(std::vector<Key>& keys, Compare less) {
+std::vector<int> Ordered(Keys<Key>& keys, Compare less) {
   std::sort(keys.begin(), keys.end(), less);
   return Rows(keys);
 }
 
 std::vector<int> ByText(std::span<const TFileInfo* const> records, int column, bool ascending) {
-  std::vector<TextKey> keys;
+  Keys<TextKey> keys;
   keys.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     Prefetch(records, i);
@@ -128,7 +133,7 @@ std::vector<int> ByText(std::span<const TFileInfo* const> records, int column, b
 }
 
 std::vector<int> ByNumber(std::span<const TFileInfo* const> records, int column, bool ascending) {
-  std::vector<NumberKey> keys;
+  Keys<NumberKey> keys;
   keys.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     Prefetch(records, i);
