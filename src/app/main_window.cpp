@@ -59,6 +59,9 @@ TFrmRSMain::TFrmRSMain(classlib::TComponent* owner, TMainWindowEnv env)
                  // so a batch may show in part.
                  try {
                    lstFile->BeginUpdate();
+                   // Room for the rest of the batches taken, so that the list never moves.
+                   lstFile->ReserveRows(static_cast<size_t>(lstFile->GetCount()) + rows.size() +
+                                        runner_.PendingRows());
                    AppendResultRows(*lstFile, rows, format_settings_);
                  } catch (...) {
                  }

@@ -53,6 +53,8 @@ class TSearchRunner {
   bool TakesBatch(uint64_t generation) const { return generation == generation_; }
   // Filter threads of any search that have not ended yet.
   size_t ThreadCount() const { return threads_.size(); }
+  // Matches of the running search taken from its threads and not yet handed to `rows`.
+  size_t PendingRows() const;
   bool Searching() const;
 
   // For closing: every filter thread is asked to stop, and the main thread's queue is run once
@@ -61,7 +63,7 @@ class TSearchRunner {
   void StopAll();
 
   // The longest stretch one turn of delivery may hold the main thread.
-  static constexpr int kSliceBudgetMs = 20;
+  static constexpr int kSliceBudgetMs = 10;
 
  private:
   struct Search;

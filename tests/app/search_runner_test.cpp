@@ -113,7 +113,9 @@ TEST_F(SearchRunnerTest, EveryTurnOfSlicesEndsBeforeTheSearchFinishes) {
   int turn_ends = 0;
   size_t rows_at_last_end = 0;
   int finished_at_last_end = -1;
+  bool all_counted = true;
   runner.OnTurnEnd = [&] {
+    all_counted = all_counted && rows_.size() + runner.PendingRows() == 20'000u;
     ++turn_ends;
     rows_at_last_end = rows_.size();
     finished_at_last_end = finished_;
@@ -124,6 +126,8 @@ TEST_F(SearchRunnerTest, EveryTurnOfSlicesEndsBeforeTheSearchFinishes) {
   EXPECT_LE(turn_ends, slices_ + 1);
   EXPECT_EQ(rows_at_last_end, 20'000u);
   EXPECT_EQ(finished_at_last_end, 0);
+  EXPECT_TRUE(all_counted);  // what was handed over and what is still pending
+  EXPECT_EQ(runner.PendingRows(), 0u);
 }
 
 // A search started while another runs: the first search's batches, whenever they come, are

@@ -48,6 +48,7 @@ class TVellDirectListBox : public TVellDirectParentControl {
   TVellLboxItem* GetItem(int index) const { return model_.GetItem(index); }
   // Rows made when first read (see ListBoxModel::AddDataItems).
   void AddDataItems(std::span<void* const> data) { model_.AddDataItems(data); }
+  void ReserveRows(size_t count) { model_.ReserveRows(count); }
   void SetOnMakeItem(TVellLbMakeItem handler) { model_.SetOnMakeItem(std::move(handler)); }
   TVellLboxItem* PeekItem(int index) const { return model_.PeekItem(index); }
   bool RowSelected(int index) const { return model_.RowSelected(index); }

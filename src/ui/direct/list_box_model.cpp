@@ -35,6 +35,10 @@ void ListBoxModel::AddDataItems(std::span<void* const> data) {
   ContentChanged();
 }
 
+void ListBoxModel::ReserveRows(size_t count) {
+  if (count > rows_.capacity()) rows_.reserve(std::max(count, rows_.capacity() * 3 / 2));
+}
+
 TVellLboxItem* ListBoxModel::MakeItem(Row& row) {
   auto* item = new (item_slots_.Allocate()) TVellLboxItem(this);
   item->Selected = row.item == kSelectedMark;

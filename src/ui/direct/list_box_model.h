@@ -73,6 +73,9 @@ class ListBoxModel {
   // its Data set and OnMakeItem fills it. Until then a row is visible and enabled, keeps only
   // whether it is selected, and costs 16 bytes. No redraw.
   void AddDataItems(std::span<void* const> data);
+  // Room for `count` rows in all, so that rows still to come are added without moving the list.
+  // Grows by at least half again, so that a caller asking slice by slice stays linear.
+  void ReserveRows(size_t count);
   void SetOnMakeItem(TVellLbMakeItem handler) { make_item_ = std::move(handler); }
   TextPool& Texts() { return texts_; }
   TVellLboxItem* GetItem(int index) const;  // makes the row when it is not made yet

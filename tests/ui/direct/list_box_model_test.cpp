@@ -256,6 +256,7 @@ TEST_F(DataRowsTest, ARowIsMadeOnceWhenFirstReadAndFilledFromItsData) {
 }
 
 TEST_F(DataRowsTest, LayingOutMakesOnlyTheRowsInView) {
+  model_.ReserveRows(1000);
   AddDataRows(100);
   // 150 pixels below a 22-pixel header, scrolled down by 50 rows.
   RowRange range = model_.LayOutRows(RowArea{-50 * 22 + 22, 2, 198, 150});
