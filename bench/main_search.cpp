@@ -102,8 +102,11 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
                const char16_t* keyword, const vt::app::TFormatSettings& fs) {
   Figures f;
   bool finished = false;
+  vt::app::TSearchRunner* running = nullptr;
   vt::app::TSearchRunner runner({[&](std::span<TFileInfo* const> rows) {
                                    list.BeginUpdate();
+                                   list.ReserveRows(static_cast<size_t>(list.GetCount()) +
+                                                    rows.size() + running->PendingRows());
                                    vt::app::AppendResultRows(list, rows, fs);
                                  },
                                  [&] {
@@ -111,6 +114,7 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
                                    finished = true;
                                  }});
   runner.OnTurnEnd = [&] { list.EndUpdate(); };
+  running = &runner;
   auto& d = vt::base::Dispatcher::Main();
   auto start = Clock::now();
   vt::base::StringList patterns;
