@@ -1,12 +1,14 @@
 // The search path as the main window runs it, over an index of 1,000,000 records: the filter
-// threads, their batches taken on the main thread, the rows added to a result list in slices,
-// the list painted after each turn as the window system's loop paints it (a shown, skinned form on
-// the headless window system: the list's own drawing, without an X server's), and the finished
-// status line. For each pattern it prints the time from the start to the finished status, the
-// rows, and the longest stretch the main thread spent in one turn of its loop (queue, timers and
-// painting; while rows arrive, nothing else can run), in wall time and in the thread's CPU time.
-// Resident memory is printed after the index is built and after the last search, with the growth
-// per row of the * search.
+// threads, their batches taken on the main thread, the rows added to the result list in slices
+// within one update per turn, the list drawn at the end of each turn as the window does it, and
+// the finished status line. With DISPLAY set the list is a shown window of the GTK backend, so
+// each turn's drawing reaches the X server as the program's does (run it under Xvfb); without
+// one it is a shown form of the headless window system. For each pattern it prints the time from
+// the start to the finished status, the rows, and the longest stretch the main thread spent in
+// one turn of its loop (queue, timers and painting; while rows arrive, nothing else can run), in
+// wall time and in the thread's CPU time. Resident memory is printed after the index is built and
+// after the * search, with the growth per row, and then the time a header click takes to sort
+// the million rows by each column (and to draw the list after it).
 //   main_search [RECORDS] [VOLUMES]
 #include <time.h>
 
@@ -21,6 +23,7 @@
 
 #include "app/format_settings.h"
 #include "app/result_list.h"
+#include "ui/direct/list_box_rules.h"
 #include "app/search_keywords.h"
 #include "app/search_runner.h"
 #include "app/status_line.h"
@@ -28,6 +31,7 @@
 #include "classlib/application.h"
 #include "engine/disk_object.h"
 #include "list_host.h"
+#include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
 
@@ -98,12 +102,19 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
                const char16_t* keyword, const vt::app::TFormatSettings& fs) {
   Figures f;
   bool finished = false;
-  vt::app::TSearchRunner runner(
-      {[&](std::span<TFileInfo* const> rows) { vt::app::AddResultList(list, rows, fs); },
-       [&] {
-         f.status_runs = vt::app::FinishedRuns(list.GetCount()).size();
-         finished = true;
-       }});
+  vt::app::TSearchRunner* running = nullptr;
+  vt::app::TSearchRunner runner({[&](std::span<TFileInfo* const> rows) {
+                                   list.BeginUpdate();
+                                   list.ReserveRows(static_cast<size_t>(list.GetCount()) +
+                                                    rows.size() + running->PendingRows());
+                                   vt::app::AppendResultRows(list, rows, fs);
+                                 },
+                                 [&] {
+                                   f.status_runs = vt::app::FinishedRuns(list.GetCount()).size();
+                                   finished = true;
+                                 }});
+  runner.OnTurnEnd = [&] { list.EndUpdate(); };
+  running = &runner;
   auto& d = vt::base::Dispatcher::Main();
   auto start = Clock::now();
   vt::base::StringList patterns;
@@ -124,12 +135,41 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
   return f;
 }
 
+// A header click on each column, twice (both directions), as the window handles it, and the
+// drawing of the list that follows.
+void SortByEachColumn(vt::direct::TVellDirectListBox& list) {
+  const char* names[] = {"Name", "Path", "File Size", "Date Modified", "type"};
+  for (int column = 0; column < 5; ++column) {
+    double sort_ms[2] = {}, sort_cpu_ms[2] = {}, draw_ms[2] = {};
+    for (int click = 0; click < 2; ++click) {
+      vt::direct::TVellLbHeadItem* head = list.GetHeadItem(column);
+      auto start = Clock::now();
+      double cpu = ThreadCpuMs();
+      vt::app::SortForHeaderClick(list, *head, column);
+      vt::direct::AdvanceSortState(list.Rows(), column);
+      sort_ms[click] = Ms(Clock::now() - start);
+      sort_cpu_ms[click] = ThreadCpuMs() - cpu;
+      start = Clock::now();
+      vt::win::ProcessPendingMessages();
+      draw_ms[click] = Ms(Clock::now() - start);
+    }
+    std::printf(
+        "sort %d rows by %-13s %7.1f ms and %7.1f ms (cpu %.1f and %.1f ms; drawing after it %.1f"
+        " and %.1f ms)\n",
+        list.GetCount(), names[column], sort_ms[0], sort_ms[1], sort_cpu_ms[0], sort_cpu_ms[1],
+        draw_ms[0], draw_ms[1]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int records = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
   int volume_count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
-  vt::win::HeadlessBackend::Install();
+  const char* display = std::getenv("DISPLAY");
+  bool gtk = display && *display && vt::win::InstallGtkBackend("main_search", "MainSearch");
+  if (!gtk) vt::win::HeadlessBackend::Install();
+  std::printf("window system: %s\n", gtk ? "GTK on the X server" : "headless");
   vt::classlib::TApplication app;
   auto t0 = Clock::now();
   std::vector<std::unique_ptr<TDiskObject>> owned;
@@ -165,10 +205,12 @@ int main(int argc, char** argv) {
         " (cpu %.1f ms)  (clearing the list %.1f ms)  status runs %zu\n",
         c.name, f.rows, f.to_finished_ms, f.longest_turn_ms, f.longest_turn_cpu_ms, f.clear_ms,
         f.status_runs);
-    if (std::string(c.name) == "all")
+    if (std::string(c.name) == "all") {
       std::printf("resident after the * search: %ld MiB, %.0f bytes more per row\n",
                   ResidentKiB() / 1024,
                   (ResidentKiB() - before_kib) * 1024.0 / std::max(f.rows, 1));
+      SortByEachColumn(*list);
+    }
   }
   return 0;
 }

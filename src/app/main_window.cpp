@@ -55,14 +55,20 @@ TFrmRSMain::TFrmRSMain(classlib::TComponent* owner, TMainWindowEnv env)
     : TForm(owner),
       env_(std::move(env)),
       runner_({[this](std::span<engine::TFileInfo* const> rows) {
-                 // A slice of a batch, added in one update; exceptions are dropped, so a
-                 // batch may show in part.
+                 // A slice of a batch, added within the turn's update; exceptions are dropped,
+                 // so a batch may show in part.
                  try {
-                   AddResultList(*lstFile, rows, format_settings_);
+                   lstFile->BeginUpdate();
+                   // Room for the rest of the batches taken, so that the list never moves.
+                   lstFile->ReserveRows(static_cast<size_t>(lstFile->GetCount()) + rows.size() +
+                                        runner_.PendingRows());
+                   AppendResultRows(*lstFile, rows, format_settings_);
                  } catch (...) {
                  }
                },
                [this] { SearchFinished(); }}) {
+  // The turn's slices are drawn at once, with one update of the list.
+  runner_.OnTurnEnd = [this] { lstFile->EndUpdate(); };
   format_settings_ = UserFormatSettings();
   PublishHandlers();
   InitFromResource("forms/main.form");

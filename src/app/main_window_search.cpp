@@ -267,7 +267,8 @@ void TFrmRSMain::SearchFinished() {
   search_finished_ = true;
   lstFile->Invalidate();
   ReportSearch();
-  TrimWorkingSet();
+  // The heap gives its free memory back in a turn of its own.
+  base::Dispatcher::Main().Post([] { TrimWorkingSet(); });
 }
 
 void TFrmRSMain::tmr1Timer() {

@@ -2,18 +2,17 @@
 
 namespace vt::app {
 
+// Reading or changing the selection makes no row.
 bool TListBoxResultList::Selected(int row) const {
-  const direct::TVellLboxItem* item = list_.GetItem(row);
-  return item && item->Selected;
+  return list_.RowSelected(row);
 }
 
 void TListBoxResultList::SetSelected(int row, bool selected) {
-  if (direct::TVellLboxItem* item = list_.GetItem(row)) item->Selected = selected;
+  list_.SetRowSelected(row, selected);
 }
 
 const engine::TFileInfo* TListBoxResultList::Record(int row) const {
-  const direct::TVellLboxItem* item = list_.GetItem(row);
-  return item ? static_cast<const engine::TFileInfo*>(item->Data()) : nullptr;
+  return static_cast<const engine::TFileInfo*>(list_.RowData(row));
 }
 
 }  // namespace vt::app

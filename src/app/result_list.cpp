@@ -1,17 +1,22 @@
 #include "app/result_list.h"
 
+#include "app/result_order.h"
 #include "app/result_rows.h"
 
 namespace vt::app {
 
 namespace {
 
-TRowKey KeyOfRow(const direct::TVellLboxItem& row) {
-  auto cell = [&row](int i) {
-    const direct::TVelllboxSubitem* sub = row.GetSubItem(i);
-    return sub ? sub->Text() : base::StringView();
-  };
-  return {row.Caption(), cell(0), cell(3), RecordOf(row)};
+// Gives a row its texts and image, from its record.
+void FillResultItem(direct::TVellLboxItem& item, const engine::TFileInfo& record,
+                    const TFormatSettings& fs) {
+  TResultRow row = MakeResultRow(record, fs);
+  item.SetCaption(row.Caption);
+  item.SetImageIndex(row.ImageIndex);
+  item.AddSubItem()->SetText(row.Path);
+  item.AddSubItem()->SetText(row.Size);
+  item.AddSubItem()->SetText(row.Date);
+  item.AddSubItem()->SetText(row.Type);
 }
 
 }  // namespace
@@ -30,21 +35,24 @@ void InitListHeader(direct::TVellDirectListBox& list) {
 
 void AddResultItem(direct::TVellDirectListBox& list, engine::TFileInfo* record,
                    const TFormatSettings& fs) {
-  TResultRow row = MakeResultRow(*record, fs);
   direct::TVellLboxItem* item = list.AddItem();
-  item->SetCaption(row.Caption);
   item->SetData(record);
-  item->SetImageIndex(row.ImageIndex);
-  item->AddSubItem()->SetText(row.Path);
-  item->AddSubItem()->SetText(row.Size);
-  item->AddSubItem()->SetText(row.Date);
-  item->AddSubItem()->SetText(row.Type);
+  FillResultItem(*item, *record, fs);
+}
+
+void AppendResultRows(direct::TVellDirectListBox& list, std::span<engine::TFileInfo* const> records,
+                      const TFormatSettings& fs) {
+  list.SetOnMakeItem([fs](direct::TVellLboxItem* item) {
+    if (const engine::TFileInfo* record = RecordOf(*item)) FillResultItem(*item, *record, fs);
+  });
+  std::vector<void*> data(records.begin(), records.end());
+  list.AddDataItems(data);
 }
 
 void AddResultList(direct::TVellDirectListBox& list, std::span<engine::TFileInfo* const> records,
                    const TFormatSettings& fs) {
   list.BeginUpdate();
-  for (engine::TFileInfo* record : records) AddResultItem(list, record, fs);
+  AppendResultRows(list, records, fs);
   list.EndUpdate();
 }
 
@@ -54,11 +62,11 @@ const engine::TFileInfo* RecordOf(const direct::TVellLboxItem& row) {
 
 void SortForHeaderClick(direct::TVellDirectListBox& list, const direct::TVellLbHeadItem& column,
                         int index) {
-  auto compare = ComparerFor(index, column.SortState, column.Sortable);
-  if (!compare) return;
-  list.SortItems([compare = *compare](direct::TVellLboxItem* a, direct::TVellLboxItem* b) {
-    return compare(KeyOfRow(*a), KeyOfRow(*b));
-  });
+  std::vector<const engine::TFileInfo*> records(static_cast<size_t>(list.GetCount()));
+  for (size_t i = 0; i < records.size(); ++i)
+    records[i] = static_cast<const engine::TFileInfo*>(list.RowData(static_cast<int>(i)));
+  std::vector<int> order = SortOrder(records, index, column.SortState, column.Sortable);
+  if (!order.empty()) list.Reorder(order);
 }
 
 }  // namespace vt::app

@@ -17,9 +17,15 @@ void InitListHeader(direct::TVellDirectListBox& list);
 // One row for `record`, appended at the end.
 void AddResultItem(direct::TVellDirectListBox& list, engine::TFileInfo* record,
                    const TFormatSettings& fs);
-// A row for every record, in one update of the list.
+// A row for every record, in one update of the list. A row holds its record alone until it is
+// first read (painted, hinted, selected); then it gets the texts AddResultItem gives.
 void AddResultList(direct::TVellDirectListBox& list, std::span<engine::TFileInfo* const> records,
                    const TFormatSettings& fs);
+
+// The rows of AddResultList without an update of their own: the caller shows them, at the end
+// of its own update.
+void AppendResultRows(direct::TVellDirectListBox& list, std::span<engine::TFileInfo* const> records,
+                      const TFormatSettings& fs);
 
 // The record a row shows.
 const engine::TFileInfo* RecordOf(const direct::TVellLboxItem& row);

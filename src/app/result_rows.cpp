@@ -2,7 +2,6 @@
 
 #include "app/date_text.h"
 #include "app/file_size.h"
-#include "app/general_routines.h"
 #include "app/language.h"
 
 namespace vt::app {
@@ -12,17 +11,12 @@ namespace {
 // The folder that holds a folder record: its own path without one trailing delimiter, up to and
 // including the last delimiter (or, for a volume named by its device, the ':'); empty when the
 // path has neither.
-base::String ParentOfFolder(const engine::TFileInfo& record) {
+base::StringView ParentOfFolder(const engine::TFileInfo& record) {
   base::StringView path = record.Path.Empty() ? record.Name.View() : record.Path.View();
   if (!path.empty() && path.back() == base::PathDelim) path.remove_suffix(1);
   size_t cut = path.find_last_of(base::PathDelim);
   if (cut == base::StringView::npos) cut = path.find_last_of(u':');
-  return cut == base::StringView::npos ? base::String() : base::String(path.substr(0, cut + 1));
-}
-
-base::String Extension(base::StringView name) {
-  size_t dot = name.find_last_of(u'.');
-  return dot == base::StringView::npos ? base::String() : base::String(name.substr(dot));
+  return cut == base::StringView::npos ? base::StringView() : path.substr(0, cut + 1);
 }
 
 template <class T>
@@ -70,16 +64,34 @@ TResultRow MakeResultRow(const engine::TFileInfo& record, const TFormatSettings&
   row.Caption = record.Name.Str();
   row.Data = &record;
   row.Date = FileTimeToDateText(record.Changed, fs);
+  row.Path = ShownPath(record).Str();
+  row.Type = ShownType(record);
   if (record.Directory) {
     row.ImageIndex = 1;
-    row.Path = ParentOfFolder(record);
     row.Size = u"-";
   } else {
-    row.Path = AddTrailingBackslash(record.Path.View());
     row.Size = FormatFileSize(record.Size < 0 ? 0 : record.Size, fs);
-    row.Type = Extension(record.Name.View());
   }
   return row;
+}
+
+base::String TShownPath::Str() const {
+  base::String s(text);
+  if (delimiter) s += base::PathDelim;
+  return s;
+}
+
+TShownPath ShownPath(const engine::TFileInfo& record) {
+  if (record.Directory) return {ParentOfFolder(record)};
+  base::StringView path = record.Path.View();
+  return {path, !path.empty() && path.back() != base::PathDelim};
+}
+
+base::StringView ShownType(const engine::TFileInfo& record) {
+  if (record.Directory) return {};
+  base::StringView name = record.Name.View();
+  size_t dot = name.find_last_of(u'.');
+  return dot == base::StringView::npos ? base::StringView() : name.substr(dot);
 }
 
 TRowKey KeyOf(const TResultRow& row) {

@@ -34,6 +34,17 @@ struct TResultRow {
 
 TResultRow MakeResultRow(const engine::TFileInfo& record, const TFormatSettings& fs);
 
+// The Path column's text as a view into the record: `text`, then a delimiter when `delimiter`
+// is set (a file's folder path that lacks one). A folder shows the folder that holds it.
+struct TShownPath {
+  base::StringView text;
+  bool delimiter = false;
+  base::String Str() const;
+};
+TShownPath ShownPath(const engine::TFileInfo& record);
+// The type column's text as a view into the record: a file's extension with its dot, else empty.
+base::StringView ShownType(const engine::TFileInfo& record);
+
 // The parts of a row the comparers read: views into a row of any list that shows one.
 struct TRowKey {
   base::StringView Caption;

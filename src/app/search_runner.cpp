@@ -72,6 +72,13 @@ void TSearchRunner::VolumeIndexed(engine::TDiskObject* volume) {
   });
 }
 
+size_t TSearchRunner::PendingRows() const {
+  size_t rows = 0;
+  for (const Pending& p : pending_)
+    if (TakesBatch(p.generation)) rows += p.batch->size() - p.next;
+  return rows;
+}
+
 bool TSearchRunner::Searching() const {
   Search* s = Current();
   return s && (s->threads > 0 || !pending_.empty() || delivery_scheduled_);
@@ -137,6 +144,7 @@ void TSearchRunner::Deliver() {
     if (TakesBatch(generation) && hooks_.rows) hooks_.rows({batch->data() + from, n});
   }
   delivering_ = false;
+  if (OnTurnEnd) OnTurnEnd();
   if (!pending_.empty()) {
     ScheduleDelivery();
     return;

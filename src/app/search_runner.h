@@ -33,6 +33,9 @@ class TSearchRunner {
   };
 
   explicit TSearchRunner(Hooks hooks, base::Dispatcher& dispatcher = base::Dispatcher::Main());
+  // A turn of delivery has handed its slices to `rows`: what they added may be shown now.
+  // Called before `finished`.
+  std::function<void()> OnTurnEnd;
   // Stops the threads and waits until each has ended (draining the dispatcher meanwhile).
   ~TSearchRunner();
   TSearchRunner(const TSearchRunner&) = delete;
@@ -50,6 +53,8 @@ class TSearchRunner {
   bool TakesBatch(uint64_t generation) const { return generation == generation_; }
   // Filter threads of any search that have not ended yet.
   size_t ThreadCount() const { return threads_.size(); }
+  // Matches of the running search taken from its threads and not yet handed to `rows`.
+  size_t PendingRows() const;
   bool Searching() const;
 
   // For closing: every filter thread is asked to stop, and the main thread's queue is run once
@@ -58,7 +63,7 @@ class TSearchRunner {
   void StopAll();
 
   // The longest stretch one turn of delivery may hold the main thread.
-  static constexpr int kSliceBudgetMs = 30;
+  static constexpr int kSliceBudgetMs = 10;
 
  private:
   struct Search;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 
 #include "app/language.h"
+#include "app/result_rows.h"
 
 namespace vt::app {
 namespace {
@@ -79,6 +81,54 @@ TEST_F(ResultListTest, AHeaderClickSortsByThatColumn) {
     head->SortState = c.state;
     SortForHeaderClick(list_, *head, c.column);
     EXPECT_EQ(Names(), c.order) << "column " << c.column << " state " << int(c.state);
+  }
+}
+
+// Rows are made when first read; what they show then is what a row made at once showed.
+TEST_F(ResultListTest, RowsMadeWhenFirstReadShowTheTextsOfTheirRecords) {
+  struct Case {
+    bool folder;
+    const char16_t* path;
+    const char16_t* name;
+    int64_t size;
+    std::array<const char16_t*, 4> cells;  // Path, File Size, type; the date is checked apart
+  };
+  const Case cases[] = {
+      {false, u"/home/ada/", u"notes.txt", 1023, {u"/home/ada/", u"1,023 Bytes", u".txt"}},
+      {false, u"/home/ada", u"notes.TXT", 1536, {u"/home/ada/", u"1.5 KB", u".TXT"}},
+      {false, u"sdb1:/", u"archive.tar.gz", 1048576, {u"sdb1:/", u"1.0 MB", u".gz"}},
+      {false, u"/mnt/", u"gone.bin", -1, {u"/mnt/", u"0 Bytes", u".bin"}},
+      {false, u"", u"orphan", 7, {u"", u"7 Bytes", u""}},
+      {true, u"/home/ada/docs", u"docs", 0, {u"/home/ada/", u"-", u""}},
+      {true, u"sdb1:/", u"sdb1:", 0, {u"sdb1:", u"-", u""}},
+  };
+  std::vector<TFileInfo*> batch;
+  for (const Case& c : cases) {
+    TFileInfo& r = records_.emplace_back();
+    r.Name = texts_.Make(c.name);
+    if (*c.path) r.Path = texts_.Make(c.path);
+    r.Directory = c.folder;
+    r.Size = c.size;
+    r.Changed = 133'000'000'000'000'000ull;
+    batch.push_back(&r);
+  }
+  InitListHeader(list_);
+  AddResultList(list_, batch, TFormatSettings());
+  ASSERT_EQ(list_.GetCount(), static_cast<int>(std::size(cases)));
+  for (int i = 0; i < list_.GetCount(); ++i) EXPECT_EQ(list_.PeekItem(i), nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(base::ToUtf8(c.name));
+    const direct::TVellLboxItem* row = list_.GetItem(static_cast<int>(i));
+    EXPECT_EQ(row->Caption(), c.name);
+    EXPECT_EQ(RecordOf(*row), batch[i]);
+    EXPECT_EQ(row->ImageIndex(), c.folder ? 1 : 0);
+    ASSERT_EQ(row->SubItemCount(), 4);
+    EXPECT_EQ(row->GetSubItem(0)->Text(), c.cells[0]);
+    EXPECT_EQ(row->GetSubItem(1)->Text(), c.cells[1]);
+    EXPECT_EQ(row->GetSubItem(2)->Text(), MakeResultRow(*batch[i], TFormatSettings()).Date);
+    EXPECT_FALSE(row->GetSubItem(2)->Text().empty());
+    EXPECT_EQ(row->GetSubItem(3)->Text(), c.cells[2]);
   }
 }
 

@@ -106,6 +106,30 @@ TEST_F(SearchRunnerTest, ABigBatchArrivesInSlices) {
   EXPECT_EQ(std::set<TFileInfo*>(rows_.begin(), rows_.end()).size(), 20'000u);
 }
 
+// Each turn's slices are followed by one turn end, so the list is drawn once a turn; the last
+// comes before the finish.
+TEST_F(SearchRunnerTest, EveryTurnOfSlicesEndsBeforeTheSearchFinishes) {
+  TSearchRunner runner(Hooks());
+  int turn_ends = 0;
+  size_t rows_at_last_end = 0;
+  int finished_at_last_end = -1;
+  bool all_counted = true;
+  runner.OnTurnEnd = [&] {
+    all_counted = all_counted && rows_.size() + runner.PendingRows() == 20'000u;
+    ++turn_ends;
+    rows_at_last_end = rows_.size();
+    finished_at_last_end = finished_;
+  };
+  runner.Start(Patterns({u"*"}), {Volume(u"f", 20'000)});
+  ASSERT_TRUE(Pump([&] { return finished_ == 1; }));
+  EXPECT_GE(turn_ends, 1);
+  EXPECT_LE(turn_ends, slices_ + 1);
+  EXPECT_EQ(rows_at_last_end, 20'000u);
+  EXPECT_EQ(finished_at_last_end, 0);
+  EXPECT_TRUE(all_counted);  // what was handed over and what is still pending
+  EXPECT_EQ(runner.PendingRows(), 0u);
+}
+
 // A search started while another runs: the first search's batches, whenever they come, are
 // dropped; the list and the count hold the second search's matches only.
 TEST_F(SearchRunnerTest, ANewSearchDropsTheBatchesOfTheOldOne) {

@@ -46,6 +46,15 @@ class TVellDirectListBox : public TVellDirectParentControl {
   ListBoxModel& Rows() { return model_; }
   TVellLboxItem* AddItem() { return model_.AddItem(); }
   TVellLboxItem* GetItem(int index) const { return model_.GetItem(index); }
+  // Rows made when first read (see ListBoxModel::AddDataItems).
+  void AddDataItems(std::span<void* const> data) { model_.AddDataItems(data); }
+  void ReserveRows(size_t count) { model_.ReserveRows(count); }
+  void SetOnMakeItem(TVellLbMakeItem handler) { model_.SetOnMakeItem(std::move(handler)); }
+  TVellLboxItem* PeekItem(int index) const { return model_.PeekItem(index); }
+  bool RowSelected(int index) const { return model_.RowSelected(index); }
+  void SetRowSelected(int index, bool selected) { model_.SetRowSelected(index, selected); }
+  void* RowData(int index) const { return model_.RowData(index); }
+  bool Reorder(std::span<const int> order) { return model_.Reorder(order); }
   int GetCount() const { return model_.GetCount(); }
   TVellLbHeadItem* AddHeadItem(std::unique_ptr<TVellLbHeadItem> column);
   TVellLbHeadItem* GetHeadItem(int index) const { return model_.GetHeadItem(index); }

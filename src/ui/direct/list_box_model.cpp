@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace vt::direct {
 
@@ -22,30 +23,96 @@ void ListBoxModel::EndUpdate() {
 }
 
 TVellLboxItem* ListBoxModel::AddItem() {
-  items_.push_back(new (item_slots_.Allocate()) TVellLboxItem(this));
+  auto* item = new (item_slots_.Allocate()) TVellLboxItem(this);
+  rows_.push_back({nullptr, item});
   ContentChanged();
-  return items_.back();
+  return item;
+}
+
+void ListBoxModel::AddDataItems(std::span<void* const> data) {
+  // Appended in place: the vector's own growth keeps a search's many slices linear.
+  for (void* d : data) rows_.push_back({d, nullptr});
+  ContentChanged();
+}
+
+void ListBoxModel::ReserveRows(size_t count) {
+  if (count > rows_.capacity()) rows_.reserve(std::max(count, rows_.capacity() * 3 / 2));
+}
+
+TVellLboxItem* ListBoxModel::MakeItem(Row& row) {
+  auto* item = new (item_slots_.Allocate()) TVellLboxItem(this);
+  item->Selected = row.item == kSelectedMark;
+  row.item = item;
+  item->SetData(row.data);
+  if (make_item_) {
+    // Filling a row changes nothing that shows: it is how the row always looked.
+    bool updating = std::exchange(updating_, true);
+    make_item_(item);
+    updating_ = updating;
+  }
+  return item;
 }
 
 TVellLboxItem* ListBoxModel::GetItem(int index) const {
-  return index >= 0 && index < GetCount() ? items_[index] : nullptr;
+  if (index < 0 || index >= GetCount()) return nullptr;
+  Row& row = const_cast<ListBoxModel*>(this)->rows_[index];
+  return Made(row) ? row.item : const_cast<ListBoxModel*>(this)->MakeItem(row);
+}
+
+TVellLboxItem* ListBoxModel::PeekItem(int index) const {
+  return index >= 0 && index < GetCount() ? Made(rows_[index]) : nullptr;
+}
+
+void* ListBoxModel::RowData(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  const Row& row = rows_[index];
+  return Made(row) ? row.item->Data() : row.data;
+}
+
+int ListBoxModel::IndexOf(const TVellLboxItem* item) const {
+  if (!item) return -1;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].item == item) return static_cast<int>(i);
+  return -1;
 }
 
 TVellLboxItem* ListBoxModel::FirstSelected() const {
-  auto it = std::find_if(items_.begin(), items_.end(), [](auto* item) { return item->Selected; });
-  return it == items_.end() ? nullptr : *it;
+  for (int i = 0; i < GetCount(); ++i)
+    if (RowSelected(i)) return GetItem(i);
+  return nullptr;
 }
 
 int ListBoxModel::SelectedCount() const {
-  return static_cast<int>(
-      std::count_if(items_.begin(), items_.end(), [](auto* item) { return item->Selected; }));
+  int count = 0;
+  for (int i = 0; i < GetCount(); ++i) count += RowSelected(i) ? 1 : 0;
+  return count;
+}
+
+bool ListBoxModel::RowSelected(int index) const {
+  if (index < 0 || index >= GetCount()) return false;
+  const Row& row = rows_[index];
+  return row.item == kSelectedMark || (row.item && row.item->Selected);
+}
+
+void ListBoxModel::SetRowSelected(int index, bool selected) {
+  if (index < 0 || index >= GetCount()) return;
+  Row& row = rows_[index];
+  if (TVellLboxItem* item = Made(row))
+    item->Selected = selected;
+  else
+    row.item = selected ? kSelectedMark : nullptr;
+}
+
+void ListBoxModel::DeselectAll() {
+  for (int i = 0; i < GetCount(); ++i) SetRowSelected(i, false);
 }
 
 void ListBoxModel::Clear() {
-  // Every text goes with the pool at once; only the rows' own lives are ended one by one.
-  for (auto it = items_.rbegin(); it != items_.rend(); ++it) (*it)->~TVellLboxItem();
-  items_.clear();
-  items_.shrink_to_fit();
+  // Every text goes with the pool at once; only the made rows' own lives are ended one by one.
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+    if (TVellLboxItem* item = Made(*it)) item->~TVellLboxItem();
+  rows_.clear();
+  rows_.shrink_to_fit();
   item_slots_.Reset();
   texts_.Reset();
   hidden_count_ = 0;
@@ -54,7 +121,7 @@ void ListBoxModel::Clear() {
 }
 
 void ListBoxModel::DeleteSelected() {
-  if (!items_.empty() && SelectedCount() == GetCount()) {
+  if (!rows_.empty() && SelectedCount() == GetCount()) {
     Clear();  // the pools go at once
     Invalidate();
     return;
@@ -62,16 +129,19 @@ void ListBoxModel::DeleteSelected() {
   // One pass: the kept rows move down over the freed ones, in order.
   size_t kept = 0;
   int hidden_freed = 0;
-  for (TVellLboxItem* item : items_) {
-    if (!item->Selected) {
-      items_[kept++] = item;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const Row row = rows_[i];
+    if (!RowSelected(static_cast<int>(i))) {
+      rows_[kept++] = row;
       continue;
     }
-    hidden_freed += item->Visible() ? 0 : 1;
-    FreeItem(item);
+    if (TVellLboxItem* item = Made(row)) {
+      hidden_freed += item->Visible() ? 0 : 1;
+      FreeItem(item);
+    }
   }
-  if (kept == items_.size()) return;
-  items_.resize(kept);
+  if (kept == rows_.size()) return;
+  rows_.resize(kept);
   hidden_count_ -= hidden_freed;
   DropItemRefs();
   ContentChanged();
@@ -85,10 +155,26 @@ void ListBoxModel::FreeItem(TVellLboxItem* item) {
 }
 
 void ListBoxModel::SortItems(const TVellLbCompare& compare) {
-  if (items_.size() < 2) return;
-  std::sort(items_.begin(), items_.end(),
-            [&compare](TVellLboxItem* a, TVellLboxItem* b) { return compare(a, b) < 0; });
+  if (rows_.size() < 2) return;
+  for (int i = 0; i < GetCount(); ++i) GetItem(i);
+  std::sort(rows_.begin(), rows_.end(),
+            [&compare](const Row& a, const Row& b) { return compare(a.item, b.item) < 0; });
   Invalidate();
+}
+
+bool ListBoxModel::Reorder(std::span<const int> order) {
+  if (order.size() != rows_.size()) return false;
+  std::vector<Row, LargeArrayAllocator<Row>> sorted;
+  sorted.reserve(rows_.size());
+  std::vector<bool> taken(rows_.size());
+  for (int from : order) {
+    if (from < 0 || static_cast<size_t>(from) >= rows_.size() || taken[from]) return false;
+    taken[from] = true;
+    sorted.push_back(rows_[from]);
+  }
+  rows_.swap(sorted);
+  Invalidate();
+  return true;
 }
 
 void ListBoxModel::DropItemRefs() {
@@ -143,8 +229,10 @@ int ListBoxModel::ContentHeight() const {
   if (Uniform()) {
     sum = static_cast<long long>(GetCount()) * item_height_;
   } else {
-    for (int i = 0; i < GetCount(); ++i)
-      if (items_[i]->Visible()) sum += RowHeight(items_[i], i);
+    for (int i = 0; i < GetCount(); ++i) {
+      TVellLboxItem* item = measure_ ? GetItem(i) : PeekItem(i);
+      if (!item || item->Visible()) sum += item ? RowHeight(item, i) : item_height_;
+    }
   }
   content_height_ = static_cast<int>(std::min<long long>(sum, INT32_MAX));
   content_height_known_ = true;
@@ -162,10 +250,13 @@ RowRange ListBoxModel::LayOutRows(const RowArea& area) {
   }
   laid_out_.first = -1;
   for (int i = first; i < GetCount(); ++i) {
-    TVellLboxItem* item = items_[i];
-    if (!item->Visible()) continue;
-    long long bottom = y + RowHeight(item, i);
-    item->ItemRect = {area.left, static_cast<int>(y), area.right, static_cast<int>(bottom)};
+    // A row not made yet is visible and as tall as any; above the view it stays unmade.
+    TVellLboxItem* item = measure_ ? GetItem(i) : PeekItem(i);
+    if (item && !item->Visible()) continue;
+    long long bottom = y + (item ? RowHeight(item, i) : item_height_);
+    if (!item && bottom > 0) item = GetItem(i);
+    if (item)
+      item->ItemRect = {area.left, static_cast<int>(y), area.right, static_cast<int>(bottom)};
     if (bottom > 0 && laid_out_.first < 0) laid_out_.first = i;
     if (y >= area.height) {
       laid_out_.last = i;
@@ -180,7 +271,7 @@ RowRange ListBoxModel::LayOutRows(const RowArea& area) {
 
 TVellLboxItem* ListBoxModel::ItemAt(gdi::Point p) const {
   for (int i = laid_out_.first; i <= laid_out_.last; ++i) {
-    TVellLboxItem* item = items_[i];
+    TVellLboxItem* item = GetItem(i);
     if (item->Visible() && item->Enabled && item->ItemRect.Contains(p)) return item;
   }
   return nullptr;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "ui/direct/list_box_items.h"
@@ -20,6 +21,8 @@ using TVellLbMeasureItemEvent =
     std::function<void(TVellLboxItem* AItem, int itemindex, int& itemHeight)>;
 // Negative, zero or positive, as a list sort's comparison.
 using TVellLbCompare = std::function<int(TVellLboxItem* a, TVellLboxItem* b)>;
+// Gives a row added by its data alone its caption, cells and image when it is first read.
+using TVellLbMakeItem = std::function<void(TVellLboxItem* item)>;
 
 // References into the rows; Clear and DeleteSelected drop them all.
 struct ListBoxItemRefs {
@@ -66,14 +69,35 @@ class ListBoxModel {
 
   // Rows.
   TVellLboxItem* AddItem();  // no redraw
+  // Rows that hold only their data until something reads them (GetItem): then the row is made,
+  // its Data set and OnMakeItem fills it. Until then a row is visible and enabled, keeps only
+  // whether it is selected, and costs 16 bytes. No redraw.
+  void AddDataItems(std::span<void* const> data);
+  // Room for `count` rows in all, so that rows still to come are added without moving the list.
+  // Grows by at least half again, so that a caller asking slice by slice stays linear.
+  void ReserveRows(size_t count);
+  void SetOnMakeItem(TVellLbMakeItem handler) { make_item_ = std::move(handler); }
   TextPool& Texts() { return texts_; }
-  TVellLboxItem* GetItem(int index) const;
-  int GetCount() const { return static_cast<int>(items_.size()); }
+  TVellLboxItem* GetItem(int index) const;  // makes the row when it is not made yet
+  // The row when it is made; null for a row not read yet or an index outside the list.
+  TVellLboxItem* PeekItem(int index) const;
+  // The data of a row, made or not.
+  void* RowData(int index) const;
+  // The row's index; -1 when it is not in the list.
+  int IndexOf(const TVellLboxItem* item) const;
+  int GetCount() const { return static_cast<int>(rows_.size()); }
   TVellLboxItem* FirstSelected() const;
   int SelectedCount() const;
   void Clear();  // frees every row and drops every reference; no redraw
   void DeleteSelected();
-  void SortItems(const TVellLbCompare& compare);
+  void SortItems(const TVellLbCompare& compare);  // makes every row
+  // Puts row order[k] at k, making no row. False, and nothing changes, when `order` is not a
+  // permutation of the rows' indices.
+  bool Reorder(std::span<const int> order);
+  void DeselectAll();
+  // A row's selection, made or not: selecting a row does not make it.
+  bool RowSelected(int index) const;
+  void SetRowSelected(int index, bool selected);
   ListBoxItemRefs& Refs() { return refs_; }
   const ListBoxItemRefs& Refs() const { return refs_; }
 
@@ -106,6 +130,16 @@ class ListBoxModel {
   void LayOutCells(TVellLboxItem* item) const;
 
  private:
+  // A row: its data, and the row object once it is made; before that, kSelectedMark when the
+  // row is selected.
+  struct Row {
+    void* data;
+    TVellLboxItem* item;
+  };
+  static inline TVellLboxItem* const kSelectedMark = reinterpret_cast<TVellLboxItem*>(1);
+  static TVellLboxItem* Made(const Row& row) { return row.item == kSelectedMark ? nullptr : row.item; }
+
+  TVellLboxItem* MakeItem(Row& row);
   void FreeItem(TVellLboxItem* item);
   bool Uniform() const { return !measure_ && hidden_count_ == 0; }
   void DropItemRefs();
@@ -113,7 +147,8 @@ class ListBoxModel {
 
   SlotPool item_slots_{sizeof(TVellLboxItem)};
   TextPool texts_;
-  std::vector<TVellLboxItem*> items_;
+  std::vector<Row, LargeArrayAllocator<Row>> rows_;
+  TVellLbMakeItem make_item_;
   std::vector<std::unique_ptr<TVellLbHeadItem>> columns_;
   ListBoxItemRefs refs_;
   TVellLbMeasureItemEvent measure_;

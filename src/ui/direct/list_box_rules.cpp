@@ -5,21 +5,15 @@
 namespace vt::direct {
 
 void DeselectAll(ListBoxModel& model) {
-  for (int i = 0; i < model.GetCount(); ++i) model.GetItem(i)->Selected = false;
+  model.DeselectAll();
 }
 
 namespace {
 
-int IndexOf(const ListBoxModel& model, const TVellLboxItem* item) {
-  for (int i = 0; i < model.GetCount(); ++i)
-    if (model.GetItem(i) == item) return i;
-  return -1;
-}
-
 void SelectRange(ListBoxModel& model, TVellLboxItem* from, TVellLboxItem* to) {
   if (from == to) return;
-  int a = IndexOf(model, from);
-  int b = IndexOf(model, to);
+  int a = model.IndexOf(from);
+  int b = model.IndexOf(to);
   if (a < 0 || b < 0) return;
   if (a > b) std::swap(a, b);
   for (int i = a; i <= b; ++i) model.GetItem(i)->Selected = true;
@@ -62,9 +56,15 @@ void SelectByRubberBand(ListBoxModel& model, gdi::Point start, gdi::Point curren
             std::max(start.x, current.x), std::max(start.y, current.y)};
   const RowRange& range = model.LaidOut();
   for (int i = 0; i < model.GetCount(); ++i) {
-    TVellLboxItem* item = model.GetItem(i);
-    if (!item->Visible() || !item->Enabled) continue;
     bool laid_out = i >= range.first && i <= range.last;
+    // A row not made yet lies outside the view, visible and enabled.
+    TVellLboxItem* item = laid_out ? model.GetItem(i) : model.PeekItem(i);
+    if (!item && i > range.last) break;
+    if (!item) {
+      model.SetRowSelected(i, false);
+      continue;
+    }
+    if (!item->Visible() || !item->Enabled) continue;
     if (laid_out && item->ItemRect.top > list_height) break;
     if (!laid_out && i > range.last) break;
     item->Selected = laid_out && !gdi::Intersect(item->ItemRect, band).IsEmpty();

@@ -15,6 +15,23 @@ constexpr size_t kHugePage = 2 * 1024 * 1024;
 
 }  // namespace
 
+void* AllocateLarge(size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (rounded < bytes) throw std::bad_alloc();
+  void* block = std::aligned_alloc(kHugePage, rounded);
+  if (!block) throw std::bad_alloc();
+  madvise(block, rounded, MADV_HUGEPAGE);  // a hint; works without it
+  return block;
+}
+
+void FreeLarge(void* block, size_t bytes) {
+  if (bytes < kHugePage)
+    ::operator delete(block);
+  else
+    std::free(block);
+}
+
 std::byte* Slabs::Add(size_t& bytes) {
   bytes = std::min(kHugePage, kFirstSlab << std::min<size_t>(slabs_.size(), 5));
   void* slab = std::aligned_alloc(bytes == kHugePage ? kHugePage : 64, bytes);

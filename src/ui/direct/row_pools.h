@@ -29,6 +29,23 @@ class Slabs {
   std::vector<void*> slabs_;
 };
 
+// Blocks for the large arrays of a list of millions of rows: at 2 MiB and above, aligned for and
+// advised to take transparent huge pages, which spare most of the page faults of filling them;
+// smaller ones from the heap. FreeLarge takes what AllocateLarge gave for the same size.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* block, size_t bytes);
+
+template <class T>
+struct LargeArrayAllocator {
+  using value_type = T;
+  LargeArrayAllocator() = default;
+  template <class U>
+  LargeArrayAllocator(const LargeArrayAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FreeLarge(p, n * sizeof(T)); }
+  friend bool operator==(const LargeArrayAllocator&, const LargeArrayAllocator&) { return true; }
+};
+
 // Fixed-size slots; a freed slot is reused by the next allocation.
 class SlotPool {
  public:

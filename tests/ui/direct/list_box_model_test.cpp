@@ -207,5 +207,109 @@ TEST_F(ListBoxModelTest, CellsOfColumnsTheHeaderWalkDidNotReachGetNoRectangle) {
   EXPECT_EQ(item->GetSubItem(2)->CellRect, kNoRect);
 }
 
+// Rows added by their data alone: made, once, by the first reader that needs the row.
+class DataRowsTest : public ListBoxModelTest {
+ protected:
+  void AddDataRows(int count) {
+    for (int i = 0; i < count; ++i) data_.push_back(&values_[i]);
+    model_.AddDataItems(data_);
+  }
+  void SetUp() override {
+    ListBoxModelTest::SetUp();
+    model_.SetOnMakeItem([this](TVellLboxItem* item) {
+      ++made_;
+      int value = *static_cast<int*>(item->Data());
+      item->SetCaption(base::IntToStr(value));
+      item->AddSubItem()->SetText(u"cell " + base::IntToStr(value));
+    });
+  }
+  int Made() const {
+    int n = 0;
+    for (int i = 0; i < model_.GetCount(); ++i) n += model_.PeekItem(i) ? 1 : 0;
+    return n;
+  }
+
+  int values_[100] = {};
+  std::vector<void*> data_;
+  int made_ = 0;
+};
+
+TEST_F(DataRowsTest, ARowIsMadeOnceWhenFirstReadAndFilledFromItsData) {
+  for (int i = 0; i < 100; ++i) values_[i] = i * 10;
+  AddDataRows(100);
+  EXPECT_EQ(model_.GetCount(), 100);
+  EXPECT_EQ(invalidations_, 0);
+  EXPECT_EQ(Made(), 0);
+  EXPECT_EQ(model_.RowData(7), &values_[7]);
+  EXPECT_EQ(model_.RowData(100), nullptr);
+  EXPECT_EQ(model_.ContentHeight(), 100 * 22);
+  TVellLboxItem* item = model_.GetItem(7);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Caption(), u"70");
+  EXPECT_EQ(item->GetSubItem(0)->Text(), u"cell 70");
+  EXPECT_EQ(item->Data(), &values_[7]);
+  EXPECT_EQ(model_.GetItem(7), item);
+  EXPECT_EQ(model_.PeekItem(7), item);
+  EXPECT_EQ(model_.IndexOf(item), 7);
+  EXPECT_EQ(made_, 1);
+  EXPECT_EQ(invalidations_, 0);  // filling a row is not a change anybody sees
+}
+
+TEST_F(DataRowsTest, LayingOutMakesOnlyTheRowsInView) {
+  model_.ReserveRows(1000);
+  AddDataRows(100);
+  // 150 pixels below a 22-pixel header, scrolled down by 50 rows.
+  RowRange range = model_.LayOutRows(RowArea{-50 * 22 + 22, 2, 198, 150});
+  EXPECT_EQ(range.first, 49);
+  EXPECT_EQ(range.last, 56);
+  EXPECT_EQ(Made(), 8);
+  EXPECT_EQ(model_.ItemAt({10, 30}), model_.GetItem(50));
+}
+
+TEST_F(DataRowsTest, SelectingReadingAndDeletingTheSelectionMakeNoRow) {
+  AddDataRows(100);
+  model_.GetItem(3)->Selected = true;
+  model_.SetRowSelected(9, true);
+  model_.SetRowSelected(50, true);
+  model_.SetRowSelected(50, false);
+  model_.SetRowSelected(100, true);  // outside: ignored
+  EXPECT_EQ(Made(), 1);
+  EXPECT_TRUE(model_.RowSelected(3));
+  EXPECT_TRUE(model_.RowSelected(9));
+  EXPECT_FALSE(model_.RowSelected(50));
+  EXPECT_EQ(model_.SelectedCount(), 2);
+  EXPECT_EQ(model_.FirstSelected(), model_.GetItem(3));
+  EXPECT_TRUE(model_.GetItem(9)->Selected);  // a selected row is made selected
+  model_.SetRowSelected(9, false);
+  EXPECT_FALSE(model_.GetItem(9)->Selected);
+  model_.SetRowSelected(20, true);
+  model_.DeselectAll();
+  EXPECT_EQ(model_.SelectedCount(), 0);
+  for (int i : {9, 20, 21}) model_.SetRowSelected(i, true);
+  model_.DeleteSelected();
+  EXPECT_EQ(model_.GetCount(), 97);
+  EXPECT_EQ(model_.RowData(9), &values_[10]);
+  EXPECT_EQ(model_.RowData(19), &values_[22]);
+  EXPECT_EQ(model_.SelectedCount(), 0);
+  EXPECT_EQ(Made(), 1);  // row 3; row 9 went with the selection
+  for (int i = 0; i < model_.GetCount(); ++i) model_.SetRowSelected(i, true);
+  model_.DeleteSelected();
+  EXPECT_EQ(model_.GetCount(), 0);
+}
+
+TEST_F(DataRowsTest, ReorderTakesOnlyAPermutationAndMovesMadeRowsWithTheirData) {
+  AddDataRows(4);
+  TVellLboxItem* made = model_.GetItem(1);
+  const std::vector<std::vector<int>> refused = {{0, 1, 2}, {0, 1, 2, 2}, {0, 1, 2, 4}, {-1, 0, 1, 2}};
+  for (const auto& order : refused) EXPECT_FALSE(model_.Reorder(order));
+  EXPECT_EQ(model_.RowData(0), &values_[0]);
+  EXPECT_TRUE(model_.Reorder(std::vector<int>{3, 1, 0, 2}));
+  EXPECT_EQ(model_.RowData(0), &values_[3]);
+  EXPECT_EQ(model_.RowData(2), &values_[0]);
+  EXPECT_EQ(model_.PeekItem(1), made);
+  EXPECT_EQ(model_.RowData(3), &values_[2]);
+  EXPECT_EQ(made_, 1);
+}
+
 }  // namespace
 }  // namespace vt::direct
