@@ -11,6 +11,8 @@ namespace vt::engine {
 static_assert(std::is_trivially_destructible_v<TFatFileInfo> &&
                   std::is_standard_layout_v<TFileInfo> && offsetof(TFileInfo, Name) == 0,
               "records are zero-filled and dropped with their blocks; a name knows its record");
+static_assert(sizeof(TFileInfo) >= RecordArena::kPlaceBytes * RecordArena::kPlacesPerRecord,
+              "no two records share a place divided by kPlacesPerRecord");
 static_assert(sizeof(TFileInfo) == 56,
               "two 32-bit text handles, four 64-bit values, two packed words");
 

@@ -28,6 +28,9 @@ using TFileItems = std::vector<TFileInfo*>;
 class RecordArena {
  public:
   static constexpr size_t kPlaceBytes = 8;
+  // Records never overlap and none is smaller than this many places, so a place divided by it
+  // is a number no other record shares: a bit per such number marks records compactly.
+  static constexpr uint32_t kPlacesPerRecord = 7;
   // A block of at least `bytes` bytes that reads as zeros; throws std::bad_alloc when full.
   static char* Take(size_t& bytes);
   static void Give(char* block, size_t bytes);

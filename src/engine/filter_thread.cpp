@@ -56,20 +56,24 @@ bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
   }
 }
 
-bool TFilterThread::SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched) {
-  matched.assign((RecordArena::Places() + 63) / 64, 0);
+bool TFilterThread::SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched,
+                              size_t& marked) {
+  constexpr uint32_t kPer = RecordArena::kPlacesPerRecord;
+  matched.assign((RecordArena::Places() / kPer + 64) / 64, 0);
   bool sound = true;
   size_t seen = 0;
   // The texts lie one after another: read in order, the memory streams in ahead of the match.
   volume_->Texts().ForEachText([&](uint32_t owner, base::StringView name) {
     if (owner == Text::kNoOwner || !sound) return;
     if ((++seen & 0xFFFF) == 0 && Terminated()) sound = false;
-    if (!patterns.Match(name)) return;
-    if (owner == Text::kManyOwners || owner / 64 >= matched.size()) {
+    if (patterns.SurelyNot(name) || !patterns.Match(name)) return;
+    uint32_t bit = owner / kPer;
+    if (owner == Text::kManyOwners || bit / 64 >= matched.size()) {
       sound = false;
       return;
     }
-    matched[owner / 64] |= uint64_t(1) << (owner % 64);
+    matched[bit / 64] |= uint64_t(1) << (bit % 64);
+    ++marked;
   });
   return sound && !Terminated();
 }
@@ -95,12 +99,16 @@ void TFilterThread::FilterItems() {
   // record without a name is never marked, so patterns that match an empty name read every
   // record, as does a matching text that names several records.
   std::vector<uint64_t> matched;
-  if (!patterns.Match(base::StringView()) && SweepNames(patterns, matched)) {
+  size_t marked = 0;
+  if (!patterns.Match(base::StringView()) && SweepNames(patterns, matched, marked)) {
+    // The result holds at most the marked records (and records listed twice): sized once, it is
+    // never copied as it grows.
+    result_->reserve(result_->size() + marked);
     for (size_t i = 0; i < count && !Terminated(); ++i) {
       TFileInfo* r = items[i];
-      uint32_t place = RecordArena::PlaceOf(r);
-      if (place / 64 < matched.size()) {
-        if (matched[place / 64] >> (place % 64) & 1) Take(r, can_look_up, path);
+      uint32_t bit = RecordArena::PlaceOf(r) / RecordArena::kPlacesPerRecord;
+      if (bit / 64 < matched.size()) {
+        if (matched[bit / 64] >> (bit % 64) & 1) Take(r, can_look_up, path);
       } else if (patterns.Match(r->Name.View())) {
         Take(r, can_look_up, path);  // a record made outside the record arena
       }

@@ -44,9 +44,10 @@ class TFilterThread : public base::TThread {
  private:
   // Fills in a zero size from the file system; false when the lookup failed.
   bool LookUpSize(TFileInfo& record, base::String& path);
-  // Marks in `matched` (by record place) the owners of the volume's texts that match; false when
-  // the sweep cannot stand for the records (a matching text names several) or was stopped.
-  bool SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched);
+  // Marks in `matched` (by record place) the owners of the volume's texts that match and counts
+  // them in `marked`; false when the sweep cannot stand for the records (a matching text names
+  // several) or was stopped.
+  bool SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched, size_t& marked);
   // Adds `r` to the result when its size can be had.
   void Take(TFileInfo* r, bool can_look_up, base::String& path);
 
