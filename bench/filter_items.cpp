@@ -7,8 +7,8 @@
 // (the headline: what a user's search after indexing meets); then the best of several passes in
 // this process. Ratios are of first passes. FILTER_ITEMS_ONLY=<set name> runs that set alone
 // (with the floor), for a profile.
-//   filter_items --first SET [IMAGE]   builds the index, prints one first pass's milliseconds
-// (SET -1: the floor).
+//   filter_items --first SET [IMAGE]   builds the index and prints one first pass's wall and
+// thread processor milliseconds and its match count (SET -1: the floor).
 #include <time.h>
 #include <unistd.h>
 
