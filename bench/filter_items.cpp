@@ -1,11 +1,15 @@
-// One filter pass over a million records, beside the floor: a plain read of the bytes the pass
-// touches (the Items pointers, the records, the names), in the same order.
+// One filter pass over a million records, beside the floor: the C library's read (memchr) of
+// the bytes the pass touches (the volume's stored texts, then the Items pointers), in the same
+// order.
 //   filter_items [IMAGE]
 // With an NTFS image, its records are filtered too. Prints milliseconds per pass: first, the
-// median of first passes, each in a fresh forked process (the headline); then the best of several
-// passes in this process. Ratios are of first passes. FILTER_ITEMS_ONLY=<set name> runs that set
-// alone (with the floor), for a profile; compare builds in interleaved fresh processes.
-#include <sys/wait.h>
+// median of first passes, each in a fresh process that builds the index and then runs one pass
+// (the headline: what a user's search after indexing meets); then the best of several passes in
+// this process. Ratios are of first passes. FILTER_ITEMS_ONLY=<set name> runs that set alone
+// (with the floor), for a profile.
+//   filter_items --first SET [IMAGE]   builds the index and prints one first pass's wall and
+// thread processor milliseconds and its match count (SET -1: the floor).
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +38,8 @@ using vt::engine::TFileInfo;
 
 constexpr size_t kRecords = 1000000;
 constexpr int kRuns = 7;
+// Fresh processes a first-pass figure is the median of.
+constexpr int kFreshRuns = 5;
 
 // Names shaped like a real disk's: words, digits, separators, common extensions.
 class NameMaker {
@@ -105,144 +111,199 @@ size_t FilterPass(TDiskObject& disk, const vt::base::StringList& patterns,
   return t.Result()->size();
 }
 
-// Reads the cache lines that hold `bytes` at `p`, one byte of each (memory is read a line at a
-// time), and adds them up, so that no read can be left out.
-inline uint64_t ReadLines(const void* p, size_t bytes) {
-  constexpr uintptr_t kLine = 64;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~(kLine - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(p) + bytes;
-  uint64_t sum = 0;
-  for (uintptr_t at = first; at < end; at += kLine)
-    sum += *reinterpret_cast<const volatile unsigned char*>(at);
-  return sum;
-}
-
-// The floor: a read of the memory a pass touches, in the order it reads it and asked for ahead
-// as the pass asks for it: the Items pointers, the line of each record that holds its name, each
-// name's characters; nothing is done with what is read.
-size_t ReadTouched(const vt::engine::TFileItems& items) {
-  constexpr size_t kRecordsAhead = 32, kNamesAhead = 16;  // as the pass has them
-  size_t count = items.size();
-  uint64_t sum = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kRecordsAhead < count) __builtin_prefetch(items[i + kRecordsAhead]);
-    if (i + kNamesAhead < count) __builtin_prefetch(items[i + kNamesAhead]->Name.Data());
-    auto v = items[i]->Name.View();
-    sum += ReadLines(v.data(), v.size() * sizeof(char16_t));
+// Reads `bytes` at `p` with the C library's memchr, which reads memory as fast as the machine
+// lets it; a byte found mid-way is stepped over. Returns the bytes found, so that no read can be
+// left out.
+size_t ReadBytes(const void* p, size_t bytes) {
+  const auto* at = static_cast<const unsigned char*>(p);
+  const unsigned char* end = at + bytes;
+  size_t found = 0;
+  while (at < end) {
+    const void* hit = std::memchr(at, 0xA5, size_t(end - at));
+    if (!hit) break;
+    ++found;
+    at = static_cast<const unsigned char*>(hit) + 1;
   }
-  return sum & 1;
+  return found;
 }
 
-size_t TouchedBytes(const vt::engine::TFileItems& items) {
-  size_t bytes = items.size() * (sizeof(items[0]) + sizeof(TFileInfo));  // whole lines, about
-  for (const TFileInfo* r : items) bytes += r->Name.View().size() * sizeof(char16_t);
+// The floor: a read of the memory a pass has to touch, in the order it reads it: the volume's
+// stored texts (the names among them), then the Items pointers. The records of the matches and
+// the bits that mark them come on top.
+size_t ReadTouched(const TDiskObject& disk) {
+  size_t found = 0;
+  disk.Texts().ForEachFilledRange([&](const void* p, size_t bytes) { found += ReadBytes(p, bytes); });
+  found += ReadBytes(disk.Items.data(), disk.Items.size() * sizeof(TFileInfo*));
+  return found;
+}
+
+size_t TouchedBytes(const TDiskObject& disk) {
+  size_t bytes = disk.Items.size() * sizeof(TFileInfo*);
+  disk.Texts().ForEachFilledRange([&](const void*, size_t n) { bytes += n; });
   return bytes;
 }
 
-// The median time of `runs` first passes, each in a fresh child process forked from this one:
-// nothing a pass builds or warms is left from an earlier pass.
-double FirstPassMs(const std::function<size_t()>& pass) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    int fds[2];
-    if (pipe(fds) != 0) return 0;
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      auto start = std::chrono::steady_clock::now();
-      size_t found = pass();
-      double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count();
-      ssize_t wrote = write(fds[1], &ms, sizeof ms);
-      _exit(wrote == sizeof ms && found != size_t(-1) ? 0 : 1);
+std::string g_self;   // this program, for the fresh processes
+std::string g_image;  // the image filtered, empty for the generated names
+
+double Ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// This thread's processor time.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A first pass: its wall time and the processor time of its thread, which a busy machine
+// disturbs less.
+struct First {
+  double ms = 0, cpu_ms = 0;
+};
+
+// The medians of the first passes of set `set` (-1: the floor) in fresh processes, each building
+// the index itself: nothing a pass warms is left from an earlier one, and the memory is the
+// process's own, as it is in the program.
+First FirstPass(int set) {
+  std::vector<double> times, cpu;
+  std::string command = "'" + g_self + "' --first " + std::to_string(set);
+  if (!g_image.empty()) command += " '" + g_image + "'";
+  for (int i = 0; i < kFreshRuns; ++i) {
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return {};
+    double ms = 0, cpu_ms = 0;
+    bool read = std::fscanf(out, "%lf %lf", &ms, &cpu_ms) == 2;
+    if (pclose(out) == 0 && read) {
+      times.push_back(ms);
+      cpu.push_back(cpu_ms);
     }
-    close(fds[1]);
-    double ms = 0;
-    bool read_ok = pid > 0 && read(fds[0], &ms, sizeof ms) == sizeof ms;
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    if (read_ok) times.push_back(ms);
   }
-  if (times.empty()) return 0;
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return {Median(times), Median(cpu)};
+}
+
+struct Set {
+  const char* name;
+  std::vector<const char16_t*> patterns;
+};
+
+// The six presets as the keyword box hands them over (the last piece gets a trailing '*').
+const Set kSets[] = {
+    {"*abc*", {u"*abc*"}},
+    {"*.txt", {u"*.txt"}},
+    {"a*b?c*", {u"a*b?c*"}},
+    {"*.mid*", {u"*.mid*"}},
+    {"eight suffixes",
+     {u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}},
+    {"preset Images",
+     {u"*.bmp", u"*.dib", u"*.gif", u"*.jpg", u"*.jpe", u"*.ico", u"*.cur", u"*.png*"}},
+    {"preset Audios", {u"*.mp3", u"*.wav", u"*.wma", u"*.mid*"}},
+    {"preset Videos",
+     {u"*.mp4", u"*.mpeg", u"*.avi", u"*.swf", u"*.flv", u"*.wmv", u"*.rm", u"*.rmvb*"}},
+    {"preset Document",
+     {u"*.doc", u"*.dot", u"*.xls", u"*.xlw", u"*.ppt", u"*.docx", u"*.xlsx", u"*.pptx*"}},
+    {"preset Compressed", {u"*.zip", u"*.rar", u"*.7z", u"*.bz2", u"*.gz", u"*.tar", u"*.cab*"}},
+    {"preset Email", {u"*.pst", u"*.eml", u"*.mab*"}},
+};
+
+vt::base::StringList PatternsOf(const Set& set) {
+  vt::base::StringList patterns;
+  for (const char16_t* p : set.patterns) patterns.Add(p);
+  return patterns;
 }
 
 void Report(const char* what, TDiskObject& disk, vt::base::Dispatcher& d) {
   size_t n = disk.Items.size();
-  std::printf("%s: %zu records\n", what, n);
+  std::printf("%s: %zu records (first: median of %d fresh processes, wall ms / thread cpu ms)\n",
+              what, n, kFreshRuns);
   size_t floor_found = 0;
-  auto floor = [&] { return ReadTouched(disk.Items); };
-  double floor_first = FirstPassMs(floor);
+  auto floor = [&] { return ReadTouched(disk); };
+  First floor_first = FirstPass(-1);
   double floor_ms = BestMs(floor, &floor_found);
-  std::printf("  %-34s first %7.2f ms  best %7.2f ms  (%.1f MB)\n",
-              "floor: a read of the memory touched", floor_first, floor_ms,
-              TouchedBytes(disk.Items) / 1e6);
-  struct Set {
-    const char* name;
-    std::vector<const char16_t*> patterns;
-  };
-  // The six presets as the keyword box hands them over (the last piece gets a trailing '*').
-  const Set sets[] = {
-      {"*abc*", {u"*abc*"}},
-      {"*.txt", {u"*.txt"}},
-      {"a*b?c*", {u"a*b?c*"}},
-      {"*.mid*", {u"*.mid*"}},
-      {"eight suffixes",
-       {u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}},
-      {"preset Images",
-       {u"*.bmp", u"*.dib", u"*.gif", u"*.jpg", u"*.jpe", u"*.ico", u"*.cur", u"*.png*"}},
-      {"preset Audios", {u"*.mp3", u"*.wav", u"*.wma", u"*.mid*"}},
-      {"preset Videos",
-       {u"*.mp4", u"*.mpeg", u"*.avi", u"*.swf", u"*.flv", u"*.wmv", u"*.rm", u"*.rmvb*"}},
-      {"preset Document",
-       {u"*.doc", u"*.dot", u"*.xls", u"*.xlw", u"*.ppt", u"*.docx", u"*.xlsx", u"*.pptx*"}},
-      {"preset Compressed", {u"*.zip", u"*.rar", u"*.7z", u"*.bz2", u"*.gz", u"*.tar", u"*.cab*"}},
-      {"preset Email", {u"*.pst", u"*.eml", u"*.mab*"}},
-  };
+  std::printf("  %-34s first %7.2f / %7.2f ms  best %7.2f ms  (%.1f MB)\n",
+              "floor: memchr of the bytes touched", floor_first.ms, floor_first.cpu_ms, floor_ms,
+              TouchedBytes(disk) / 1e6);
   // FILTER_ITEMS_ONLY="*.txt" measures that set alone (with the floor), for a profile.
   const char* only = std::getenv("FILTER_ITEMS_ONLY");
-  double txt_ms = 0;
-  for (const Set& set : sets) {
+  First txt;
+  for (int k = 0; k < int(std::size(kSets)); ++k) {
+    const Set& set = kSets[k];
     if (only && std::string(set.name) != only) continue;
-    vt::base::StringList patterns;
-    for (const char16_t* p : set.patterns) patterns.Add(p);
+    vt::base::StringList patterns = PatternsOf(set);
     auto pass = [&] { return FilterPass(disk, patterns, d); };
     size_t found = 0;
-    double first = FirstPassMs(pass);
+    First first = FirstPass(k);
     double ms = BestMs(pass, &found);
-    if (std::string(set.name) == "*.txt") txt_ms = first;
-    std::printf("  %-34s first %7.2f ms  best %7.2f ms  matched %7zu  first to floor %.2f",
-                set.name, first, ms, found, first / floor_first);
-    if (txt_ms > 0) std::printf("  first to *.txt %.2f", first / txt_ms);
+    if (std::string(set.name) == "*.txt") txt = first;
+    std::printf("  %-34s first %7.2f / %7.2f ms  best %7.2f ms  matched %7zu  to floor %.2f",
+                set.name, first.ms, first.cpu_ms, ms, found, first.ms / floor_first.ms);
+    if (txt.ms > 0)
+      std::printf("  to *.txt %.2f / %.2f", first.ms / txt.ms, first.cpu_ms / txt.cpu_ms);
     std::printf("\n");
   }
+}
+
+// Fills `disk` with a million generated records.
+void Generate(TDiskObject& disk) {
+  NameMaker names;
+  vt::base::LockGuard g(disk.Mutex());
+  vt::engine::Text folder = disk.MakeText(u"sdb1:/Users/someone/Documents/");
+  for (size_t i = 0; i < kRecords; ++i) {
+    TFileInfo* r = disk.NewRecord();
+    bool is_folder = i % 10 == 0;
+    r->Name = disk.MakeText(names.Next(is_folder));
+    r->Path = folder;
+    r->Directory = is_folder;
+    r->Size = 1;
+    disk.Items.push_back(r);
+  }
+}
+
+// Builds the index and prints the milliseconds of one first pass of set `set` (-1: the floor).
+int RunFirstPass(int set, const char* image) {
+  vt::base::Dispatcher d;
+  // Without a drive path no sizes are looked up: the pass is the match alone.
+  TDiskObject disk(image ? image : "/nonexistent/vt-no-device", u"");
+  if (image) {
+    if (!disk.Scanner()) return 1;
+    disk.RunScan();
+  } else {
+    Generate(disk);
+  }
+  vt::base::StringList patterns;
+  if (set >= 0) patterns = PatternsOf(kSets[set]);
+  auto start = std::chrono::steady_clock::now();
+  double cpu_start = CpuMs();
+  size_t found = set < 0 ? ReadTouched(disk) : FilterPass(disk, patterns, d);
+  double cpu = CpuMs() - cpu_start;
+  double ms = Ms(start);
+  std::printf("%.4f %.4f %zu\n", ms, cpu, found);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--first")
+    return RunFirstPass(std::atoi(argv[2]), argc > 3 ? argv[3] : nullptr);
+  g_self = "/proc/self/exe";
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) g_self.assign(self, size_t(n));
   vt::base::Dispatcher d;
-  // Without a drive path no sizes are looked up: the pass is the match alone.
   TDiskObject generated("/nonexistent/vt-no-device", u"");
-  {
-    NameMaker names;
-    vt::base::LockGuard g(generated.Mutex());
-    vt::engine::Text folder = generated.MakeText(u"sdb1:/Users/someone/Documents/");
-    for (size_t i = 0; i < kRecords; ++i) {
-      TFileInfo* r = generated.NewRecord();
-      bool is_folder = i % 10 == 0;
-      r->Name = generated.MakeText(names.Next(is_folder));
-      r->Path = folder;
-      r->Directory = is_folder;
-      r->Size = 1;
-      generated.Items.push_back(r);
-    }
-  }
+  Generate(generated);
   Report("generated names", generated, d);
   if (argc > 1) {
+    g_image = argv[1];
     TDiskObject image(argv[1], u"");
     if (!image.Scanner()) {
       std::fprintf(stderr, "%s: %s\n", argv[1], vt::base::ToUtf8(image.Label).c_str());

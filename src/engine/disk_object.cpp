@@ -5,6 +5,7 @@
 
 #include "engine/boot_sector.h"
 #include "engine/file_routines.h"
+#include "engine/mapped_block.h"
 #include "engine/volume_read.h"
 #include "platform/volume/volume.h"
 
@@ -52,7 +53,7 @@ void TDiskObject::ClearItems() {
 
 namespace {
 // What a record's name and its share of folder paths take, on average, in code units.
-constexpr uint64_t kTextUnitsPerRecord = 24;
+constexpr uint64_t kTextUnitsPerRecord = 26;
 // The least volume bytes a record stands for.
 constexpr uint64_t kVolumeBytesPerRecord = 32;
 }  // namespace

@@ -54,6 +54,8 @@ class TDiskObject {
   TFileInfo* RecordAt(size_t index) const { return records_.At(index); }
   // Stores a text for this volume's records. Under the lock.
   Text MakeText(base::StringView s) { return texts_.Make(s); }
+  // Every text made for this volume, in the order they were made (the search sweeps them).
+  const TextPool& Texts() const { return texts_; }
   // Sizes the record and text pools and Items for `records` more records before a scan, from the
   // counts the volume states, but never for more than it can hold: each record stands for at
   // least 32 bytes of it (a FAT entry; an MFT record takes more). Under the lock.

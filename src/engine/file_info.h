@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/file_time.h"
-#include "engine/mapped_block.h"
 #include "engine/text.h"
 
 namespace vt::engine {
@@ -24,6 +23,48 @@ using base::FileTime;
 // A volume's index: pointers to records that the volume object owns.
 using TFileItems = std::vector<TFileInfo*>;
 
+// The address range that every record pool of the process takes its blocks from, so that a
+// record is known by a 32-bit place: its offset from the range's start in 8-byte units.
+class RecordArena {
+ public:
+  static constexpr size_t kPlaceBytes = 8;
+  // Records never overlap and none is smaller than this many places, so a place divided by it
+  // is a number no other record shares: a bit per such number marks records compactly.
+  static constexpr uint32_t kPlacesPerRecord = 7;
+  // A block of at least `bytes` bytes that reads as zeros; throws std::bad_alloc when full.
+  static char* Take(size_t& bytes);
+  static void Give(char* block, size_t bytes);
+  // The place of a record in the range; Text::kNoOwner for one outside it.
+  static uint32_t PlaceOf(const void* record) {
+    const char* p = static_cast<const char*>(record);
+    if (p < base_ || p >= end_) return Text::kNoOwner;
+    return uint32_t(size_t(p - base_) / kPlaceBytes);
+  }
+  // The number of places that blocks have reached so far.
+  static size_t Places();
+
+ private:
+  // The range, set once before the first record is made.
+  static inline const char* base_ = nullptr;
+  static inline const char* end_ = nullptr;
+};
+
+// A record's name: a Text that, when assigned, notes the record it names in the stored text, so
+// that a search can read a volume's texts in one sweep and find the records whose names match.
+class NameText : public Text {
+ public:
+  NameText() = default;
+  NameText(const NameText&) = default;
+  NameText& operator=(Text text) {
+    uint32_t place = RecordArena::PlaceOf(this);
+    if (place != kNoOwner) DropOwner(place);
+    Text::operator=(text);
+    if (place != kNoOwner) NoteOwner(place);
+    return *this;
+  }
+  NameText& operator=(const NameText& text) { return *this = static_cast<Text>(text); }
+};
+
 // Scanner-specific data hung on a FAT record (its entry or folder information). The record owns
 // it: it is deleted with the record.
 struct TFatData {
@@ -37,8 +78,10 @@ struct TFatData {
 // only the FAT scan fills lives in TFatFileInfo, the records of FAT volumes.
 struct TFileInfo {
   // File or folder name. NTFS: the long name, else the DOS name, or name:stream:type; the NTFS
-  // root record holds the drive name.
-  Text Name;
+  // root record holds the drive name. It stands first: its address is the record's, which it
+  // notes with the stored name when assigned. A volume's records take their names from its own
+  // texts (TDiskObject::MakeText), where the search reads them.
+  NameText Name;
   // A folder: its own full path without a trailing '/'. A file: its folder's path with a trailing
   // '/'. The NTFS root record: the drive name.
   Text Path;
@@ -86,7 +129,7 @@ inline const TFatFileInfo* FatRecord(const TFileInfo* record) {
   return static_cast<const TFatFileInfo*>(record);
 }
 
-// Where records live: mapped blocks, so a record's address never changes, no record costs a heap
+// Where records live: blocks of the record arena, so a record's address never changes, no record costs a heap
 // block of its own, and nothing is cleared before use (mapped memory reads as zeros). A pool
 // makes TFileInfo records until a FAT scanner asks for TFatFileInfo ones. Not thread-safe: the
 // volume lock guards it.
@@ -116,7 +159,8 @@ class RecordPool {
 
  private:
   struct Block {
-    MappedBlock memory;
+    char* data;
+    size_t bytes;
     size_t first;     // index of its first record
     size_t capacity;  // records it holds
     size_t stride;    // bytes a record

@@ -5,7 +5,6 @@
 
 #include "engine/file_routines.h"
 #include "engine/messages.h"
-#include "engine/pattern_set.h"
 
 namespace vt::engine {
 
@@ -57,6 +56,33 @@ bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
   }
 }
 
+bool TFilterThread::SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched,
+                              size_t& marked) {
+  constexpr uint32_t kPer = RecordArena::kPlacesPerRecord;
+  matched.assign((RecordArena::Places() / kPer + 64) / 64, 0);
+  bool sound = true;
+  size_t seen = 0;
+  // The texts lie one after another: read in order, the memory streams in ahead of the match.
+  volume_->Texts().ForEachText([&](uint32_t owner, base::StringView name) {
+    if (owner == Text::kNoOwner || !sound) return;
+    if ((++seen & 0xFFFF) == 0 && Terminated()) sound = false;
+    if (patterns.SurelyNot(name) || !patterns.Match(name)) return;
+    uint32_t bit = owner / kPer;
+    if (owner == Text::kManyOwners || bit / 64 >= matched.size()) {
+      sound = false;
+      return;
+    }
+    matched[bit / 64] |= uint64_t(1) << (bit % 64);
+    ++marked;
+  });
+  return sound && !Terminated();
+}
+
+void TFilterThread::Take(TFileInfo* r, bool can_look_up, base::String& path) {
+  if (can_look_up && r->Size == 0 && !r->Directory && !LookUpSize(*r, path)) return;
+  result_->push_back(r);
+}
+
 void TFilterThread::FilterItems() {
   if (!volume_ || !patterns_ || !result_) return;
   PatternSet patterns;
@@ -67,15 +93,36 @@ void TFilterThread::FilterItems() {
   base::String path;
   const TFileItems& items = volume_->Items;
   size_t count = items.size();
+  // A sweep of the names in the order they are stored marks the records they name (a text is
+  // noted with the record it is the name of, and a renamed record's old name forgets it); a walk
+  // of Items then keeps the marked ones, in Items' order, without reading any other record. A
+  // record without a name is never marked, so patterns that match an empty name read every
+  // record, as does a matching text that names several records.
+  std::vector<uint64_t> matched;
+  size_t marked = 0;
+  if (!patterns.Match(base::StringView()) && SweepNames(patterns, matched, marked)) {
+    // The result holds at most the marked records (and records listed twice): sized once, it is
+    // never copied as it grows.
+    result_->reserve(result_->size() + marked);
+    for (size_t i = 0; i < count && !Terminated(); ++i) {
+      TFileInfo* r = items[i];
+      uint32_t bit = RecordArena::PlaceOf(r) / RecordArena::kPlacesPerRecord;
+      if (bit / 64 < matched.size()) {
+        if (matched[bit / 64] >> (bit % 64) & 1) Take(r, can_look_up, path);
+      } else if (patterns.Match(r->Name.View())) {
+        Take(r, can_look_up, path);  // a record made outside the record arena
+      }
+    }
+    return;
+  }
+  if (Terminated()) return;
   for (size_t i = 0; i < count && !Terminated(); ++i) {
     // The walk is bound by memory, not by matching: ask for the records and names ahead.
     if (i + kRecordsAhead < count) __builtin_prefetch(items[i + kRecordsAhead]);
     if (i + kNamesAhead < count) __builtin_prefetch(items[i + kNamesAhead]->Name.Data());
     TFileInfo* r = items[i];
     // The patterns fold the name's characters as they compare them.
-    if (!patterns.Match(r->Name.View())) continue;
-    if (r->Size == 0 && !r->Directory && can_look_up && !LookUpSize(*r, path)) continue;
-    result_->push_back(r);
+    if (patterns.Match(r->Name.View())) Take(r, can_look_up, path);
   }
 }
 

@@ -3,13 +3,16 @@
 // the window has taken it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/dispatcher.h"
 #include "base/string_list.h"
 #include "base/thread.h"
 #include "engine/disk_object.h"
 #include "engine/file_info.h"
+#include "engine/pattern_set.h"
 
 namespace vt::engine {
 
@@ -41,6 +44,12 @@ class TFilterThread : public base::TThread {
  private:
   // Fills in a zero size from the file system; false when the lookup failed.
   bool LookUpSize(TFileInfo& record, base::String& path);
+  // Marks in `matched` (by record place) the owners of the volume's texts that match and counts
+  // them in `marked`; false when the sweep cannot stand for the records (a matching text names
+  // several) or was stopped.
+  bool SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched, size_t& marked);
+  // Adds `r` to the result when its size can be had.
+  void Take(TFileInfo* r, bool can_look_up, base::String& path);
 
   TDiskObject* volume_;
   base::MessageReceiver* window_;

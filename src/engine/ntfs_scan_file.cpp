@@ -4,6 +4,7 @@
 
 #include "engine/disk_object.h"
 #include "engine/file_routines.h"
+#include "engine/mft_read_ahead.h"
 
 namespace vt::engine {
 
@@ -56,11 +57,11 @@ void TNTFSScanFile::Scan() {
   numbers_.Reset(count);
   first_record_ = Owner().RecordCount();
   Owner().ReserveRecords(count);
-  std::vector<uint8_t> chunk(per_chunk * record_size);
-  for (uint64_t first = 0; first < count; first += per_chunk) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(per_chunk, count - first));
-    std::span<uint8_t> bytes(chunk.data(), n * record_size);
-    reader_->ReadMft(first * record_size, bytes);
+  // Reads run on a thread of their own, a few chunks ahead of the parse.
+  MftReadAhead ahead(*reader_, count, per_chunk);
+  uint64_t first = 0;
+  for (std::span<uint8_t> bytes = ahead.Next(first); !bytes.empty(); bytes = ahead.Next(first)) {
+    size_t n = bytes.size() / record_size;
     for (size_t j = 0; j < n; ++j) {
       uint64_t number = first + j;
       if (number == 0) continue;  // the $MFT itself

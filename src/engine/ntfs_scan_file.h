@@ -17,9 +17,9 @@ class TNTFSScanFile : public TDiskScaner {
  public:
   explicit TNTFSScanFile(TDiskObject& owner) : TDiskScaner(owner) {}
 
-  // Reads the $MFT in large chunks into one reused buffer, parses each record in place, adds the
-  // records a user may look for to Items, and builds their paths. Records 1 to 16 (the metadata)
-  // other than the root are kept out of Items.
+  // Reads the $MFT in large chunks on a read-ahead thread (MftReadAhead), parses each record in
+  // place, adds the records a user may look for to Items, and builds their paths. Records 1 to 16
+  // (the metadata) other than the root are kept out of Items.
   void Scan() override;
   // Makes the $MFT reader on the owner's volume and takes its cluster size.
   bool Init() override;

@@ -23,10 +23,12 @@ void PatternSet::Add(base::StringView pattern) {
   base::StringView suffix = folded.Suffix();
   if (!folded.Part().empty()) {
     parts_.emplace_back(folded.Part());
+    suffixes_only_ = false;
     return;
   }
   if (suffix.empty() || suffix.size() > kMaxSuffix) {
     others_.push_back(std::move(folded));
+    suffixes_only_ = false;
     return;
   }
   auto at = std::find_if(suffixes_.begin(), suffixes_.end(),
@@ -34,6 +36,7 @@ void PatternSet::Add(base::StringView pattern) {
   if (at == suffixes_.end() || at->length != suffix.size())
     at = suffixes_.insert(at, Suffixes{suffix.size(), {}});
   at->keys.push_back(Pack(suffix.data(), suffix.size()));
+  suffixes_only_ = parts_.empty() && others_.empty();
   longest_ = std::max(longest_, suffix.size());
   uint32_t last = uint32_t(1) << (suffix.back() & 31);
   if (suffix.size() == 1)

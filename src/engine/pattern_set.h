@@ -19,6 +19,15 @@ class PatternSet {
   void Add(base::StringView pattern);
   // `name` as stored, not folded.
   bool Match(base::StringView name) const;
+  // True when `name` surely matches no pattern, told by its last two characters alone: only when
+  // every pattern is a literal suffix (Match gives the full answer). Inline, for sweeps over
+  // millions of names.
+  bool SurelyNot(base::StringView name) const {
+    if (!suffixes_only_ || name.empty()) return false;
+    size_t n = name.size();
+    uint32_t word = last_pairs_[n > 1 ? name[n - 2] & 31 : 0];
+    return !(word >> (name[n - 1] & 31) & 1);
+  }
 
  private:
   // Up to this many characters of a suffix are packed into one key.
@@ -40,6 +49,7 @@ class PatternSet {
   std::array<uint32_t, 32> last_pairs_{};
   std::vector<base::String> parts_;  // folded literals of "*literal*"
   std::vector<FoldedPattern> others_;
+  bool suffixes_only_ = false;
 };
 
 }  // namespace vt::engine

@@ -7,92 +7,63 @@
 #include <mutex>
 #include <new>
 
-#include "engine/mapped_block.h"
+#include "engine/reserved_range.h"
 
 namespace vt::engine {
 
 namespace {
 
 constexpr size_t kBlockUnits = 32 * 1024;
-constexpr size_t kSmallGrain = 64 * 1024;
-constexpr size_t kHugePage = size_t(2) << 20;
-// What a 32-bit place in code units reaches; a smaller range is taken when the system refuses.
+// What a 32-bit place in code units reaches.
 constexpr size_t kLargestRange = (size_t(1) << 32) * sizeof(char16_t);
-constexpr size_t kSmallestRange = size_t(256) << 20;
-
-size_t RoundUp(size_t n, size_t unit) {
-  return (n + unit - 1) / unit * unit;
-}
-
-struct Arena {
-  std::mutex lock;
-  char* base = nullptr;
-  size_t size = 0;
-  // Bytes from base handed out or passed over; the first grain is never used, so that place 0
-  // means no text.
-  size_t used = kSmallGrain;
-  struct Range {
-    size_t at, bytes;
-  };
-  std::vector<Range> free;
-
-  // Reserves the address range (no memory yet) on first use.
-  void Reserve() {
-    for (size_t bytes = kLargestRange; bytes >= kSmallestRange && !base; bytes /= 2) {
-      void* p = mmap(nullptr, bytes + kHugePage, PROT_NONE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-      if (p == MAP_FAILED) continue;
-      base = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(p), kHugePage));
-      size = bytes;
-    }
-    if (!base) throw std::bad_alloc();
-  }
-};
 
 // Never destroyed: pools of objects with static storage may give blocks back after exit began.
-Arena& TheArena() {
-  static Arena* arena = new Arena;
-  return *arena;
+ReservedRange& TheRange() {
+  static ReservedRange* range = new ReservedRange(kLargestRange);
+  return *range;
 }
 
 }  // namespace
 
 char16_t* TextArena::Take(size_t& units) {
-  Arena& a = TheArena();
-  std::lock_guard<std::mutex> guard(a.lock);
-  if (!a.base) {
-    a.Reserve();
-    base_ = reinterpret_cast<char16_t*>(a.base);
-  }
-  const size_t grain = units * sizeof(char16_t) < kHugePage ? kSmallGrain : kHugePage;
-  size_t bytes = RoundUp(std::max<size_t>(units, 1) * sizeof(char16_t), grain);
-  // A block given back serves when it is large enough and not much larger.
-  for (auto it = a.free.begin(); it != a.free.end(); ++it) {
-    if (it->bytes < bytes || it->bytes > 2 * bytes || it->at % grain) continue;
-    char* block = a.base + it->at;
-    units = it->bytes / sizeof(char16_t);
-    a.free.erase(it);
-    return reinterpret_cast<char16_t*>(block);
-  }
-  size_t at = RoundUp(a.used, grain);
-  if (at > a.size || bytes > a.size - at) throw std::bad_alloc();
-  char* block = a.base + at;
-  if (mprotect(block, bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
-  a.used = at + bytes;
-  // A pool sized from an estimate ends its texts in the block's last pages: those take small
-  // pages as needed; the pages before are huge.
-  if (bytes > kHugePage) AdviseHugePages(block, bytes - kHugePage);
+  // Set once, by the first caller, before any text exists.
+  static const bool based = (base_ = reinterpret_cast<char16_t*>(TheRange().Base()), true);
+  (void)based;
+  size_t bytes = units * sizeof(char16_t);
+  char* block = TheRange().Take(bytes);
   units = bytes / sizeof(char16_t);
   return reinterpret_cast<char16_t*>(block);
 }
 
 void TextArena::Give(char16_t* block, size_t units) {
-  Arena& a = TheArena();
-  size_t bytes = units * sizeof(char16_t);
-  // Its memory goes back to the kernel; the range stays readable and writable for the next pool.
-  madvise(block, bytes, MADV_DONTNEED);
-  std::lock_guard<std::mutex> guard(a.lock);
-  a.free.push_back({size_t(reinterpret_cast<char*>(block) - a.base), bytes});
+  TheRange().Give(reinterpret_cast<char*>(block), units * sizeof(char16_t));
+}
+
+namespace {
+char16_t* OwnerSlot(uint32_t at) {
+  return const_cast<char16_t*>(TextArena::Base()) + at - 2;
+}
+uint32_t ReadOwner(const char16_t* slot) {
+  return uint32_t(slot[0]) | uint32_t(slot[1]) << 16;
+}
+void WriteOwner(char16_t* slot, uint32_t owner) {
+  slot[0] = static_cast<char16_t>(owner & 0xFFFF);
+  slot[1] = static_cast<char16_t>(owner >> 16);
+}
+}  // namespace
+
+void Text::NoteOwner(uint32_t owner) const {
+  if (!at_) return;
+  char16_t* slot = OwnerSlot(at_);
+  uint32_t noted = ReadOwner(slot);
+  if (noted == owner || noted == kManyOwners) return;
+  WriteOwner(slot, noted == kNoOwner ? owner : kManyOwners);
+}
+
+void Text::DropOwner(uint32_t owner) const {
+  if (!at_) return;
+  char16_t* slot = OwnerSlot(at_);
+  if (ReadOwner(slot) == owner) WriteOwner(slot, kNoOwner);
 }
 
 void TextPool::Reserve(size_t units) {
@@ -119,9 +90,10 @@ Text TextPool::Make(base::StringView s) {
   // The length prefix holds 31 bits; no name or path comes near that.
   if (s.size() > 0x7FFFFFFF) s = s.substr(0, 0x7FFFFFFF);
   size_t prefix = s.size() < 0x8000 ? 1 : 2;
-  size_t need = prefix + s.size();
+  size_t need = 2 + prefix + s.size();
   if (need > left_) AddBlock(need);
-  char16_t* p = next_;
+  next_[0] = next_[1] = 0xFFFF;  // no owner
+  char16_t* p = next_ + 2;
   if (prefix == 1) {
     p[0] = static_cast<char16_t>(s.size());
   } else {

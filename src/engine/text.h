@@ -2,7 +2,9 @@
 // a 32-bit handle per text (not a pointer), and a folder's path is shared by all the files in it,
 // which keeps an index of millions of records small. A text is never freed while its volume
 // lives, so a record read without the volume lock never sees freed characters, even when the
-// change handler swaps the text.
+// change handler swaps the text. A pool's texts lie one after another in the order they were
+// made, each with the record it names (if any), so a search reads a volume's names in one
+// sequential sweep.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +48,16 @@ class Text {
   size_t Size() const { return View().size(); }
   // Where the stored text begins (for prefetching).
   const void* Data() const { return at_ ? TextArena::Base() + at_ : nullptr; }
+
+  // Owners noted with a stored text: none yet, or more than one record.
+  static constexpr uint32_t kNoOwner = 0xFFFFFFFF;
+  static constexpr uint32_t kManyOwners = 0xFFFFFFFE;
+  // Notes that the record at place `owner` (below kManyOwners) is named by this text; a text
+  // that names two records is marked as naming many. Under the volume lock.
+  void NoteOwner(uint32_t owner) const;
+  // Forgets that the record at place `owner` is named by this text (it was renamed). A text
+  // noted as naming many stays so.
+  void DropOwner(uint32_t owner) const;
   // True when both refer to the same stored text (shared paths).
   bool SameStorage(Text other) const { return at_ == other.at_; }
 
@@ -56,7 +68,8 @@ class Text {
   friend class TextPool;
   explicit Text(uint32_t at) : at_(at) {}
   // The code unit in the arena where the text's length prefix stands (0: no text). The prefix is
-  // one code unit below 0x8000, else two with the top bit set; the characters follow.
+  // one code unit below 0x8000, else two with the top bit set; the characters follow. The two
+  // code units before it hold the owner (low half first).
   uint32_t at_ = 0;
 };
 
@@ -69,6 +82,12 @@ class TextPool {
   ~TextPool() { Clear(); }
 
   Text Make(base::StringView s);
+  // Calls f(owner, text) for every text made here, in the order they were made.
+  template <class F>
+  void ForEachText(F&& f) const;
+  // Calls f(data, bytes) for each block's part that holds texts, in the order they were made.
+  template <class F>
+  void ForEachFilledRange(F&& f) const;
   // Makes room for `units` more code units in one block (a scan that can estimate its texts).
   void Reserve(size_t units);
   // Frees every text made here.
@@ -87,5 +106,34 @@ class TextPool {
   size_t left_ = 0;
   size_t reserved_ = 0;
 };
+
+template <class F>
+void TextPool::ForEachFilledRange(F&& f) const {
+  for (const Block& b : blocks_) {
+    const char16_t* end = b.data + b.units;
+    if (b.data == blocks_.back().data) end = next_;
+    f(static_cast<const void*>(b.data), size_t(end - b.data) * sizeof(char16_t));
+  }
+}
+
+template <class F>
+void TextPool::ForEachText(F&& f) const {
+  for (const Block& b : blocks_) {
+    const char16_t* p = b.data;
+    const char16_t* end = b.data == blocks_.back().data ? next_ : b.data + b.units;
+    // A block's unused tail reads as zeros, and no stored text has length 0.
+    while (end - p >= 3 && p[2] != 0) {
+      uint32_t owner = uint32_t(p[0]) | uint32_t(p[1]) << 16;
+      size_t length = p[2];
+      const char16_t* chars = p + 3;
+      if (length & 0x8000) {
+        length = (length & 0x7FFF) << 16 | p[3];
+        ++chars;
+      }
+      f(owner, base::StringView(chars, length));
+      p = chars + length;
+    }
+  }
+}
 
 }  // namespace vt::engine

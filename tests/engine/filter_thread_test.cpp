@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/load_file_thread.h"
@@ -109,6 +111,79 @@ TEST(FilterItems, AGenuineSizeLookupOnTheHost) {
 }
 
 // The window receives one list per thread, owns it, and the thread is gone afterwards.
+// The pass reads names in the order they were stored and then keeps the marked records in Items'
+// order: what a record was once called, records taken out of Items, names shared by records and
+// records without a name must all come out as a walk over Items would give them.
+TEST(FilterItems, GivesWhatAWalkOverItemsGives) {
+  struct Case {
+    const char* what;
+    std::function<void(TDiskObject&)> change;
+    std::vector<std::u16string> patterns;
+    std::vector<std::u16string> expected;
+  };
+  auto record = [](TDiskObject& d, size_t i) { return d.Items[i]; };
+  const Case cases[] = {
+      {"in Items' order, not the order names were stored",
+       [&](TDiskObject& d) {
+         d.Items[0]->Name = d.MakeText(u"zeta.txt");
+         std::swap(d.Items[0], d.Items[2]);
+       },
+       {u"*.txt"},
+       {u"c.txt", u"b.txt", u"zeta.txt"}},
+      {"a renamed record is found by its new name only",
+       [&](TDiskObject& d) { record(d, 1)->Name = d.MakeText(u"b.doc"); },
+       {u"*.txt"},
+       {u"a.txt", u"c.txt"}},
+      {"a record renamed to a match is found",
+       [&](TDiskObject& d) { record(d, 3)->Name = d.MakeText(u"d.txt"); },
+       {u"*.txt"},
+       {u"a.txt", u"b.txt", u"c.txt", u"d.txt"}},
+      {"a record taken out of Items is not found",
+       [&](TDiskObject& d) { d.Items.erase(d.Items.begin()); },
+       {u"*.txt"},
+       {u"b.txt", u"c.txt"}},
+      {"records sharing one stored name are both found",
+       [&](TDiskObject& d) { record(d, 3)->Name = record(d, 0)->Name; },
+       {u"a*"},
+       {u"a.txt", u"a.txt"}},
+      {"a record listed twice is found twice",
+       [&](TDiskObject& d) { d.Items.push_back(d.Items[1]); },
+       {u"b*"},
+       {u"b.txt", u"b.txt"}},
+      {"a nameless record is found by a pattern matching an empty name",
+       [&](TDiskObject& d) { record(d, 3)->Name = Text(); },
+       {u"*"},
+       {u"a.txt", u"b.txt", u"c.txt", u""}},
+      {"a record named from texts stored before it",
+       [&](TDiskObject& d) {
+         Text early = d.MakeText(u"early.txt");
+         TFileInfo* r = d.NewRecord();
+         r->Name = early;
+         d.Items.push_back(r);
+       },
+       {u"*.txt"},
+       {u"a.txt", u"b.txt", u"c.txt", u"early.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto disk = FakeVolume(u"");
+    for (const char16_t* name : {u"a.txt", u"b.txt", u"c.txt", u"d.doc"})
+      AddRecord(*disk, u"sdb1:/x/", name, false, 1);
+    {
+      base::LockGuard g(disk->Mutex());
+      c.change(*disk);
+    }
+    base::Dispatcher d;
+    TFilterThread t(disk.get(), nullptr, d);
+    base::StringList patterns;
+    for (const std::u16string& p : c.patterns) patterns.Add(p);
+    t.SetPatterns(&patterns);
+    base::LockGuard g(disk->Mutex());
+    t.FilterItems();
+    EXPECT_EQ(Names(*t.Result()), c.expected);
+  }
+}
+
 TEST(TFilterThreadThreaded, SendsItsListOnceAndTheWindowOwnsIt) {
   auto disk = FakeVolume();
   for (int i = 0; i < 100; ++i)

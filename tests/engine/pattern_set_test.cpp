@@ -90,6 +90,34 @@ TEST(PatternSetTest, AnswersAsTryingEveryPatternInTurn) {
   }
 }
 
+// The quick refusal of a sweep never refuses a name that matches, refuses by the last two
+// characters only when every pattern is a literal suffix, and never refuses otherwise.
+TEST(PatternSetTest, SurelyNotNeverRefusesAMatch) {
+  struct Case {
+    Patterns list;
+    bool refuses_some;
+  };
+  const Case cases[] = {
+      {{u"*.txt"}, true},
+      {{u"*.jpg", u"*.jpeg", u"*.png", u"*.gif", u"*.bmp", u"*.tif", u"*.tiff", u"*.webp"}, true},
+      {{u"*.mär", u"*.é", u"*.JPG", u"*t", u"*.2345678"}, true},
+      {{u"*.txt", u"*.012345678"}, false},
+      {{u"*.mp3", u"*.mid*"}, false},
+      {{u"*.txt", u"notes*"}, false},
+      {{u"*"}, false},
+  };
+  for (const Case& c : cases) {
+    PatternSet set = SetOf(c.list);
+    bool refused = false;
+    for (const std::u16string& name : kNames) {
+      if (!set.SurelyNot(name)) continue;
+      refused = true;
+      EXPECT_FALSE(AnyMatches(c.list, name)) << base::ToUtf8(name);
+    }
+    EXPECT_EQ(refused, c.refuses_some) << base::ToUtf8(c.list[0]);
+  }
+}
+
 // Parts ("*.png*") and suffixes on names with several dots, dots at either end, a literal that
 // runs past the end, folded and unfolded non-ASCII letters, lone surrogates, and lengths on both
 // sides of eight and thirty-two places: the set answers as the general matcher does.

@@ -1,0 +1,59 @@
+#include "engine/mft_read_ahead.h"
+
+#include <algorithm>
+
+namespace vt::engine {
+
+MftReadAhead::MftReadAhead(const TMftReader& reader, uint64_t count, size_t chunk_records)
+    : reader_(reader),
+      count_(count),
+      chunk_records_(std::max<size_t>(1, chunk_records)),
+      chunks_(static_cast<size_t>((count + chunk_records_ - 1) / chunk_records_)) {
+  for (auto& b : buffers_) b.resize(chunk_records_ * reader_.RecordSize());
+  thread_ = std::thread([this] { Run(); });
+}
+
+MftReadAhead::~MftReadAhead() {
+  {
+    std::lock_guard guard(lock_);
+    stop_ = true;
+  }
+  freed_.notify_all();
+  thread_.join();
+}
+
+void MftReadAhead::Run() {
+  const size_t record_size = reader_.RecordSize();
+  for (size_t chunk = 0; chunk < chunks_; ++chunk) {
+    {
+      // The buffer of chunk k - kBuffers is free once the scan has asked for the chunk after it.
+      std::unique_lock guard(lock_);
+      freed_.wait(guard, [&] { return stop_ || chunk + 1 < taken_ + kBuffers; });
+      if (stop_) return;
+    }
+    uint64_t first = uint64_t(chunk) * chunk_records_;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(chunk_records_, count_ - first));
+    std::vector<uint8_t>& buffer = buffers_[chunk % kBuffers];
+    // Parts the volume cannot deliver read as zeros: no record passes the fixup there.
+    reader_.ReadMft(first * record_size, std::span<uint8_t>(buffer.data(), n * record_size));
+    {
+      std::lock_guard guard(lock_);
+      ready_ = chunk + 1;
+    }
+    read_.notify_one();
+  }
+}
+
+std::span<uint8_t> MftReadAhead::Next(uint64_t& first) {
+  std::unique_lock guard(lock_);
+  if (taken_ == chunks_) return {};
+  size_t chunk = taken_++;
+  // The chunk handed out before is done with: its buffer may be read into again.
+  freed_.notify_one();
+  read_.wait(guard, [&] { return ready_ > chunk; });
+  first = uint64_t(chunk) * chunk_records_;
+  size_t n = static_cast<size_t>(std::min<uint64_t>(chunk_records_, count_ - first));
+  return std::span<uint8_t>(buffers_[chunk % kBuffers].data(), n * reader_.RecordSize());
+}
+
+}  // namespace vt::engine

@@ -1,0 +1,73 @@
+#include "engine/reserved_range.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "engine/mapped_block.h"
+
+namespace vt::engine {
+
+namespace {
+
+constexpr size_t kSmallGrain = 64 * 1024;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kSmallestRange = size_t(256) << 20;
+
+size_t RoundUp(size_t n, size_t unit) {
+  return (n + unit - 1) / unit * unit;
+}
+
+}  // namespace
+
+ReservedRange::ReservedRange(size_t largest) {
+  for (size_t bytes = largest; bytes >= kSmallestRange && !base_; bytes /= 2) {
+    void* p = mmap(nullptr, bytes + kHugePage, PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) continue;
+    base_ = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(p), kHugePage));
+    size_ = bytes;
+  }
+  if (!base_) throw std::bad_alloc();
+  // The first grain is never handed out, so that place 0 stands for nothing.
+  used_ = kSmallGrain;
+}
+
+char* ReservedRange::Take(size_t& bytes) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const size_t grain = bytes < kHugePage ? kSmallGrain : kHugePage;
+  bytes = RoundUp(std::max<size_t>(bytes, 1), grain);
+  // A block given back serves when it is large enough and not much larger.
+  for (auto it = free_.begin(); it != free_.end(); ++it) {
+    if (it->bytes < bytes || it->bytes > 2 * bytes || it->at % grain) continue;
+    char* block = base_ + it->at;
+    bytes = it->bytes;
+    free_.erase(it);
+    return block;
+  }
+  size_t at = RoundUp(used_, grain);
+  if (at > size_ || bytes > size_ - at) throw std::bad_alloc();
+  char* block = base_ + at;
+  if (mprotect(block, bytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+  used_ = at + bytes;
+  // A pool sized from an estimate ends in the block's last pages: those take small pages as
+  // needed; the pages before are huge.
+  if (bytes > kHugePage) AdviseHugePages(block, bytes - kHugePage);
+  return block;
+}
+
+void ReservedRange::Give(char* block, size_t bytes) {
+  // Its memory goes back to the kernel; the range stays readable and writable for the next pool.
+  madvise(block, bytes, MADV_DONTNEED);
+  std::lock_guard<std::mutex> guard(lock_);
+  free_.push_back({size_t(block - base_), bytes});
+}
+
+size_t ReservedRange::Extent() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return used_;
+}
+
+}  // namespace vt::engine
