@@ -167,6 +167,32 @@ TEST(StackWalker, KeepsTheFrameChainAndCallsInTheRawList) {
   EXPECT_TRUE(entries.empty());
 }
 
+// A thread stopped in code that keeps no frame pointer: the register holds anything, and the
+// chain of the frames above is found in the stack itself.
+TEST(StackWalker, FindsTheFrameChainInTheStackWithoutAFramePointer) {
+  Program program;
+  const uint32_t stack[] = {
+      5,         // 12ff00 a local of the code without frame pointers
+      0x12FF0C,  // 12ff04 funcB's frame: the saved frame pointer of funcA's frame
+      0x401045,  // 12ff08 return into funcB
+      0x12FF14,  // 12ff0c funcA's frame
+      0x401029,  // 12ff10 return into funcA
+      0,         // 12ff14 main's frame: the chain ends
+      0x401008,  // 12ff18 return into main
+      0, 0, 0,
+  };
+  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
+  std::vector<RawStackEntry> entries;
+  ASSERT_TRUE(DecodeRawStack(StackRangeToTrace(program.image, 0, 0x12FF28, 0x12FF00, false, 0, 0),
+                             4, &entries));
+  const RawStackEntry expected[] = {{true, 0x401008}, {true, 0x401029}, {true, 0x401045}};
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_TRUE(entries[i].chain) << i;
+    EXPECT_EQ(entries[i].address, expected[i].address) << i;
+  }
+}
+
 TEST(StackWalker, WalksAPreparedListLikeTheStack) {
   Program program;
   std::string text = program.Walk().text;
