@@ -1,6 +1,7 @@
 #include "app/language.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/charsets.h"
@@ -14,9 +15,17 @@ namespace vt::app {
 
 namespace {
 
+// The language's font, read from the file once per language.
+struct LanguageFont {
+  base::String name = u"Tahoma";
+  int size = 8;
+  int charset = DEFAULT_CHARSET;
+};
+
 struct LanguageState {
   base::String path;
   std::unique_ptr<base::MemIniFile> file;
+  std::optional<LanguageFont> font;
 };
 
 LanguageState& State() {
@@ -46,6 +55,7 @@ std::vector<base::String> Pieces(base::StringView list) {
 void SetLanguageFilePath(base::StringView path) {
   State().path = base::String(path);
   State().file.reset();
+  State().font.reset();
 }
 
 const base::String& LanguageFilePath() {
@@ -55,6 +65,7 @@ const base::String& LanguageFilePath() {
 void ReloadLanguageFile() {
   LanguageState& s = State();
   s.file.reset();
+  s.font.reset();
   if (!CurrentFileExists()) return;
   try {
     s.file = std::make_unique<base::MemIniFile>(s.path);
@@ -70,20 +81,35 @@ base::String ReadLangString(base::StringView section, base::StringView key, base
   return State().file->ReadString(section, key, def);
 }
 
+namespace {
+
+// Read from the file itself (as the settings file is read), not from the loaded copy; once per
+// language, as the font is asked for on every paint.
+const LanguageFont& Font() {
+  LanguageState& s = State();
+  if (s.font) return *s.font;
+  s.font.emplace();
+  if (!CurrentFileExists()) return *s.font;
+  base::IniFile ini(s.path);
+  s.font->name = ini.ReadString(u"Translation", u"DefaultFont", u"Tahoma");
+  s.font->size = ini.ReadInteger(u"Translation", u"DefaultFontSize", 8);
+  s.font->charset =
+      CharsetFromName(ini.ReadString(u"Translation", u"DefaultCharSet", u"ANSI_CHARSET"));
+  return *s.font;
+}
+
+}  // namespace
+
 base::String GetLangFontName() {
-  if (!CurrentFileExists()) return u"Tahoma";
-  return base::IniFile(State().path).ReadString(u"Translation", u"DefaultFont", u"Tahoma");
+  return Font().name;
 }
 
 int GetLangFontSize() {
-  if (!CurrentFileExists()) return 8;
-  return base::IniFile(State().path).ReadInteger(u"Translation", u"DefaultFontSize", 8);
+  return Font().size;
 }
 
 int GetLangCharset() {
-  if (!CurrentFileExists()) return DEFAULT_CHARSET;
-  return CharsetFromName(
-      base::IniFile(State().path).ReadString(u"Translation", u"DefaultCharSet", u"ANSI_CHARSET"));
+  return Font().charset;
 }
 
 bool LangCodesMatch(base::StringView a, base::StringView b) {

@@ -17,7 +17,8 @@ const base::String& LanguageFilePath();
 // Drops the loaded file and loads the current one again when it exists.
 void ReloadLanguageFile();
 
-// The language's font, read from the current file each time: "Translation"/"DefaultFont"
+// The language's font, read from the current file once per language (again after
+// SetLanguageFilePath or ReloadLanguageFile): "Translation"/"DefaultFont"
 // ("Tahoma"), "DefaultFontSize" (8), "DefaultCharSet" ("ANSI_CHARSET", as a number). Without a
 // current file: "Tahoma", 8 and DEFAULT_CHARSET.
 base::String GetLangFontName();

@@ -66,7 +66,7 @@ TEST_F(LanguageLookup, LoadsOnTheFirstLookupAndKeepsThatCopyUntilReloaded) {
   EXPECT_EQ(ReadLangString(u"GUI", u"ButtonOK", u"OK"), u"Two");
 }
 
-TEST_F(LanguageLookup, FontsComeFromTheFileEachTimeWithTheirDefaults) {
+TEST_F(LanguageLookup, FontsComeFromTheFileWithTheirDefaults) {
   EXPECT_EQ(GetLangFontName(), u"Tahoma");
   EXPECT_EQ(GetLangFontSize(), 8);
   EXPECT_EQ(GetLangCharset(), DEFAULT_CHARSET);
@@ -79,10 +79,35 @@ TEST_F(LanguageLookup, FontsComeFromTheFileEachTimeWithTheirDefaults) {
   EXPECT_EQ(GetLangFontName(), u"WenQuanYi Zen Hei");
   EXPECT_EQ(GetLangFontSize(), 9);
   EXPECT_EQ(GetLangCharset(), 134);
-  // Read from the file itself, not from the loaded copy.
-  dir_.Write("lang.ini", "[Translation]\nDefaultFontSize=12\nDefaultCharSet=KLINGON_CHARSET\n");
+  Use(u"[Translation]\nDefaultFontSize=12\nDefaultCharSet=KLINGON_CHARSET\n");
+  EXPECT_EQ(GetLangFontName(), u"Tahoma");
   EXPECT_EQ(GetLangFontSize(), 12);
   EXPECT_EQ(GetLangCharset(), DEFAULT_CHARSET);
+}
+
+// The font is asked for on every paint: the file is read once per language, and a change of
+// language (a new path, or the same one loaded again) reads it afresh.
+TEST_F(LanguageLookup, FontsAreReadOncePerLanguage) {
+  Use(u"[Translation]\nDefaultFont=Verdana\nDefaultFontSize=10\nDefaultCharSet=OEM_CHARSET\n");
+  EXPECT_EQ(GetLangFontSize(), 10);
+  dir_.Write("lang.ini", "[Translation]\nDefaultFont=Arial\nDefaultFontSize=14\n");
+  EXPECT_EQ(GetLangFontName(), u"Verdana");
+  EXPECT_EQ(GetLangFontSize(), 10);
+  EXPECT_EQ(GetLangCharset(), 255);
+  ReloadLanguageFile();
+  EXPECT_EQ(GetLangFontName(), u"Arial");
+  EXPECT_EQ(GetLangFontSize(), 14);
+  EXPECT_EQ(GetLangCharset(), 0);
+  dir_.Write("other.ini", "[Translation]\nDefaultFontSize=11\n");
+  SetLanguageFilePath(dir_.UPath("other.ini"));
+  EXPECT_EQ(GetLangFontSize(), 11);
+  // A file that appears after the defaults were given is read on the next language change.
+  SetLanguageFilePath(dir_.UPath("later.ini"));
+  EXPECT_EQ(GetLangFontSize(), 8);
+  dir_.Write("later.ini", "[Translation]\nDefaultFontSize=16\n");
+  EXPECT_EQ(GetLangFontSize(), 8);
+  SetLanguageFilePath(dir_.UPath("later.ini"));
+  EXPECT_EQ(GetLangFontSize(), 16);
 }
 
 TEST(Charsets, AreNamedAsWindowsNamesThem) {

@@ -41,6 +41,33 @@ TEST_F(WinMessages, PostedMessagesArriveInOrderOnTheLoop) {
   EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
 }
 
+// A turn that ran queued work ends after the window system's events, so that a stream of
+// posted work never runs two batches back to back: what a batch posts runs on the next turn.
+TEST_F(WinMessages, ATurnRunsTheQueuedWorkOnce) {
+  HWND h = Popup(Rect(0, 0, 10, 10), 0, nullptr,
+                 [](HWND self, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+                   if (m == WM_USER && w < 2) PostMessage(self, WM_USER, w + 1, 0);
+                   return std::nullopt;
+                 });
+  Clear();
+  PostMessage(h, WM_USER, 0, 0);
+  for (size_t turn = 1; turn <= 3; ++turn) {
+    EXPECT_TRUE(PumpMessages(true));
+    auto got = Got({WM_USER});
+    ASSERT_EQ(got.size(), turn);
+    EXPECT_EQ(got.back().wparam, WPARAM(turn - 1));
+  }
+}
+
+// A turn with nothing to run waits for work and runs what came in the same turn.
+TEST_F(WinMessages, AnIdleTurnWaitsAndRunsWhatCame) {
+  HWND h = Popup(Rect(0, 0, 10, 10));
+  SetTimer(h, 1, 50);
+  Clear();
+  EXPECT_TRUE(PumpMessages(true));
+  EXPECT_EQ(Got({WM_TIMER}).size(), 1u);
+}
+
 TEST_F(WinMessages, ThreadedSendWaitsForTheMainThreadAndGetsTheResult) {
   std::atomic<bool> on_main{false};
   std::thread::id main_id = std::this_thread::get_id();

@@ -61,13 +61,17 @@ int RunQueued() {
 }
 }  // namespace
 
+// One turn runs the queued calls once: when it ran some, it ends after handling the native
+// events, so that a stream of posted work (rows arriving from a search) always has the window
+// system's events between two batches. What those events queued runs on the next turn. A turn
+// that found nothing to run waits (when asked to) and runs what came.
 bool PumpMessages(bool wait) {
   System& s = System::Get();
   if (s.quit) return false;
   int work = RunQueued();
   if (s.quit) return false;
   s.backend().Pump(wait && work == 0, core::NextTimerDue());
-  RunQueued();
+  if (work == 0) RunQueued();
   return !s.quit;
 }
 
