@@ -165,8 +165,11 @@ void CloseRound(Display* d, const std::string& suffix) {
     Screenshot(d, "crash_callstack" + suffix + ".png");
   }
   vt::test::PressKey(d, XK_c, XK_Control_L);
-  Sleep(300);
-  const std::string copied = Clipboard();
+  // The presenter owns the clipboard once it has handled the key (slowly in a sanitizer build).
+  std::string copied;
+  for (const auto end = Clock::now() + std::chrono::seconds(10);
+       !NamesMainLoop(copied) && Clock::now() < end; Sleep(200))
+    copied = Clipboard();
   CHECK(NamesMainLoop(copied));
   if (const char* keep = std::getenv("VT_CRASH_REPORT_COPY")) std::ofstream(keep) << copied;
   // Close: the last of the right-hand buttons.
