@@ -23,30 +23,24 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "support/checks.h"
 #include "support/program_process.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
 #include "support/save_screen.h"
+#include "support/x_input.h"
 #include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::DarkPixels;
 using vt::test::InstallProgram;
 using vt::test::ReadFile;
 using vt::test::StartProgram;
 using vt::test::WaitExit;
 
 namespace {
-
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
 
 bool Run(const std::string& command) {
   return std::system(command.c_str()) == 0;
@@ -105,19 +99,6 @@ void Click(Display* x, int px, int py, int button = 1) {
 }
 
 // How many pixels of the screen rectangle are dark, as text is.
-int DarkPixels(Display* x, int left, int top, int width, int height) {
-  XImage* img = XGetImage(x, DefaultRootWindow(x), left, top, width, height, AllPlanes, ZPixmap);
-  if (!img) return -1;
-  int dark = 0;
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      dark += (px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF) < 384;
-    }
-  XDestroyImage(img);
-  return dark;
-}
-
 // A menu opened over the window shows its item texts on screen where the window's list has
 // none: it stands above the window. A click on the list's empty part closes it again.
 void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
@@ -204,6 +185,5 @@ int main() {
     Test(x, dir);
   }
   XCloseDisplay(x);
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "support/checks.h"
 #include "support/http_test_server.h"
 #include "support/program_process.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
@@ -53,15 +54,6 @@ using vt::test::ProcessUid;
 using vt::test::WaitExit;
 
 namespace {
-
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
 
 constexpr uid_t kNobody = 65534;
 
@@ -325,14 +317,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     kill(pid, SIGKILL);
     WaitExit(pid, 5000);
   }
-  if (failures)
-    std::fprintf(stderr, "%s\n",
-                 [&] {
-                   std::ifstream in(log);
-                   return std::string(std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>());
-                 }()
-                     .c_str());
+  if (vt::test::failures) std::fprintf(stderr, "%s\n", vt::test::ReadFile(log).c_str());
 }
 
 }  // namespace
@@ -359,6 +344,5 @@ int main() {
   if (!x) return 1;
   Test(x, dir);
   XCloseDisplay(x);
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }

@@ -29,10 +29,12 @@
 #include "support/checks.h"
 #include "support/program_process.h"
 #include "support/save_screen.h"
+#include "support/x_input.h"
 #include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::DarkPixels;
 using vt::test::InstallProgram;
 using vt::test::ScreenPixel;
 using vt::test::Sleep;
@@ -199,19 +201,6 @@ void DragTo(Display* x, int from_x, int from_y, int px, int py) {
 }
 
 // How many pixels of the screen rectangle are dark, as text is.
-int DarkPixels(Display* x, int left, int top, int width, int height) {
-  XImage* img = XGetImage(x, DefaultRootWindow(x), left, top, width, height, AllPlanes, ZPixmap);
-  if (!img) return -1;
-  int dark = 0;
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      dark += (px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF) < 384;
-    }
-  XDestroyImage(img);
-  return dark;
-}
-
 // The accent blue of the Search button.
 bool Accent(uint32_t px) {
   const int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
