@@ -130,12 +130,7 @@ TEST_F(BugzillaTest, ABugIsCreatedWithTheMatchedValuesAndItsFileAttached) {
 }
 
 TEST_F(BugzillaTest, AFailingCallEndsTheFlowThere) {
-  struct Case {
-    std::string method;
-    TestReply reply;
-    std::string error;  // LastErrorStr, when it is known
-  };
-  const Case cases[] = {
+  const FailingCall cases[] = {
       {"Product.get_enterable_products",
        TestReply::Text(Fault("The username or password you entered is not valid.")),
        "The username or password you entered is not valid."},
@@ -146,18 +141,7 @@ TEST_F(BugzillaTest, AFailingCallEndsTheFlowThere) {
        "no bug id in the reply"},
       {"Bug.add_attachment", TestReply::Close(), ""},
   };
-  for (const auto& c : cases) {
-    SetUp();
-    replies_[c.method] = c.reply;
-    EXPECT_FALSE(Run()) << c.method;
-    const auto methods = Methods();
-    ASSERT_FALSE(methods.empty());
-    EXPECT_EQ(methods.back(), c.method);
-    if (!c.error.empty()) {
-      EXPECT_EQ(http_->LastErrorStr(), c.error) << c.method;
-    }
-    TearDown();
-  }
+  for (const auto& c : cases) ExpectTheFlowToEndAt(c);
 }
 
 }  // namespace

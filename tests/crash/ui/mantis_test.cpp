@@ -118,12 +118,7 @@ TEST_F(MantisTest, AnIssueIsAddedWithTheMatchedValuesAndItsFileAttached) {
 }
 
 TEST_F(MantisTest, AFailingCallEndsTheFlowThere) {
-  struct Case {
-    std::string method;
-    TestReply reply;
-    std::string error;  // LastErrorStr, when it is known
-  };
-  const Case cases[] = {
+  const FailingCall cases[] = {
       {"mc_version", TestReply::Text(Fault("Access denied"), 500), "Access denied"},
       {"mc_projects_get_user_accessible",
        TestReply::Text(Return("mc_projects_get_user_accessible", "")), "no project"},
@@ -135,18 +130,7 @@ TEST_F(MantisTest, AFailingCallEndsTheFlowThere) {
       {"mc_issue_add", TestReply::Text(Return("mc_issue_add", "12x")), "no issue id in the reply"},
       {"mc_issue_attachment_add", TestReply::Close(), ""},
   };
-  for (const auto& c : cases) {
-    SetUp();
-    replies_[c.method] = c.reply;
-    EXPECT_FALSE(Run()) << c.method;
-    const auto methods = Methods();
-    ASSERT_FALSE(methods.empty());
-    EXPECT_EQ(methods.back(), c.method);
-    if (!c.error.empty()) {
-      EXPECT_EQ(http_->LastErrorStr(), c.error) << c.method;
-    }
-    TearDown();
-  }
+  for (const auto& c : cases) ExpectTheFlowToEndAt(c);
 }
 
 }  // namespace

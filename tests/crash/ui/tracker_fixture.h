@@ -27,6 +27,13 @@ struct TrackerSite {
   bool (*create)(TWinHttp&, const TrackerCase&);
 };
 
+// One call of the flow answered badly.
+struct FailingCall {
+  std::string method;
+  test::TestReply reply;
+  std::string error;  // LastErrorStr, when it is known
+};
+
 class TrackerTest : public ::testing::Test {
  protected:
   // Starts the server for `site` (replies_ are looked up per request, so a test may change them
@@ -59,6 +66,21 @@ class TrackerTest : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& r : server_->Requests()) out.push_back(site_.method_of(r));
     return out;
+  }
+
+  // Sets the test up afresh, answers `call` badly, and expects the flow to fail with that call
+  // as its last.
+  void ExpectTheFlowToEndAt(const FailingCall& call) {
+    SetUp();
+    replies_[call.method] = call.reply;
+    EXPECT_FALSE(Run()) << call.method;
+    const auto methods = Methods();
+    ASSERT_FALSE(methods.empty());
+    EXPECT_EQ(methods.back(), call.method);
+    if (!call.error.empty()) {
+      EXPECT_EQ(http_->LastErrorStr(), call.error) << call.method;
+    }
+    TearDown();
   }
 
   TrackerSite site_;
