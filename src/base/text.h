@@ -62,4 +62,8 @@ bool SameText(std::string_view a, std::string_view b);
 // A UTF-16 string against a Latin-1 one: SameText(a, FromLatin1(b)) without the copy.
 bool SameText(StringView a, std::string_view b);
 
+// Markup text: "&", "<", ">" and '"' as entities, and "'" as `apostrophe` (HTML has no "&apos;"
+// of its own, XML has), so the text can stand inside an element or a quoted attribute.
+std::string MarkupEscape(std::string_view text, std::string_view apostrophe);
+
 }  // namespace vt::base

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "base/dispatcher.h"
+#include "support/send_from_worker.h"
 
 namespace vt::base {
 namespace {
+
+using test::SendFromWorker;
 
 std::atomic<int> g_taken_loop{0}, g_taken_send{0};
 
@@ -34,27 +36,6 @@ class EscapedExceptionThreaded : public ::testing::Test {
   void TearDown() override {
     SetEscapedExceptionHook(nullptr);
     SetLoopExceptionHandler(nullptr);
-  }
-
-  // Sends `call` from a worker and returns what the worker saw.
-  std::string SendFromWorker(Dispatcher& d, Dispatcher::Call call) {
-    std::string seen = "nothing";
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      try {
-        d.Send(call);
-      } catch (const std::exception& e) {
-        seen = e.what();
-      }
-      done = true;
-      d.Interrupt();
-    });
-    while (!done) {
-      d.ProcessMessages();
-      d.WaitForWork(10);
-    }
-    worker.join();
-    return seen;
   }
 };
 

@@ -77,3 +77,18 @@ TEST(Text, FloatConversions) {
   EXPECT_EQ(TryStrToFloat(u"nan"), std::nullopt);
   EXPECT_EQ(TryStrToFloat(u"1,5"), std::nullopt);
 }
+
+TEST(Text, MarkupEscapeWritesEachSpecialCharacterOnce) {
+  struct Case {
+    std::string_view in, apostrophe, out;
+  };
+  const Case cases[] = {
+      {"plain", "&apos;", "plain"},
+      {"&amp;", "&apos;", "&amp;amp;"},
+      {"<a href=\"x\">", "&#39;", "&lt;a href=&quot;x&quot;&gt;"},
+      {"it's", "&apos;", "it&apos;s"},
+      {"it's", "&#39;", "it&#39;s"},
+      {std::string_view("a\0b", 3), "&apos;", std::string_view("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MarkupEscape(c.in, c.apostrophe), c.out) << c.in;
+}

@@ -1,7 +1,11 @@
 // Saves what an end-to-end test's X screen shows as a PNG file, for looking at.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "classlib/png_image.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
@@ -26,6 +30,15 @@ inline void SaveScreen(Display* x, const char* path) {
   XDestroyImage(img);
   png->SaveToFile(base::FromUtf8(path));
   std::fprintf(stderr, "screen saved to %s\n", path);
+}
+
+// The crash reporter's windows as `name` in the folder VT_CRASH_SCREENSHOTS names, after a moment
+// for them to paint; nothing when the variable is unset or empty.
+inline void SaveCrashScreenshot(Display* d, const std::string& name) {
+  const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");
+  if (!dir || !*dir) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  SaveScreen(d, (std::string(dir) + "/" + name).c_str());
 }
 
 }  // namespace vt::test

@@ -47,30 +47,7 @@ std::string ShowButtonCell(const TIQESettings& settings) {
 }  // namespace
 
 std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return base::MarkupEscape(text, "&#39;");
 }
 
 std::string BuildBugReportHtml(const std::string& report_text, const TIQESettings& settings) {

@@ -7,40 +7,6 @@
 namespace vt::crash {
 namespace {
 
-// Reads forward through the stream and refuses every read past its end.
-class Cursor {
- public:
-  explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
-
-  bool Byte(uint8_t& out) {
-    if (pos_ >= bytes_.size()) return false;
-    out = static_cast<uint8_t>(bytes_[pos_++]);
-    return true;
-  }
-  bool Take(size_t n, std::string_view& out) {
-    if (n > bytes_.size() - pos_) return false;
-    out = bytes_.substr(pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool Le(size_t n, uint32_t& out) {
-    std::string_view raw;
-    if (!Take(n, raw)) return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
-    out = n == 1 ? p[0] : n == 2 ? base::Le16(p) : base::Le32(p);
-    return true;
-  }
-  size_t Remaining() const { return bytes_.size() - pos_; }
-  bool ShortString(std::string_view& out) {
-    uint8_t len;
-    return Byte(len) && Take(len, out);
-  }
-
- private:
-  std::string_view bytes_;
-  size_t pos_ = 0;
-};
-
 std::u16string Utf16Units(std::string_view raw) {
   std::u16string out(raw.size() / 2, u'\0');
   for (size_t i = 0; i < out.size(); ++i)
@@ -48,8 +14,9 @@ std::u16string Utf16Units(std::string_view raw) {
   return out;
 }
 
-// Reads the value of one record into `prop`; false when the type is unknown or the value cut.
-bool ReadValue(Cursor& in, uint8_t type, SettingsProperty& prop) {
+}  // namespace
+
+bool ReadStreamValue(StreamCursor& in, uint8_t type, SettingsProperty& prop) {
   namespace t = settings_type;
   std::string_view raw;
   uint32_t n = 0;
@@ -91,21 +58,42 @@ bool ReadValue(Cursor& in, uint8_t type, SettingsProperty& prop) {
   }
 }
 
-}  // namespace
-
-bool ReadStreamValue(std::string_view bytes, size_t& pos, uint8_t type, SettingsProperty& prop) {
-  if (pos > bytes.size()) return false;
-  Cursor in(bytes.substr(pos));
-  const size_t before = in.Remaining();
-  if (!ReadValue(in, type, prop)) return false;
-  pos += before - in.Remaining();
+bool StreamCursor::Byte(uint8_t& out) {
+  if (pos_ >= bytes_.size()) return false;
+  out = static_cast<uint8_t>(bytes_[pos_++]);
   return true;
+}
+
+bool StreamCursor::Peek(uint8_t& out) const {
+  if (pos_ >= bytes_.size()) return false;
+  out = static_cast<uint8_t>(bytes_[pos_]);
+  return true;
+}
+
+bool StreamCursor::Take(size_t n, std::string_view& out) {
+  if (n > bytes_.size() - pos_) return false;
+  out = bytes_.substr(pos_, n);
+  pos_ += n;
+  return true;
+}
+
+bool StreamCursor::Le(size_t n, uint32_t& out) {
+  std::string_view raw;
+  if (!Take(n, raw)) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
+  out = n == 1 ? p[0] : n == 2 ? base::Le16(p) : base::Le32(p);
+  return true;
+}
+
+bool StreamCursor::ShortString(std::string_view& out) {
+  uint8_t len = 0;
+  return Byte(len) && Take(len, out);
 }
 
 SettingsStreamResult ReadSettingsStream(std::string_view bytes) {
   SettingsStreamResult result;
   if (bytes.substr(0, kSettingsStreamHeader.size()) != kSettingsStreamHeader) return result;
-  Cursor in(bytes.substr(kSettingsStreamHeader.size()));
+  StreamCursor in(bytes.substr(kSettingsStreamHeader.size()));
   for (;;) {
     uint8_t name_len = 0;
     std::string_view name;
@@ -117,7 +105,7 @@ SettingsStreamResult ReadSettingsStream(std::string_view bytes) {
     if (!in.Take(name_len, name) || !in.Byte(type)) break;
     SettingsProperty prop;
     prop.name = std::string(name);
-    if (!ReadValue(in, type, prop)) {
+    if (!ReadStreamValue(in, type, prop)) {
       result.bad_type = type;
       return result;
     }

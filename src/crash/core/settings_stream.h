@@ -32,9 +32,30 @@ struct SettingsStreamResult {
 // A stream whose first bytes are not the expected header gives no properties and no error.
 SettingsStreamResult ReadSettingsStream(std::string_view bytes);
 
-// Reads one value of the given type byte at `pos`, which moves past it; false when the type is
-// unknown or the value runs past the end (then `pos` stays). Other form streams share it.
-bool ReadStreamValue(std::string_view bytes, size_t& pos, uint8_t type, SettingsProperty& prop);
+// Reads forward through a stream and refuses every read past its end. Every form stream
+// (settings, assistant forms) is read through it.
+class StreamCursor {
+ public:
+  explicit StreamCursor(std::string_view bytes) : bytes_(bytes) {}
+
+  bool Byte(uint8_t& out);
+  // The next byte without taking it; false at the end.
+  bool Peek(uint8_t& out) const;
+  bool Take(size_t n, std::string_view& out);
+  // An unsigned little-endian number of 1, 2 or 4 bytes.
+  bool Le(size_t n, uint32_t& out);
+  // A length byte and that many bytes.
+  bool ShortString(std::string_view& out);
+  size_t Remaining() const { return bytes_.size() - pos_; }
+
+ private:
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+// Reads one value of the given type byte; false when the type is unknown or the value runs past
+// the end (the stream is then broken: the cursor stops somewhere inside the value).
+bool ReadStreamValue(StreamCursor& in, uint8_t type, SettingsProperty& prop);
 
 // "Internal error: Invalid settings resource ($<type in lower-case hex>)."
 std::u16string InvalidSettingsResourceText(uint8_t type);

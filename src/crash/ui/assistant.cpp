@@ -96,12 +96,8 @@ void TNVAssistant::ShowFrom(int index) {
 }
 
 int TNVAssistant::ShowModal(HWND parent) {
-  bool done = false;
-  Open(parent, [&done](int) { done = true; });
-  SetPreDispatchHook([this](MSG& msg) { return PreTranslate(msg); });
-  while (!done && PumpMessages(true)) {
-  }
-  SetPreDispatchHook(nullptr);
+  PumpModal([this, parent](std::function<void(int)> on_done) { Open(parent, std::move(on_done)); },
+            [this](MSG& msg) { return PreTranslate(msg); });
   return modal_result_;
 }
 

@@ -379,6 +379,12 @@ class TNVAssistant {
   std::function<void(int)> on_done_;
 };
 
+// The modal loop of a form and of an assistant: `open` shows it with a callback for its end;
+// messages are pumped, each through `pre_translate` first (its own pre-dispatch hook for the
+// time), until that callback came or the loop was told to quit.
+void PumpModal(const std::function<void(std::function<void(int)>)>& open,
+               std::function<bool(win::MSG&)> pre_translate);
+
 // The forms' data: the built-in resource "TQE" + the name in upper case, or empty (a form of
 // three buttons) when there is none. The built-in resources answer unless a test set a lookup.
 using AssistantResourceLookup = std::function<std::optional<std::string>(std::u16string_view name)>;

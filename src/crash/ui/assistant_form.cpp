@@ -269,13 +269,20 @@ void TNVForm::Open(HWND parent, std::function<void(int)> on_closed) {
   if (timer_ms_ != 0) SetTimer(window_, kFormTimer, static_cast<UINT>(timer_ms_));
 }
 
-int TNVForm::ShowModal(HWND parent) {
+void PumpModal(const std::function<void(std::function<void(int)>)>& open,
+               std::function<bool(MSG&)> pre_translate) {
   bool done = false;
-  Open(parent, [&done](int) { done = true; });
-  SetPreDispatchHook([this](MSG& msg) { return PreTranslate(msg); });
+  open([&done](int) { done = true; });
+  SetPreDispatchHook(std::move(pre_translate));
   while (!done && PumpMessages(true)) {
   }
   SetPreDispatchHook(nullptr);
+}
+
+int TNVForm::ShowModal(HWND parent) {
+  PumpModal(
+      [this, parent](std::function<void(int)> on_closed) { Open(parent, std::move(on_closed)); },
+      [this](MSG& msg) { return PreTranslate(msg); });
   return modal_result_;
 }
 

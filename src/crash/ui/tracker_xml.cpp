@@ -1,5 +1,6 @@
 #include "crash/ui/tracker_xml.h"
 
+#include "base/text.h"
 #include "crash/core/qel_strings.h"
 #include "crash/ui/win_http.h"
 
@@ -24,30 +25,7 @@ size_t FindOpen(std::string_view xml, std::string_view name, size_t from) {
 }  // namespace
 
 std::string XmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
+  return base::MarkupEscape(text, "&apos;");
 }
 
 std::vector<std::string_view> XmlChildren(std::string_view xml, std::string_view name) {

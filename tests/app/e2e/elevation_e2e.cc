@@ -31,6 +31,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/checks.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
@@ -38,15 +39,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
 
 constexpr char kTaskFolder[] = "/etc/velltarvik";
 
@@ -281,6 +273,7 @@ int main() {
   FailsWithoutRoot(scaffold, program, dir, x);
   StartsThroughTheTask(scaffold, program, dir, x);
   XCloseDisplay(x);
+  const int failures = vt::test::failures;
   if (failures) std::fprintf(stderr, "%d check(s) failed\n", failures);
   return failures ? 1 : 0;
 }

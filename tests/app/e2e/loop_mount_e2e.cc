@@ -23,10 +23,12 @@
 
 #include "base/temp_dir.h"
 #include "platform/shell/window_registry.h"
+#include "support/program_process.h"
 #include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::ReadFile;
 
 namespace {
 
@@ -44,11 +46,6 @@ std::string Output(const std::string& command) {
   }
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A loop device on an image, mounted on a folder; taken down again in reverse.

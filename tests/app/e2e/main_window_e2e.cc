@@ -23,25 +23,24 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "support/checks.h"
+#include "support/program_process.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/extensions/XTest.h>
 
 #include "support/save_screen.h"
+#include "support/x_input.h"
 #include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::DarkPixels;
+using vt::test::InstallProgram;
+using vt::test::ReadFile;
+using vt::test::StartProgram;
+using vt::test::WaitExit;
 
 namespace {
-
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
 
 bool Run(const std::string& command) {
   return std::system(command.c_str()) == 0;
@@ -72,32 +71,6 @@ bool MakeDisk(const vt::test::TempDir& dir) {
              "' bs=512 seek=34816 conv=notrunc status=none");
 }
 
-// The program and its language files in a folder of their own: config.ini is written there.
-std::string InstallProgram(const vt::test::TempDir& dir) {
-  fs::create_directories(dir.Path("program/Languages"));
-  fs::copy_file(VT_PROGRAM, dir.Path("program/velltarvik"));
-  fs::permissions(dir.Path("program/velltarvik"), fs::perms::owner_all);
-  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
-    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
-  return dir.Path("program/velltarvik");
-}
-
-pid_t Start(const std::string& program, const std::string& keyword, const std::string& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* out = std::freopen(log.c_str(), "w", stderr);
-    (void)out;
-    execl(program.c_str(), program.c_str(), keyword.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool WaitFor(const std::string& log, const std::string& text, int ms) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < end) {
@@ -105,17 +78,6 @@ bool WaitFor(const std::string& log, const std::string& text, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
-}
-
-// The exit status, or -1 when the process has not ended within `ms`.
-int WaitExit(pid_t pid, int ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return -1;
 }
 
 // The rows the finished search wrote to the debug output, as "path<TAB>name".
@@ -137,19 +99,6 @@ void Click(Display* x, int px, int py, int button = 1) {
 }
 
 // How many pixels of the screen rectangle are dark, as text is.
-int DarkPixels(Display* x, int left, int top, int width, int height) {
-  XImage* img = XGetImage(x, DefaultRootWindow(x), left, top, width, height, AllPlanes, ZPixmap);
-  if (!img) return -1;
-  int dark = 0;
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      dark += (px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF) < 384;
-    }
-  XDestroyImage(img);
-  return dark;
-}
-
 // A menu opened over the window shows its item texts on screen where the window's list has
 // none: it stands above the window. A click on the list's empty part closes it again.
 void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
@@ -171,14 +120,14 @@ void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
 
 void Test(Display* x, const vt::test::TempDir& dir) {
   CHECK(MakeDisk(dir));
-  std::string program = InstallProgram(dir);
+  std::string program = InstallProgram(dir, VT_PROGRAM, VT_LANGUAGES);
   setenv("VT_DISK_IMAGES", dir.Path("disk.img").c_str(), 1);
   setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
   setenv("VT_DEBUG_OUTPUT", "1", 1);
   fs::create_directories(dir.Path("run"));
 
   std::string log = dir.Path("first.log");
-  pid_t first = Start(program, "report", log);
+  pid_t first = StartProgram(program, {"report"}, log);
   CHECK(WaitFor(log, "search finished:", 20000));
   // Both volumes are named by the image and their partition; folders show their own path.
   const std::set<std::string> expected = {
@@ -207,7 +156,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   CheckMenuOnTop(x, left + 704, top + 23, 1, main_menu, nullptr);
 
   // A second start finds the first window, brings it forward and ends at once.
-  pid_t second = Start(program, "beta", dir.Path("second.log"));
+  pid_t second = StartProgram(program, {"beta"}, dir.Path("second.log"));
   CHECK(WaitExit(second, 10000) == 0);
   CHECK(WaitExit(first, 300) == -1);
 
@@ -236,6 +185,5 @@ int main() {
     Test(x, dir);
   }
   XCloseDisplay(x);
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }

@@ -38,7 +38,9 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "support/checks.h"
 #include "support/http_test_server.h"
+#include "support/program_process.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -48,17 +50,10 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::ProcessUid;
+using vt::test::WaitExit;
 
 namespace {
-
-int failures = 0;
-#define CHECK(cond)                                                                 \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
 
 constexpr uid_t kNobody = 65534;
 
@@ -128,20 +123,6 @@ Place PlaceOf(Display* x, Window w) {
   p.height = a.height;
   p.viewable = a.map_state == IsViewable;
   return p;
-}
-
-// The real user id of a process, from /proc; -1 when it is gone.
-long UidOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string key; status >> key;) {
-    if (key == "Uid:") {
-      long uid = -1;
-      status >> uid;
-      return uid;
-    }
-    status.ignore(4096, '\n');
-  }
-  return -1;
 }
 
 // The processes below this one (it is their subreaper, so the helper, started through a double
@@ -236,16 +217,6 @@ bool PrivateNetwork(const vt::test::TempDir& dir) {
   return up;
 }
 
-int WaitExit(pid_t pid, int ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return -1;
-}
-
 void Test(Display* x, const vt::test::TempDir& dir) {
   // The program, its helper and its language files in a folder of their own.
   fs::create_directories(dir.Path("program/Languages"));
@@ -329,8 +300,8 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
     std::string name;
     std::getline(comm, name);
-    std::fprintf(stderr, "page process %d %s runs as %ld\n", p, name.c_str(), UidOf(p));
-    CHECK(UidOf(p) == kNobody || UidOf(p) == -1);
+    std::fprintf(stderr, "page process %d %s runs as %ld\n", p, name.c_str(), ProcessUid(p));
+    CHECK(ProcessUid(p) == kNobody || ProcessUid(p) == -1);
   }
   if (const char* path = std::getenv("VT_SUPPORT_SCREENSHOT")) vt::test::SaveScreen(x, path);
 
@@ -346,14 +317,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     kill(pid, SIGKILL);
     WaitExit(pid, 5000);
   }
-  if (failures)
-    std::fprintf(stderr, "%s\n",
-                 [&] {
-                   std::ifstream in(log);
-                   return std::string(std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>());
-                 }()
-                     .c_str());
+  if (vt::test::failures) std::fprintf(stderr, "%s\n", vt::test::ReadFile(log).c_str());
 }
 
 }  // namespace
@@ -380,6 +344,5 @@ int main() {
   if (!x) return 1;
   Test(x, dir);
   XCloseDisplay(x);
-  std::fprintf(stderr, failures ? "%d checks failed\n" : "all checks passed\n", failures);
-  return failures ? 1 : 0;
+  return vt::test::ReportChecks();
 }

@@ -27,12 +27,19 @@
 #include <X11/extensions/XTest.h>
 
 #include "support/checks.h"
+#include "support/program_process.h"
 #include "support/save_screen.h"
+#include "support/x_input.h"
 #include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::DarkPixels;
+using vt::test::InstallProgram;
 using vt::test::ScreenPixel;
+using vt::test::Sleep;
+using vt::test::StartProgram;
+using vt::test::WaitExit;
 
 namespace {
 
@@ -46,41 +53,6 @@ struct Box {
   int margin = kShadow;  // the shadow around the body; none when maximised
   bool operator==(const Box& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };
-
-void Sleep(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string InstallProgram(const vt::test::TempDir& dir) {
-  fs::create_directories(dir.Path("program/Languages"));
-  fs::copy_file(VT_PROGRAM, dir.Path("program/velltarvik"));
-  fs::permissions(dir.Path("program/velltarvik"), fs::perms::owner_all);
-  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
-    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
-  return dir.Path("program/velltarvik");
-}
-
-pid_t Start(const std::string& program, const std::string& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* out = std::freopen(log.c_str(), "w", stderr);
-    (void)out;
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit status, or -1 when the process has not ended within `ms`.
-int WaitExit(pid_t pid, int ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    Sleep(50);
-  }
-  return -1;
-}
 
 std::optional<std::string> ClassOf(Display* x, Window w, bool instance) {
   XClassHint hint{};
@@ -229,19 +201,6 @@ void DragTo(Display* x, int from_x, int from_y, int px, int py) {
 }
 
 // How many pixels of the screen rectangle are dark, as text is.
-int DarkPixels(Display* x, int left, int top, int width, int height) {
-  XImage* img = XGetImage(x, DefaultRootWindow(x), left, top, width, height, AllPlanes, ZPixmap);
-  if (!img) return -1;
-  int dark = 0;
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const auto px = static_cast<uint32_t>(XGetPixel(img, col, row));
-      dark += (px & 0xFF) + (px >> 8 & 0xFF) + (px >> 16 & 0xFF) < 384;
-    }
-  XDestroyImage(img);
-  return dark;
-}
-
 // The accent blue of the Search button.
 bool Accent(uint32_t px) {
   const int r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
@@ -281,7 +240,7 @@ void Screenshot(Display* x, const char* name, bool wm) {
 
 void Session(Display* x, const vt::test::TempDir& dir, const std::string& program, bool wm) {
   const std::string tag = wm ? "openbox" : "bare";
-  pid_t first = Start(program, dir.Path(tag + ".log"));
+  pid_t first = StartProgram(program, {}, dir.Path(tag + ".log"));
   Window w = WaitMain(x);
   CHECK(w != None);
   if (w == None) {
@@ -355,7 +314,7 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   while (Viewable(x, w) && Clock::now() < end) Sleep(30);
   CHECK(!Viewable(x, w));
   CHECK(ScreenPixel(x, normal.x + normal.w / 2, normal.y + normal.h / 2) == kRoot);
-  pid_t second = Start(program, dir.Path(tag + "-second.log"));
+  pid_t second = StartProgram(program, {}, dir.Path(tag + "-second.log"));
   CHECK(WaitExit(second, 10000) == 0);
   CHECK(WaitMain(x, 5000) == w);
   CHECK(WaitPlace(x, w, normal));
@@ -397,7 +356,7 @@ int main() {
   if (!x) return 1;
   {
     vt::test::TempDir dir;
-    const std::string program = InstallProgram(dir);
+    const std::string program = InstallProgram(dir, VT_PROGRAM, VT_LANGUAGES);
     setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
     fs::create_directories(dir.Path("run"));
     Session(x, dir, program, false);

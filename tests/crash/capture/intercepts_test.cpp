@@ -17,11 +17,12 @@
 #include "crash/capture/loop_intercept.h"
 #include "crash/capture/terminate_handler.h"
 #include "crash/capture/thread_wrapper.h"
+#include "crash/core/raised_object.h"
 #include "crash/core/thread_names.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
-#include "crash/core/raised_object.h"
 #include "recorded_dispatch.h"
+#include "support/send_from_worker.h"
 #include "throw_sites.h"
 
 namespace vt::crash {
@@ -93,23 +94,7 @@ TEST_F(InterceptsThreaded, AnExceptionEscapingExecuteIsReportedWithTheThreadsCla
 
 TEST_F(InterceptsThreaded, ACallRunOnTheMainThreadForAWorkerIsReportedAndTheWorkerGoesOn) {
   base::Dispatcher d;
-  std::atomic<bool> done{false};
-  std::string worker_saw = "nothing";
-  std::thread worker([&] {
-    try {
-      d.Send([] { CallThrowDeep(); });
-    } catch (const std::exception& e) {
-      worker_saw = e.what();
-    }
-    done = true;
-    d.Interrupt();
-  });
-  while (!done) {
-    d.ProcessMessages();
-    d.WaitForWork(10);
-  }
-  worker.join();
-  EXPECT_EQ(worker_saw, "nothing");
+  EXPECT_EQ(vt::test::SendFromWorker(d, [] { CallThrowDeep(); }), "nothing");
   auto seen = RecordedDispatches();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].origin, 10);

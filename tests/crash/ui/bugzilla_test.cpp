@@ -1,19 +1,16 @@
 #include "crash/ui/bugzilla.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "crash/core/base64.h"
 #include "support/http_test_server.h"
+#include "tracker_fixture.h"
 
 namespace vt::crash {
 namespace {
 
-using test::HttpTestServer;
 using test::RecordedRequest;
 using test::TestReply;
 
@@ -53,7 +50,7 @@ std::string Fault(const std::string& text) {
 }
 
 // A tracker with two products; `replace` answers one method differently.
-class BugzillaTest : public ::testing::Test {
+class BugzillaTest : public TrackerTest {
  protected:
   void SetUp() override {
     replies_ = {
@@ -76,14 +73,7 @@ class BugzillaTest : public ::testing::Test {
         {"Bug.create", TestReply::Text(Reply(Member("id", "<int>42</int>")))},
         {"Bug.add_attachment", TestReply::Text(Reply(Member("ids", Array({"<int>9</int>"}))))},
     };
-    server_ = std::make_unique<HttpTestServer>();
-    server_->RouteBy([this](const RecordedRequest& r) -> std::optional<TestReply> {
-      if (r.target != "/bugs/xmlrpc.cgi") return std::nullopt;
-      auto it = replies_.find(MethodOf(r));
-      return it == replies_.end() ? std::nullopt : std::optional(it->second);
-    });
-    file_ = std::filesystem::temp_directory_path() / ("vt_bug_" + std::to_string(getpid()));
-    std::ofstream(file_) << "report text";
+    Start({"/bugs", "/bugs/xmlrpc.cgi", &MethodOf, &CreateBugzillaBug}, "vt_bug_", "bugreport.txt");
     c_.account = u"reporter@example.org";
     c_.password = u"pa<ss";
     c_.project = u"vell tarvik";
@@ -94,28 +84,7 @@ class BugzillaTest : public ::testing::Test {
     c_.version = u"2.1";
     c_.callstack_crc = u"0123456789abcdef0123456789abcde";
     c_.assign_to = u"ann@example.org";
-    c_.files = {{"", "bugreport.txt", file_.string()}};
   }
-  void TearDown() override { std::filesystem::remove(file_); }
-
-  bool Run() {
-    HttpOptions o;
-    o.server = "http://127.0.0.1/bugs";
-    o.port = static_cast<uint16_t>(server_->Port());
-    http_ = std::make_unique<TWinHttp>(o);
-    return CreateBugzillaBug(*http_, c_);
-  }
-  std::vector<std::string> Methods() {
-    std::vector<std::string> out;
-    for (const auto& r : server_->Requests()) out.push_back(MethodOf(r));
-    return out;
-  }
-
-  std::map<std::string, TestReply> replies_;
-  std::unique_ptr<HttpTestServer> server_;
-  std::filesystem::path file_;
-  TrackerCase c_;
-  std::unique_ptr<TWinHttp> http_;
 };
 
 TEST_F(BugzillaTest, ABugIsCreatedWithTheMatchedValuesAndItsFileAttached) {
@@ -161,12 +130,7 @@ TEST_F(BugzillaTest, ABugIsCreatedWithTheMatchedValuesAndItsFileAttached) {
 }
 
 TEST_F(BugzillaTest, AFailingCallEndsTheFlowThere) {
-  struct Case {
-    std::string method;
-    TestReply reply;
-    std::string error;  // LastErrorStr, when it is known
-  };
-  const Case cases[] = {
+  const FailingCall cases[] = {
       {"Product.get_enterable_products",
        TestReply::Text(Fault("The username or password you entered is not valid.")),
        "The username or password you entered is not valid."},
@@ -177,18 +141,7 @@ TEST_F(BugzillaTest, AFailingCallEndsTheFlowThere) {
        "no bug id in the reply"},
       {"Bug.add_attachment", TestReply::Close(), ""},
   };
-  for (const auto& c : cases) {
-    SetUp();
-    replies_[c.method] = c.reply;
-    EXPECT_FALSE(Run()) << c.method;
-    const auto methods = Methods();
-    ASSERT_FALSE(methods.empty());
-    EXPECT_EQ(methods.back(), c.method);
-    if (!c.error.empty()) {
-      EXPECT_EQ(http_->LastErrorStr(), c.error) << c.method;
-    }
-    TearDown();
-  }
+  for (const auto& c : cases) ExpectTheFlowToEndAt(c);
 }
 
 }  // namespace

@@ -1,19 +1,16 @@
 #include "crash/ui/mantis.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "crash/core/base64.h"
 #include "support/http_test_server.h"
+#include "tracker_fixture.h"
 
 namespace vt::crash {
 namespace {
 
-using test::HttpTestServer;
 using test::RecordedRequest;
 using test::TestReply;
 
@@ -42,7 +39,7 @@ std::string Fault(const std::string& text) {
                   "</faultstring></SOAP-ENV:Fault>");
 }
 
-class MantisTest : public ::testing::Test {
+class MantisTest : public TrackerTest {
  protected:
   void SetUp() override {
     const std::map<std::string, std::string> values = {
@@ -64,14 +61,8 @@ class MantisTest : public ::testing::Test {
     for (const auto& [method, value] : values) {
       replies_[method] = TestReply::Text(Return(method, value));
     }
-    server_ = std::make_unique<HttpTestServer>();
-    server_->RouteBy([this](const RecordedRequest& r) -> std::optional<TestReply> {
-      if (r.target != "/mantis/api/soap/mantisconnect.php") return std::nullopt;
-      auto it = replies_.find(MethodOf(r));
-      return it == replies_.end() ? std::nullopt : std::optional(it->second);
-    });
-    file_ = std::filesystem::temp_directory_path() / ("vt_issue_" + std::to_string(getpid()));
-    std::ofstream(file_) << "report text";
+    Start({"/mantis", "/mantis/api/soap/mantisconnect.php", &MethodOf, &CreateMantisIssue},
+          "vt_issue_", "screen.png");
     c_.account = u"reporter";
     c_.password = u"pa<ss";
     c_.project = u"VELL TARVIK";
@@ -81,28 +72,7 @@ class MantisTest : public ::testing::Test {
     c_.description = u"details";
     c_.os = u"Debian GNU/Linux 12";
     c_.version = u"2.1";
-    c_.files = {{"", "screen.png", file_.string()}};
   }
-  void TearDown() override { std::filesystem::remove(file_); }
-
-  bool Run() {
-    HttpOptions o;
-    o.server = "http://127.0.0.1/mantis";
-    o.port = static_cast<uint16_t>(server_->Port());
-    http_ = std::make_unique<TWinHttp>(o);
-    return CreateMantisIssue(*http_, c_);
-  }
-  std::vector<std::string> Methods() {
-    std::vector<std::string> out;
-    for (const auto& r : server_->Requests()) out.push_back(MethodOf(r));
-    return out;
-  }
-
-  std::map<std::string, TestReply> replies_;
-  std::unique_ptr<HttpTestServer> server_;
-  std::filesystem::path file_;
-  TrackerCase c_;
-  std::unique_ptr<TWinHttp> http_;
 };
 
 TEST_F(MantisTest, AnIssueIsAddedWithTheMatchedValuesAndItsFileAttached) {
@@ -148,12 +118,7 @@ TEST_F(MantisTest, AnIssueIsAddedWithTheMatchedValuesAndItsFileAttached) {
 }
 
 TEST_F(MantisTest, AFailingCallEndsTheFlowThere) {
-  struct Case {
-    std::string method;
-    TestReply reply;
-    std::string error;  // LastErrorStr, when it is known
-  };
-  const Case cases[] = {
+  const FailingCall cases[] = {
       {"mc_version", TestReply::Text(Fault("Access denied"), 500), "Access denied"},
       {"mc_projects_get_user_accessible",
        TestReply::Text(Return("mc_projects_get_user_accessible", "")), "no project"},
@@ -165,18 +130,7 @@ TEST_F(MantisTest, AFailingCallEndsTheFlowThere) {
       {"mc_issue_add", TestReply::Text(Return("mc_issue_add", "12x")), "no issue id in the reply"},
       {"mc_issue_attachment_add", TestReply::Close(), ""},
   };
-  for (const auto& c : cases) {
-    SetUp();
-    replies_[c.method] = c.reply;
-    EXPECT_FALSE(Run()) << c.method;
-    const auto methods = Methods();
-    ASSERT_FALSE(methods.empty());
-    EXPECT_EQ(methods.back(), c.method);
-    if (!c.error.empty()) {
-      EXPECT_EQ(http_->LastErrorStr(), c.error) << c.method;
-    }
-    TearDown();
-  }
+  for (const auto& c : cases) ExpectTheFlowToEndAt(c);
 }
 
 }  // namespace

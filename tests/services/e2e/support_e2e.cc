@@ -19,12 +19,14 @@
 #include "services/support_centre.h"
 #include "support/checks.h"
 #include "support/http_test_server.h"
+#include "support/program_process.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vt::test::ProcessUid;
 using vt::test::TestReply;
 
 constexpr uid_t kNobody = 65534;
@@ -86,21 +88,6 @@ bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
     vt::base::Dispatcher::Main().ProcessMessages();
   }
   return true;
-}
-
-// The real user id of a process, from /proc; -1 when it is gone.
-long ProcessUid(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "Uid:") {
-      long uid = -1;
-      status >> uid;
-      return uid;
-    }
-    status.ignore(4096, '\n');
-  }
-  return -1;
 }
 
 // Every process whose parent is `pid`, and theirs.

@@ -24,6 +24,7 @@
 
 #include "base/temp_dir.h"
 #include "support/checks.h"
+#include "support/program_process.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 // X11 last: its macros would break the headers above.
@@ -32,6 +33,10 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::ReadFile;
+using vt::test::Sleep;
+using vt::test::StartProgram;
+using vt::test::WaitStatus;
 using vt::test::WindowGeometry;
 
 namespace {
@@ -40,64 +45,19 @@ constexpr char kMainTitle[] = "Vell Tarvik";
 constexpr char kBoxTitle[] = "velltarvik";  // the settings' title bar: the program's name
 constexpr char kAssistantTitle[] = "Send Assistant";
 
-void Sleep(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Screenshot(Display* d, const std::string& name) {
-  const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");
-  if (!dir || !*dir) return;
-  Sleep(400);
-  vt::test::SaveScreen(d, (std::string(dir) + "/" + name).c_str());
-}
-
 int Run(const std::string& command) {
   return std::system(command.c_str());
 }
 
 // The program in a folder of its own (its report file goes beside it) with its language files.
 std::string InstallProgram(const vt::test::TempDir& dir) {
-  fs::create_directories(dir.Path("program/Languages"));
-  fs::copy_file(VT_PROGRAM, dir.Path("program/velltarvik"));
-  fs::permissions(dir.Path("program/velltarvik"), fs::perms::owner_all);
-  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
-    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
+  const std::string program = vt::test::InstallProgram(dir, VT_PROGRAM, VT_LANGUAGES);
   const std::string image = dir.Path("fat.img");
   CHECK(Run("truncate -s 16M '" + image + "' && mkfs.fat -F 16 -n CRASHFAT '" + image +
             "' >/dev/null") == 0);
   setenv("VT_DISK_IMAGES", image.c_str(), 1);
   setenv("HOME", dir.Path("").c_str(), 1);
-  return dir.Path("program/velltarvik");
-}
-
-pid_t Start(const std::string& program, const std::string& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(out, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// The raw wait status, or -1 when the process has not ended within `ms`.
-int WaitStatus(pid_t pid, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    Sleep(50);
-  }
-  return -1;
+  return program;
 }
 
 void Stop(pid_t pid) {
@@ -109,7 +69,7 @@ void Stop(pid_t pid) {
 // Starts the program, waits for its window and for its index, and makes it fail; the box.
 WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::string& log,
                              pid_t& pid) {
-  pid = Start(program, log);
+  pid = StartProgram(program, {}, log, vt::test::LogStreams::kOutputAndErrors);
   CHECK(vt::test::WaitForNamedWindow(d, kMainTitle, 300, 200, 20000).found);
   Sleep(1500);  // the index of the small image is made meanwhile
   kill(pid, SIGSEGV);
@@ -150,7 +110,7 @@ void CloseRound(Display* d, const std::string& suffix) {
   pid_t pid = 0;
   const WindowGeometry box = StartAndCrash(d, program, dir.Path("program.log"), pid);
   if (!box.found) return Stop(pid);
-  Screenshot(d, "crash_box" + suffix + ".png");
+  vt::test::SaveCrashScreenshot(d, "crash_box" + suffix + ".png");
   // Send has the focus; Show is next.
   vt::test::PressKey(d, XK_Tab);
   vt::test::PressKey(d, XK_Return);
@@ -162,7 +122,7 @@ void CloseRound(Display* d, const std::string& suffix) {
     vt::test::PressKey(d, XK_Right);
     CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 60, details.width - 40,
                                60) > 100);
-    Screenshot(d, "crash_callstack" + suffix + ".png");
+    vt::test::SaveCrashScreenshot(d, "crash_callstack" + suffix + ".png");
   }
   vt::test::PressKey(d, XK_c, XK_Control_L);
   // The presenter owns the clipboard once it has handled the key (slowly in a sanitizer build).
@@ -253,7 +213,7 @@ void SendRound(Display* d) {
   Type(d, "Jo Doe");  // the contact form: name, address, remember me, Continue
   Key(d, XK_Tab);
   Type(d, "jo@example.org");
-  Screenshot(d, "crash_contact.png");
+  vt::test::SaveCrashScreenshot(d, "crash_contact.png");
   Key(d, XK_Tab);
   Key(d, XK_Tab);
   Key(d, XK_Return);
@@ -262,7 +222,7 @@ void SendRound(Display* d) {
   Key(d, XK_Tab);
   Key(d, XK_Return);
   Sleep(700);
-  Screenshot(d, "crash_screenshot_form.png");
+  vt::test::SaveCrashScreenshot(d, "crash_screenshot_form.png");
   Key(d, XK_Return);  // the screenshot form ("attach" ticked): Continue has the focus
   const std::string mail = dir.Path("mail/mail-1.json");
   const auto end = Clock::now() + std::chrono::seconds(40);

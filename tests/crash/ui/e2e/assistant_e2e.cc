@@ -75,13 +75,6 @@ void Type(Display* d, const std::string& text) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
-void Screenshot(Display* d, const std::string& name) {
-  const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");
-  if (!dir || !*dir) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  vt::test::SaveScreen(d, (std::string(dir) + "/" + name).c_str());
-}
-
 // A picture for the screenshot form: a blue-green gradient with a dark band.
 std::string WriteSampleScreenshot() {
   const std::string path = std::filesystem::temp_directory_path() / ("vt_assistant_shot_" + std::to_string(getpid()) + ".bmp");
@@ -114,7 +107,7 @@ void Run(Display* d) {
   Type(d, "Jo Doe");
   Key(d, XK_Tab);
   Type(d, "jo@example.org");
-  Screenshot(d, "assistant_contact.png");
+  vt::test::SaveCrashScreenshot(d, "assistant_contact.png");
   Key(d, XK_Tab);     // remember me
   Key(d, XK_Tab);     // Continue, now enabled
   Key(d, XK_Return);  // on a button: pressed
@@ -124,17 +117,17 @@ void Run(Display* d) {
   Type(d, "Searched for a file");
   Key(d, XK_Return);
   Type(d, "and it broke");
-  Screenshot(d, "assistant_details.png");
+  vt::test::SaveCrashScreenshot(d, "assistant_details.png");
   Key(d, XK_Tab);
   Key(d, XK_Return);
 
   // The screenshot form: Continue has the focus; the attach box is ticked with a Space first.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  Screenshot(d, "assistant_screenshot_continue.png");
+  vt::test::SaveCrashScreenshot(d, "assistant_screenshot_continue.png");
   Key(d, XK_Tab);
   Key(d, XK_Tab);
   Key(d, XK_space);
-  Screenshot(d, "assistant_screenshot.png");
+  vt::test::SaveCrashScreenshot(d, "assistant_screenshot.png");
   Key(d, XK_Tab, true);
   Key(d, XK_Tab, true);
   Key(d, XK_Return);

@@ -58,13 +58,6 @@ struct Failure {
   }
 };
 
-void Screenshot(Display* d, const std::string& name) {
-  const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");
-  if (!dir || !*dir) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  vt::test::SaveScreen(d, (std::string(dir) + "/" + name).c_str());
-}
-
 bool WaitGone(Display* d, const char* name) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < end) {
@@ -145,7 +138,7 @@ void Round(Display* d, const std::string& suffix) {
     // The message stands left of the middle in the top rows, dark on the face.
     CHECK(vt::test::DarkPixels(d, box.x + 10, box.y + 8, box.width / 2, 20) > 40);
     vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
-    Screenshot(d, "box_client" + suffix + ".png");
+    vt::test::SaveCrashScreenshot(d, "box_client" + suffix + ".png");
     vt::test::PressKey(d, XK_Return);
     const WindowGeometry alert = vt::test::WaitForNamedWindow(d, kProgressTitle, 150);
     CHECK(alert.found);
@@ -159,7 +152,7 @@ void Round(Display* d, const std::string& suffix) {
       auto blue = [](uint32_t px) { return (px & 0xFF) > ((px >> 16) & 0xFF) + 80; };
       CHECK(blue(vt::test::ScreenPixel(d, bar_left + bar_width * 55 / 100, bar_y)));
       CHECK(!blue(vt::test::ScreenPixel(d, bar_left + bar_width * 70 / 100, bar_y)));
-      Screenshot(d, "box_client_progress" + suffix + ".png");
+      vt::test::SaveCrashScreenshot(d, "box_client_progress" + suffix + ".png");
     }
     alert_seen = true;
     CHECK(WaitGone(d, kProgressTitle));
@@ -181,7 +174,7 @@ void Round(Display* d, const std::string& suffix) {
       CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 60, details.width - 40, 60) > 100);
       CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 220, details.width - 40, 150) < 20);
     }
-    Screenshot(d, "box_client_callstack" + suffix + ".png");
+    vt::test::SaveCrashScreenshot(d, "box_client_callstack" + suffix + ".png");
     vt::test::PressKey(d, XK_Escape);
   }, send);
   CHECK(first.end == BoxEnd::kContinue);

@@ -60,13 +60,6 @@ void Key(Display* d, KeySym sym, KeySym modifier = 0) { vt::test::PressKey(d, sy
 
 void PointAt(Display* d, const Geometry& g) { vt::test::MovePointer(d, g.x + g.width / 2, g.y + 12); }
 
-void Screenshot(Display* d, const std::string& name) {
-  const char* dir = std::getenv("VT_CRASH_SCREENSHOTS");
-  if (!dir || !*dir) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  vt::test::SaveScreen(d, (std::string(dir) + "/" + name).c_str());
-}
-
 // The reporter's screenshot of the screen with the box on it, the pointer drawn in on black.
 void CheckScreenshot(Display* d, const Geometry& box) {
   XTestFakeMotionEvent(d, -1, 100, 100, CurrentTime);
@@ -108,7 +101,7 @@ void Round(Display* d, const std::string& suffix) {
   CHECK(g.found);
   if (suffix.empty()) CheckScreenshot(d, g);
   PointAt(d, g);
-  Screenshot(d, "exception_box" + suffix + ".png");
+  vt::test::SaveCrashScreenshot(d, "exception_box" + suffix + ".png");
   Key(d, XK_Tab);
   Key(d, XK_Return);
   CHECK(Expect(*client, "show").kind == Event::Kind::kChoice);
@@ -118,7 +111,7 @@ void Round(Display* d, const std::string& suffix) {
   // From Send past Continue, Restart and Close to the tabs; Right selects the call stack.
   for (int i = 0; i < 4; ++i) Key(d, XK_Tab);
   Key(d, XK_Right);
-  Screenshot(d, "exception_box_callstack" + suffix + ".png");
+  vt::test::SaveCrashScreenshot(d, "exception_box_callstack" + suffix + ".png");
   Key(d, XK_Escape);
   Event closed = Expect(*client, "continue");
   CHECK(closed.kind == Event::Kind::kClosed && closed.dialog == box);
@@ -131,7 +124,7 @@ void Round(Display* d, const std::string& suffix) {
   CHECK(second != 0);
   CHECK(WaitForBox(d).found);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  Screenshot(d, "exception_box_countdown" + suffix + ".png");
+  vt::test::SaveCrashScreenshot(d, "exception_box_countdown" + suffix + ".png");
   Event ended = Expect(*client, "close");
   CHECK(ended.kind == Event::Kind::kClosed && ended.dialog == second);
 }
@@ -159,7 +152,7 @@ void Progress(Display* d) {
   const Geometry b = WaitForBox(d, 0, "Please wait");
   CHECK(a.found && b.found);
   CHECK(b.y + b.height <= a.y + 2 && a.x + a.width >= 1000);
-  Screenshot(d, "progress_alerts.png");
+  vt::test::SaveCrashScreenshot(d, "progress_alerts.png");
   CHECK(client->Dismiss(first));
   CHECK(client->Dismiss(second));
 }

@@ -1,0 +1,96 @@
+// The end-to-end programs' handling of the program under test: installing it into a temporary
+// folder with its language files, starting it with its output in a log, and watching it run.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/temp_dir.h"
+
+namespace vt::test {
+
+inline void Sleep(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The whole file, or "" when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Copies `program` into dir/program and the files of `languages` into dir/program/Languages,
+// so that what the program writes beside itself stays in the folder. Answers the copy's path.
+inline std::string InstallProgram(const TempDir& dir, const std::string& program,
+                                  const std::string& languages) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.Path("program/Languages"));
+  fs::copy_file(program, dir.Path("program/velltarvik"));
+  fs::permissions(dir.Path("program/velltarvik"), fs::perms::owner_all);
+  for (const auto& e : fs::directory_iterator(languages))
+    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
+  return dir.Path("program/velltarvik");
+}
+
+// Which of the started program's streams go into its log.
+enum class LogStreams { kErrors, kOutputAndErrors };
+
+// Starts `program` with `args`, its standard error (and output, if asked) written to `log`.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& log, LogStreams streams = LogStreams::kErrors) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (streams == LogStreams::kOutputAndErrors) dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The raw wait status, or -1 when the process has not ended within `ms`.
+inline int WaitStatus(pid_t pid, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (std::chrono::steady_clock::now() >= end) return -1;
+    Sleep(50);
+  }
+}
+
+// The exit status (128 when a signal ended it), or -1 when the process has not ended within
+// `ms`.
+inline int WaitExit(pid_t pid, int ms) {
+  const int status = WaitStatus(pid, ms);
+  if (status == -1) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// The real user id of a process, from /proc; -1 when it is gone.
+inline long ProcessUid(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; status >> key;) {
+    if (key == "Uid:") {
+      long uid = -1;
+      status >> uid;
+      return uid;
+    }
+    status.ignore(4096, '\n');
+  }
+  return -1;
+}
+
+}  // namespace vt::test
