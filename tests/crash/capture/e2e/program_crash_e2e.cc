@@ -124,12 +124,14 @@ void CloseRound(Display* d, const std::string& suffix) {
                                60) > 100);
     vt::test::SaveCrashScreenshot(d, "crash_callstack" + suffix + ".png");
   }
-  vt::test::PressKey(d, XK_c, XK_Control_L);
-  // The presenter owns the clipboard once it has handled the key (slowly in a sanitizer build).
+  // Ctrl+C copies the report as the box has it: until its call stacks are complete (slowly in a
+  // sanitizer build) they hold a placeholder, so copy again until they are there.
   std::string copied;
-  for (const auto end = Clock::now() + std::chrono::seconds(10);
-       !NamesMainLoop(copied) && Clock::now() < end; Sleep(200))
+  for (const auto end = Clock::now() + std::chrono::seconds(60);
+       !NamesMainLoop(copied) && Clock::now() < end; Sleep(500)) {
+    vt::test::PressKey(d, XK_c, XK_Control_L);
     copied = Clipboard();
+  }
   CHECK(NamesMainLoop(copied));
   if (const char* keep = std::getenv("VT_CRASH_REPORT_COPY")) std::ofstream(keep) << copied;
   // Close: the last of the right-hand buttons.
