@@ -32,7 +32,7 @@ std::string ConfigHome() {
   return !v.empty() ? v : Under(Home(), "/.config");
 }
 
-// The desktop line of the user's user-dirs.dirs, such as XDG_DESKTOP_DIR="$HOME/Desktop".
+// The desktop folder named in the user's user-dirs.dirs, with $HOME filled in.
 std::string DesktopDir() {
   const std::string home = Home();
   std::ifstream in(ConfigHome() + "/user-dirs.dirs");

@@ -1,5 +1,5 @@
-// The user's desktop, configuration and data folders, by the numbers the reporter's settings use
-// for them, looked up in the user's environment and home folder.
+// Where the user's desktop, configuration and data folders are: each asked for by a folder
+// number, found from the environment and the home folder.
 #pragma once
 
 #include <string>
