@@ -78,10 +78,11 @@ void TFrmTKAbout::ApplyLanguage() {
   VellDirectForm1->UpdateCaption();
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* label = dynamic_cast<direct::TVellDirectLabel*>(Components(i));
-    // The thanks list keeps the text and the fonts it was made with.
-    if (!label || label->Name() == u"lbl") continue;
+    if (!label) continue;
     std::unique_ptr<ILanguageControl> texts = DirectLanguageControl(label);
-    for (classlib::TFont* f : texts->LanguageFonts()) CopyFontBasics(*f, font);
+    // The thanks paragraph keeps the fonts it was made with; its words follow the language.
+    if (label->Name() != u"lbl")
+      for (classlib::TFont* f : texts->LanguageFonts()) CopyFontBasics(*f, font);
     texts->SetLanguageCaption(ReadLangString(
         u"Translation", form_name + u"." + label->Name() + u".caption", texts->LanguageCaption()));
     texts->LanguageChanged();

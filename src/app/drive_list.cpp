@@ -55,8 +55,20 @@ void KeepOneTicked(std::vector<TDriveEntry>& entries, size_t clicked) {
   if (!any && clicked < entries.size()) entries[clicked].Ticked = true;
 }
 
+base::String NoReadableDriveText() {
+  return ReadLangString(
+      u"message", u"NoReadableDrive",
+      u"No drive can be read. Reading NTFS and FAT drives needs root or the disk group.");
+}
+
 TDriveBoxText DriveBoxText(const std::vector<TDriveEntry>& entries) {
   TDriveBoxText result;
+  if (std::none_of(entries.begin(), entries.end(),
+                   [](const TDriveEntry& e) { return e.HasVolume && e.Supported; })) {
+    result.NoReadableVolume = true;
+    result.Text = NoReadableDriveText();
+    return result;
+  }
   base::String text = ReadLangString(u"message", u"AllHardDrive", u"Local Hard Drives") + u"(";
   for (const TDriveEntry& entry : entries) {
     if (!entry.Ticked || !entry.HasVolume) continue;

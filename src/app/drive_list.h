@@ -42,11 +42,14 @@ bool MayTick(const TDriveEntry& entry, bool ticked);
 void KeepOneTicked(std::vector<TDriveEntry>& entries, size_t clicked);
 
 // The closed box's text, "Local Hard Drives(/; /media/usb/ )", and whether no item with a
-// volume is ticked (then the text asks for a drive).
+// volume is ticked (then the text asks for a drive). When no item can be searched at all (no
+// volume could be opened, or none holds NTFS or FAT) asking is no use: the text says why.
 struct TDriveBoxText {
   base::String Text;
   bool NoVolumeTicked = true;
+  bool NoReadableVolume = false;
 };
+base::String NoReadableDriveText();
 TDriveBoxText DriveBoxText(const std::vector<TDriveEntry>& entries);
 
 }  // namespace vt::app

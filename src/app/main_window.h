@@ -170,6 +170,7 @@ class TFrmRSMain : public classlib::TForm,
   bool news_started_ = false;
   bool search_finished_ = false;
   bool no_volume_ticked_ = false;
+  bool no_readable_volume_ = false;
   bool shut_down_ = false;
   TFixedFileInfo version_;
   TFormatSettings format_settings_;

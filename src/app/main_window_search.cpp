@@ -143,10 +143,12 @@ void TFrmRSMain::cbbDriveChange() {
   std::vector<TDriveEntry> entries;
   for (int i = 0; i < cbbDrive->GetCount(); ++i) {
     direct::TVellCboxItem* item = cbbDrive->GetItem(i);
-    entries.push_back({roots_[i], VolumeOf(item) != nullptr, true, item->Checked});
+    entries.push_back(
+        {roots_[i], VolumeOf(item) != nullptr, Supported(VolumeOf(item)), item->Checked});
   }
   TDriveBoxText text = DriveBoxText(entries);
   no_volume_ticked_ = text.NoVolumeTicked;
+  no_readable_volume_ = text.NoReadableVolume;
   cbbDrive->SetText(text.Text);
 }
 
@@ -239,7 +241,8 @@ void TFrmRSMain::cbbkeywordLostFocus() {
 
 void TFrmRSMain::StartSearch() {
   if (no_volume_ticked_) {
-    ShowMessage(RefusalText(TSearchRefusal::kNoVolumeTicked));
+    ShowMessage(no_readable_volume_ ? NoReadableDriveText()
+                                    : RefusalText(TSearchRefusal::kNoVolumeTicked));
     return;
   }
   cbbkeyword->CloseUp();

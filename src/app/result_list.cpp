@@ -23,12 +23,14 @@ void FillResultItem(direct::TVellLboxItem& item, const engine::TFileInfo& record
 
 void InitListHeader(direct::TVellDirectListBox& list) {
   list.ClearHeadItems();
+  int index = 0;
   for (const TResultColumn& column : ResultColumns()) {
     auto head = std::make_unique<direct::TVellLbHeadItem>();
     head->Caption = column.Caption;
     head->Width = column.Width;
     head->AutoSize = column.AutoSize;
     head->Sortable = true;
+    head->DescendingFirst = FirstSortDescending(index++);
     list.AddHeadItem(std::move(head));
   }
 }

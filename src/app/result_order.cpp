@@ -153,9 +153,7 @@ std::vector<int> ByNumber(std::span<const TFileInfo* const> records, int column,
 std::vector<int> SortOrder(std::span<const TFileInfo* const> records, int column, int sort_state,
                            bool sortable) {
   if (!sortable || column < 0 || column > 4) return {};
-  // As ComparerFor: texts start ascending, numbers and types descending.
-  bool text_column = column <= 1;
-  bool ascending = sort_state == 1 ? text_column : !text_column;
+  bool ascending = ClickSortsAscending(column, sort_state);
   if (column == 2 || column == 3) return ByNumber(records, column, ascending);
   return ByText(records, column, ascending);
 }

@@ -98,12 +98,19 @@ TRowKey KeyOf(const TResultRow& row) {
   return {row.Caption, row.Path, row.Type, row.Data};
 }
 
+bool FirstSortDescending(int column) {
+  return column == 0 || column == 1;
+}
+
+bool ClickSortsAscending(int column, int sort_state) {
+  // Only state 1 goes on to state 2; every other state goes on to state 1, the first way.
+  bool first_way = sort_state != 1;
+  return first_way != FirstSortDescending(column);
+}
+
 std::optional<TRowCompare> ComparerFor(int column, int sort_state, bool sortable) {
   if (!sortable || column < 0 || column > 4) return std::nullopt;
-  // Texts start ascending, numbers and types descending; each click turns the order round.
-  bool text_column = column <= 1;
-  bool ascending = sort_state == 1 ? text_column : !text_column;
-  return ascending ? kAscending[column] : kDescending[column];
+  return ClickSortsAscending(column, sort_state) ? kAscending[column] : kDescending[column];
 }
 
 std::optional<TFinishedText> FinishedText(base::StringView templ, int64_t count) {

@@ -59,6 +59,12 @@ TRowKey KeyOf(const TResultRow&& row) = delete;  // the views would outlive the 
 // by the record's values, and a row without a record is equal to any other.
 using TRowCompare = int (*)(const TRowKey& a, const TRowKey& b);
 
+// Name and Path list Z to A on their first click, the others smallest, oldest or A first.
+bool FirstSortDescending(int column);
+// Whether a click on header `column` while its sort state is still `sort_state` sorts
+// ascending: the first click (and every odd one) sorts the column's first way, the next the other.
+bool ClickSortsAscending(int column, int sort_state);
+
 // The comparer a click on header `column` picks while the header's sort state is still
 // `sort_state` (1: Name and Path ascending, the others descending; any other state the other
 // way round). None for a header that is not sortable or a column outside 0 to 4.

@@ -130,12 +130,16 @@ void TApplication::ActivateHint(TPoint screen_pos) {
 void TApplication::ShowHintFor(TControl* control, TPoint pos) {
   if (!control || !show_hint_ || control->Hint().empty()) return;
   if (!hint_window_) hint_window_ = new THintWindow(this);
-  TRect r = hint_window_->CalcHintRect(kHintMaxWidth, control->Hint());
   RECT screen = GetScreenRect();
+  const base::String text =
+      hint_window_->FittingText(kHintMaxWidth, static_cast<int>(screen.Height()), control->Hint());
+  TRect r = hint_window_->CalcHintRect(kHintMaxWidth, text);
+  r.bottom = std::min(r.bottom, r.top + static_cast<int>(screen.Height()));
   int x = std::min(pos.x, static_cast<int>(screen.right) - r.Width());
   int y = pos.y + kCursorHeight;
-  if (y + r.Height() > screen.bottom) y = pos.y - r.Height();
-  hint_window_->ActivateHint(TRect{x, y, x + r.Width(), y + r.Height()}, control->Hint());
+  if (y + r.Height() > screen.bottom)
+    y = std::max(pos.y - r.Height(), static_cast<int>(screen.top));
+  hint_window_->ActivateHint(TRect{x, y, x + r.Width(), y + r.Height()}, text);
   StartHintTimer(static_cast<unsigned>(HintHidePause), true);
 }
 

@@ -107,6 +107,15 @@ void TCustomForm::SetClientHeight(int v) {
   TWinControl::SetClientHeight(v);
 }
 
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  if (!Parent()) {
+    win::SIZE most = win::GetLargestWorkArea();
+    if (most.cx > 0) width = std::min(width, static_cast<int>(most.cx));
+    if (most.cy > 0) height = std::min(height, static_cast<int>(most.cy));
+  }
+  TWinControl::SetBounds(left, top, width, height);
+}
+
 void TCustomForm::ApplyStyles() {
   if (!HasOwnWindow() || Parent()) return;
   TCreateParams p;

@@ -107,6 +107,9 @@ class TCustomForm : public TWinControl {
   void ControlRemoved(TControl* control);
   void SetClientWidth(int v) override;
   void SetClientHeight(int v) override;
+  // A window form is never larger than the largest work area: a larger request (a size read from
+  // a file or a reply, say) is clamped, so that no bitmap of the form's size grows without bound.
+  void SetBounds(int left, int top, int width, int height) override;
   void WndProc(TMessage& message) override;
   void PaintWindow(win::HDC dc) override;
 

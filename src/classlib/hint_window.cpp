@@ -1,5 +1,7 @@
 #include "classlib/hint_window.h"
 
+#include <algorithm>
+
 #include "platform/gdi/text_layout.h"
 #include "platform/win/window.h"
 
@@ -9,6 +11,10 @@ using namespace win;
 
 namespace {
 constexpr int kMargin = 2;
+// A word wider than the hint (a long path has no blank to break at) is broken where the width
+// ends, as an edit control does, rather than widening the hint past the screen.
+constexpr unsigned kTextFormat =
+    gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_EDITCONTROL | gdi::DT_NOPREFIX;
 }
 
 THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
@@ -27,8 +33,26 @@ TRect THintWindow::CalcHintRect(int max_width, const base::String& text) {
   TCanvas& canvas = Canvas();
   canvas.font() = Font()->Gdi();
   TRect r{0, 0, max_width, 0};
-  canvas.DrawText(text, r, gdi::DT_CALCRECT | gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
+  canvas.DrawText(text, r, gdi::DT_CALCRECT | kTextFormat);
   return {0, 0, r.Width() + 2 * (kMargin + 2), r.Height() + 2 * kMargin};
+}
+
+base::String THintWindow::FittingText(int max_width, int max_height, const base::String& text) {
+  constexpr size_t kFirstTry = 1024;
+  size_t take = kFirstTry;
+  while (take < text.size()) {
+    // A head never ends between the two halves of a pair.
+    if (take > 0 && base::IsHighSurrogate(text[take - 1])) ++take;
+    base::String head = text.substr(0, take);
+    const int height = CalcHintRect(max_width, head).Height();
+    if (height > max_height) return head;
+    // Grow in proportion to the room left, with a quarter to spare, so that one or two more
+    // tries pass the height.
+    const size_t grown =
+        take * static_cast<size_t>(max_height) / static_cast<size_t>(std::max(height, 1));
+    take = std::max(grown, take) + take / 4 + 1;
+  }
+  return text;
 }
 
 void THintWindow::ActivateHint(const TRect& rect, const base::String& text) {
@@ -69,7 +93,7 @@ void THintWindow::Paint() {
   canvas.FrameRect(r);
   canvas.brush().style = gdi::BrushStyle::kClear;
   TRect text = r.Inflate(-(kMargin + 2), -kMargin);
-  canvas.DrawText(Caption(), text, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
+  canvas.DrawText(Caption(), text, kTextFormat);
 }
 
 }  // namespace vt::classlib

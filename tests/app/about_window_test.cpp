@@ -50,22 +50,29 @@ TEST_F(AboutWindow, ShowsTheProgramsOwnVersionWithTheMiddlePartsRunTogether) {
   about->Free();
 }
 
-TEST_F(AboutWindow, TakesTheLanguageOfEveryShowButKeepsTheThanksList) {
+TEST_F(AboutWindow, TakesTheLanguageOfEveryShowButKeepsTheThanksFonts) {
   AddLanguages();
   UseLanguage("English");
   TFrmTKAbout* about = OpenAbout();
-  const base::String thanks = about->lbl->Caption();
+  const base::String made_with = about->lbl->Caption();
   struct Case {
     const char* language;
-    const char16_t *caption, *version, *email, *home, *thank, *font;
+    const char16_t *caption, *version, *email, *home, *thank, *font, *thanks;
     int size;
   } cases[] = {
       {"German", u"Über", u"Aktuelle Version:", u"Support-E-Mail:", u"Homepage:",
-       u"Wir danken den folgenden Personen für ihre Beiträge", u"Tahoma", 8},
+       u"Wir danken den folgenden Personen für ihre Beiträge", u"Tahoma",
+       u"Den Übersetzern seiner Sprachdateien, den Menschen, die seine frühen Versionen "
+       u"ausprobiert und uns ihre Funde mitgeteilt haben, und den Machern der freien "
+       u"Bibliotheken und Werkzeuge, mit denen es gebaut ist.",
+       8},
       {"Chinese (Simplified)", u"关于", u"当前版本：", u"支持邮箱：", u"主页：",
-       u"感谢以下人士的贡献", u"WenQuanYi Zen Hei", 9},
+       u"感谢以下人士的贡献", u"WenQuanYi Zen Hei",
+       u"本程序语言文件的译者，试用早期版本并把发现告诉我们的人们，以及构建本程序所用的自由库和"
+       u"工具的作者。",
+       9},
       {"English", u"About", u"Current Version:", u"Support Email:", u"HomePage:",
-       u"Thanks for the following their controbutions", u"Tahoma", 8},
+       u"Thanks for the following their controbutions", u"Tahoma", made_with.c_str(), 8},
   };
   for (const Case& c : cases) {
     UseLanguage(c.language);
@@ -83,8 +90,9 @@ TEST_F(AboutWindow, TakesTheLanguageOfEveryShowButKeepsTheThanksList) {
     // The links keep their look: underlined, light blue under the mouse.
     EXPECT_TRUE(about->lblweb->Font()->Style().Contains(classlib::TFontStyle::fsUnderline));
     EXPECT_EQ(about->lblweb->FontOver()->Color(), 0xFFB516u);
-    // The thanks list: its own text and italic dark grey Tahoma, whatever the language.
-    EXPECT_EQ(about->lbl->Caption(), thanks);
+    // The thanks paragraph: the language's words in italic dark grey Tahoma, whatever the
+    // language.
+    EXPECT_EQ(about->lbl->Caption(), c.thanks) << c.language;
     EXPECT_EQ(about->lbl->Font()->Name(), u"Tahoma");
     EXPECT_TRUE(about->lbl->Font()->Style().Contains(classlib::TFontStyle::fsItalic));
     EXPECT_EQ(about->lbl->Font()->Color(), 0x383838u);

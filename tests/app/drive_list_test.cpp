@@ -73,30 +73,41 @@ TEST(DirList, UnsupportedVolumesCannotBeTickedAndOneStaysTicked) {
   EXPECT_EQ(Ticks(entries), (std::vector<bool>{true, false}));
 }
 
-TEST(DriveBoxText, ListsTheTickedRoots) {
+TEST(DriveBoxText, ListsTheTickedRootsOrSaysWhyNoneCanBeSearched) {
   SetLanguageFilePath(u"");
+  const base::String why = NoReadableDriveText();
   struct Case {
     std::vector<TDriveEntry> entries;
-    const char16_t* text;
-    bool none;
+    base::String text;
+    bool none, unreadable;
   };
   const Case cases[] = {
       {{Entry(u"/", true, true), Entry(u"/media/usb/", true, true)},
        u"Local Hard Drives(/; /media/usb/ )",
+       false,
        false},
       {{Entry(u"/", true, false), Entry(u"sdb1:/", true, true)},
        u"Local Hard Drives(sdb1:/ )",
+       false,
        false},
-      {{Entry(u"", true, true)}, u"Local Hard Drives(?/ )", false},
-      {{Entry(u"/", true, false)}, u"Please Select a Hard Drives", true},
-      {{}, u"Please Select a Hard Drives", true},
-      {{TDriveEntry{u"", false, false, true}}, u"Please Select a Hard Drives", true},
+      {{Entry(u"", true, true)}, u"Local Hard Drives(?/ )", false, false},
+      {{Entry(u"/", true, false)}, u"Please Select a Hard Drives", true, false},
+      {{Entry(u"/", false, false), Entry(u"/boot/", true, false)},
+       u"Please Select a Hard Drives",
+       true,
+       false},
+      // Nothing listed, nothing opened, nothing in a known format: the box says why.
+      {{}, why, true, true},
+      {{TDriveEntry{u"", false, false, true}}, why, true, true},
+      {{Entry(u"/", false, false), Entry(u"/home/", false, false)}, why, true, true},
   };
   for (const Case& c : cases) {
     TDriveBoxText text = DriveBoxText(c.entries);
     EXPECT_EQ(text.Text, c.text);
     EXPECT_EQ(text.NoVolumeTicked, c.none);
+    EXPECT_EQ(text.NoReadableVolume, c.unreadable);
   }
+  EXPECT_NE(why.find(u"root"), base::String::npos);  // it names what gives access
 }
 
 TEST(DriveItems, ShowLabelAndRootOrWhyTheVolumeIsNotSearched) {

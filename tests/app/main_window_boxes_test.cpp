@@ -112,6 +112,33 @@ TEST_F(MainWindowBoxes, EnterInTheKeywordBoxSearches) {
   Close(w);
 }
 
+// Ctrl+A in the keyword box selects the whole keyword, as the box's "Select All" does, so that
+// what is typed next replaces it; Home and End take the caret to either end.
+TEST_F(MainWindowBoxes, CtrlAInTheKeywordBoxSelectsTheWholeKeyword) {
+  TFrmRSMain* w = Open();
+  w->Show();
+  ClickKeywordBox(w);
+  hb_->Type(u"report");
+  const auto key = [&](win::UINT vk) {
+    hb_->KeyDown(vk);
+    hb_->KeyUp(vk);
+  };
+  key(win::VK_HOME);
+  hb_->Type(u"a");
+  key(win::VK_END);
+  hb_->Type(u"s");
+  EXPECT_EQ(w->cbbkeyword->Text(), u"areports");
+  key(win::VK_LEFT);
+  hb_->KeyDown(win::VK_CONTROL);
+  key('A');
+  hb_->KeyUp(win::VK_CONTROL);
+  EXPECT_EQ(w->cbbkeyword->GetSelText(), u"areports");
+  EXPECT_EQ(w->cbbkeyword->Text(), u"areports");
+  hb_->Type(u"x");
+  EXPECT_EQ(w->cbbkeyword->Text(), u"x");
+  Close(w);
+}
+
 // Without the English language file the program says so in a plain box, then ends with a
 // failure status.
 TEST_F(MainWindowBoxes, WithoutTheEnglishFileAPlainBoxSaysSoAndTheProgramFails) {

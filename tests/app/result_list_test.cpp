@@ -7,6 +7,7 @@
 
 #include "app/language.h"
 #include "app/result_rows.h"
+#include "ui/direct/list_box_rules.h"
 
 namespace vt::app {
 namespace {
@@ -81,6 +82,33 @@ TEST_F(ResultListTest, AHeaderClickSortsByThatColumn) {
     head->SortState = c.state;
     SortForHeaderClick(list_, *head, c.column);
     EXPECT_EQ(Names(), c.order) << "column " << c.column << " state " << int(c.state);
+  }
+}
+
+// The arrow a header shows after a click points the way the rows were sorted, whichever way
+// that column sorts first.
+TEST_F(ResultListTest, TheSortArrowShowsTheOrderTheClickMade) {
+  InitListHeader(list_);
+  std::vector<TFileInfo*> batch = {File(u"b.txt", 300, 20), File(u"c.doc", 100, 10),
+                                   File(u"a.jpg", 200, 30)};
+  AddResultList(list_, batch, TFormatSettings());
+  const std::vector<base::String> ascending[] = {{u"a.jpg", u"b.txt", u"c.doc"},
+                                                 {},
+                                                 {u"c.doc", u"a.jpg", u"b.txt"},
+                                                 {u"c.doc", u"b.txt", u"a.jpg"},
+                                                 {u"c.doc", u"a.jpg", u"b.txt"}};
+  for (int column : {0, 2, 3, 4}) {
+    direct::TVellLbHeadItem* head = list_.GetHeadItem(column);
+    for (uint8_t before : {0, 1, 2}) {
+      head->SortState = before;
+      SortForHeaderClick(list_, *head, column);
+      head->SortState = before == 1 ? 2 : 1;  // as the list box moves it on after the click
+      std::vector<base::String> names = Names();
+      ASSERT_TRUE(names == ascending[column] ||
+                  std::vector<base::String>(names.rbegin(), names.rend()) == ascending[column]);
+      EXPECT_EQ(direct::SortArrowFrame(*head), names == ascending[column] ? 0 : 1)
+          << "column " << column << " state " << int(before);
+    }
   }
 }
 

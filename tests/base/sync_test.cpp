@@ -83,15 +83,19 @@ TEST(EventThreaded, AutoResetHandsEachSetToOneWaiter) {
   EXPECT_FALSE(e.IsSet());
 }
 
-// The waiter may destroy the event as soon as it wakes; Set must be done with it by then.
+// The waiter may destroy the event as soon as it wakes; Set must be done with it by then (a
+// sanitizer build sees a Set that is not). Each wake comes from that Set, which the event keeps.
 TEST(EventThreaded, WaiterMayDestroyTheEventRightAfterWaking) {
-  for (int i = 0; i < 200; ++i) {
-    auto e = std::make_unique<Event>();
-    Event* raw = e.get();
-    std::thread setter([raw] { raw->Set(); });
-    e->WaitFor();
-    e.reset();
-    setter.join();
+  for (bool manual : {true, false}) {
+    for (int i = 0; i < 200; ++i) {
+      auto e = std::make_unique<Event>(manual);
+      Event* raw = e.get();
+      std::thread setter([raw] { raw->Set(); });
+      EXPECT_EQ(e->WaitFor(), WaitResult::Signaled);
+      EXPECT_EQ(e->IsSet(), manual) << "manual " << manual;  // an auto-reset wake takes the set
+      e.reset();
+      setter.join();
+    }
   }
 }
 

@@ -442,16 +442,52 @@ TEST_F(Forms, TheFocusedControlHearsWhenItsWindowLosesAndRegainsTheFocus) {
 
 TEST_F(Forms, TheApplicationCanOutliveTheWindowSystem) {
   TForm* form = ShownForm(0, 0, 100, 100);
+  bool destroyed = false;
+  form->OnDestroy = [&](TObject*) { destroyed = true; };
   auto* child = new TRecorder(form, &events_);
   child->SetParent(form);
+  child->SetBounds(0, 0, 50, 50);
   auto* timer = new TTimer(form);
   timer->SetOnTimer([](TObject*) {});
   hb_->MoveMouse(5, 5);
   hb_->Press(0);  // the child holds the capture
+  ASSERT_EQ(GetCaptureControl(), child);
   ShutdownWindowSystem();
   child->Free();
+  EXPECT_EQ(form->ControlCount(), 0);
+  EXPECT_EQ(GetCaptureControl(), nullptr);  // the capture does not outlive its control
   delete app_;  // frees the form and the timer
   app_ = nullptr;
+  EXPECT_TRUE(destroyed);
+}
+
+TEST_F(Forms, AFormIsNeverLargerThanTheLargestWorkArea) {
+  const RECT work = GetWorkArea();  // the only monitor here
+  struct Case {
+    int width, height, want_width, want_height;
+  };
+  const Case cases[] = {
+      {16000, 12000, work.Width(), work.Height()},
+      {work.Width() + 1, 300, work.Width(), 300},
+      {300, work.Height(), 300, work.Height()},
+      {640, 480, 640, 480},
+  };
+  for (bool shown : {false, true}) {
+    for (const Case& c : cases) {
+      auto* form = shown ? ShownForm(0, 0, 100, 100) : new TForm(app_);
+      form->SetBounds(10, 20, c.width, c.height);
+      EXPECT_EQ(form->Width(), c.want_width) << c.width << " shown " << shown;
+      EXPECT_EQ(form->Height(), c.want_height) << c.height << " shown " << shown;
+      EXPECT_EQ(form->Left(), 10);
+      form->Free();
+    }
+  }
+  // A form inside another is laid out by its parent, not by the screen.
+  TForm* outer = ShownForm(0, 0, 100, 100);
+  auto* inner = new TForm(app_);
+  inner->SetParent(outer);
+  inner->SetBounds(0, 0, 5000, 50);
+  EXPECT_EQ(inner->Width(), 5000);
 }
 
 TEST_F(Forms, AnExceptionFromAHandlerReachesTheApplicationNotTheWindowSystem) {

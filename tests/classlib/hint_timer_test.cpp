@@ -79,6 +79,38 @@ TEST_F(Hints, NoHintWithoutShowHintOrText) {
   EXPECT_EQ(app_->HintWindow()->Caption(), u"A label");
 }
 
+// A hint of a very long text (a path of thousands of characters, no blank in it) shows what the
+// screen holds: no wider than a hint is, no taller than the screen, laid out from a head of the
+// text that just passes the screen's height. Short texts show whole.
+TEST_F(Hints, AVeryLongHintShowsAsMuchAsTheScreenHolds) {
+  const RECT screen = GetScreenRect();
+  base::String path;
+  while (path.size() < 32000) path += u"/folder";
+  struct Case {
+    base::String hint;
+    bool whole;
+  };
+  const Case cases[] = {{path, false}, {path.substr(0, 300), true}, {u"Search now", true}};
+  for (const Case& c : cases) {
+    button_->SetHint(c.hint);
+    app_->CancelHint();
+    hb_->MoveMouse(120, 115);
+    app_->ActivateHint({120, 115});
+    ASSERT_TRUE(HintShown());
+    THintWindow* hint = app_->HintWindow();
+    const base::String shown = hint->Caption();
+    EXPECT_EQ(shown == c.hint, c.whole) << c.hint.size();
+    EXPECT_EQ(c.hint.compare(0, shown.size(), shown), 0);  // a head of the text
+    EXPECT_LE(hint->Width(), 300 + 8);
+    EXPECT_LE(hint->Height(), screen.Height());
+    EXPECT_GE(hint->Top(), screen.top);
+    if (!c.whole) {
+      EXPECT_GT(hint->CalcHintRect(300, shown).Height(), screen.Height());
+      EXPECT_LT(shown.size(), c.hint.size() / 2);
+    }
+  }
+}
+
 using Timers = ClasslibTest;
 
 TEST_F(Timers, ATimerTicksOnTheClockWhileEnabled) {

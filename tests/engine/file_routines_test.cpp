@@ -1,6 +1,9 @@
 #include "engine/file_routines.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -27,11 +30,28 @@ TEST(IncludeTrailingBackslash, AppendsTheDelimiterOnce) {
   EXPECT_EQ(IncludeTrailingBackslash(u""), u"/");
 }
 
-TEST(EnablePrivilege, UnknownOrEmptyNamesAreRefused) {
-  EXPECT_FALSE(EnablePrivilege(u""));
-  EXPECT_FALSE(EnablePrivilege(u"SeNoSuchPrivilege"));
-  // Whatever the process holds, asking twice gives the same answer.
-  EXPECT_EQ(EnablePrivilege(u"SeBackupPrivilege"), EnablePrivilege(u"SeBackupPrivilege"));
+// The capability as the kernel reports it to capget, apart from how the code reads it.
+bool KernelGrants(int cap) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[cap / 32].effective >> (cap % 32)) & 1;
+}
+
+TEST(EnablePrivilege, ReportsTheCapabilityThePrivilegeStandsForAndRefusesOtherNames) {
+  struct Case {
+    const char16_t* name;
+    int cap;  // -1: always refused
+  };
+  const Case cases[] = {
+      {u"SeBackupPrivilege", CAP_DAC_READ_SEARCH},
+      {u"SeDebugPrivilege", CAP_SYS_PTRACE},
+      {u"", -1},
+      {u"SeNoSuchPrivilege", -1},
+      {u"sebackupprivilege", -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EnablePrivilege(c.name), c.cap >= 0 && KernelGrants(c.cap)) << base::ToUtf8(c.name);
 }
 
 }  // namespace

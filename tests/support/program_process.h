@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/temp_dir.h"
@@ -77,6 +79,38 @@ inline int WaitExit(pid_t pid, int ms) {
   const int status = WaitStatus(pid, ms);
   if (status == -1) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// Ends `pid` only while it is still this process's child: running, or ended and not yet reaped
+// (which keeps its number taken). A number already reaped may belong to another process by now.
+inline void KillIfOurs(pid_t pid) {
+  siginfo_t info{};
+  if (pid <= 0 || waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Gives every program the test starts from now on a home, settings, state, cache and runtime
+// folder of its own inside `dir`, and no invoking user (a test that wants one sets it after
+// this): a copy of the program running elsewhere, started by a user or by another checkout's
+// tests, then has another single-instance socket and other settings, and changes nothing here.
+inline void UsePrivateFolders(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  const std::pair<const char*, const char*> folders[] = {
+      {"HOME", "home"},
+      {"XDG_CONFIG_HOME", "home/.config"},
+      {"XDG_STATE_HOME", "home/.local/state"},
+      {"XDG_DATA_HOME", "home/.local/share"},
+      {"XDG_CACHE_HOME", "home/.cache"},
+      {"XDG_RUNTIME_DIR", "xdg-run"},
+      {"VT_RUNTIME_DIR", "run"},
+  };
+  for (const auto& [name, folder] : folders) {
+    fs::create_directories(dir.Path(folder));
+    fs::permissions(dir.Path(folder), fs::perms::owner_all);
+    setenv(name, dir.Path(folder).c_str(), 1);
+  }
+  for (const char* invoker : {"PKEXEC_UID", "SUDO_UID", "SUDO_USER", "SUDO_GID"}) unsetenv(invoker);
 }
 
 // The real user id of a process, from /proc; -1 when it is gone.

@@ -19,8 +19,14 @@ struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The viewable window titled `name` anywhere under `w`, in root coordinates; the topmost first.
-inline WindowGeometry FindNamedWindow(Display* d, Window w, const char* name) {
+inline bool SamePlace(const WindowGeometry& a, const WindowGeometry& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The viewable window titled `name` anywhere under `w`, in root coordinates, that does not
+// stand at `other`'s place and size; the topmost first.
+inline WindowGeometry FindNamedWindow(Display* d, Window w, const char* name,
+                                      const WindowGeometry& other = {}) {
   char* title = nullptr;
   WindowGeometry g;
   XWindowAttributes a;
@@ -30,24 +36,27 @@ inline WindowGeometry FindNamedWindow(Display* d, Window w, const char* name) {
     int x = 0, y = 0;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     g = WindowGeometry{true, x, y, a.width, a.height};
+    if (other.found && SamePlace(g, other)) g = {};
   }
   if (title) XFree(title);
   if (g.found) return g;
   Window root, parent, *kids = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return g;
-  for (unsigned i = n; i-- > 0 && !g.found;) g = FindNamedWindow(d, kids[i], name);
+  for (unsigned i = n; i-- > 0 && !g.found;) g = FindNamedWindow(d, kids[i], name, other);
   if (kids) XFree(kids);
   return g;
 }
 
 // The window titled `name` once it is on screen wider than `min_width` and higher than
 // `min_height`; not found after `timeout_ms`.
-inline WindowGeometry WaitForNamedWindow(Display* d, const char* name, int min_width = 0, int min_height = 0,
-                                         int timeout_ms = 10000) {
+// A window of the same title standing at `other`'s place and size is not the one waited for.
+inline WindowGeometry WaitForNamedWindow(Display* d, const char* name, int min_width = 0,
+                                         int min_height = 0, int timeout_ms = 10000,
+                                         const WindowGeometry& other = {}) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
-    WindowGeometry g = FindNamedWindow(d, DefaultRootWindow(d), name);
+    WindowGeometry g = FindNamedWindow(d, DefaultRootWindow(d), name, other);
     if (g.found && g.width > min_width && g.height > min_height) return g;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

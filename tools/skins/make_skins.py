@@ -332,8 +332,9 @@ def list_header_split(cairo):
 
 
 def list_arrow(cairo):
-    """Frames: sort state 1 (up), sort state 2 (down); 10 x 24 each. The list draws the arrow at
-    the header's top edge, so each frame is as tall as the header and centres its chevron."""
+    """Frames: ascending (up), descending (down); 10 x 24 each. The list shows the frame of the way
+    a column is sorted, whichever way it sorts first. It draws the arrow at the header's top
+    edge, so each frame is as tall as the header and centres its chevron."""
     s, cr = surface(cairo, 20, 24)
     chevron(cr, 0, 7, 10, "up", GLYPH)
     chevron(cr, 10, 7, 10, "down", GLYPH)

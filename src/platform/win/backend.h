@@ -41,6 +41,11 @@ class Backend {
   virtual uint64_t NowMs() = 0;
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() = 0;
+  // The size of the largest monitor's work area: no top-level window needs to be larger.
+  virtual SIZE LargestWorkArea() {
+    RECT r = WorkArea();
+    return SIZE{r.Width(), r.Height()};
+  }
 
   virtual void CreateNative(HWND hwnd, const NativeWindowInfo& info) = 0;
   virtual void DestroyNative(HWND hwnd) = 0;

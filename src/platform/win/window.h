@@ -207,5 +207,7 @@ BOOL DwmIsCompositionEnabled();
 // Screen and work area as the backend sees them.
 RECT GetScreenRect();
 RECT GetWorkArea();
+// The largest monitor's work area; 0 by 0 while no backend is installed.
+SIZE GetLargestWorkArea();
 
 }  // namespace vt::win

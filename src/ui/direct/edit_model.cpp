@@ -103,6 +103,11 @@ void TEditModel::Insert(base::StringView s) {
 
 bool TEditModel::Char(char16_t code, bool ctrl_only) {
   switch (code) {
+    case 1:  // Ctrl+A: everything, as the box's "Select All" does
+      if (!ctrl_only || text_.empty() || sel_text_ == text_) return false;
+      SelectAll();
+      caret_at_start_ = false;
+      return true;
     case 3:
       if (ctrl_only) Copy();
       return false;
@@ -171,6 +176,12 @@ bool TEditModel::Step(int direction) {
   return had;
 }
 
+bool TEditModel::Jump(int index) {
+  if (!HasSelection() && sel_length_ == index) return false;
+  SetCaret(index);
+  return true;
+}
+
 bool TEditModel::Key(unsigned vk) {
   switch (vk) {
     case win::VK_LEFT:
@@ -181,6 +192,10 @@ bool TEditModel::Key(unsigned vk) {
       return Step(1);
     case win::VK_DELETE:
       return DeleteRight();
+    case win::VK_HOME:
+      return Jump(0);
+    case win::VK_END:
+      return Jump(Length());
     default:
       return false;
   }

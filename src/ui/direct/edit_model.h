@@ -38,9 +38,10 @@ class TEditModel {
   void ClearSelection();
 
   // A character message; answers whether the edit must redraw. `ctrl_only` tells whether the
-  // shift state is exactly Ctrl (Ctrl+C copies only then).
+  // shift state is exactly Ctrl (Ctrl+C copies and Ctrl+A selects everything only then).
   bool Char(char16_t code, bool ctrl_only);
-  // A key-down (virtual-key code); answers whether the edit must redraw.
+  // A key-down (virtual-key code): the arrows step, Home and End go to either end, Delete
+  // deletes. Answers whether the edit must redraw.
   bool Key(unsigned vk);
   void Copy() const;
   void Cut();
@@ -69,6 +70,7 @@ class TEditModel {
   bool Backspace();
   bool DeleteRight();
   bool Step(int direction);
+  bool Jump(int index);
   void Collapse();
   void ClampCaret();
   int Length() const { return static_cast<int>(text_.size()); }

@@ -112,6 +112,8 @@ class TVellLbHeadItem {
   Rect CheckRect = kNoRect;
   bool Sortable = false;
   uint8_t SortState = 0;  // 0 unsorted, 1 and 2 the two directions
+  // The owner sorts this column descending in state 1, so its arrows change places.
+  bool DescendingFirst = false;
   Rect HeadRect = kNoRect;
   Rect SplitRect = kNoRect;
 };

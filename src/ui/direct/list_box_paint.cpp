@@ -230,8 +230,8 @@ void TVellDirectListBox::PaintHeader(int header_end) {
     Rect drawn = caption;
     canvas.DrawText(column->Caption, drawn,
                     gdi::DT_LEFT | gdi::DT_END_ELLIPSIS | gdi::DT_SINGLELINE);
-    if (column->Sortable && (column->SortState == 1 || column->SortState == 2)) {
-      const skin::PngPtr& arrow = arrow_frames_[column->SortState - 1];
+    if (std::optional<int> frame = SortArrowFrame(*column)) {
+      const skin::PngPtr& arrow = arrow_frames_[*frame];
       if (Has(arrow)) canvas.Draw(caption.right + 2, 0, *arrow);
     }
     if (column->SplitRect == kNoRect) break;

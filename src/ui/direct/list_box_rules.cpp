@@ -82,6 +82,12 @@ void AdvanceSortState(ListBoxModel& model, int index) {
   }
 }
 
+std::optional<int> SortArrowFrame(const TVellLbHeadItem& column) {
+  if (!column.Sortable || (column.SortState != 1 && column.SortState != 2)) return std::nullopt;
+  bool descending = (column.SortState == 2) != column.DescendingFirst;
+  return descending ? 1 : 0;
+}
+
 std::optional<int> DraggedColumnWidth(int start_width, int start_x, int x) {
   int width = x + start_width - start_x;
   if (width < kMinimumColumnWidth) return std::nullopt;

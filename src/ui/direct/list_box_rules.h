@@ -28,6 +28,10 @@ void SelectByRubberBand(ListBoxModel& model, gdi::Point start, gdi::Point curren
 // Columns that are not sortable keep their state.
 void AdvanceSortState(ListBoxModel& model, int index);
 
+// The sort arrow a column shows: 0 the ascending arrow, 1 the descending one, none while the
+// column is unsorted or does not sort.
+std::optional<int> SortArrowFrame(const TVellLbHeadItem& column);
+
 inline constexpr int kMinimumColumnWidth = 30;
 // The width a splitter drag gives, or none while it would be below the minimum.
 std::optional<int> DraggedColumnWidth(int start_width, int start_x, int x);

@@ -39,6 +39,12 @@ int TVellPopupMenu::ArrowColumn() const {
   return img_sub_arrow_->Width() / sub_arrow_state_count_ + 2;
 }
 
+int TVellPopupMenu::TextInset() const {
+  if (image_list_) return 2 + image_list_->Width() + 2;
+  const PngPtr& mark = check_frames_[0];
+  return 2 + (mark && !mark->Empty() ? mark->Width() + 2 : 4);
+}
+
 bool TVellPopupMenu::BarShown(int level) const {
   return level == 1 && have_bar_ && Has(img_bar_);
 }
@@ -67,8 +73,13 @@ void TVellPopupMenu::MeasureLevel(int level, TVellMenuItem* item) {
     if (!it.Caption.empty()) it.CaptionSize = canvas.TextExtent(it.Caption);
     if (it.ShortCut() != classlib::scNone)
       it.ShortCutSize = canvas.TextExtent(classlib::ShortCutToText(it.ShortCut()));
-    const int row = std::max(it.ShortCutSize.cx, 0) + check_column + image_column +
-                    std::max(it.CaptionSize.cx, 0) + 2 + (it.HasItems() ? arrow_column : 0);
+    const int arrow = it.HasItems() ? arrow_column : 0;
+    int row = std::max(it.ShortCutSize.cx, 0) + check_column + image_column +
+              std::max(it.CaptionSize.cx, 0) + 2 + arrow;
+    // The row's edges lie 2 pixels inside the level's body on either side.
+    if (it.ShortCutSize.cx >= 0)
+      row = std::max(
+          row, 3 * TextInset() + std::max(it.CaptionSize.cx, 0) + it.ShortCutSize.cx + 4 + arrow);
     s.Width = std::max(s.Width, row);
   }
   // A level with nothing to show stays 0 by 0, so that it is never shown.

@@ -40,7 +40,7 @@ void TVellPopupMenu::PaintItem(int level, TVellMenuItem& item) {
   if (!item.Caption.empty()) PaintText(level, item.Caption, font, item.CaptionSize, x, item.Bounds);
   const PngPtr& arrow = arrow_frames_[0];
   if (item.ShortCut() != classlib::scNone) {
-    int right = item.Bounds.right - 2;
+    int right = item.Bounds.right - TextInset();
     if (item.HasItems() && arrow) right -= arrow->Width();
     PaintText(level, classlib::ShortCutToText(item.ShortCut()), font, item.ShortCutSize,
               right - item.ShortCutSize.cx, item.Bounds);

@@ -255,6 +255,14 @@ void TVellCoustomPaintor::Hover(TMessage& m) {
   if (code == hot_) return;
   HideHint();
   hot_ = code;
+  // Windows' own frame asks to hear when the pointer leaves it; without that a button the
+  // pointer left straight out of the window, or into the page, would stay lit.
+  if (hot_ && form_ && form_->HandleAllocated()) {
+    TRACKMOUSEEVENT tme;
+    tme.dwFlags = TME_LEAVE | TME_NONCLIENT;
+    tme.hwndTrack = form_->Handle();
+    TrackMouseEvent(&tme);
+  }
   RepaintFrame();
   for (int i = 1; i < kNcBtnCount && resource_; ++i)
     if (kNcBtnHitCodes[i] == code &&

@@ -160,6 +160,9 @@ class TVellPopupMenu : public classlib::TPopupMenu {
   const classlib::TFont& StateFont(const TVellMenuItem& item, bool open_selects) const;
   int ItemRowHeight(const TVellMenuItem& item) const;
   int ArrowColumn() const;
+  // How far a caption stands in from its row's left edge (room for a mark or an icon); a
+  // shortcut text keeps the same room at the right, and as much again from the caption.
+  int TextInset() const;
   bool BarShown(int level) const;
   int CheckFrameWidth() const;
   void FitToWorkArea(LevelData& data) const;

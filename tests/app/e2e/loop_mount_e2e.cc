@@ -93,12 +93,11 @@ class Program {
  public:
   Program(const vt::test::TempDir& dir, const std::string& keyword) : log_(dir.Path("run.log")) {
     fs::create_directories(dir.Path("program/Languages"));
-    fs::create_directories(dir.Path("run"));
     std::string program = dir.Path("program/velltarvik");
     fs::copy_file(VT_PROGRAM, program);
     for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
       fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
-    setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
+    vt::test::UsePrivateFolders(dir);
     setenv("VT_DEBUG_OUTPUT", "1", 1);
     unsetenv("VT_DISK_IMAGES");
     pid_ = fork();

@@ -32,7 +32,6 @@
 #include "support/x_input.h"
 #include "support/xvfb.h"
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using vt::test::DarkPixels;
 using vt::test::InstallProgram;
@@ -121,10 +120,9 @@ void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
 void Test(Display* x, const vt::test::TempDir& dir) {
   CHECK(MakeDisk(dir));
   std::string program = InstallProgram(dir, VT_PROGRAM, VT_LANGUAGES);
+  vt::test::UsePrivateFolders(dir);
   setenv("VT_DISK_IMAGES", dir.Path("disk.img").c_str(), 1);
-  setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
   setenv("VT_DEBUG_OUTPUT", "1", 1);
-  fs::create_directories(dir.Path("run"));
 
   std::string log = dir.Path("first.log");
   pid_t first = StartProgram(program, {"report"}, log);
@@ -166,7 +164,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   std::string config = ReadFile(dir.Path("program/config.ini"));
   CHECK(config.find("[DirList]") != std::string::npos);
   CHECK(config.find("Language=") != std::string::npos);
-  if (WaitExit(first, 0) == -1) kill(first, SIGKILL);
+  vt::test::KillIfOurs(first);
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   html.headers.push_back("Content-Type: text/html; charset=utf-8");
   server.Route(page + "home", html);
 
-  setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
+  vt::test::UsePrivateFolders(dir);
   setenv("VT_DEBUG_OUTPUT", "1", 1);
   setenv("PKEXEC_UID", std::to_string(kNobody).c_str(), 1);
   const std::string log = dir.Path("program.log");
@@ -313,10 +313,8 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   CHECK(WaitUntil([&] { return PlaceOf(x, FindWindow(x, "Support Center")).viewable; }, 5000));
 
   kill(pid, SIGTERM);
-  if (WaitExit(pid, 10000) == -1) {
-    kill(pid, SIGKILL);
-    WaitExit(pid, 5000);
-  }
+  WaitExit(pid, 10000);
+  vt::test::KillIfOurs(pid);
   if (vt::test::failures) std::fprintf(stderr, "%s\n", vt::test::ReadFile(log).c_str());
 }
 

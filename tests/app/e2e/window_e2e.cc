@@ -32,7 +32,6 @@
 #include "support/x_input.h"
 #include "support/xvfb.h"
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using vt::test::DarkPixels;
 using vt::test::InstallProgram;
@@ -244,8 +243,7 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   Window w = WaitMain(x);
   CHECK(w != None);
   if (w == None) {
-    kill(first, SIGKILL);
-    WaitExit(first, 2000);
+    vt::test::KillIfOurs(first);
     return;
   }
   const Box normal{(kScreenW - kWidth) / 2, (kScreenH - kHeight) / 2, kWidth, kHeight};
@@ -330,10 +328,7 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   auto [cx, cy] = button(normal, 0);
   Click(x, cx, cy);
   CHECK(WaitExit(first, 10000) == 0);
-  if (WaitExit(first, 0) == -1) {
-    kill(first, SIGKILL);
-    WaitExit(first, 2000);
-  }
+  vt::test::KillIfOurs(first);
 }
 
 }  // namespace
@@ -357,8 +352,7 @@ int main() {
   {
     vt::test::TempDir dir;
     const std::string program = InstallProgram(dir, VT_PROGRAM, VT_LANGUAGES);
-    setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
-    fs::create_directories(dir.Path("run"));
+    vt::test::UsePrivateFolders(dir);
     Session(x, dir, program, false);
     vt::test::Openbox openbox;
     CHECK(openbox.Start(x));

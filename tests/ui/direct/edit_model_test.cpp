@@ -11,8 +11,8 @@ namespace {
 
 using base::String;
 
-// Keys in a script: letters are typed, '<' '>' are Left and Right, '#' Delete, '~' Backspace;
-// '^C' '^V' '^X' '^Z' are the control characters.
+// Keys in a script: letters are typed, '<' '>' are Left and Right, '[' ']' Home and End, '#'
+// Delete, '~' Backspace; '^A' '^C' '^V' '^X' '^Z' are the control characters Ctrl types.
 struct Fixture {
   TEditModel edit;
   String clipboard;
@@ -31,6 +31,10 @@ struct Fixture {
         edit.Key(win::VK_LEFT);
       } else if (c == u'>') {
         edit.Key(win::VK_RIGHT);
+      } else if (c == u'[') {
+        edit.Key(win::VK_HOME);
+      } else if (c == u']') {
+        edit.Key(win::VK_END);
       } else if (c == u'#') {
         edit.Key(win::VK_DELETE);
       } else if (c == u'~') {
@@ -90,10 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"ArrowsStepOverPair", u"a" + kSmile + u"b", 0, u">>x",
                             u"a" + kSmile + u"xb", 4},
                     KeyCase{"UndoBringsBackTheLastDelete", u"abc", 0, u"##^Z", u"bc", 0},
-                    KeyCase{"UndoAfterSelectionDelete", u"abc", -1, u"#^Z", u"abc", 0}),
+                    KeyCase{"UndoAfterSelectionDelete", u"abc", -1, u"#^Z", u"abc", 0},
+                    KeyCase{"HomeThenType", u"abc", 2, u"[x", u"xabc", 1},
+                    KeyCase{"EndThenType", u"abc", 1, u"]x", u"abcx", 4},
+                    KeyCase{"HomeDropsTheSelection", u"abc", -1, u"[x", u"xabc", 1},
+                    KeyCase{"CtrlAThenTypeReplacesEverything", u"abc", 1, u"^Ax", u"x", 1},
+                    KeyCase{"CtrlAThenBackspaceEmpties", u"abc", 3, u"^A~", u"", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every code that is not text: C0 (but the five the edit acts on), DEL, which Ctrl+Backspace
+// Every code that is not text: C0 (but the six the edit acts on), DEL, which Ctrl+Backspace
 // types and which must not remove anything either, and C1. None is inserted, none deletes the
 // selection, none asks for a redraw.
 struct ControlCase {
@@ -122,13 +131,33 @@ TEST_P(ControlChars, AreNeverInserted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ControlChars,
-    testing::Values(ControlCase{"Nul", 0}, ControlCase{"CtrlA", 1}, ControlCase{"CtrlB", 2},
-                    ControlCase{"Bell", 7}, ControlCase{"Tab", 9}, ControlCase{"LineFeed", 10},
-                    ControlCase{"Return", 13}, ControlCase{"CtrlY", 25}, ControlCase{"Escape", 27},
+    testing::Values(ControlCase{"Nul", 0}, ControlCase{"CtrlB", 2}, ControlCase{"Bell", 7},
+                    ControlCase{"Tab", 9}, ControlCase{"LineFeed", 10}, ControlCase{"Return", 13},
+                    ControlCase{"CtrlY", 25}, ControlCase{"Escape", 27},
                     ControlCase{"UnitSeparator", 31}, ControlCase{"CtrlBackspaceDel", 0x7F},
                     ControlCase{"C1First", 0x80}, ControlCase{"NextLine", 0x85},
                     ControlCase{"C1Last", 0x9F}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+A selects everything, as the box's "Select All" item does; the same code without
+// exactly Ctrl held is no key of the edit's and changes nothing.
+TEST(EditModel, CtrlASelectsEverything) {
+  Fixture f;
+  f.edit.SetText(u"report");
+  f.edit.SetCaret(2);
+  EXPECT_FALSE(f.edit.Char(1, false));
+  EXPECT_FALSE(f.edit.HasSelection());
+  EXPECT_EQ(f.edit.Caret(), 2);
+  EXPECT_TRUE(f.edit.Char(1, true));
+  EXPECT_EQ(f.edit.SelText(), u"report");
+  EXPECT_EQ(f.edit.SelStart(), 0);
+  EXPECT_EQ(f.edit.SelLength(), 6);
+  EXPECT_EQ(f.edit.Text(), u"report");
+  EXPECT_FALSE(f.edit.Char(1, true));  // already all: nothing to redraw
+  f.edit.SetText(u"");
+  EXPECT_FALSE(f.edit.Char(1, true));
+  EXPECT_FALSE(f.edit.HasSelection());
+}
 
 TEST(EditModel, PastingLeavesOutControlCharacters) {
   Fixture f;

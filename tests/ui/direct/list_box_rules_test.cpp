@@ -71,6 +71,32 @@ TEST_F(ListBoxRulesTest, SortStateCycle) {
   }
 }
 
+TEST(ListBoxArrowTest, TheArrowFollowsTheStateAndTheColumnsFirstWay) {
+  struct Case {
+    bool sortable;
+    uint8_t state;
+    bool descending_first;
+    std::optional<int> frame;
+  };
+  const Case cases[] = {
+      {true, 0, false, std::nullopt},
+      {false, 1, false, std::nullopt},
+      {true, 1, false, 0},
+      {true, 2, false, 1},
+      {true, 1, true, 1},
+      {true, 2, true, 0},
+      {true, 3, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TVellLbHeadItem column;
+    column.Sortable = c.sortable;
+    column.SortState = c.state;
+    column.DescendingFirst = c.descending_first;
+    EXPECT_EQ(SortArrowFrame(column), c.frame)
+        << int(c.state) << " " << c.sortable << " " << c.descending_first;
+  }
+}
+
 TEST(ListBoxDragTest, ASplitterCannotMakeAColumnNarrowerThanThirty) {
   EXPECT_EQ(DraggedColumnWidth(100, 100, 30), 30);
   EXPECT_EQ(DraggedColumnWidth(100, 100, 29), std::nullopt);

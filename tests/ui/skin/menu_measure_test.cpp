@@ -8,9 +8,11 @@ namespace vt::skin::test {
 namespace {
 
 // Level 1 of ThreeLevels with the fixed engine (7 px a character): the check column is the
-// whole 24-px check strip + 2, the arrow column a third of the 24-px arrow strip + 2; the
-// widest row is "Ctrl+O" 42 + 26 + "Open" 28 + 2 = 98, plus twice AlphaWidth (8). Rows are
-// ItemHeight 22 + 2, the separator the line's 3 + 2; then 2 * 8 + 4 (+ 2 below level 1).
+// whole 24-px check strip + 2, the arrow column a third of the 24-px arrow strip + 2. A caption
+// stands 16 in from its row's left edge (2 + a 12-px mark + 2); a shortcut keeps 16 at the
+// right and 16 from the caption, so the widest row is "Open" 28 + "Ctrl+O" 42 + 3 * 16 + the
+// row's 4 inside the body = 122, plus twice AlphaWidth (8). Rows are ItemHeight 22 + 2, the
+// separator the line's 3 + 2; then 2 * 8 + 4 (+ 2 below level 1).
 TEST_F(MenuTest, MeasuresLevelsFromTheirColumns) {
   struct Case {
     const char* name;
@@ -18,18 +20,18 @@ TEST_F(MenuTest, MeasuresLevelsFromTheirColumns) {
     int level;
     int width, height;
   } const cases[] = {
-      {"level 1", [](TVellPopupMenu&) {}, 1, 114, 97},
+      {"level 1", [](TVellPopupMenu&) {}, 1, 138, 97},
       {"level 2", [](TVellPopupMenu&) {}, 2, 26 + 28 + 2 + 10 + 16, 3 * 24 + 18},
       {"level 3", [](TVellPopupMenu&) {}, 3, 26 + 7 + 2 + 16, 2 * 24 + 18},
-      {"no check strip: MenuBarWidth", [](TVellPopupMenu& m) { m.SetImgCheck(nullptr); }, 1,
-       114 - 26 + 16, 97},
+      {"no check strip: a 6-px inset", [](TVellPopupMenu& m) { m.SetImgCheck(nullptr); }, 1,
+       28 + 42 + 3 * 6 + 4 + 16, 97},
       {"MinWidth", [](TVellPopupMenu& m) { m.SetMinWidth(160); }, 1, 160, 97},
-      {"MinWidth below the width", [](TVellPopupMenu& m) { m.SetMinWidth(100); }, 1, 114, 97},
+      {"MinWidth below the width", [](TVellPopupMenu& m) { m.SetMinWidth(100); }, 1, 138, 97},
       {"MinWidth ignored below level 1", [](TVellPopupMenu& m) { m.SetMinWidth(300); }, 2, 82, 90},
-      {"ItemHeight", [](TVellPopupMenu& m) { m.SetItemHeight(30); }, 1, 114, 97 + 3 * 8},
+      {"ItemHeight", [](TVellPopupMenu& m) { m.SetItemHeight(30); }, 1, 138, 97 + 3 * 8},
       {"an image list",
-       [](TVellPopupMenu& m) { m.SetImageList(new classlib::TImageList(&m, 20, 20)); }, 1, 114 + 22,
-       97},
+       [](TVellPopupMenu& m) { m.SetImageList(new classlib::TImageList(&m, 20, 20)); }, 1,
+       28 + 42 + 3 * 24 + 4 + 16, 97},
       {"no arrow frames (state count 0)", [](TVellPopupMenu& m) { m.SetSubArrowStateCount(0); }, 2,
        79, 90},
       {"negative state count", [](TVellPopupMenu& m) { m.SetSubArrowStateCount(-2); }, 2, 79, 90},
@@ -53,10 +55,10 @@ TEST_F(MenuTest, LaysItemsOutBelowEachOtherAndSkipsHiddenOnes) {
   std::vector<TVellMenuItem*> items = ThreeLevels();
   Load();
   menu_->LayoutLevel(1);
-  EXPECT_EQ(items[0]->Bounds, (Rect{10, 10, 104, 32}));
-  EXPECT_EQ(items[1]->Bounds, (Rect{10, 34, 104, 37}));  // the line's own height
-  EXPECT_EQ(items[2]->Bounds, (Rect{10, 39, 104, 61}));
-  EXPECT_EQ(items[3]->Bounds, (Rect{10, 63, 104, 85}));
+  EXPECT_EQ(items[0]->Bounds, (Rect{10, 10, 128, 32}));
+  EXPECT_EQ(items[1]->Bounds, (Rect{10, 34, 128, 37}));  // the line's own height
+  EXPECT_EQ(items[2]->Bounds, (Rect{10, 39, 128, 61}));
+  EXPECT_EQ(items[3]->Bounds, (Rect{10, 63, 128, 85}));
   EXPECT_EQ(items[0]->CaptionSize, (gdi::Size{28, 16}));
   EXPECT_EQ(items[0]->ShortCutSize, (gdi::Size{42, 16}));
   EXPECT_EQ(items[3]->ShortCutSize, (gdi::Size{-1, -1}));
@@ -67,8 +69,8 @@ TEST_F(MenuTest, LaysItemsOutBelowEachOtherAndSkipsHiddenOnes) {
   EXPECT_EQ(menu_->Level(1).Height, 97 - 24 + 8);
   EXPECT_EQ(menu_->Level(1).VisibleCount, 4);  // the hidden item counts
   EXPECT_EQ(items[2]->Bounds, (Rect{-1, -1, -1, -1}));
-  EXPECT_EQ(items[3]->Bounds, (Rect{10, 39, 104, 69}));
-  EXPECT_EQ(menu_->Level(1).Width, 114);
+  EXPECT_EQ(items[3]->Bounds, (Rect{10, 39, 128, 69}));
+  EXPECT_EQ(menu_->Level(1).Width, 138);
 }
 
 TEST_F(MenuTest, AMenuWithoutItemsMeasuresToNothingAndDoesNotShow) {
@@ -114,11 +116,11 @@ TEST_F(MenuTest, AWiderHotFontWidensTheLevelAndItsWindow) {
   Load();
   menu_->Popup(200, 150);
   ASSERT_TRUE(menu_->Shown());
-  EXPECT_EQ(LevelRect(1).Width(), 114);
+  EXPECT_EQ(LevelRect(1).Width(), 138);
   MoveTo(On(1, items[0]));
   EXPECT_EQ(menu_->HotItem(), items[0]);
-  EXPECT_EQ(menu_->Level(1).Width, 48 + 26 + 32 + 2 + 16);
-  EXPECT_EQ(LevelRect(1).Width(), 124);
+  EXPECT_EQ(menu_->Level(1).Width, 32 + 48 + 3 * 16 + 4 + 16);
+  EXPECT_EQ(LevelRect(1).Width(), 148);
 }
 
 TEST_F(MenuTest, PaintsWithoutArrowFramesWhenTheirCountIsZero) {

@@ -12,7 +12,7 @@ RECT Box(int left, int top, int width, int height) {
   return {left, top, left + width, top + height};
 }
 
-// Level 1 is 114 x 97, level 2 ("Recent") 82 x 90, level 3 ("More") 51 x 66; "Recent" sits
+// Level 1 is 138 x 97, level 2 ("Recent") 82 x 90, level 3 ("More") 51 x 66; "Recent" sits
 // at y 39 of level 1 and "More" at y 34 of level 2. The work area is 1920 x 1040.
 TEST_F(MenuTest, PlacesLevelsInsideTheWorkArea) {
   struct Case {
@@ -20,14 +20,14 @@ TEST_F(MenuTest, PlacesLevelsInsideTheWorkArea) {
     int x, y;
     RECT level1, level2, level3;
   } const cases[] = {
-      {"room everywhere", 200, 150, Box(200, 150, 114, 97), Box(306, 189, 82, 90),
-       Box(380, 223, 51, 66)},
+      {"room everywhere", 200, 150, Box(200, 150, 138, 97), Box(330, 189, 82, 90),
+       Box(404, 223, 51, 66)},
       {"right and bottom edge: level 1 flips left and moves up", 1900, 1030,
-       Box(1786, 943, 114, 97), Box(1712, 475, 82, 90), Box(1786, 509, 51, 66)},
-      {"level 2 opens on the left and halfway up", 1760, 950, Box(1760, 943, 114, 97),
+       Box(1762, 943, 138, 97), Box(1688, 475, 82, 90), Box(1762, 509, 51, 66)},
+      {"level 2 opens on the left and halfway up", 1760, 950, Box(1760, 943, 138, 97),
        Box(1686, 475, 82, 90), Box(1760, 509, 51, 66)},
-      {"level 3 lines up its bottom with level 2", 200, 905, Box(200, 905, 114, 97),
-       Box(306, 944, 82, 90), Box(380, 968, 51, 66)},
+      {"level 3 lines up its bottom with level 2", 200, 905, Box(200, 905, 138, 97),
+       Box(330, 944, 82, 90), Box(404, 968, 51, 66)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,7 +320,7 @@ TEST_F(MenuTest, PushesTheLevelWithPerPixelAlphaAndTheMenusAlpha) {
   ASSERT_NE(native, nullptr);
   EXPECT_TRUE(native->per_pixel);
   EXPECT_EQ(native->alpha, 235);
-  ASSERT_EQ(native->image.Width(), 114);
+  ASSERT_EQ(native->image.Width(), 138);
   EXPECT_EQ(native->image.Pixel(0, 0) >> 24, 0u);  // the body's transparent ring
   EXPECT_EQ(native->image.Pixel(3, 50) >> 24, 255u);
   EXPECT_EQ(native->image.Pixel(3, 50) & 0xFFFFFF, 0xFAFAFAu);
@@ -367,6 +367,34 @@ TEST_F(MenuTest, PaintsEachStateWithItsFrameArrowAndFont) {
   hb_->Press(0);
   EXPECT_EQ(corner(hot_selected), (Px{20, 20, 30, 255}));
   hb_->Release(0);
+}
+
+// A shortcut text keeps as much room at the row's right as the caption has at its left, and
+// at least as much again from the caption; a longer caption widens the level for both.
+TEST_F(MenuTest, AShortcutKeepsTheCaptionsMarginAtTheRight) {
+  for (const char16_t* caption : {u"Copy", u"Copy the file name"}) {
+    NewMenu();
+    menu_->FontNormal()->SetColor(0x00FF00);
+    TVellMenuItem* copy = Item(caption, nullptr, classlib::scCtrl | 'C');
+    menu_->AddItem(copy);
+    menu_->AddItem(Item(u"Exit"));
+    Load();
+    menu_->Popup(200, 150);
+    const TBitmap& b = menu_->LevelBitmap(1);
+    const Rect& r = copy->Bounds;
+    const int y = (r.top + r.bottom) / 2;
+    std::vector<int> green;
+    for (int x = r.left; x < r.right; ++x)
+      if (At(b, x, y) == Px{0, 255, 0, 255}) green.push_back(x);
+    ASSERT_FALSE(green.empty());
+    const int left = green.front() - r.left, right = r.right - 1 - green.back();
+    EXPECT_EQ(right, left) << base::ToUtf8(caption);
+    // The widest blank between two text pixels is the one between caption and shortcut.
+    int blank = 0;
+    for (size_t i = 1; i < green.size(); ++i) blank = std::max(blank, green[i] - green[i - 1] - 1);
+    EXPECT_GE(blank, left) << base::ToUtf8(caption);
+    menu_->CloseMenu();
+  }
 }
 
 }  // namespace

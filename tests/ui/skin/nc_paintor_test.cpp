@@ -215,6 +215,26 @@ TEST_F(NcPaintorTest, TheLayerDrivesTheFrame) {
   EXPECT_FALSE(form_->Visible());
 }
 
+// However the pointer leaves a lit button (out of the window, into the client area, onto the
+// caption band), the button is drawn unlit again.
+TEST_F(NcPaintorTest, AButtonThePointerLeftIsNoLongerLit) {
+  form_->Show();
+  ProcessPendingMessages();
+  const HeadlessBackend::NativeWindow& n = *hb_->Native(H());
+  const uint32_t unlit = n.image.Row(18)[285] & 0xFFFFFF;
+  const POINT away[] = {{100 + 285, 50}, {100 + 150, 100 + 100}, {100 + 150, 100 + 18}};
+  for (POINT p : away) {
+    hb_->MoveMouse(100 + 285, 100 + 18);
+    ProcessPendingMessages();
+    ASSERT_EQ(painter_->HotCode(), HTCLOSE);
+    ASSERT_NE(n.image.Row(18)[285] & 0xFFFFFF, unlit);
+    hb_->MoveMouse(p.x, p.y);
+    ProcessPendingMessages();
+    EXPECT_NE(painter_->HotCode(), HTCLOSE) << p.x << "," << p.y;
+    EXPECT_EQ(n.image.Row(18)[285] & 0xFFFFFF, unlit) << p.x << "," << p.y;
+  }
+}
+
 TEST_F(NcPaintorTest, TheHintShowsAfterItsDelayAndHidesLater) {
   form_->Show();
   hb_->MoveMouse(100 + 285, 100 + 18);

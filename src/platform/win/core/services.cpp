@@ -37,6 +37,11 @@ RECT GetWorkArea() {
   return System::Get().backend().WorkArea();
 }
 
+SIZE GetLargestWorkArea() {
+  if (!System::Exists()) return SIZE{0, 0};
+  return System::Get().backend().LargestWorkArea();
+}
+
 BOOL SetClipboardText(base::StringView text) {
   // Like CF_UNICODETEXT, the text ends at its first NUL.
   base::StringView cut = text.substr(0, text.find(u'\0'));

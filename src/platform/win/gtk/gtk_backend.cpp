@@ -206,6 +206,20 @@ class GtkBackend : public Backend, public base::WakeUp {
     return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   }
 
+  SIZE LargestWorkArea() override {
+    SIZE largest{0, 0};
+    GdkDisplay* d = gdk_display_get_default();
+    for (int i = 0, n = d ? gdk_display_get_n_monitors(d) : 0; i < n; ++i) {
+      GdkRectangle r{0, 0, 0, 0};
+      gdk_monitor_get_workarea(gdk_display_get_monitor(d, i), &r);
+      if (int64_t{r.width} * r.height > int64_t{largest.cx} * largest.cy)
+        largest = SIZE{r.width, r.height};
+    }
+    if (largest.cx > 0 && largest.cy > 0) return largest;
+    RECT w = WorkArea();
+    return SIZE{w.Width(), w.Height()};
+  }
+
   void CreateNative(HWND hwnd, const NativeWindowInfo& info) override {
     auto n = std::make_unique<Native>();
     n->backend = this;
@@ -743,9 +757,10 @@ class GtkBackend : public Backend, public base::WakeUp {
     return TRUE;
   }
 
+  // Our windows hold no native windows of their own, so a crossing into an inferior one is into
+  // an embedded page, where the pointer is as far out of reach as outside the window.
   static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, Native* n) {
-    if (e->mode == GDK_CROSSING_NORMAL && e->detail != GDK_NOTIFY_INFERIOR)
-      Guarded([&] { input::PointerLeft(n->hwnd); });
+    if (e->mode == GDK_CROSSING_NORMAL) Guarded([&] { input::PointerLeft(n->hwnd); });
     return FALSE;
   }
 

@@ -42,7 +42,9 @@ using vt::test::WindowGeometry;
 namespace {
 
 constexpr char kMainTitle[] = "Vell Tarvik";
-constexpr char kBoxTitle[] = "velltarvik";  // the settings' title bar: the program's name
+constexpr char kBoxTitle[] = "Vell Tarvik";  // the settings' title bar: the program's name
+// The main window, which has the box's title too: the box is the window of that title elsewhere.
+WindowGeometry main_window;
 constexpr char kAssistantTitle[] = "Send Assistant";
 
 int Run(const std::string& command) {
@@ -56,24 +58,24 @@ std::string InstallProgram(const vt::test::TempDir& dir) {
   CHECK(Run("truncate -s 16M '" + image + "' && mkfs.fat -F 16 -n CRASHFAT '" + image +
             "' >/dev/null") == 0);
   setenv("VT_DISK_IMAGES", image.c_str(), 1);
-  setenv("HOME", dir.Path("").c_str(), 1);
+  vt::test::UsePrivateFolders(dir);
   return program;
 }
 
 void Stop(pid_t pid) {
-  if (WaitStatus(pid, 0) != -1) return;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  vt::test::KillIfOurs(pid);
 }
 
 // Starts the program, waits for its window and for its index, and makes it fail; the box.
 WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::string& log,
                              pid_t& pid) {
   pid = StartProgram(program, {}, log, vt::test::LogStreams::kOutputAndErrors);
-  CHECK(vt::test::WaitForNamedWindow(d, kMainTitle, 300, 200, 20000).found);
+  main_window = vt::test::WaitForNamedWindow(d, kMainTitle, 300, 200, 20000);
+  CHECK(main_window.found);
   Sleep(1500);  // the index of the small image is made meanwhile
   kill(pid, SIGSEGV);
-  const WindowGeometry box = vt::test::WaitForNamedWindow(d, kBoxTitle, 300, 80, 20000);
+  const WindowGeometry box =
+      vt::test::WaitForNamedWindow(d, kBoxTitle, 300, 80, 20000, main_window);
   CHECK(box.found);
   if (box.found) {
     Sleep(500);  // painted
@@ -114,7 +116,8 @@ void CloseRound(Display* d, const std::string& suffix) {
   // Send has the focus; Show is next.
   vt::test::PressKey(d, XK_Tab);
   vt::test::PressKey(d, XK_Return);
-  const WindowGeometry details = vt::test::WaitForNamedWindow(d, kBoxTitle, 300, box.height + 300);
+  const WindowGeometry details =
+      vt::test::WaitForNamedWindow(d, kBoxTitle, 300, box.height + 300, 10000, main_window);
   CHECK(details.found);
   if (details.found) {
     vt::test::MovePointer(d, details.x + details.width / 2, details.y + 12);
@@ -135,7 +138,8 @@ void CloseRound(Display* d, const std::string& suffix) {
   CHECK(NamesMainLoop(copied));
   if (const char* keep = std::getenv("VT_CRASH_REPORT_COPY")) std::ofstream(keep) << copied;
   // Close: the last of the right-hand buttons.
-  const WindowGeometry now = vt::test::FindNamedWindow(d, DefaultRootWindow(d), kBoxTitle);
+  const WindowGeometry now =
+      vt::test::FindNamedWindow(d, DefaultRootWindow(d), kBoxTitle, main_window);
   vt::test::PressKey(d, XK_Escape);
   const int status = WaitStatus(pid, 20000);
   CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
