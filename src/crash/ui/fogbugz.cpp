@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "crash/ui/mail_address.h"
+#include "crash/ui/tracker_xml.h"
 
 namespace vt::crash {
 namespace {
@@ -61,13 +62,11 @@ std::vector<std::u16string> AreasOf(const std::vector<std::u16string>& areas,
 }  // namespace
 
 std::vector<std::string> FindXmlValues(std::string_view xml, std::string_view tag) {
+  std::string_view name = tag;
+  if (name.starts_with('<')) name.remove_prefix(1);
+  if (name.ends_with('>')) name.remove_suffix(1);
   std::vector<std::string> out;
-  const std::string close = "</" + std::string(tag.substr(1));
-  for (size_t at = xml.find(tag); at != std::string_view::npos; at = xml.find(tag, at + 1)) {
-    const size_t end = xml.find(close, at);
-    if (end == std::string_view::npos) break;
-    out.push_back(FindXmlValue(xml.substr(at, end + close.size() - at), tag));
-  }
+  for (std::string_view contents : XmlChildren(xml, name)) out.push_back(XmlRawText(contents));
   return out;
 }
 

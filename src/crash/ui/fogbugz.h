@@ -17,7 +17,8 @@ struct TrackerCase {
   std::vector<FormFile> files;
 };
 
-// Every element's text for `tag` ("<sProject>"), in order.
+// The text of every outermost element for `tag` ("<sProject>"), in order; the reply's entities
+// were decoded already.
 std::vector<std::string> FindXmlValues(std::string_view xml, std::string_view tag);
 
 // True when the tracker answered with the new case.

@@ -22,6 +22,39 @@ size_t FindOpen(std::string_view xml, std::string_view name, size_t from) {
   return std::string_view::npos;
 }
 
+bool IsCdata(std::string_view value) {
+  return value.starts_with("<![CDATA[") && value.ends_with("]]>");
+}
+
+// The next start tag and end tag of one name, each searched once and kept while it lies ahead
+// of the reading position. The position only moves forward, so every byte is searched a
+// bounded number of times however deep the elements nest.
+class TagScanner {
+ public:
+  TagScanner(std::string_view xml, std::string_view name)
+      : xml_(xml), name_(name), close_("</" + std::string(name) + ">") {}
+
+  size_t NextOpen(size_t from) {
+    if (Stale(open_, from)) open_ = FindOpen(xml_, name_, from);
+    return *open_;
+  }
+  size_t NextClose(size_t from) {
+    if (Stale(close_at_, from)) close_at_ = xml_.find(close_, from);
+    return *close_at_;
+  }
+  size_t CloseSize() const { return close_.size(); }
+
+ private:
+  // None ahead stays true for every later position.
+  static bool Stale(const std::optional<size_t>& found, size_t from) {
+    return !found || (*found != std::string_view::npos && *found < from);
+  }
+
+  std::string_view xml_, name_;
+  std::string close_;
+  std::optional<size_t> open_, close_at_;
+};
+
 }  // namespace
 
 std::string XmlEscape(std::string_view text) {
@@ -30,23 +63,23 @@ std::string XmlEscape(std::string_view text) {
 
 std::vector<std::string_view> XmlChildren(std::string_view xml, std::string_view name) {
   std::vector<std::string_view> out;
-  const std::string close = "</" + std::string(name) + ">";
-  size_t at = FindOpen(xml, name, 0);
+  TagScanner tags(xml, name);
+  size_t at = tags.NextOpen(0);
   while (at != std::string_view::npos) {
     const size_t tag_end = xml.find('>', at);
     if (tag_end == std::string_view::npos) break;
     if (xml[tag_end - 1] == '/') {
       out.emplace_back();
-      at = FindOpen(xml, name, tag_end + 1);
+      at = tags.NextOpen(tag_end + 1);
       continue;
     }
     // Find the matching end tag, counting nested elements of the same name.
     const size_t start = tag_end + 1;
     size_t pos = start, depth = 1, end = std::string_view::npos;
     while (depth > 0) {
-      const size_t next_close = xml.find(close, pos);
+      const size_t next_close = tags.NextClose(pos);
       if (next_close == std::string_view::npos) return out;
-      const size_t next_open = FindOpen(xml, name, pos);
+      const size_t next_open = tags.NextOpen(pos);
       if (next_open != std::string_view::npos && next_open < next_close) {
         const size_t open_end = xml.find('>', next_open);
         if (open_end == std::string_view::npos) return out;
@@ -54,11 +87,11 @@ std::vector<std::string_view> XmlChildren(std::string_view xml, std::string_view
         pos = open_end + 1;
       } else {
         if (--depth == 0) end = next_close;
-        pos = next_close + close.size();
+        pos = next_close + tags.CloseSize();
       }
     }
     out.push_back(xml.substr(start, end - start));
-    at = FindOpen(xml, name, pos);
+    at = tags.NextOpen(pos);
   }
   return out;
 }
@@ -69,11 +102,15 @@ std::optional<std::string_view> XmlChild(std::string_view xml, std::string_view 
   return all.front();
 }
 
-std::string XmlText(std::string_view contents) {
+std::string XmlRawText(std::string_view contents) {
   std::string value = StrippedA(contents);
-  if (value.starts_with("<![CDATA[") && value.ends_with("]]>")) {
-    return value.substr(9, value.size() - 12);
-  }
+  if (IsCdata(value)) return value.substr(9, value.size() - 12);
+  return value;
+}
+
+std::string XmlText(std::string_view contents) {
+  const std::string value = StrippedA(contents);
+  if (IsCdata(value)) return value.substr(9, value.size() - 12);
   return DecodeXmlEntities(value);
 }
 

@@ -23,6 +23,8 @@ std::optional<std::string_view> XmlChild(std::string_view xml, std::string_view 
 
 // The text of an element's contents: trimmed, a CDATA wrapper taken off, entities decoded.
 std::string XmlText(std::string_view contents);
+// The same with the entities left as they are, for a reply decoded as a whole already.
+std::string XmlRawText(std::string_view contents);
 
 // A decimal integer of 1 to 18 digits, optionally signed, with blanks around it; nothing else.
 std::optional<long long> XmlInteger(std::string_view contents);

@@ -10,6 +10,7 @@
 #include "crash/core/base64.h"
 #include "crash/core/qel_strings.h"
 #include "crash/ui/mail_address.h"
+#include "crash/ui/tracker_xml.h"
 #include "platform/shell/open.h"
 
 namespace vt::crash {
@@ -222,11 +223,7 @@ std::string FindXmlValue(std::string_view xml, std::string_view path) {
   const std::string name(tag.substr(1, tag.find_first_of(" >") - 1));
   const size_t end = xml.find("</" + name + ">", pos);
   if (end == std::string_view::npos) return {};
-  std::string value = StrippedA(xml.substr(pos, end - pos));
-  if (value.starts_with("<![CDATA[") && value.ends_with("]]>")) {
-    value = value.substr(9, value.size() - 12);
-  }
-  return value;
+  return XmlRawText(xml.substr(pos, end - pos));
 }
 
 bool MatchListValue(std::u16string& value, const std::vector<std::u16string>& list,

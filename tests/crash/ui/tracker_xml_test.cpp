@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crash/ui/fogbugz.h"
+
 namespace vt::crash {
 namespace {
 
@@ -28,6 +30,40 @@ TEST(TrackerXml, ChildrenAreTheOutermostElementsOfTheName) {
     for (auto v : XmlChildren(c.xml, "item")) got.emplace_back(v);
     EXPECT_EQ(got, c.want) << c.xml;
   }
+}
+
+std::string Repeated(std::string_view piece, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// Crafted replies that once took quadratic time and memory: what comes out is never more than
+// what came in.
+TEST(TrackerXml, CraftedRepliesGiveLinearResults) {
+  const size_t n = 40000;
+  // One end tag for all of them: the outermost is never closed.
+  EXPECT_TRUE(FindXmlValues(Repeated("<sArea>", n) + "</sArea>", "<sArea>").empty());
+
+  const std::string nested = Repeated("<a>", n) + Repeated("</a>", n);
+  const auto children = XmlChildren(nested, "a");
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0], Repeated("<a>", n - 1) + Repeated("</a>", n - 1));
+}
+
+TEST(TrackerXml, ListValuesAreTheOutermostElements) {
+  struct Case {
+    std::string xml;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"<areas><area><sArea>Misc</sArea><sProject>VT</sProject></area>"
+       "<area><sArea> <![CDATA[Code & UI]]> </sArea></area></areas>",
+       {"Misc", "Code & UI"}},
+      {"<sArea ix=\"1\">a</sArea><sArea/><sAreas>no</sAreas>", {"a", ""}},
+      {"<sArea>open", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindXmlValues(c.xml, "<sArea>"), c.want) << c.xml;
 }
 
 TEST(TrackerXml, TextIsDecodedOnceAndEscapedBack) {
