@@ -38,18 +38,40 @@ MailConnection::~MailConnection() {
   Close();
 }
 
+void MailConnection::BeginStep() {
+  deadline_ = std::chrono::steady_clock::now() + timeout_;
+}
+
 bool MailConnection::WaitFor(short events) {
   pollfd p{fd_, events, 0};
-  int rc;
-  do {
-    rc = poll(&p, 1, static_cast<int>(timeout_.count()));
-  } while (rc < 0 && errno == EINTR);
-  return rc > 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int rc = poll(&p, 1, static_cast<int>(left.count()));
+    if (rc > 0) return true;
+    if (rc == 0 || errno != EINTR) return false;
+  }
+}
+
+template <class Call>
+int MailConnection::SslRetry(Call call) {
+  for (;;) {
+    const int rc = call();
+    if (rc > 0) return rc;
+    const int err = SSL_get_error(ssl_, rc);
+    if (err == SSL_ERROR_WANT_READ && WaitFor(POLLIN)) continue;
+    if (err == SSL_ERROR_WANT_WRITE && WaitFor(POLLOUT)) continue;
+    last_ssl_error_ = err;
+    ERR_clear_error();
+    return rc;
+  }
 }
 
 bool MailConnection::Connect(const std::string& host, uint16_t port, std::string& error) {
   in_addr address{};
   if (!ResolveIpv4(host, address, error)) return false;
+  BeginStep();
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) return false;
   sockaddr_in sa{};
@@ -65,7 +87,6 @@ bool MailConnection::Connect(const std::string& host, uint16_t port, std::string
     Close();
     return false;
   }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   return true;
 }
 
@@ -87,13 +108,8 @@ bool MailConnection::StartTls(const std::string& host, const MailTrust& trust) {
                  : SSL_set1_host(ssl_, host.c_str()) != 1) {
     return false;
   }
-  // Blocking socket with a receive and send time-out, so the handshake cannot wait forever.
-  timeval tv{static_cast<time_t>(timeout_.count() / 1000),
-             static_cast<suseconds_t>(timeout_.count() % 1000 * 1000)};
-  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  if (SSL_connect(ssl_) != 1) {
-    ERR_clear_error();
+  BeginStep();
+  if (SslRetry([&] { return SSL_connect(ssl_); }) != 1) {
     SSL_free(ssl_);
     ssl_ = nullptr;
     return false;
@@ -104,12 +120,15 @@ bool MailConnection::StartTls(const std::string& host, const MailTrust& trust) {
 bool MailConnection::Send(std::string_view bytes) {
   if (fd_ < 0) return false;
   while (!bytes.empty()) {
-    if (!WaitFor(POLLOUT)) return false;
     long n;
     if (ssl_) {
-      n = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+      n = SslRetry([&] { return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())); });
     } else {
       n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (!WaitFor(POLLOUT)) return false;
+        continue;
+      }
     }
     if (n < 1) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
@@ -120,20 +139,16 @@ bool MailConnection::Send(std::string_view bytes) {
 MailConnection::Read MailConnection::Receive(std::string& out) {
   if (fd_ < 0) return Read::kFailed;
   char buf[16384];
-  // TLS may hold decrypted bytes the socket no longer shows.
-  if (!(ssl_ && SSL_pending(ssl_) > 0) && !WaitFor(POLLIN)) return Read::kFailed;
   long n;
   if (ssl_) {
-    n = SSL_read(ssl_, buf, sizeof buf);
-    if (n <= 0) {
-      const int err = SSL_get_error(ssl_, static_cast<int>(n));
-      ERR_clear_error();
-      return err == SSL_ERROR_ZERO_RETURN ? Read::kClosed : Read::kFailed;
-    }
+    n = SslRetry([&] { return SSL_read(ssl_, buf, sizeof buf); });
+    if (n <= 0) return last_ssl_error_ == SSL_ERROR_ZERO_RETURN ? Read::kClosed : Read::kFailed;
   } else {
-    do {
+    for (;;) {
       n = recv(fd_, buf, sizeof buf, 0);
-    } while (n < 0 && errno == EINTR);
+      if (n >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+      if (!WaitFor(POLLIN)) return Read::kFailed;
+    }
     if (n == 0) return Read::kClosed;
     if (n < 0) return Read::kFailed;
   }

@@ -126,8 +126,9 @@ std::string MailMessageId(int64_t unix_100ns) {
 }
 
 TSmtp::TSmtp(const std::string& server, uint16_t port, bool ssl, bool tls,
-             std::u16string_view account, std::u16string_view password, const MailTrust& trust)
-    : server_(server), trust_(trust) {
+             std::u16string_view account, std::u16string_view password, const MailTrust& trust,
+             std::chrono::milliseconds step_time)
+    : server_(server), trust_(trust), conn_(step_time) {
   const bool has_login = !account.empty() || !password.empty();
   if (!Connect(port, ssl, tls, has_login)) return;
   std::string reply;
@@ -162,6 +163,7 @@ bool TSmtp::Connect(uint16_t port, bool ssl, bool tls, bool has_login) {
 
 bool TSmtp::Hello(std::string& reply) {
   const std::string name = HelloName();
+  conn_.BeginStep();
   if (!ReadReply("220", reply) ||
       (!SendCommand("EHLO " + name, "250", reply) && !SendCommand("HELO " + name, "250", reply))) {
     error_ = "HELO failed (" + FirstLine(reply) + ")";
@@ -193,6 +195,7 @@ void TSmtp::Login(const std::string& hello_reply, std::u16string_view account,
 
 bool TSmtp::SendText(std::string_view text) {
   for (size_t i = 0; i < text.size(); i += kChunk) {
+    conn_.BeginStep();  // a command's reply belongs to the step of its last chunk
     if (!conn_.Send(text.substr(i, kChunk))) return false;
   }
   return true;

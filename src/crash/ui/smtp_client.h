@@ -13,6 +13,8 @@
 
 namespace vt::crash {
 
+// How long one step of the dialogue may take in all: connecting, the TLS handshake, the
+// greeting, one command with its reply, one piece of the mail text.
 inline constexpr std::chrono::milliseconds kSmtpTimeout{7000};
 inline constexpr std::string_view kMailBoundary = "reportmail_multipart_boundary";
 
@@ -28,7 +30,8 @@ std::string MailMessageId(int64_t unix_100ns);
 class TSmtp {
  public:
   TSmtp(const std::string& server, uint16_t port, bool ssl, bool tls, std::u16string_view account,
-        std::u16string_view password, const MailTrust& trust = {});
+        std::u16string_view password, const MailTrust& trust = {},
+        std::chrono::milliseconds step_time = kSmtpTimeout);
   ~TSmtp();
   TSmtp(const TSmtp&) = delete;
   TSmtp& operator=(const TSmtp&) = delete;
@@ -57,7 +60,7 @@ class TSmtp {
 
   std::string server_;
   MailTrust trust_;
-  MailConnection conn_{kSmtpTimeout};
+  MailConnection conn_;
   bool hello_done_ = false;
   bool ready_ = false;
   bool logged_in_ = false;

@@ -11,7 +11,8 @@ namespace {
 bool SendToServer(const std::string& server, const MailMessage& mail,
                   std::u16string_view recipients, const SmtpAccount& smtp,
                   const OpenedAttachments& files, IProgressAlert& progress) {
-  TSmtp client(server, smtp.port, smtp.ssl, smtp.tls, smtp.account, smtp.password, smtp.trust);
+  TSmtp client(server, smtp.port, smtp.ssl, smtp.tls, smtp.account, smtp.password, smtp.trust,
+               smtp.step_time);
   progress.NextArea();
   const std::u16string_view sender = mail.sender.empty() ? recipients : mail.sender;
   bool ok = client.SendHeadAndText(sender, recipients, mail.subject, mail.body);
@@ -50,6 +51,7 @@ bool SendMailViaSmtp(const MailMessage& mail, const SmtpAccount& smtp, IProgress
       const int count = CountMailAddresses(list);
       for (int i = 1; i < count; ++i) AppendRecipientAreas(progress, texts, files);
       SmtpAccount direct;  // port 25, no TLS, no login
+      direct.step_time = smtp.step_time;
       for (int i = 0; i < count; ++i) {
         const std::u16string to = MailAddressAt(list, i);
         const std::string server = find_server ? find_server(AnsiText(to)) : std::string();

@@ -8,6 +8,7 @@
 
 #include "crash/ui/mail_connection.h"
 #include "crash/ui/progress_alert.h"
+#include "crash/ui/smtp_client.h"
 
 namespace vt::crash {
 
@@ -22,6 +23,7 @@ struct SmtpAccount {
   uint16_t port = 0;
   bool ssl = false, tls = false;
   MailTrust trust;
+  std::chrono::milliseconds step_time = kSmtpTimeout;
 };
 
 // Finds a recipient's mail exchanger in server mode; empty when there is none.

@@ -57,8 +57,7 @@ TWinHttp::TWinHttp(HttpOptions options) : options_(std::move(options)) {
 }
 
 bool TWinHttp::Perform(const std::string& path, const std::string* body,
-                       const std::vector<std::string>& headers, std::string& reply,
-                       bool decode) {
+                       const std::vector<std::string>& headers, std::string& reply, bool decode) {
   reply.clear();
   CURL* curl = curl_easy_init();
   if (!curl) return false;
@@ -73,6 +72,9 @@ bool TWinHttp::Perform(const std::string& path, const std::string* body,
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.deadline.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.idle.count()));
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   if (!options_.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.ca_file.c_str());
   if (!options_.account.empty() || !options_.password.empty()) {

@@ -2,9 +2,12 @@
 // report's fields and files, and the reply rules: 200 is success; a redirect is success and its
 // address is opened in the desktop user's browser when it is an http or https address; 401 is
 // answered once with the account; anything else fails. Proxies come from the environment;
-// certificates are verified.
+// certificates are verified. A reply is read up to 16 MiB, and every exchange ends by its
+// deadline and when nothing arrives for the idle time: a crashed program is never held by a
+// server that talks too much or too slowly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +26,8 @@ struct HttpOptions {
   bool ignore_redirect = false;
   std::string ca_file;  // the certificates to trust instead of the system's; empty: the system's
   IProgressAlert* progress = nullptr;
+  std::chrono::milliseconds deadline{std::chrono::minutes(5)};  // for one whole exchange
+  std::chrono::seconds idle{30};                                // with no byte in either way
   // Opens a redirect's address; the desktop user's browser when not given.
   std::function<void(const std::string&)> open_address;
 };
@@ -62,8 +67,7 @@ class TWinHttp {
 
  private:
   bool Perform(const std::string& path, const std::string* body,
-               const std::vector<std::string>& headers, std::string& reply,
-               bool decode = true);
+               const std::vector<std::string>& headers, std::string& reply, bool decode = true);
 
   HttpOptions options_;
   std::string host_, url_;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "crash/ui/scripted_smtp_server.h"
+#include "crash/ui/stream_server.h"
 #include "crash/ui/test_certificate.h"
 
 namespace vt::crash {
@@ -74,6 +75,39 @@ TEST(SmtpHelpers, DateAndMessageId) {
   EXPECT_EQ(id.size(), 1u + 15 + 11);
   EXPECT_EQ(id.front(), '<');
   EXPECT_TRUE(id.ends_with("@qelExcept>"));
+}
+
+// A greeting that never ends, a byte at a time or in bulk: the step ends by its deadline, or
+// once the reply passes its cap.
+TEST(SmtpClient, EndlessGreetingsFailTheirStep) {
+  struct Case {
+    const char* name;
+    test::StreamServer::Talk talk;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a byte at a time",
+       [](test::StreamServer& s, int fd) {
+         while (s.Trickle(fd, "220-slow\r\n", std::chrono::milliseconds(20))) {
+         }
+       },
+       "HELO failed (220-slow)"},
+      {"in bulk",
+       [](test::StreamServer& s, int fd) {
+         std::string lines;
+         while (lines.size() < (1 << 16)) lines += "220-too much to say\r\n";
+         while (s.Write(fd, lines)) {
+         }
+       },
+       "HELO failed (220-too much to say)"},
+  };
+  for (const auto& c : cases) {
+    test::StreamServer server(c.talk);
+    TSmtp client("127.0.0.1", server.port(), false, false, u"", u"", {},
+                 std::chrono::milliseconds(300));
+    EXPECT_FALSE(client.Ready()) << c.name;
+    EXPECT_EQ(client.ErrorText(), c.error) << c.name;
+  }
 }
 
 TEST(SmtpClient, SendsAWholeMailWithLoginRecipientsAndAttachment) {

@@ -1,11 +1,13 @@
 #include "crash/ui/win_http.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "crash/ui/stream_server.h"
 #include "support/http_test_server.h"
 
 namespace vt::crash {
@@ -118,6 +120,60 @@ TEST(WinHttp, AuthenticationIsTriedOnceAndOtherStatusesFail) {
   TWinHttp plain(Local(server));
   EXPECT_FALSE(plain.Get("/missing", reply));
   EXPECT_EQ(plain.LastErrorNo(), 404);
+}
+
+// Reads the request's head, then answers with `head` and a body that `body` writes.
+test::StreamServer HttpStream(std::string head,
+                              std::function<void(test::StreamServer&, int)> body) {
+  return test::StreamServer([head, body](test::StreamServer& server, int fd) {
+    std::string request;
+    char buf[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+      request.append(buf, static_cast<size_t>(n));
+    }
+    if (server.Write(fd, head)) body(server, fd);
+  });
+}
+
+// A server that never stops talking, slowly or in bulk, is left: by the exchange's deadline,
+// or once the reply passes its cap.
+TEST(WinHttp, SlowAndHugeRepliesAreCutOff) {
+  struct Case {
+    const char* name;
+    std::string head;
+    std::function<void(test::StreamServer&, int)> body;
+    long error;
+  };
+  const Case cases[] = {
+      {"a byte at a time", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n",
+       [](test::StreamServer& s, int fd) {
+         while (s.Trickle(fd, "x", std::chrono::milliseconds(20))) {
+         }
+       },
+       CURLE_OPERATION_TIMEDOUT},
+      {"without end", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+       [](test::StreamServer& s, int fd) {
+         const std::string block(1 << 16, 'x');
+         while (s.Write(fd, block)) {
+         }
+       },
+       CURLE_WRITE_ERROR},
+  };
+  for (const auto& c : cases) {
+    test::StreamServer server = HttpStream(c.head, c.body);
+    HttpOptions o;
+    o.server = "http://127.0.0.1/";
+    o.port = server.port();
+    o.deadline = std::chrono::milliseconds(500);
+    if (c.error == CURLE_WRITE_ERROR) o.deadline = std::chrono::minutes(5);
+    TWinHttp http(o);
+    std::string reply;
+    EXPECT_FALSE(http.Get("/", reply)) << c.name;
+    EXPECT_EQ(http.LastErrorNo(), c.error) << c.name;
+    EXPECT_LE(reply.size(), 16u << 20) << c.name;
+  }
 }
 
 TEST(WinHttp, CertificatesAreVerified) {
