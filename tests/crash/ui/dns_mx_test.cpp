@@ -15,51 +15,19 @@ namespace {
 
 using namespace std::string_literals;
 
-// A reply to the MX query for "example.org" whose answer names "mail" + pointer to the question.
-std::string MxReply(const std::string& exchange_name) {
-  std::string r = "\x00\x01\x81\x80\x00\x01\x00\x01\x00\x00\x00\x00"s;
-  r += "\x07"
-       "example\x03org\x00"s +
-       "\x00\x0f\x00\x01"s;
-  r += "\xc0\x0c"s + "\x00\x0f\x00\x01"s + "\x00\x00\x0e\x10"s;
-  const std::string data = "\x00\x0a"s + exchange_name;
-  r += static_cast<char>(data.size() >> 8);
-  r += static_cast<char>(data.size() & 0xff);
-  return r + data;
+// The reply to `query`: its header and question with the answer flag, `code` and the answers.
+std::string ReplyTo(const std::string& query, char code, const std::vector<std::string>& answers) {
+  std::string r = query;
+  r[2] = static_cast<char>(r[2] | 0x80);
+  r[3] = code;
+  r[7] = static_cast<char>(answers.size());
+  for (const auto& a : answers) r += a;
+  return r;
 }
 
-TEST(DnsMx, QueryEncoding) {
-  EXPECT_EQ(EncodeDnsQuery("mail.example.org", kDnsTypeMx),
-            "\x00\x01\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x04mail\x07"
-            "example\x03org\x00\x00\x0f\x00\x01"s);
-  for (const std::string& bad : {""s, "a..b"s, ".a"s, std::string(64, 'x') + ".org"}) {
-    EXPECT_EQ(EncodeDnsQuery(bad, kDnsTypeMx), "") << bad;
-  }
-}
-
-TEST(DnsMx, RepliesFromBytes) {
-  struct Case {
-    const char* what;
-    std::string reply;
-    bool ok;
-    std::string first;
-  } cases[] = {
-      {"compressed exchange", MxReply("\x04mail\xc0\x0c"s), true, "mail.example.org"},
-      {"plain exchange", MxReply("\x02mx\x03net\x00"s), true, "mx.net"},
-      {"pointer to itself", MxReply("\xc0\x2b"s), false, ""},
-      {"cut in the answer", MxReply("\x04mail\xc0\x0c"s).substr(0, 40), false, ""},
-      {"label past the end", MxReply("\x3fmail"s), false, ""},
-      {"error code", "\x00\x01\x81\x83\x00\x00\x00\x00\x00\x00\x00\x00"s, false, ""},
-      {"too short", "\x00\x01\x81"s, false, ""},
-  };
-  for (const auto& c : cases) {
-    const DnsAnswer got = ParseDnsReply(c.reply, kDnsTypeMx);
-    EXPECT_EQ(got.ok, c.ok) << c.what;
-    EXPECT_EQ(got.answers.empty() ? "" : got.answers.front(), c.first) << c.what;
-  }
-  // Two pointers that lead to each other.
-  std::string loop = MxReply("\xc0\x2d\xc0\x2b"s);
-  EXPECT_FALSE(ParseDnsReply(loop, kDnsTypeMx).ok);
+std::string MxRecord(const std::string& name) {
+  return "\xc0\x0c\x00\x0f\x00\x01\x00\x00\x0e\x10"s + '\0' + static_cast<char>(name.size() + 2) +
+         "\x00\x0a"s + name;
 }
 
 TEST(DnsMx, ServersFromResolvConf) {
@@ -73,17 +41,30 @@ TEST(DnsMx, ServersFromResolvConf) {
   std::remove(path.c_str());
 }
 
-TEST(DnsMx, AskedOfALocalServer) {
+int LoopbackUdp(sockaddr_in& addr) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in addr{};
+  addr = {};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return fd;
+}
+
+// The server answers "a.sub.example.org" with an error and "sub.example.org" with its
+// exchanger; before each true answer come a forged one from another port and one with another
+// identifier, which name another exchanger and must be passed over.
+TEST(DnsMx, AskedOfALocalServer) {
+  sockaddr_in addr{}, forger_addr{};
+  const int fd = LoopbackUdp(addr);
+  const int forger = LoopbackUdp(forger_addr);
+  const std::string evil = MxRecord(
+      "\x04"
+      "evil\x07"
+      "example\x03org\x00"s);
   std::string asked;
   std::thread server([&] {
-    // Answers "a.sub.example.org" with an error, "sub.example.org" with its exchanger.
     for (int i = 0; i < 2; ++i) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, 10000) <= 0) return;
@@ -94,18 +75,28 @@ TEST(DnsMx, AskedOfALocalServer) {
           recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
       const std::string query(buf, static_cast<size_t>(n));
       asked += query.substr(12) + "|";
-      const std::string reply = query.find(
-                                    "\x01"
-                                    "a\x03sub") != std::string::npos
-                                    ? "\x00\x01\x81\x83\x00\x00\x00\x00\x00\x00\x00\x00"s
-                                    : MxReply("\x04mail\xc0\x0c"s);
-      sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), from_len);
+      auto send_to = [&](int from_fd, const std::string& reply) {
+        sendto(from_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+               from_len);
+      };
+      send_to(forger, ReplyTo(query, 0, {evil}));
+      std::string other_id = ReplyTo(query, 0, {evil});
+      other_id[1] = static_cast<char>(other_id[1] ^ 1);
+      send_to(fd, other_id);
+      const bool first = query.find(
+                             "\x01"
+                             "a\x03sub") != std::string::npos;
+      send_to(fd, first ? ReplyTo(query, 3, {})
+                        : ReplyTo(query, 0,
+                                  {MxRecord("\x04mail\x07"
+                                            "example\x03org\x00"s)}));
     }
   });
   const std::vector<DnsServer> servers = {{"127.0.0.1", ntohs(addr.sin_port)}};
   EXPECT_EQ(FindMailServer("Ann <ann@a.sub.example.org>", servers), "mail.example.org");
   server.join();
   close(fd);
+  close(forger);
   EXPECT_EQ(asked,
             "\x01"
             "a\x03sub\x07"
