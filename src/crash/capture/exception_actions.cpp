@@ -44,7 +44,8 @@ int SendReport(TIQEException& e, const ActionWindow& from,
   const std::string report = e.ComposeBugReport(true);
   const ReportSendSettings settings = ReportSendSettingsOf(e);
   const SendExtras extras = SendExtrasFor(e);
-  if (!channels) channels = DefaultReportChannels(settings.texts, extras.progress);
+  if (!channels)
+    channels = DefaultReportChannels(settings.texts, extras.progress, extras.failure_box);
   int result = 0;
   std::shared_ptr<HandledException> h = HandledExceptionOf(e);
   if (e.SendInBackgr() && h) {

@@ -230,7 +230,8 @@ void ReportCompleteCallback(void* data, bool complete, const std::string& report
     if (!handled) {
       const ReportSendSettings settings = ReportSendSettingsOf(e);
       const SendExtras extras = SendExtrasFor(e);
-      StartBackgroundSend(h, report, settings, DefaultReportChannels(settings.texts, extras.progress),
+      StartBackgroundSend(h, report, settings,
+                          DefaultReportChannels(settings.texts, extras.progress, extras.failure_box),
                           extras.write_screenshot);
       Fire(kActionEvent, uint8_t(ReportAction::kSent), handled, e);
     }

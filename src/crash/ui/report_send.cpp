@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/text.h"
@@ -196,9 +197,11 @@ TrackerCase TrackerCaseOf(const ReportSendSettings& s, const HttpReport& report,
 
 class DefaultChannels : public ReportChannels {
  public:
-  DefaultChannels(const SendProgressTexts& texts, std::shared_ptr<IProgressAlert> progress)
+  DefaultChannels(const SendProgressTexts& texts, std::shared_ptr<IProgressAlert> progress,
+                  FailureBox failure_box)
       : texts_(texts),
-        progress_(progress ? std::move(progress) : std::make_shared<NullProgressAlert>()) {}
+        progress_(progress ? std::move(progress) : std::make_shared<NullProgressAlert>()),
+        failure_box_(std::move(failure_box)) {}
   int Http(const ReportSendSettings& s, const HttpReport& report) override {
     if (!s.http_upload && !s.fogbugz && !s.bugzilla && !s.mantis) return 0;
     HttpOptions options;
@@ -235,12 +238,19 @@ class DefaultChannels : public ReportChannels {
   bool Mailto(const std::u16string& r, const std::u16string& s, const std::u16string& b) override {
     return SendMailViaMailto(r, s, b);
   }
-  void ShowFailure(const std::u16string&) override {}
+  void ShowFailure(const std::u16string& text) override {
+    if (failure_box_) {
+      failure_box_(text);
+    } else {
+      std::fprintf(stderr, "%s\n", base::ToUtf8(text).c_str());
+    }
+  }
   IProgressAlert& Progress() override { return *progress_; }
 
  private:
   SendProgressTexts texts_;
   std::shared_ptr<IProgressAlert> progress_;
+  FailureBox failure_box_;
 };
 
 }  // namespace
@@ -263,8 +273,9 @@ int PngModeForDepth(int depth) {
 }
 
 std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts,
-                                                     std::shared_ptr<IProgressAlert> progress) {
-  return std::make_shared<DefaultChannels>(texts, std::move(progress));
+                                                     std::shared_ptr<IProgressAlert> progress,
+                                                     FailureBox failure_box) {
+  return std::make_shared<DefaultChannels>(texts, std::move(progress), std::move(failure_box));
 }
 
 ReportSendSettings ReportSendSettingsOf(TIQESettings& t) {

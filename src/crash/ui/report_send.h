@@ -73,13 +73,18 @@ class ReportChannels {
   virtual IProgressAlert& Progress() = 0;
 };
 
+// Tells the user that a send failed, in a box of the presentation's; it returns once the user
+// has seen it.
+using FailureBox = std::function<void(const std::u16string& text)>;
+
 // HTTP files the report with the tracker that is switched on, else sends the form to the
-// server's upload script; the
-// system mail API is not available; SMTP sends for real; the mail program is
-// started through xdg-email as the desktop user; failures are not shown (no window here).
-// `progress` shows the send's progress; null: nothing is shown.
+// server's upload script; the system mail API is not available; SMTP sends for real; the mail
+// program is started through xdg-email as the desktop user. `progress` shows the send's
+// progress (null: nothing is shown); `failure_box` tells a failure (empty: the failure text goes
+// to standard error, the console where no box can be shown).
 std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts,
-                                                     std::shared_ptr<IProgressAlert> progress = nullptr);
+                                                     std::shared_ptr<IProgressAlert> progress = nullptr,
+                                                     FailureBox failure_box = {});
 
 // The PNG mode for the ScrShotDepth setting.
 int PngModeForDepth(int depth);

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "crash/core/qe_attachments.h"
 #include "crash/ui/mail_client.h"
+#include "crash/ui/scripted_smtp_server.h"
 #include "support/http_test_server.h"
 
 namespace vt::crash {
@@ -239,6 +240,33 @@ TEST_F(ReportSendTest, ThreadedSendRunsInTheBackground) {
   request.report.clear();
   EXPECT_EQ(SendBugReportNow(request, s_, channels, &thread), 0);
   EXPECT_FALSE(thread.joinable());
+}
+
+// A send that fails is told in the failure box, also from the background; never when hidden.
+TEST_F(ReportSendTest, AFailedSendIsToldInTheFailureBox) {
+  struct Case {
+    bool background, hidden;
+    std::vector<std::u16string> told;
+  };
+  const Case cases[] = {{false, false, {u"The report could not be sent."}},
+                        {true, false, {u"The report could not be sent."}},
+                        {true, true, {}}};
+  for (const auto& c : cases) {
+    test::ScriptedSmtpServer server([](const std::string&) { return std::string(); },
+                                    "554 no service here\r\n");
+    s_.smtp.port = server.port();
+    s_.send_fail_msg = u"The report could not be sent.";
+    std::vector<std::u16string> told;
+    auto channels = DefaultReportChannels(s_.texts, nullptr,
+                                          [&](const std::u16string& text) { told.push_back(text); });
+    ReportSendRequest request = Request();
+    request.background = c.background;
+    request.hidden = c.hidden;
+    std::thread thread;
+    EXPECT_EQ(SendBugReportNow(request, s_, channels, &thread), c.background ? 1 : 0);
+    if (thread.joinable()) thread.join();
+    EXPECT_EQ(told, c.told) << c.background << c.hidden;
+  }
 }
 
 TEST_F(ReportSendTest, TheUploadCarriesTheFieldsAndTheReport) {
