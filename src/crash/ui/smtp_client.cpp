@@ -104,6 +104,21 @@ bool IsReplyComplete(std::string_view reply) {
   return last.size() >= 4 && last[3] == ' ';
 }
 
+HelloOffers ReadHelloReply(std::string_view reply) {
+  HelloOffers offers;
+  offers.start_tls =
+      ContainsNoCase(reply, "250-STARTTLS\r\n") || ContainsNoCase(reply, "250 STARTTLS\r\n");
+  std::string mechanisms = "\r\n" + std::string(reply);
+  std::replace(mechanisms.begin(), mechanisms.end(), '-', ' ');
+  std::replace(mechanisms.begin(), mechanisms.end(), '=', ' ');
+  const size_t at = FindNoCase(mechanisms, "\r\n250 AUTH");
+  if (at == std::string::npos) return offers;
+  const size_t start = at + 2;
+  const size_t end = mechanisms.find("\r\n", start);
+  offers.auth_login = ContainsNoCase(mechanisms.substr(start, end - start) + " ", " LOGIN ");
+  return offers;
+}
+
 std::string MailDateText(int64_t unix_seconds) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -135,8 +150,7 @@ TSmtp::TSmtp(const std::string& server, uint16_t port, bool ssl, bool tls,
   if (!Hello(reply)) return;
   // STARTTLS is used when asked for, and always before a login when the server offers it: the
   // account and password never go out in clear text to a server that can protect them.
-  const bool start_tls_offered = !ssl && (ContainsNoCase(reply, "250-STARTTLS\r\n") ||
-                                          ContainsNoCase(reply, "250 STARTTLS\r\n"));
+  const bool start_tls_offered = !ssl && ReadHelloReply(reply).start_tls;
   if (start_tls_offered && (tls || has_login)) {
     if (!SendCommand("STARTTLS", "220", reply) || !conn_.StartTls(server_, trust_)) {
       error_ = "TLS failed";
@@ -149,7 +163,7 @@ TSmtp::TSmtp(const std::string& server, uint16_t port, bool ssl, bool tls,
     }
   }
   ready_ = true;
-  if (has_login) Login(reply, account, password);
+  if (has_login && ReadHelloReply(reply).auth_login) Login(account, password);
 }
 
 bool TSmtp::Connect(uint16_t port, bool ssl, bool tls, bool has_login) {
@@ -173,18 +187,7 @@ bool TSmtp::Hello(std::string& reply) {
   return true;
 }
 
-void TSmtp::Login(const std::string& hello_reply, std::u16string_view account,
-                  std::u16string_view password) {
-  std::string mechanisms = hello_reply;
-  std::replace(mechanisms.begin(), mechanisms.end(), '-', ' ');
-  std::replace(mechanisms.begin(), mechanisms.end(), '=', ' ');
-  mechanisms.insert(0, "\r\n");
-  const size_t at = FindNoCase(mechanisms, "\r\n250 AUTH");
-  if (at == std::string::npos) return;
-  const size_t start = at + 2;
-  const size_t end = mechanisms.find("\r\n", start);
-  const std::string line = mechanisms.substr(start, end - start) + " ";
-  if (!ContainsNoCase(line, " LOGIN ")) return;
+void TSmtp::Login(std::u16string_view account, std::u16string_view password) {
   std::string reply;
   ready_ = SendCommand("AUTH LOGIN", "334", reply) &&
            SendCommand(Base64EncodeStr(base::ToUtf8(account)), "334", reply) &&

@@ -22,6 +22,14 @@ inline constexpr std::string_view kMailBoundary = "reportmail_multipart_boundary
 uint16_t SmtpPortFor(uint16_t port, bool ssl, bool tls, bool has_login);
 // A reply is complete when its last line has a blank after the three-digit code.
 bool IsReplyComplete(std::string_view reply);
+
+// What an EHLO reply offers: STARTTLS, and LOGIN on its first AUTH line ("-" and "=" read as
+// blanks, so "250-AUTH=LOGIN" counts).
+struct HelloOffers {
+  bool start_tls = false;
+  bool auth_login = false;
+};
+HelloOffers ReadHelloReply(std::string_view reply);
 // "8 Dec 2026 02:45:07 UT" and "<" + 15 hexadecimal digits + "@qelExcept>" for a time given in
 // seconds and 100-ns units since 1970.
 std::string MailDateText(int64_t unix_seconds);
@@ -50,8 +58,7 @@ class TSmtp {
  private:
   bool Connect(uint16_t port, bool ssl, bool tls, bool has_login);
   bool Hello(std::string& reply);
-  void Login(const std::string& hello_reply, std::u16string_view account,
-             std::u16string_view password);
+  void Login(std::u16string_view account, std::u16string_view password);
   bool SendText(std::string_view text);
   // Mail text, with every line that begins with "." given a second one.
   bool SendMailText(std::string_view text);

@@ -69,6 +69,23 @@ TEST(SmtpHelpers, ReplyIsCompleteAtItsLastLine) {
   for (const auto& c : cases) EXPECT_EQ(IsReplyComplete(c.reply), c.complete) << c.reply;
 }
 
+TEST(SmtpHelpers, HelloReplyOffers) {
+  struct Case {
+    const char* reply;
+    bool start_tls, auth_login;
+  } cases[] = {{"250-x\r\n250-STARTTLS\r\n250 AUTH LOGIN PLAIN\r\n", true, true},
+               {"250-x\r\n250-AUTH=LOGIN\r\n250 starttls\r\n", true, true},
+               {"250-x\r\n250-AUTH PLAIN LOGINX\r\n250 SIZE 10\r\n", false, false},
+               {"250-STARTTLSX\r\n250 AUTH\r\n", false, false},
+               {"250 AUTH LOGIN", false, true},
+               {"", false, false}};
+  for (const auto& c : cases) {
+    const HelloOffers got = ReadHelloReply(c.reply);
+    EXPECT_EQ(got.start_tls, c.start_tls) << c.reply;
+    EXPECT_EQ(got.auth_login, c.auth_login) << c.reply;
+  }
+}
+
 TEST(SmtpHelpers, DateAndMessageId) {
   EXPECT_EQ(MailDateText(1796697907), "8 Dec 2026 02:45:07 UT");
   const std::string id = MailMessageId(17966979070000000);
