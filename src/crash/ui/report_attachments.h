@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "crash/ui/progress_alert.h"
+#include "crash/ui/send_progress.h"
 
 namespace vt::crash {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "crash/ui/progress_alert.h"
+#include "crash/ui/send_progress.h"
 #include "crash/ui/report_attachments.h"
 #include "crash/ui/report_file.h"
 #include "crash/ui/smtp_send.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "crash/ui/mail_connection.h"
-#include "crash/ui/progress_alert.h"
+#include "crash/ui/send_progress.h"
 
 namespace vt::crash {
 

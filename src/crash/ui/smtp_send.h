@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crash/ui/mail_connection.h"
-#include "crash/ui/progress_alert.h"
+#include "crash/ui/send_progress.h"
 #include "crash/ui/smtp_client.h"
 
 namespace vt::crash {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crash/ui/progress_alert.h"
+#include "crash/ui/send_progress.h"
 
 namespace vt::crash {
 
