@@ -3,13 +3,13 @@
 //   and closed once at the end;
 // - the outermost <a> elements (XmlChildren) of "<a>" nested N deep and closed N times.
 // Each size is run once; linear readers take about twice as long for twice the bytes.
-#include "crash/ui/tracker_xml.h"
+#include "crash/delivery/tracker_xml.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "crash/ui/fogbugz.h"
+#include "crash/delivery/fogbugz.h"
 
 namespace {
 

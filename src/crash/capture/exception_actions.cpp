@@ -3,9 +3,9 @@
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/exception_handling.h"
 #include "crash/core/qe_exception.h"
-#include "crash/ui/report_file.h"
+#include "crash/delivery/report_file.h"
+#include "crash/delivery/report_send.h"
 #include "crash/ui/report_print.h"
-#include "crash/ui/report_send.h"
 #include "crash/ui/restart.h"
 
 namespace vt::crash {

@@ -15,8 +15,8 @@
 #include "crash/core/auto_action.h"
 #include "crash/core/process_threads.h"
 #include "crash/core/temp_folder.h"
-#include "crash/ui/report_file.h"
-#include "crash/ui/report_send.h"
+#include "crash/delivery/report_file.h"
+#include "crash/delivery/report_send.h"
 #include "crash/ui/restart.h"
 #include "platform/sys/system_facts.h"
 

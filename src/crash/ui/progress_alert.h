@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "crash/delivery/send_progress.h"
 #include "crash/ui/box_images.h"
 #include "crash/ui/progress_areas.h"
 #include "crash/ui/progress_slot.h"
-#include "crash/ui/send_progress.h"
 #include "platform/gdi/font.h"
 #include "platform/win/window.h"
 

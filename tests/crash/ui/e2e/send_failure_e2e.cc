@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "crash/delivery/report_send.h"
+#include "crash/delivery/scripted_smtp_server.h"
 #include "crash/ui/message_box_client.h"
-#include "crash/ui/report_send.h"
-#include "crash/ui/scripted_smtp_server.h"
 #include "support/checks.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
