@@ -273,8 +273,8 @@ int PngModeForDepth(int depth) {
 }
 
 std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts,
-                                                     std::shared_ptr<IProgressAlert> progress,
-                                                     FailureBox failure_box) {
+                                                      std::shared_ptr<IProgressAlert> progress,
+                                                      FailureBox failure_box) {
   return std::make_shared<DefaultChannels>(texts, std::move(progress), std::move(failure_box));
 }
 

@@ -82,9 +82,9 @@ using FailureBox = std::function<void(const std::u16string& text)>;
 // program is started through xdg-email as the desktop user. `progress` shows the send's
 // progress (null: nothing is shown); `failure_box` tells a failure (empty: the failure text goes
 // to standard error, the console where no box can be shown).
-std::shared_ptr<ReportChannels> DefaultReportChannels(const SendProgressTexts& texts,
-                                                     std::shared_ptr<IProgressAlert> progress = nullptr,
-                                                     FailureBox failure_box = {});
+std::shared_ptr<ReportChannels> DefaultReportChannels(
+    const SendProgressTexts& texts, std::shared_ptr<IProgressAlert> progress = nullptr,
+    FailureBox failure_box = {});
 
 // The PNG mode for the ScrShotDepth setting.
 int PngModeForDepth(int depth);
