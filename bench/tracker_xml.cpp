@@ -13,10 +13,10 @@
 
 namespace {
 
-std::string Repeated(std::string_view piece, size_t count) {
+std::string Repeated(std::string_view unit, size_t count) {
   std::string out;
-  out.reserve(piece.size() * count);
-  for (size_t i = 0; i < count; ++i) out += piece;
+  out.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) out += unit;
   return out;
 }
 

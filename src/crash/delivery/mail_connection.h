@@ -1,5 +1,5 @@
 // One TCP connection to a mail server, plain or through TLS (OpenSSL). Its user works in steps
-// (connecting, the TLS handshake, one command and its reply, one piece of mail text); every
+// (connecting, the TLS handshake, one command and its reply, one chunk of mail text); every
 // step has one deadline, the time-out from its start, however the server paces its bytes.
 // The socket never blocks, so no single read or write can outlast the step. Nothing raises.
 #pragma once

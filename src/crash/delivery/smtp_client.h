@@ -14,7 +14,7 @@
 namespace vt::crash {
 
 // How long one step of the dialogue may take in all: connecting, the TLS handshake, the
-// greeting, one command with its reply, one piece of the mail text.
+// greeting, one command with its reply, one chunk of the mail text.
 inline constexpr std::chrono::milliseconds kSmtpTimeout{7000};
 inline constexpr std::string_view kMailBoundary = "reportmail_multipart_boundary";
 

@@ -32,9 +32,9 @@ TEST(TrackerXml, ChildrenAreTheOutermostElementsOfTheName) {
   }
 }
 
-std::string Repeated(std::string_view piece, size_t count) {
+std::string Repeated(std::string_view unit, size_t count) {
   std::string out;
-  for (size_t i = 0; i < count; ++i) out += piece;
+  for (size_t i = 0; i < count; ++i) out += unit;
   return out;
 }
 
