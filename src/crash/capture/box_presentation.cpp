@@ -13,11 +13,15 @@
 #include "crash/core/temp_folder.h"
 #include "crash/ui/assistant_client.h"
 #include "crash/ui/exception_box_client.h"
+#include "crash/ui/message_box_client.h"
 #include "crash/ui/progress_alert_client.h"
 #include "crash/ui/shared_presenter.h"
 
 namespace vt::crash {
 namespace {
+
+// The title of the reporter's own messages, as a message box without one of its own has it.
+constexpr char16_t kMessageTitle[] = u"Error";
 
 class BoxPresentation final : public Presentation {
  public:
@@ -60,8 +64,12 @@ class BoxPresentation final : public Presentation {
     SendExtras extras;
     if (shot_ && shot_of_ == &e && e.AppendScreenshot())
       extras.write_screenshot = ScreenshotWriter(shot_);
-    if (SharedPresenter* presenter = Presenter())
+    if (SharedPresenter* presenter = Presenter()) {
       extras.progress = std::make_shared<PresenterProgressAlert>(*presenter, u"", "QEIPLWAIT");
+      extras.failure_box = [presenter, ok = e.OkBtnTxt()](const std::u16string& text) {
+        ShowPresenterMessage(*presenter, kMessageTitle, text, ok);
+      };
+    }
     return extras;
   }
 
@@ -72,8 +80,12 @@ class BoxPresentation final : public Presentation {
     } else if (choice == "save") {
       SaveReport(e, from);
     } else if (choice == "print") {
+      // Print is offered in the box, so the box's user hears why nothing was printed.
       std::u16string message;
-      PrintReport(e, from, message);
+      if (!PrintReport(e, from, message) && !message.empty()) {
+        if (SharedPresenter* presenter = Presenter())
+          ShowPresenterMessage(*presenter, kMessageTitle, message, e.OkBtnTxt());
+      }
     } else if (choice == "help") {
       HelpAction(e, from);
     }

@@ -3,9 +3,9 @@
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/exception_handling.h"
 #include "crash/core/qe_exception.h"
-#include "crash/ui/report_file.h"
+#include "crash/delivery/report_file.h"
+#include "crash/delivery/report_send.h"
 #include "crash/ui/report_print.h"
-#include "crash/ui/report_send.h"
 #include "crash/ui/restart.h"
 
 namespace vt::crash {
@@ -44,7 +44,8 @@ int SendReport(TIQEException& e, const ActionWindow& from,
   const std::string report = e.ComposeBugReport(true);
   const ReportSendSettings settings = ReportSendSettingsOf(e);
   const SendExtras extras = SendExtrasFor(e);
-  if (!channels) channels = DefaultReportChannels(settings.texts, extras.progress);
+  if (!channels)
+    channels = DefaultReportChannels(settings.texts, extras.progress, extras.failure_box);
   int result = 0;
   std::shared_ptr<HandledException> h = HandledExceptionOf(e);
   if (e.SendInBackgr() && h) {

@@ -13,11 +13,13 @@ class IProgressAlert;
 class ReportChannels;
 class TIQEException;
 
-// What the presentation adds to a send: the screenshot writer (empty: none) and the window
-// that shows the send's progress (null: none).
+// What the presentation adds to a send: the screenshot writer (empty: none), the window that
+// shows the send's progress (null: none) and the box that tells a failed send (empty: the
+// console).
 struct SendExtras {
   std::function<bool(const std::string& path, int png_mode)> write_screenshot;
   std::shared_ptr<IProgressAlert> progress;
+  std::function<void(const std::u16string& text)> failure_box;
 };
 using SendExtrasSource = std::function<SendExtras(TIQEException& e)>;
 void SetSendExtrasSource(SendExtrasSource source);

@@ -15,8 +15,8 @@
 #include "crash/core/auto_action.h"
 #include "crash/core/process_threads.h"
 #include "crash/core/temp_folder.h"
-#include "crash/ui/report_file.h"
-#include "crash/ui/report_send.h"
+#include "crash/delivery/report_file.h"
+#include "crash/delivery/report_send.h"
 #include "crash/ui/restart.h"
 #include "platform/sys/system_facts.h"
 
@@ -230,7 +230,8 @@ void ReportCompleteCallback(void* data, bool complete, const std::string& report
     if (!handled) {
       const ReportSendSettings settings = ReportSendSettingsOf(e);
       const SendExtras extras = SendExtrasFor(e);
-      StartBackgroundSend(h, report, settings, DefaultReportChannels(settings.texts, extras.progress),
+      StartBackgroundSend(h, report, settings,
+                          DefaultReportChannels(settings.texts, extras.progress, extras.failure_box),
                           extras.write_screenshot);
       Fire(kActionEvent, uint8_t(ReportAction::kSent), handled, e);
     }

@@ -12,7 +12,7 @@
 
 #include "crash/capture/dispatch.h"
 #include "crash/core/qe_exception.h"
-#include "crash/ui/report_send.h"
+#include "crash/delivery/report_send.h"
 
 namespace vt::crash {
 

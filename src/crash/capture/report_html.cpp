@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/report_vars.h"
-#include "crash/ui/report_text.h"
+#include "crash/delivery/report_text.h"
 
 namespace vt::crash {
 namespace {

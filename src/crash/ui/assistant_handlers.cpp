@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "base/text.h"
-#include "crash/ui/mail_address.h"
+#include "crash/delivery/mail_address.h"
 #include "platform/shell/open.h"
 #include "platform/store/registry.h"
 

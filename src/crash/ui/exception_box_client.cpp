@@ -151,9 +151,9 @@ BoxEnd ShowExceptionBox(SharedPresenter& presenter, TIQEException& e, int mode,
       AddReportFields(e, update);
       presenter.With([&](win::PresenterClient& c) { return c.Update(box, update); });
     }
-    const Event ev = presenter.Next(100);
+    const Event ev = presenter.NextFor(box, 100);
     if (ev.kind == Event::Kind::kClosed && ev.dialog == 0) break;  // the presenter is gone
-    if (ev.kind == Event::Kind::kTimeout || ev.dialog != box) continue;
+    if (ev.kind == Event::Kind::kTimeout) continue;
     if (ev.kind == Event::Kind::kChoice) {
       if (ev.choice == "show") {
         // The box comes back in full with the report open and nothing left to do by itself.

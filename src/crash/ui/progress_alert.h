@@ -1,6 +1,4 @@
-// The progress window of a send, as the delivery code drives it: a list of weighted areas, one
-// current, and a position within it. TIProgressAlert is the window; NullProgressAlert draws
-// nothing.
+// The progress window of a send (send_progress.h): TIProgressAlert is the window.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "crash/delivery/send_progress.h"
 #include "crash/ui/box_images.h"
 #include "crash/ui/progress_areas.h"
 #include "crash/ui/progress_slot.h"
@@ -16,34 +15,6 @@
 #include "platform/win/window.h"
 
 namespace vt::crash {
-
-class IProgressAlert {
- public:
-  virtual ~IProgressAlert() = default;
-  virtual void RemoveAllAreas() = 0;
-  virtual void AppendArea(const std::u16string& text, int weight) = 0;
-  virtual void NextArea() = 0;
-  virtual void SelectArea(int index) = 0;
-  // Position within the current area, 0 to 1000.
-  virtual void MoveTo(int position) = 0;
-  virtual void Dismiss() = 0;
-};
-
-class NullProgressAlert : public IProgressAlert {
- public:
-  void RemoveAllAreas() override {}
-  void AppendArea(const std::u16string&, int) override {}
-  void NextArea() override {}
-  void SelectArea(int) override {}
-  void MoveTo(int) override {}
-  void Dismiss() override {}
-};
-
-// The area texts of a send, from the settings PrepAttMsg, MxLookMsg, ConnMsg, SendMailMsg,
-// SendAttMsg and SendFinalMsg.
-struct SendProgressTexts {
-  std::u16string prepare, mx_lookup, connect, send_mail, send_attachment, finish;
-};
 
 // The window: a small always-on-top tool window with a picture, the current area's text and a
 // bar of 0 … 1000 for the overall share. Uncentred alerts stack in the bottom-right corner of

@@ -5,8 +5,31 @@
 #include <thread>
 
 namespace vt::crash {
+namespace {
 
-win::PresenterClient::Event SharedPresenter::Next(int timeout_ms) {
+using Event = win::PresenterClient::Event;
+
+// Events of dialogs that nobody waits for (a progress alert the user closed) are dropped from
+// the front beyond this.
+constexpr size_t kMaxKept = 64;
+
+}  // namespace
+
+Event SharedPresenter::TakeLocked(int dialog, int timeout_ms) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->dialog != dialog) continue;
+    Event e = std::move(*it);
+    kept_.erase(it);
+    return e;
+  }
+  Event e = client_.Next(timeout_ms);
+  if (e.kind == Event::Kind::kTimeout || e.dialog == dialog || e.dialog == 0) return e;
+  kept_.push_back(std::move(e));
+  if (kept_.size() > kMaxKept) kept_.pop_front();
+  return Event{};
+}
+
+Event SharedPresenter::NextFor(int dialog, int timeout_ms) {
   constexpr int kStepMs = 20;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
@@ -19,7 +42,7 @@ win::PresenterClient::Event SharedPresenter::Next(int timeout_ms) {
     win::PresenterClient::Event e;
     {
       std::lock_guard guard(lock_);
-      e = client_.Next(step);
+      e = TakeLocked(dialog, step);
     }
     if (e.kind != win::PresenterClient::Event::Kind::kTimeout) return e;
     if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= end) return e;

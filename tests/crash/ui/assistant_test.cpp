@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "base/dispatcher.h"
+#include "crash/delivery/mail_address.h"
 #include "crash/ui/assistant_handlers.h"
-#include "crash/ui/mail_address.h"
 #include "platform/gdi/system.h"
 #include "platform/store/registry.h"
 #include "platform/win/headless/headless_backend.h"

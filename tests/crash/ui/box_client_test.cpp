@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <chrono>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "crash/core/qe_exception.h"
 #include "crash/ui/exception_box_client.h"
 #include "crash/ui/exception_box_dialog.h"
+#include "crash/ui/message_box_client.h"
 #include "crash/ui/progress_alert_client.h"
 
 namespace vt::crash {
@@ -320,6 +322,34 @@ TEST_F(BoxClientThreaded, SharesThePresenterWithASendThread) {
   EXPECT_EQ(sent[1].fields.GetOr("dialog"), "progress-alert");
   for (int i = 1; i <= 200; ++i) EXPECT_EQ(sent[1 + i].fields.GetOr("position"), std::to_string(i * 5));
   EXPECT_EQ(sent[202].kind, FrameKind::kDismiss);
+}
+
+// A message shown from another thread while the box waits (a background send that failed): the
+// end of each dialog reaches the one that waits for it, whichever reads it first.
+TEST_F(BoxClientThreaded, AMessageBesideTheBoxEndsOnItsOwn) {
+  ScriptedPresenter presenter;
+  SharedPresenter shared(presenter.client());
+  auto e = Make();
+  presenter.Choose(1, "send");
+  std::thread send;
+  std::vector<Frame> sent;
+  const BoxEnd end = ShowExceptionBox(shared, *e, 0, [&](std::string_view) {
+    send = std::thread([&] { ShowPresenterMessage(shared, u"Error", u"Not sent.", u"OK"); });
+    // The presenter ends the message once it has been asked for it.
+    for (int i = 0; i < 2000 && sent.size() < 2; ++i) {
+      for (Frame& f : presenter.Received()) sent.push_back(std::move(f));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    presenter.Close(2, "continue");
+    presenter.Close(1, "close");
+  });
+  send.join();
+  EXPECT_EQ(end, BoxEnd::kClose);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].fields.GetOr("dialog"), "exception-box");
+  EXPECT_EQ(sent[1].fields.GetOr("mode"), "3");
+  EXPECT_EQ(sent[1].fields.GetOr("message"), "Not sent.");
+  EXPECT_EQ(sent[1].fields.GetOr("title"), "Error");
 }
 
 // Only an http or https address with a host, in one piece, is handed to the desktop.

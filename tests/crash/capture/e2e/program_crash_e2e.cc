@@ -172,7 +172,7 @@ struct MailServer {
   bool Start(const std::string& out) {
     const char* source = std::getenv("VT_SOURCE_DIR");
     const std::string script = std::string(source ? source : VT_SOURCE_DIR_FALLBACK) +
-                               "/tests/crash/ui/smtp_receiver.py";
+                               "/tests/crash/delivery/smtp_receiver.py";
     int in[2], reply[2];
     if (pipe(in) != 0 || pipe(reply) != 0) return false;
     pid = fork();

@@ -1,0 +1,230 @@
+#include "crash/delivery/report_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "crash/delivery/report_text.h"
+
+namespace vt::crash {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Report(const std::string& crc, const std::string& cls = "EAccessViolation",
+                   size_t padding = 0, const std::string& version = "1.0") {
+  return "date/time          : 2026-12-12 10:00\r\n"
+         "executable         : velltarvik\r\n"
+         "current module     : velltarvik\r\n"
+         "exception class    : " +
+         cls +
+         "\r\n"
+         "version            : " +
+         version +
+         "\r\n"
+         "callstack crc      : " +
+         crc +
+         "\r\n"
+         "exception message  : boom\r\n\r\n"
+         "call stack:\r\n" +
+         std::string(padding, 's');
+}
+
+constexpr const char* kCrc = "$11111111, $22222222, $33333333";
+constexpr const char* kOtherTail = "$11111111, $22222222, $44444444";
+
+class ReportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("vt_report_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    path_ = (folder_ / "bugreport.txt").string();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string Contents() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static size_t Reports(const std::string& text) {
+    size_t n = text.starts_with("date/time") ? 1 : 0;
+    for (size_t at = text.find("\r\ndate/time"); at != std::string::npos;
+         at = text.find("\r\ndate/time", at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+  fs::path folder_;
+  std::string path_;
+};
+
+TEST(ReportText, HeaderValues) {
+  const std::string report = Report(kCrc);
+  struct Case {
+    const char* name;
+    const char* value;
+  } cases[] = {{"date/time", ""},  // the first line has no CR LF in front
+               {"executable", "velltarvik"},
+               {"callstack crc", kCrc},
+               {"no such field", ""}};
+  for (const auto& c : cases) EXPECT_EQ(GetReportHeaderValue(report, c.name), c.value) << c.name;
+}
+
+TEST(ReportText, SectionsAndInsertedLines) {
+  const std::string report =
+      "a    : 1\r\nb    : 2\r\nc    : 3\r\n\r\nerror details:\r\nx\r\ny\r\n\r\nnext:\r\nz";
+  EXPECT_EQ(GetReportSection(report, "error details"), "\r\nx\r\ny");
+  EXPECT_EQ(GetReportSection(report, "next"), "\r\nz");
+  EXPECT_EQ(GetReportSection(report, "missing"), "");
+  std::string edited = report;
+  InsertReportHeaderLine(edited, "n", "b", "7");
+  EXPECT_TRUE(edited.starts_with("a    : 1\r\nb    : 2\r\nn    : 7\r\nc    : 3\r\n")) << edited;
+  std::string last = "a : 1\r\nb : 2";
+  InsertReportHeaderLine(last, "n", "b", "7");
+  EXPECT_EQ(last, "a : 1\r\nb : 2");
+}
+
+TEST_F(ReportFileTest, ARepeatedReportIsCountedAndKeptOnceAtTheEnd) {
+  ReportFileRules rules;
+  rules.no_dup_excepts = true;
+  rules.dup_except_def = 2;
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc), rules));
+  ASSERT_TRUE(WriteReportFile(path_, Report(kOtherTail), rules));
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc), rules));
+  std::string text = Contents();
+  EXPECT_EQ(Reports(text), 2u);
+  EXPECT_EQ(GetReportHeaderValue(text.substr(text.rfind("date/time")), "count"), "2");
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc), rules));
+  text = Contents();
+  EXPECT_EQ(Reports(text), 2u);
+  const std::string last = text.substr(text.rfind("date/time"));
+  EXPECT_EQ(GetReportHeaderValue(last, "count"), "3");
+  EXPECT_EQ(GetReportHeaderValue(last, "callstack crc"), kCrc);
+  // With only the first two checksums compared, the other report is the same one.
+  rules.dup_except_def = 1;
+  ASSERT_TRUE(WriteReportFile(path_, Report(kOtherTail), rules));
+  text = Contents();
+  EXPECT_EQ(Reports(text), 2u);
+}
+
+TEST_F(ReportFileTest, ADifferentVersionOrAPlaceholderIsNeverADuplicate) {
+  ReportFileRules rules;
+  rules.no_dup_excepts = true;
+  const std::string placeholder = "(not computed yet, see the stack)";
+  for (const std::string& report : {Report(placeholder), Report(placeholder), Report(kCrc),
+                                    Report(kCrc, "EAccessViolation", 0, "2.0")}) {
+    ASSERT_TRUE(WriteReportFile(path_, report, rules));
+  }
+  EXPECT_EQ(Reports(Contents()), 4u);
+  EXPECT_EQ(Contents().find("count"), std::string::npos);
+}
+
+TEST_F(ReportFileTest, FreezesFollowTheirOwnSwitch) {
+  ReportFileRules rules;
+  rules.no_dup_excepts = true;  // a freeze has no exception class
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, ""), rules));
+  EXPECT_EQ(Reports(Contents()), 2u);
+  rules.no_dup_freezes = true;
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, ""), rules));
+  EXPECT_EQ(Reports(Contents()), 2u);
+}
+
+TEST_F(ReportFileTest, AnOverlongFileLosesItsOldestReports) {
+  ReportFileRules rules;
+  rules.size_limit = 100000;
+  for (int i = 0; Contents().size() < 120000; ++i) {
+    ASSERT_TRUE(
+        WriteReportFile(path_, Report(kCrc, "E" + std::to_string(i), 1000), ReportFileRules{}));
+  }
+  const std::string newest = Report(kCrc, "ENewest", 10);
+  ASSERT_TRUE(WriteReportFile(path_, newest, rules));
+  const std::string text = Contents();
+  EXPECT_TRUE(text.starts_with("date/time"));
+  EXPECT_LT(text.size() - newest.size() - 4, 75000u);
+  EXPECT_GT(text.size() - newest.size() - 4, 74000u);  // whole reports only, none more than needed
+  EXPECT_TRUE(text.ends_with(newest + "\r\n\r\n"));
+}
+
+TEST_F(ReportFileTest, ReportsLargerThanTheLimitLeaveOnlyTheLastOld) {
+  ReportFileRules rules;
+  rules.size_limit = 100000;
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "EFirst", 90000), ReportFileRules{}));
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "ESecond", 90000), ReportFileRules{}));
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "EThird", 10), rules));
+  const std::string text = Contents();
+  EXPECT_EQ(Reports(text), 2u);
+  EXPECT_TRUE(text.starts_with(Report(kCrc, "ESecond", 90000)));
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "EFourth", 90000), rules));
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "EFifth", 10), rules));
+  EXPECT_LT(Contents().size(), 100000u);
+}
+
+TEST_F(ReportFileTest, WithoutAppendingTheFileHoldsTheNewReportAlone) {
+  ReportFileRules rules;
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "EOld"), rules));
+  rules.append = false;
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "ENew"), rules));
+  EXPECT_EQ(Contents(), Report(kCrc, "ENew") + "\r\n\r\n");
+  EXPECT_FALSE(WriteReportFile(path_, "", rules));
+}
+
+TEST_F(ReportFileTest, AWriteFailingHalfwayLeavesTheOldFile) {
+  ReportFileRules rules;
+  rules.no_dup_excepts = true;
+  ASSERT_TRUE(WriteReportFile(path_, Report(kCrc), rules));
+  ASSERT_TRUE(WriteReportFile(path_, Report(kOtherTail), rules));
+  const std::string before = Contents();
+  // A child whose files may not grow past a few bytes more than the old file.
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{before.size() + 100, before.size() + 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(WriteReportFile(path_, Report(kCrc, "EAccessViolation", 5000), rules) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // the write reported failure
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  // A first report that cannot be written leaves no file at all.
+  fs::remove(path_);
+  const pid_t second = fork();
+  if (second == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(WriteReportFile(path_, Report(kCrc, "EAccessViolation", 5000), rules) ? 1 : 0);
+  }
+  waitpid(second, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(ReportFileTest, ThreadedWritersNeverLoseAReport) {
+  ReportFileRules rules;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([this, t, &rules] {
+      for (int i = 0; i < 25; ++i) {
+        EXPECT_TRUE(WriteReportFile(path_, Report(kCrc, "E" + std::to_string(t * 100 + i)), rules));
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(Reports(Contents()), 100u);
+}
+
+}  // namespace
+}  // namespace vt::crash
