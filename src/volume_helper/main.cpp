@@ -37,5 +37,5 @@ int main(int, char** argv) {
     std::fputs("velltarvik-volumes: started by Vell Tarvik only, with its socket\n", stderr);
     return 2;
   }
-  return vt::volume::ServeVolumeHelper(STDIN_FILENO, vt::volume::DriveSources{});
+  return vt::volume::ServeVolumeHelper(STDIN_FILENO, vt::volume::DriveSources{}, true);
 }

@@ -24,6 +24,7 @@ bool KnownKind(uint8_t kind) {
     case HelperKind::kListEnd:
     case HelperKind::kChange:
     case HelperKind::kOverflow:
+    case HelperKind::kWatching:
       return true;
   }
   return false;

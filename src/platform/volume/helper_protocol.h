@@ -26,7 +26,8 @@ enum class HelperKind : uint8_t {
   kRefused = 17,  // texts[0]: a device the helper did not hand over
   kListEnd = 18,  // every device of the listing has been answered for
   kChange = 19,   // texts: mount point, folder below it, name; number: the action
-  kOverflow = 20, // changes of the mount point in texts[0] were lost
+  kOverflow = 20,  // changes of the mount point in texts[0] were lost
+  kWatching = 21,  // the helper watches the volume mounted at texts[0]
 };
 
 struct HelperRecord {

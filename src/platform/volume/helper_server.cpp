@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/volume/helper_protocol.h"
+#include "platform/volume/helper_watch.h"
 #include "platform/volume/volume_list.h"
 
 namespace vt::volume {
@@ -45,9 +46,11 @@ std::vector<std::string> ListedDevices(const DriveSources& sources) {
   return out;
 }
 
-int ServeVolumeHelper(int sock, const DriveSources& sources) {
+int ServeVolumeHelper(int sock, const DriveSources& sources, bool watch_changes) {
   for (const std::string& path : ListedDevices(sources))
     if (!Hand(sock, path)) return 1;
+  MountWatch watch(sock, sources);
+  if (watch_changes) watch.Start();
   if (!SendRecord(sock, {HelperKind::kListEnd, 0, {}})) return 1;
   for (;;) {
     HelperRecord request;

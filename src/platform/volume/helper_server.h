@@ -14,10 +14,12 @@ namespace vt::volume {
 // and the partition, device-mapper and md devices of their volumes.
 std::vector<std::string> ListedDevices(const DriveSources& sources);
 
-// Hands every listed device (kDevice with its descriptor, or kRefused), then kListEnd, and
+// Hands every listed device (kDevice with its descriptor, or kRefused), starts forwarding the
+// changes of the mounted ones with `watch_changes` (MountWatch: kWatching for each), then sends
+// kListEnd, and
 // answers kOpen requests for listed devices in the same way (anything else is refused) until
 // the program closes the socket. Ends early on a request that is not well formed. The exit
 // status for the helper: 0 when the program closed the socket, else 1.
-int ServeVolumeHelper(int sock, const DriveSources& sources);
+int ServeVolumeHelper(int sock, const DriveSources& sources, bool watch_changes = false);
 
 }  // namespace vt::volume
