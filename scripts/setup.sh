@@ -33,7 +33,7 @@ PACKAGES=(
   # a window manager for the end-to-end tests of the window layer
   openbox
   # a Wayland session with Xwayland for the end-to-end test of a start on Wayland
-  weston
+  weston xwayland
   # a compositing manager for the end-to-end test of soft shadows
   xcompmgr
   # shell actions: GDBus's and GIO's command-line clients (bus calls, trash), a private session

@@ -308,6 +308,59 @@ void RootForTheAccountSplits(const Scaffold& s, const std::string& program,
   if (vt::test::failures) std::fprintf(stderr, "--- split log\n%s\n", ReadFile(log).c_str());
 }
 
+// A headless Wayland session of the account (weston with Xwayland): the program started by the
+// account shows its window there, through Xwayland. Skips when weston or Xwayland is missing.
+void AWaylandSessionShowsTheWindow(const Scaffold& s, const std::string& program,
+                                   const vt::test::TempDir& dir) {
+  if (!fs::exists("/usr/bin/weston") || !fs::exists("/usr/bin/Xwayland")) {
+    std::puts("Wayland part skipped: weston or Xwayland is missing");
+    return;
+  }
+  const std::string home = dir.Path("home"), runtime = dir.Path("home/wayland");
+  const std::string weston_log = home + "/weston.log";  // written by the account
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(dir.Path("weston.err").c_str(), "w", stderr);
+    (void)f;
+    std::string vars[] = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime};
+    char* envp[] = {vars[0].data(), vars[1].data(), vars[2].data(), nullptr};
+    std::string log_arg = "--log=" + weston_log;
+    const char* argv[] = {"runuser", "-u", s.user.c_str(), "--", "/usr/bin/weston",
+                          "--backend=headless-backend.so", "--xwayland", "--socket=wayland-vt",
+                          log_arg.c_str(), nullptr};
+    execve("/usr/sbin/runuser", const_cast<char**>(argv), envp);
+    _exit(127);
+  }
+  pid_t weston = pid;
+  std::string display;
+  CHECK(WaitFor(
+      [&] {
+        std::string log = ReadFile(weston_log);
+        size_t at = log.find("listening on display ");
+        if (at == std::string::npos) return false;
+        display = log.substr(at + 21, log.find_first_of(" \n", at + 21) - at - 21);
+        return !display.empty();
+      },
+      30));
+  if (!display.empty()) {
+    const std::string log = dir.Path("wayland.log");
+    pid_t program_pid = StartAs(
+        s, program,
+        {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+         "WAYLAND_DISPLAY=wayland-vt", "DISPLAY=" + display, "XDG_SESSION_TYPE=wayland",
+         "XDG_CONFIG_HOME=" + home + "/.config", "VT_RUNTIME_DIR=" + dir.Path("home/run3"),
+         "VT_DEBUG_OUTPUT=1"},
+        log, "vtpriv*");
+    CHECK(WaitFor([&] { return ReadFile(log).find("window shown") != std::string::npos; }, 60));
+    CHECK(RunsAs(program, s.uid));
+    Stop(program_pid);
+    if (vt::test::failures) std::fprintf(stderr, "--- Wayland log\n%s\n", ReadFile(log).c_str());
+  } else {
+    std::fprintf(stderr, "--- weston log\n%s\n", ReadFile(weston_log).c_str());
+  }
+  Stop(weston);
+}
+
 }  // namespace
 
 int main() {
@@ -339,9 +392,11 @@ int main() {
   s.uid = pw->pw_uid;
   s.gid = pw->pw_gid;
   fs::create_directories(dir.Path("home/run"));
-  fs::create_directories(dir.Path("home/run2"));
+  for (const char* folder : {"home/run", "home/run2", "home/run3", "home/wayland"})
+    fs::create_directories(dir.Path(folder));
   Shell("chown -R " + s.user + ": '" + dir.Path("home") + "' && chmod 0700 '" +
-        dir.Path("home/run") + "' '" + dir.Path("home/run2") + "'");
+        dir.Path("home/run") + "' '" + dir.Path("home/run2") + "' '" + dir.Path("home/run3") +
+        "' '" + dir.Path("home/wayland") + "'");
   std::string program = Install(dir);
   if (!InstallTaskAndRule(s, dir.Path("program/velltarvik-volumes"), dir)) return 1;
   if (!MountImage(s, dir)) {
@@ -353,5 +408,6 @@ int main() {
   const std::string display = std::getenv("DISPLAY");
   TheAccountStartsTheProgram(s, program, dir, display);
   RootForTheAccountSplits(s, program, dir, display);
+  AWaylandSessionShowsTheWindow(s, program, dir);
   return vt::test::ReportChecks();
 }
