@@ -164,7 +164,7 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
   EXPECT_EQ(list.rows[1].record->Name.View(), u"b c.txt");
   EXPECT_FALSE(fs::exists(P("docs/a.txt")));
   EXPECT_TRUE(fs::exists(P("docs/b c.txt")));
-  // One batch for the one owner, the last row first.
+  // One batch, as the program's user, the last row first.
   ASSERT_EQ(launcher.commands.size(), 1u);
   EXPECT_EQ(launcher.commands[0].argv,
             (std::vector<std::string>{"gio", "trash", "--", P("docs/sub"), P("docs/b c.txt"),

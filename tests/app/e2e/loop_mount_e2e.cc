@@ -99,6 +99,8 @@ class Program {
     for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
       fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
     setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
+    setenv("XDG_STATE_HOME", dir.Path("state").c_str(), 1);
     setenv("VT_DEBUG_OUTPUT", "1", 1);
     unsetenv("VT_DISK_IMAGES");
     pid_ = fork();

@@ -173,14 +173,6 @@ TEST_F(TrashTest, AnotherUsersItemStaysWhereTheUserMayNotMoveIt) {
   EXPECT_FALSE(fs::exists(TrashDir() / "files/roots.txt"));
 }
 
-TEST(TrashAsRoot, ARootProcessMovesNothing) {
-  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
-  test::TempDir dir;
-  dir.Write("x.txt", "x");
-  EXPECT_EQ(MoveToTrash({dir.Path("x.txt")}), std::vector<TrashResult>{TrashResult::Refused});
-  EXPECT_TRUE(fs::exists(dir.Path("x.txt")));
-}
-
 TEST(TrashCommands, RunGioTrashAsTheOwnerOnLocalFilesOnly) {
   DesktopUser ada{1000, 1000, {1000}, "ada", "/home/ada", "/run/user/1000", "unix:path=/x"};
   SpawnCommand c = TrashCommand(ada, {"/home/ada/-a.txt", "/media/usb/b"});
