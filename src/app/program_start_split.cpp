@@ -1,5 +1,6 @@
 #include "app/program_start_split.h"
 
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <grp.h>
 #include <optional>
 #include <string>
 
@@ -44,8 +44,8 @@ bool Drop(const shell::DesktopUser& user) {
 
 // The user's own names and folders; nothing of the elevation remains to be mistaken for them.
 void UserEnvironment(const shell::DesktopUser& user) {
-  for (const char* name : {"SUDO_UID", "SUDO_GID", "SUDO_USER", "SUDO_COMMAND", "PKEXEC_UID",
-                           "MAIL"})
+  for (const char* name :
+       {"SUDO_UID", "SUDO_GID", "SUDO_USER", "SUDO_COMMAND", "PKEXEC_UID", "MAIL"})
     ::unsetenv(name);
   ::setenv("HOME", user.home.c_str(), 1);
   ::setenv("USER", user.name.c_str(), 1);

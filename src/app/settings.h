@@ -1,5 +1,5 @@
-// The program's settings in the user's "config.ini" (defaults from the one beside the program), and the choice of its language
-// from the language files in "Languages/" beside it.
+// The program's settings in the user's "config.ini" (defaults from the one beside the program),
+// and the choice of its language from the language files in "Languages/" beside it.
 #pragma once
 
 #include <cstdint>

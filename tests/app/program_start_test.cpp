@@ -99,21 +99,37 @@ TEST(ProgramMain, DecidesHowTheDisksAreReached) {
     std::vector<std::string> arguments;
     Calls expected;
   } cases[] = {
-      {"the window runs already", {false, false, true}, {"x"},
+      {"the window runs already",
+       {false, false, true},
+       {"x"},
        {"ClaimMainWindow", "ActivateMainWindow"}},
-      {"root or the disk group", {false, true}, {"report.txt", "more"},
+      {"root or the disk group",
+       {false, true},
+       {"report.txt", "more"},
        Then(kClaimed, {"Hook report.txt more", "GiveUpName"})},
-      {"split start: the root side serves", {true, false}, {},
+      {"split start: the root side serves",
+       {true, false},
+       {},
        Then(kClaimed, {"AskForHelper running", "Hook", "GiveUpName"})},
-      {"a user, no task: the prompt", {false, false, false, Store::Empty}, {},
+      {"a user, no task: the prompt",
+       {false, false, false, Store::Empty},
+       {},
        Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
-      {"a user with the helper's task", {false, false, false, Store::OurTask}, {},
+      {"a user with the helper's task",
+       {false, false, false, Store::OurTask},
+       {},
        Then(kClaimed, {kLookUp, "AskForHelper task", "Hook", "GiveUpName"})},
-      {"a task for another program", {false, false, false, Store::TaskForAnotherProgram}, {},
+      {"a task for another program",
+       {false, false, false, Store::TaskForAnotherProgram},
+       {},
        Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
-      {"an unreadable task store", {false, false, false, Store::Unreadable}, {},
+      {"an unreadable task store",
+       {false, false, false, Store::Unreadable},
+       {},
        Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
-      {"a failing task service", {false, false, false, Store::Throwing}, {},
+      {"a failing task service",
+       {false, false, false, Store::Throwing},
+       {},
        Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
   };
   for (const auto& c : cases) {
@@ -140,15 +156,22 @@ TEST(ProgramMain, AHelperThatCannotBeHadIsNamedInTheStatusLine) {
   } cases[] = {
       {"prompt refused", {}, {true, false}, u"request for root rights was refused"},
       {"no pkexec", {}, {false, false}, u"pkexec could not be started"},
-      {"task refused", {false, false, false, Store::OurTask}, {true, false}, u"task for the volume helper was refused"},
-      {"task not runnable", {false, false, false, Store::OurTask}, {false, false}, u"task could not be run"},
+      {"task refused",
+       {false, false, false, Store::OurTask},
+       {true, false},
+       u"task for the volume helper was refused"},
+      {"task not runnable",
+       {false, false, false, Store::OurTask},
+       {false, false},
+       u"task could not be run"},
       {"split helper ended", {true}, {true, false}, u"volume helper ended"},
   };
   for (const auto& c : cases) {
     FakePlatform platform(c.setup);
     platform.answer = c.answer;
     base::String note;
-    EXPECT_EQ(ProgramMain({}, platform, [&note](StartContext& ctx) { return note = ctx.VolumeNote(), 7; }),
+    EXPECT_EQ(ProgramMain({}, platform,
+                          [&note](StartContext& ctx) { return note = ctx.VolumeNote(), 7; }),
               7)
         << c.label;
     EXPECT_TRUE(note.starts_with(u"Volumes that need root rights cannot be read: ")) << c.label;

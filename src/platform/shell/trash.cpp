@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace vt::shell {
 
 namespace {
@@ -56,7 +55,7 @@ std::vector<TrashResult> MoveToTrash(const std::vector<std::string>& paths,
                                      const OwnerLookup& lookup) {
   std::vector<TrashResult> results(paths.size(), TrashResult::Failed);
   // Every item is moved by this process's own user into their own trash: what that user may
-  // not move stays. Nothing runs as another user.
+  // not move stays. Nothing runs as another user, and nothing as root.
   const uid_t mover = ::geteuid();
   std::vector<size_t> movable;
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -66,6 +65,8 @@ std::vector<TrashResult> MoveToTrash(const std::vector<std::string>& paths,
       results[i] = TrashResult::NotMounted;
     else if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &st) != 0)
       results[i] = TrashResult::Missing;
+    else if (mover == 0)
+      results[i] = TrashResult::Refused;
     else
       movable.push_back(i);
   }

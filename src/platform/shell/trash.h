@@ -5,7 +5,7 @@
 // (`gio trash`) as that user, so the user's own permissions decide (a read-only or sticky
 // folder refuses) and what lands in the trash is theirs to restore or empty. Nothing runs as
 // another user. Nothing is changed on an item before the move is tried: an item that cannot be
-// trashed keeps its mode and contents.
+// trashed keeps its mode and contents. A process running as root moves nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -23,7 +23,7 @@ enum class TrashResult {
   Trashed,
   Missing,     // nothing exists at the path
   NotMounted,  // the path lies on a volume that is not mounted (it is not a host path)
-  Refused,     // the program's user has no account
+  Refused,     // the program runs as root, or as no account
   Failed,      // the owner's trash did not take it
 };
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/debug_output.h"
-#include "platform/volume/handed_devices.h"
 #include "base/thread_start.h"
+#include "platform/volume/handed_devices.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/watch/forwarded_changes.h"
 
@@ -84,9 +84,9 @@ HelperListing AttachVolumeHelper(base::Fd sock) {
   HelperListing listing = ReceiveHelperListing(sock.get());
   if (!listing.complete) return listing;
   // The socket stays open for the process's life: the helper ends when the program does.
-  base::StartThread("volume helper changes",
-                    [fd = sock.Release()] { ForwardHelperChanges(fd); })
-      .detach();
+  base::StartThread("volume helper changes", [fd = sock.Release()] {
+    ForwardHelperChanges(fd);
+  }).detach();
   return listing;
 }
 

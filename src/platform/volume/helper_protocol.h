@@ -22,10 +22,10 @@ enum class HelperKind : uint8_t {
   // Program to helper.
   kOpen = 1,  // texts[0]: a device the listing holds
   // Helper to program.
-  kDevice = 16,   // texts[0]: the device; its read-only descriptor rides along
-  kRefused = 17,  // texts[0]: a device the helper did not hand over
-  kListEnd = 18,  // every device of the listing has been answered for
-  kChange = 19,   // texts: mount point, folder below it, name; number: the action
+  kDevice = 16,    // texts[0]: the device; its read-only descriptor rides along
+  kRefused = 17,   // texts[0]: a device the helper did not hand over
+  kListEnd = 18,   // every device of the listing has been answered for
+  kChange = 19,    // texts: mount point, folder below it, name; number: the action
   kOverflow = 20,  // changes of the mount point in texts[0] were lost
   kWatching = 21,  // the helper watches the volume mounted at texts[0]
 };

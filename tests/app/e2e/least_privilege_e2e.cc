@@ -10,6 +10,8 @@
 //      as the account, the root side is the helper, without the display.
 // Needs root, useradd, runuser, sudo, losetup and ntfs-3g; skips (exit 0, with the reason)
 // without them, or when the machine already has a task folder of the program's.
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,8 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
-#include <pwd.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -199,7 +199,8 @@ int CheckRootProcesses(const std::string& folder) {
       for (const char* lib : {"libgtk-3", "libX11", "libatk-bridge"})
         CHECK(maps.find(lib) == std::string::npos);
       std::string environ = ReadFile("/proc/" + std::to_string(pid) + "/environ");
-      for (const char* var : {"DISPLAY=", "XAUTHORITY="}) CHECK(environ.find(var) == std::string::npos);
+      for (const char* var : {"DISPLAY=", "XAUTHORITY="})
+        CHECK(environ.find(var) == std::string::npos);
     }
   }
   return root;
@@ -221,7 +222,7 @@ pid_t StartAs(const Scaffold& s, const std::string& program, const std::vector<s
     std::vector<char*> envp;
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    const char* argv[] = {"runuser", "-u", s.user.c_str(), "--", program.c_str(),
+    const char* argv[] = {"runuser",       "-u",   s.user.c_str(), "--", program.c_str(),
                           keyword.c_str(), nullptr};
     execve("/usr/sbin/runuser", const_cast<char**>(argv), envp.data());
     _exit(127);
@@ -245,23 +246,25 @@ void TheAccountStartsTheProgram(Scaffold& s, const std::string& program,
   dir.Write("root.xauth", "secret");
   ::chmod(dir.Path("root.xauth").c_str(), 0600);
   std::string marker = dir.Path("atspi-ran");
-  Shell("DISPLAY=" + display + " xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "
-        "'unixexec:path=/usr/bin/touch,argv1=" + marker + "'");
+  Shell("DISPLAY=" + display +
+        " xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "
+        "'unixexec:path=/usr/bin/touch,argv1=" +
+        marker + "'");
   const std::string log = dir.Path("user.log");
-  pid_t pid = StartAs(s, program,
-                      {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "DISPLAY=" + display,
-                       "XAUTHORITY=" + dir.Path("root.xauth"), "HOME=" + home,
-                       "XDG_CONFIG_HOME=" + home + "/.config",
-                       "XDG_STATE_HOME=" + home + "/.local/state", "VT_RUNTIME_DIR=" + runtime,
-                       "VT_DEBUG_OUTPUT=1", "NO_AT_BRIDGE=0"},
-                      log, "vtpriv*");
+  pid_t pid =
+      StartAs(s, program,
+              {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "DISPLAY=" + display,
+               "XAUTHORITY=" + dir.Path("root.xauth"), "HOME=" + home,
+               "XDG_CONFIG_HOME=" + home + "/.config", "XDG_STATE_HOME=" + home + "/.local/state",
+               "VT_RUNTIME_DIR=" + runtime, "VT_DEBUG_OUTPUT=1", "NO_AT_BRIDGE=0"},
+              log, "vtpriv*");
   std::set<std::string> rows;
   CHECK(WaitFor([&] { return Rows(log, 1, rows); }, 60));
   const std::string mnt = s.mount;
   CHECK(rows.count(mnt + "/\tvtpriv_old.txt"));
   CHECK(RunsAs(program, s.uid));
   CHECK(CheckRootProcesses(folder) >= 1);  // the helper, through the task
-  struct stat st{};
+  struct stat st {};
   if (::stat(marker.c_str(), &st) == 0) CHECK(st.st_uid != 0);
 
   // A file made on the mounted volume shows in a later search.
@@ -295,8 +298,8 @@ void RootForTheAccountSplits(const Scaffold& s, const std::string& program,
     std::string uid = "SUDO_UID=" + std::to_string(s.uid);
     std::string vars[] = {"PATH=/usr/bin:/bin", "DISPLAY=" + display, uid,
                           "VT_RUNTIME_DIR=" + home + "/run2", "VT_DEBUG_OUTPUT=1"};
-    char* envp[] = {vars[0].data(), vars[1].data(), vars[2].data(), vars[3].data(),
-                    vars[4].data(), nullptr};
+    char* envp[] = {vars[0].data(), vars[1].data(), vars[2].data(),
+                    vars[3].data(), vars[4].data(), nullptr};
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, envp);
     _exit(127);
@@ -325,9 +328,11 @@ void AWaylandSessionShowsTheWindow(const Scaffold& s, const std::string& program
     std::string vars[] = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime};
     char* envp[] = {vars[0].data(), vars[1].data(), vars[2].data(), nullptr};
     std::string log_arg = "--log=" + weston_log;
-    const char* argv[] = {"runuser", "-u", s.user.c_str(), "--", "/usr/bin/weston",
-                          "--backend=headless-backend.so", "--xwayland", "--socket=wayland-vt",
-                          log_arg.c_str(), nullptr};
+    const char* argv[] = {"runuser",         "-u",
+                          s.user.c_str(),    "--",
+                          "/usr/bin/weston", "--backend=headless-backend.so",
+                          "--xwayland",      "--socket=wayland-vt",
+                          log_arg.c_str(),   nullptr};
     execve("/usr/sbin/runuser", const_cast<char**>(argv), envp);
     _exit(127);
   }
@@ -344,13 +349,13 @@ void AWaylandSessionShowsTheWindow(const Scaffold& s, const std::string& program
       30));
   if (!display.empty()) {
     const std::string log = dir.Path("wayland.log");
-    pid_t program_pid = StartAs(
-        s, program,
-        {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
-         "WAYLAND_DISPLAY=wayland-vt", "DISPLAY=" + display, "XDG_SESSION_TYPE=wayland",
-         "XDG_CONFIG_HOME=" + home + "/.config", "VT_RUNTIME_DIR=" + dir.Path("home/run3"),
-         "VT_DEBUG_OUTPUT=1"},
-        log, "vtpriv*");
+    pid_t program_pid =
+        StartAs(s, program,
+                {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+                 "WAYLAND_DISPLAY=wayland-vt", "DISPLAY=" + display, "XDG_SESSION_TYPE=wayland",
+                 "XDG_CONFIG_HOME=" + home + "/.config", "VT_RUNTIME_DIR=" + dir.Path("home/run3"),
+                 "VT_DEBUG_OUTPUT=1"},
+                log, "vtpriv*");
     CHECK(WaitFor([&] { return ReadFile(log).find("window shown") != std::string::npos; }, 60));
     CHECK(RunsAs(program, s.uid));
     Stop(program_pid);
@@ -370,7 +375,8 @@ int main() {
   }
   for (const char* tool : {"/usr/sbin/useradd", "/usr/sbin/runuser", "/usr/bin/sudo",
                            "/usr/sbin/visudo", "/usr/sbin/losetup", "/usr/bin/ntfs-3g"}) {
-    if (!fs::exists(tool) && !fs::exists(std::string("/bin/") + fs::path(tool).filename().string())) {
+    if (!fs::exists(tool) &&
+        !fs::exists(std::string("/bin/") + fs::path(tool).filename().string())) {
       std::printf("skipped: %s is missing\n", tool);
       return 0;
     }

@@ -3,12 +3,12 @@
 // name (1, failure, when none was given).
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "platform/shell/spawn.h"
 

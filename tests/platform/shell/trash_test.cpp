@@ -1,7 +1,7 @@
 #include "platform/shell/trash.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +171,14 @@ TEST_F(TrashTest, AnotherUsersItemStaysWhereTheUserMayNotMoveIt) {
   EXPECT_EQ(Trash({dir_.Path("docs/roots.txt")}), std::vector<TrashResult>{TrashResult::Failed});
   EXPECT_TRUE(fs::exists(dir_.Path("docs/roots.txt")));
   EXPECT_FALSE(fs::exists(TrashDir() / "files/roots.txt"));
+}
+
+TEST(TrashAsRoot, ARootProcessMovesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  test::TempDir dir;
+  dir.Write("x.txt", "x");
+  EXPECT_EQ(MoveToTrash({dir.Path("x.txt")}), std::vector<TrashResult>{TrashResult::Refused});
+  EXPECT_TRUE(fs::exists(dir.Path("x.txt")));
 }
 
 TEST(TrashCommands, RunGioTrashAsTheOwnerOnLocalFilesOnly) {

@@ -124,8 +124,8 @@ TEST(HelperLink, KeepsHandedDeviceNodesOnly) {
   base::Fd helper(fds[0]), program(fds[1]);
   base::Fd file(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kDevice, 0, {"/dev/vtx", "", ""}}, file.get()));
-  ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kDevice, 0, {"/home/u/x.img", "", ""}},
-                         file.get()));
+  ASSERT_TRUE(
+      SendRecord(helper.get(), {HelperKind::kDevice, 0, {"/home/u/x.img", "", ""}}, file.get()));
   ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kRefused, 0, {"/dev/vty", "", ""}}));
   ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kListEnd, 0, {}}));
   HelperListing listing = ReceiveHelperListing(program.get());

@@ -45,8 +45,9 @@ TEST_F(Forwarding, ChangesReadBackAsTheSourceEntries) {
   ForwardChange("/m", kRemoved, u"gone");
   Entries got;
   ASSERT_EQ(ReadOnce(*s, got).status, ReadResult::kData);
-  EXPECT_EQ(got, (Entries{{kAdded, u"a/new.txt"}, {kRenamedOldName, u"old"},
-                          {kRenamedNewName, u"b/new"}}));
+  EXPECT_EQ(
+      got,
+      (Entries{{kAdded, u"a/new.txt"}, {kRenamedOldName, u"old"}, {kRenamedNewName, u"b/new"}}));
   ReadResult lost = ReadOnce(*s, got);
   EXPECT_EQ(lost.status, ReadResult::kData);
   EXPECT_EQ(lost.bytes, 0u);

@@ -22,7 +22,8 @@ std::string Output(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   std::string out;
   std::array<char, 4096> buffer;
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+    out.append(buffer.data(), n);
   return out;
 }
 
@@ -40,9 +41,8 @@ pid_t StartHelper(int sock) {
   if (pid == 0) {
     ::dup2(sock, STDIN_FILENO);
     char* argv[] = {const_cast<char*>(VT_VOLUME_HELPER), nullptr};
-    char* env[] = {const_cast<char*>("GTK_MODULES=evil"),
-                   const_cast<char*>("VT_DEBUG_OUTPUT=1"), const_cast<char*>("SUDO_UID=1000"),
-                   nullptr};
+    char* env[] = {const_cast<char*>("GTK_MODULES=evil"), const_cast<char*>("VT_DEBUG_OUTPUT=1"),
+                   const_cast<char*>("SUDO_UID=1000"), nullptr};
     ::execve(VT_VOLUME_HELPER, argv, env);
     ::_exit(127);
   }
