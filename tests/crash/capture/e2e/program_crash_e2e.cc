@@ -57,6 +57,9 @@ std::string InstallProgram(const vt::test::TempDir& dir) {
             "' >/dev/null") == 0);
   setenv("VT_DISK_IMAGES", image.c_str(), 1);
   setenv("HOME", dir.Path("").c_str(), 1);
+  // A runtime folder of its own: another program of the same user (another test's) would
+  // otherwise hold the main window's name, and this start would only bring that one forward.
+  setenv("VT_RUNTIME_DIR", dir.Path("run").c_str(), 1);
   return program;
 }
 
