@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the program and the tests need, and the polkit
-# action that lets pkexec run the program with its window (see install_polkit_action below).
+# action that lets pkexec run the volume helper (see install_polkit_action below).
 # This is the one place that lists them. Quiet and quick when all are present.
 set -euo pipefail
 
@@ -18,7 +18,8 @@ PACKAGES=(
   fonts-wqy-zenhei
   # the desktop's default handler for addresses, folders and mail (xdg-open)
   xdg-utils
-  # asking for root at start (pkexec), or running the installer's task without a prompt (sudo)
+  # starting the volume helper as root: with a prompt (pkexec), or through the installer's task
+  # without one (sudo)
   pkexec sudo
   # content types of uploaded files (/etc/mime.types)
   media-types
@@ -31,6 +32,8 @@ PACKAGES=(
   linux-perf
   # a window manager for the end-to-end tests of the window layer
   openbox
+  # a Wayland session with Xwayland for the end-to-end test of a start on Wayland
+  weston xwayland
   # a compositing manager for the end-to-end test of soft shadows
   xcompmgr
   # shell actions: GDBus's and GIO's command-line clients (bus calls, trash), a private session
@@ -64,14 +67,14 @@ if [ ${#missing[@]} -ne 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The polkit action for the program that ./run.sh builds, in
-# /usr/share/polkit-1/actions/org.velltarvik.run.policy. pkexec then names the program and says
-# why it asks, and keeps the display variables for it (allow_gui), so that the copy started as
-# root can show its window; without the action pkexec drops them and the program says so.
+# The polkit action for the volume helper that ./run.sh builds beside the program, in
+# /usr/share/polkit-1/actions/org.velltarvik.volumes.policy: pkexec then names the helper and
+# says what it grants. The helper has no window, so the action keeps no display variable. The
+# action that once ran the whole program as root with the user's display is taken away.
 install_polkit_action() {
   local program file xml_path wanted
-  program="$(realpath -m "$(dirname "$0")/../build/release/velltarvik")"
-  file=/usr/share/polkit-1/actions/org.velltarvik.run.policy
+  program="$(realpath -m "$(dirname "$0")/../build/release/velltarvik-volumes")"
+  file=/usr/share/polkit-1/actions/org.velltarvik.volumes.policy
   xml_path="$(printf '%s' "$program" | sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g')"
   wanted="$(cat <<POLICY
 <?xml version="1.0" encoding="UTF-8"?>
@@ -79,21 +82,23 @@ install_polkit_action() {
  "http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd">
 <policyconfig>
   <vendor>Vell Tarvik</vendor>
-  <action id="org.velltarvik.run">
-    <description>Run Vell Tarvik</description>
-    <message>Vell Tarvik reads the disks directly and needs root rights for that.</message>
+  <action id="org.velltarvik.volumes">
+    <description>Let Vell Tarvik read NTFS and FAT volumes</description>
+    <message>Vell Tarvik reads NTFS and FAT volumes raw, and so their file names, to find files by name.</message>
     <defaults>
       <allow_any>auth_admin</allow_any>
       <allow_inactive>auth_admin</allow_inactive>
       <allow_active>auth_admin_keep</allow_active>
     </defaults>
     <annotate key="org.freedesktop.policykit.exec.path">$xml_path</annotate>
-    <annotate key="org.freedesktop.policykit.exec.allow_gui">true</annotate>
   </action>
 </policyconfig>
 POLICY
 )"
   [ -d /usr/share/polkit-1/actions ] || return 0
+  if [ -e /usr/share/polkit-1/actions/org.velltarvik.run.policy ]; then
+    $SUDO rm -f /usr/share/polkit-1/actions/org.velltarvik.run.policy
+  fi
   if [ "$(cat "$file" 2>/dev/null)" != "$wanted" ]; then
     echo "setup: installing the polkit action for $program"
     printf '%s\n' "$wanted" | $SUDO tee "$file" >/dev/null

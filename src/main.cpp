@@ -13,11 +13,13 @@
 #include "app/net_services.h"
 #include "app/program_icon.h"
 #include "app/program_start.h"
+#include "app/program_start_split.h"
 #include "app/support_window.h"
 #include "app/system_start_platform.h"
 #include "app/version.h"
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
+#include "base/user_folders.h"
 #include "classlib/application.h"
 #include "crash/capture/program_steps.h"
 #include "crash/capture/startup.h"
@@ -50,8 +52,11 @@ int RunMainWindow(vt::app::StartContext& ctx) {
   env.Services = &services;
   env.Arguments = ctx.Arguments();
   env.ProgramFolder = vt::app::ProgramFolder();
+  if (std::string folder = vt::base::UserConfigFolder(); !folder.empty())
+    env.ConfigFolder = vt::base::FromUtf8(folder) + vt::base::PathDelim;
   env.CreateDiskObjects = vt::engine::CreateDiskObjects;
-  // News pages show in the browser helper, run as the desktop user; without one, none show.
+  env.VolumeNote = ctx.VolumeNote();
+  // News pages show in the browser helper; without an account for this user, none show.
   if (std::optional<vt::shell::DesktopUser> user = vt::shell::FindDesktopUser())
     env.CreateWebView = [user = *user]() -> std::unique_ptr<vt::web::IWebView> {
       auto view = std::make_unique<vt::web::HelperWebView>();
@@ -98,6 +103,9 @@ int main(int argc, char** argv) {
   // Started again as the presenter of a running copy: nothing else of the program starts.
   if (auto fd = vt::win::PresenterSocketArgument(argc, argv))
     return vt::win::RunPresenter(*fd, PresenterDialogs());
+  // Started as root for a user, the root side becomes the volume helper before anything of the
+  // program (its crash reporter included) starts; the rest runs as the user.
+  vt::base::Fd helper = vt::app::SplitRootStart();
   // The crash reporter comes before anything else of the program and goes after it.
   for (vt::crash::InstallStep& step : vt::crash::ProgramInstallSteps())
     vt::crash::AddInstallStep(std::move(step));
@@ -113,6 +121,6 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  vt::app::SystemStartPlatform platform;
+  vt::app::SystemStartPlatform platform(std::move(helper));
   return vt::app::ProgramMain(arguments, platform, RunMainWindow);
 }

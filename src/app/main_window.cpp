@@ -176,7 +176,8 @@ void TFrmRSMain::FormCreate() {
       std::_Exit(1);
     }
   };
-  settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks);
+  settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks,
+                                                 env_.ConfigFolder);
   settings_->ListLanguageFiles();
   settings_->LoadSettings(version_, UserLanguageCode());
   // Loading the settings applied the language, which laid out the list's header, the menus and
@@ -305,7 +306,9 @@ void TFrmRSMain::ShowAboutWindow() {
 void TFrmRSMain::ShowStatus(std::function<std::vector<TStatusRun>()> runs) {
   status_runs_ = std::move(runs);
   lblinfo->Clear();
-  for (const TStatusRun& run : status_runs_()) {
+  std::vector<TStatusRun> shown = status_runs_();
+  if (!env_.VolumeNote.empty()) shown.push_back(VolumeNoteRun(env_.VolumeNote));
+  for (const TStatusRun& run : shown) {
     direct::TFontInfo info;
     info.Color = run.Color;
     info.Name = Font()->Name();

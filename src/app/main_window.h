@@ -43,8 +43,11 @@ struct TMainWindowEnv {
   IOnlineServices* Services = nullptr;
   // The command-line arguments after the program's path; the first is searched at show.
   std::vector<base::String> Arguments;
-  // The program's folder, with a trailing delimiter (config.ini and Languages/ are there).
+  // The program's folder, with a trailing delimiter (Languages/ and the installation's
+  // config.ini are there).
   base::String ProgramFolder;
+  // The user's settings folder, with a trailing delimiter; empty: the program's folder.
+  base::String ConfigFolder;
   // Fills the volume list (strings: drive paths, objects: TDiskObject, owned by the window).
   std::function<void(base::StringList&)> CreateDiskObjects;
   // Ends the process once the settings are saved and the workers told to stop.
@@ -54,6 +57,8 @@ struct TMainWindowEnv {
   std::function<void()> EndProcessFailed;
   // Makes the embedded browser the news window shows its page in; unset, news is not shown.
   std::function<std::unique_ptr<web::IWebView>()> CreateWebView;
+  // Why volumes that need root rights cannot be read; shown after the status line's text.
+  base::String VolumeNote;
 };
 
 class TFrmRSMain : public classlib::TForm,

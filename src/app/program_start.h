@@ -1,13 +1,17 @@
-// The program's start. The volume scanners read raw devices, so the program runs as root: a
-// start without root asks for it (through the installer's task when there is one, else
-// through the elevation prompt) and ends. A start as root opens the main window unless
-// another program of this user already has it, which is then brought forward instead.
+// The program's start. The program runs as the user who starts it. The volume scanners read
+// raw devices, which a user may not open: unless this process can open every disk (root, the
+// disk group) it asks for the volume helper, which hands the disks over read-only (through the
+// installer's task when there is one, else through the elevation prompt). A refused helper
+// does not end the start: the window still serves what the user can read, and the status line
+// says why the other volumes read "Access denied". A start that finds the main window running
+// brings it forward instead, before anything is asked for.
 //
 // How the main window plugs in. ProgramMain calls the MainWindowHook once it has decided that
 // this process shows the main window. The hook:
 //   1. initialises the application (title kMainWindowTitle, the main window's button on the
 //      taskbar) and creates the main window `TFrmRSMain`, whose first show searches for
-//      ctx.Arguments()[0] when there is one (the arguments after the program's path);
+//      ctx.Arguments()[0] when there is one (the arguments after the program's path), and
+//      whose status line adds ctx.VolumeNote() when it is not empty;
 //   2. calls ctx.AttachWindow(hwnd) as soon as the window's handle exists. From then on
 //      requests of other programs reach that window on the main thread: an activation shows
 //      it normally and brings it to the front, a keyword hand-over arrives as
@@ -15,12 +19,8 @@
 //      Requests that came before the window existed are delivered, in order, by the message
 //      loop after AttachWindow;
 //   3. runs the message loop and returns the process's exit code.
-// When the hook returns, the window's name is given up. The hook is never called in a process
-// without root, for a start that found the window running, or for the "$UAC" relaunch.
-//
-// When root cannot be had (the prompt refused or dismissed, no authentication agent, pkexec
-// missing, the task not startable, or a root copy that was not given the display) the start
-// says why and what to do, in a window or on the terminal, and ends with kExitNoRoot.
+// When the hook returns, the window's name is given up. The hook is never called for a start
+// that found the window running.
 #pragma once
 
 #include <functional>
@@ -37,16 +37,11 @@ namespace vt::app {
 
 inline constexpr char16_t kMainWindowClass[] = u"TFrmRSMain";
 inline constexpr char16_t kMainWindowTitle[] = u"Vell Tarvik";
-// The argument that marks the copy started by the elevation prompt.
-inline constexpr char kRelaunchArgument[] = "$UAC";
 inline constexpr char16_t kSkipUacTaskName[] = u"VTKSkipUAC";
 inline constexpr char16_t kSkipUacTaskFolder[] = u"\\Orvane";
 inline constexpr char16_t kSkipUacTaskPath[] = u"\\Orvane\\VTKSkipUAC";
 // The marker other programs may look for while the program runs.
 inline constexpr char kRunningMarker[] = "VTKMutex2012";
-// Exit codes: root could not be had; the "$UAC" copy found no display to show the window on.
-inline constexpr int kExitNoRoot = 1;
-inline constexpr int kExitNoDisplay = 3;
 
 // Held while this process owns the main window's name; dropping it gives the name up.
 class WindowClaim {
@@ -54,28 +49,31 @@ class WindowClaim {
   virtual ~WindowClaim() = default;
 };
 
+// How the volume helper is reached: it serves already (the root side of a start as root), or
+// it is started through the installer's task, or through the elevation prompt.
+enum class HelperRoute { kRunning, kTask, kPrompt };
+
+// What the helper answered: whether it handed its whole listing.
+struct HelperAnswer {
+  bool started = false;  // it could be started at all
+  bool complete = false;
+};
+
 // What the start asks of the system.
 class StartPlatform {
  public:
   virtual ~StartPlatform() = default;
-  virtual bool IsUserAdmin() = 0;
-  virtual std::string ProgramPath() = 0;
+  // True when the root side of this start serves as the helper already.
+  virtual bool HelperRunning() = 0;
+  // True when this process can open every disk itself.
+  virtual bool DisksReadable() = 0;
+  virtual std::string HelperPath() = 0;
   // May throw when the task store cannot be read.
   virtual bool TaskExists(base::StringView name, base::StringView folder,
                           base::StringView exe_path) = 0;
-  // False when the task could not be started.
-  virtual bool RunTask(base::StringView task_path) = 0;
-  // The elevation prompt for this program with `params`, waited for: pkexec's exit status,
-  // none when pkexec could not be started.
-  virtual std::optional<int> RunElevated(const std::vector<std::string>& params) = 0;
-  // This program once more, without arguments; false when it could not be started.
-  virtual bool StartProgramCopy() = 0;
-  // In a root process started by a user: keeps only the variables root may take from them.
-  virtual void KeepElevatedEnvironment() = 0;
-  // True when a display is named for the window.
-  virtual bool HasDisplay() = 0;
-  // Tells the user why the program cannot start (a window, else the terminal).
-  virtual void ReportStartFailure(const base::String& text) = 0;
+  // Reaches the helper by `route` and keeps what it hands over; waits for its whole listing
+  // (a prompt waits for a person).
+  virtual HelperAnswer AskForHelper(HelperRoute route) = 0;
   // Claims the main window's name; requests for the window go to `sink` on the main thread.
   // Null when a running program holds the name.
   virtual std::unique_ptr<WindowClaim> ClaimMainWindow(WindowDelivery& sink) = 0;
@@ -87,26 +85,29 @@ class StartPlatform {
 // What the hook gets from the start.
 class StartContext {
  public:
-  StartContext(std::vector<base::String> arguments, WindowDelivery& delivery)
-      : arguments_(std::move(arguments)), delivery_(delivery) {}
+  StartContext(std::vector<base::String> arguments, WindowDelivery& delivery,
+               base::String volume_note = {})
+      : arguments_(std::move(arguments)),
+        delivery_(delivery),
+        volume_note_(std::move(volume_note)) {}
   // The command-line arguments after the program's path.
   const std::vector<base::String>& Arguments() const { return arguments_; }
+  // Why volumes that need root rights cannot be read; empty when they can.
+  const base::String& VolumeNote() const { return volume_note_; }
   // Call once the main window's handle exists (on the main thread).
   void AttachWindow(win::HWND hwnd) { delivery_.Attach(hwnd); }
 
  private:
   std::vector<base::String> arguments_;
   WindowDelivery& delivery_;
+  base::String volume_note_;
 };
 
 using MainWindowHook = std::function<int(StartContext& ctx)>;
 
-// What the user is told when root could not be had: the reason for pkexec's `status` (none:
-// pkexec could not be started; `task`: the installer's task could not be run; `display`: this
-// process has a display, so a root copy without one lost it on the way) and the two ways to
-// start the program.
-base::String ElevationFailureText(std::optional<int> status, bool task = false,
-                                  bool display = true);
+// The status line's note for a helper that was reached by `route` and answered `answer`; empty
+// when it handed its listing.
+base::String VolumeNoteText(HelperRoute route, HelperAnswer answer);
 
 // The entry sequence; returns the process's exit code. `arguments` are those after the
 // program's path.

@@ -30,9 +30,10 @@ bool IsIniName(const std::filesystem::path& name) {
 }  // namespace
 
 TProgramSettings::TProgramSettings(base::String program_folder, IOnlineServices& services,
-                                   Hooks hooks)
+                                   Hooks hooks, base::String config_folder)
     : program_folder_(std::move(program_folder)),
-      config_path_(program_folder_ + u"config.ini"),
+      config_path_((config_folder.empty() ? program_folder_ : config_folder) + u"config.ini"),
+      defaults_path_(program_folder_ + u"config.ini"),
       services_(services),
       hooks_(std::move(hooks)) {
   if (!hooks_.fatal) hooks_.fatal = DefaultFatal;
@@ -101,16 +102,21 @@ void TProgramSettings::LoadSettings(const TFixedFileInfo& version, uint16_t ui_l
     readable_ = false;
   }
   base::IniFile ini(config_path_);
-  LanguageName = ini.ValueExists(kSettings, u"Language")
-                     ? ini.ReadString(kSettings, u"Language", u"English")
+  // What the user has not set comes from the installation's file beside the program.
+  base::IniFile installed(defaults_path_);
+  auto from = [&](base::StringView key) -> const base::IniFile& {
+    return ini.ValueExists(kSettings, key) ? ini : installed;
+  };
+  LanguageName = from(u"Language").ValueExists(kSettings, u"Language")
+                     ? from(u"Language").ReadString(kSettings, u"Language", u"English")
                      : DetectLanguage(ui_language);
-  FirstRun = ini.ReadBool(kSettings, u"FirstRun", true);
+  FirstRun = from(u"FirstRun").ReadBool(kSettings, u"FirstRun", true);
   InstallGuid = services_.GetInstallGuid();
-  AutoRunHelp = ini.ReadBool(kSettings, u"AutoRunHelp", true);
-  MsgID = ini.ReadInteger(kSettings, u"MsgID", 0);
-  GetNews = ini.ReadBool(kSettings, u"GetNews", true);
-  CheckNewVer = ini.ReadBool(kSettings, u"CheckNewVer", true);
-  SetupVer = ini.ReadString(kSettings, u"SetupVer", u"");
+  AutoRunHelp = from(u"AutoRunHelp").ReadBool(kSettings, u"AutoRunHelp", true);
+  MsgID = from(u"MsgID").ReadInteger(kSettings, u"MsgID", 0);
+  GetNews = from(u"GetNews").ReadBool(kSettings, u"GetNews", true);
+  CheckNewVer = from(u"CheckNewVer").ReadBool(kSettings, u"CheckNewVer", true);
+  SetupVer = from(u"SetupVer").ReadString(kSettings, u"SetupVer", u"");
   VersionText = app::VersionText(version);
   if (SetupVer != VersionText) {
     services_.PostInstallStatus(VersionText, InstallGuid);

@@ -1,5 +1,5 @@
-// The program's settings in "config.ini" beside the program, and the choice of its language
-// from the language files in "Languages/" beside it.
+// The program's settings in the user's "config.ini" (defaults from the one beside the program),
+// and the choice of its language from the language files in "Languages/" beside it.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,11 @@ class TProgramSettings {
     std::function<void(const base::String& message)> fatal;
   };
 
-  // `program_folder` ends with the path delimiter.
-  TProgramSettings(base::String program_folder, IOnlineServices& services, Hooks hooks);
+  // Both folders end with the path delimiter. The settings file lies in `config_folder` (the
+  // user's own, private folder; empty: the program's folder), and a "config.ini" beside the
+  // program gives the installation's defaults for the values it does not hold.
+  TProgramSettings(base::String program_folder, IOnlineServices& services, Hooks hooks,
+                   base::String config_folder = {});
 
   const base::String& ProgramFolder() const { return program_folder_; }
   const base::String& ConfigPath() const { return config_path_; }
@@ -79,6 +82,7 @@ class TProgramSettings {
 
   base::String program_folder_;
   base::String config_path_;
+  base::String defaults_path_;
   IOnlineServices& services_;
   Hooks hooks_;
   base::StringList language_names_;

@@ -21,6 +21,10 @@ std::vector<TStatusRun> IndexedRuns() {
   return {Plain(ReadLangString(u"Message", u"Loaded", u"Index Creating completed"))};
 }
 
+TStatusRun VolumeNoteRun(const base::String& note) {
+  return {u"  " + note, kStatusWarningColor, 8, false};
+}
+
 std::vector<TStatusRun> FinishedRuns(int64_t count) {
   auto text = FinishedText(SearchFinishedTemplate(), count);
   if (!text) return {};

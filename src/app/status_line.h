@@ -20,11 +20,14 @@ struct TStatusRun {
 
 inline constexpr uint32_t kStatusTextColor = 0x383838;
 inline constexpr uint32_t kStatusCountColor = 0xE7A20D;
+inline constexpr uint32_t kStatusWarningColor = 0x0000B0;
 
 // "Creating index..." while the index threads run.
 std::vector<TStatusRun> IndexingRuns();
 // "Index Creating completed" once the last has ended.
 std::vector<TStatusRun> IndexedRuns();
+// A note after the status line's text (`note` is the start's own text), in a warning colour.
+TStatusRun VolumeNoteRun(const base::String& note);
 // The finished-search text around `count`; no runs when the language's text has no "%d".
 std::vector<TStatusRun> FinishedRuns(int64_t count);
 

@@ -1,15 +1,13 @@
 #include "app/system_start_platform.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "base/debug_output.h"
 #include "platform/shell/elevation.h"
 #include "platform/shell/error.h"
 #include "platform/shell/marker_lock.h"
 #include "platform/shell/task_store.h"
 #include "platform/shell/window_registry.h"
-#include "platform/win/gtk/gtk_message.h"
+#include "platform/volume/helper_link.h"
+#include "platform/volume/physical_drive.h"
 
 namespace vt::app {
 
@@ -34,12 +32,16 @@ void Report(bool done, const std::string& what) {
 
 }  // namespace
 
-bool SystemStartPlatform::IsUserAdmin() {
-  return shell::IsUserAdmin();
+bool SystemStartPlatform::HelperRunning() {
+  return helper_.get() >= 0;
 }
 
-std::string SystemStartPlatform::ProgramPath() {
-  return shell::ProgramPath();
+bool SystemStartPlatform::DisksReadable() {
+  return volume::DisksReadable(volume::DriveSources{});
+}
+
+std::string SystemStartPlatform::HelperPath() {
+  return shell::VolumeHelperPath();
 }
 
 bool SystemStartPlatform::TaskExists(base::StringView name, base::StringView folder,
@@ -47,37 +49,15 @@ bool SystemStartPlatform::TaskExists(base::StringView name, base::StringView fol
   return shell::TaskExists(name, folder, exe_path);
 }
 
-bool SystemStartPlatform::RunTask(base::StringView task_path) {
-  bool done = shell::RunTask(task_path);
-  Report(done, "run the task " + base::ToUtf8(task_path));
-  return done;
-}
-
-std::optional<int> SystemStartPlatform::RunElevated(const std::vector<std::string>& params) {
-  std::optional<int> status = shell::RunElevated(params);
-  Report(status.has_value(), "start the program with root rights (pkexec)");
-  return status;
-}
-
-bool SystemStartPlatform::StartProgramCopy() {
-  bool done = shell::StartProgramCopy();
-  Report(done, "start the program again");
-  return done;
-}
-
-void SystemStartPlatform::KeepElevatedEnvironment() {
-  shell::KeepElevatedEnvironment();
-}
-
-bool SystemStartPlatform::HasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
-void SystemStartPlatform::ReportStartFailure(const base::String& text) {
-  std::string utf8 = base::ToUtf8(text);
-  std::fprintf(stderr, "%s\n", utf8.c_str());
-  if (HasDisplay()) win::ShowPlainErrorMessage(base::ToUtf8(kMainWindowTitle), utf8);
+HelperAnswer SystemStartPlatform::AskForHelper(HelperRoute route) {
+  base::Fd sock = route == HelperRoute::kRunning ? std::move(helper_)
+                  : route == HelperRoute::kTask  ? shell::RunHelperTask(kSkipUacTaskPath)
+                                                 : shell::RunHelperPrompt();
+  HelperAnswer answer;
+  answer.started = sock.get() >= 0;
+  Report(answer.started, "start the volume helper");
+  if (answer.started) answer.complete = volume::AttachVolumeHelper(std::move(sock)).complete;
+  return answer;
 }
 
 // Without a registry (no private runtime folder) the window still opens, unregistered: the

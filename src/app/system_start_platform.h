@@ -1,28 +1,31 @@
-// The start's platform on this system: root is the effective user id 0, the elevation prompt
-// is pkexec, the installer's task runs through sudo without a prompt, and the main window's
-// name lives in the user's window registry. A start failure is written to standard error and,
-// when the display can be opened, shown in the desktop's message dialog.
+// The start's platform on this system: the disks are those of /sys/block, the helper lies
+// beside the program and is reached through the installer's task (sudo) or pkexec, or serves
+// already on the socket a start as root split off, and the main window's name lives in the
+// user's window registry.
 #pragma once
 
 #include "app/program_start.h"
+#include "base/fd.h"
 
 namespace vt::app {
 
 class SystemStartPlatform : public StartPlatform {
  public:
-  bool IsUserAdmin() override;
-  std::string ProgramPath() override;
+  // `helper`: the socket to the root side of a split start; invalid otherwise.
+  explicit SystemStartPlatform(base::Fd helper = base::Fd(-1)) : helper_(std::move(helper)) {}
+
+  bool HelperRunning() override;
+  bool DisksReadable() override;
+  std::string HelperPath() override;
   bool TaskExists(base::StringView name, base::StringView folder,
                   base::StringView exe_path) override;
-  bool RunTask(base::StringView task_path) override;
-  std::optional<int> RunElevated(const std::vector<std::string>& params) override;
-  bool StartProgramCopy() override;
-  void KeepElevatedEnvironment() override;
-  bool HasDisplay() override;
-  void ReportStartFailure(const base::String& text) override;
+  HelperAnswer AskForHelper(HelperRoute route) override;
   std::unique_ptr<WindowClaim> ClaimMainWindow(WindowDelivery& sink) override;
   void ActivateMainWindow() override;
   void HoldRunningMarker() override;
+
+ private:
+  base::Fd helper_;
 };
 
 }  // namespace vt::app

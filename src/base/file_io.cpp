@@ -45,9 +45,9 @@ int CreateTemporary(int dir, const std::string& leaf, std::string& temp_name) {
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     uint64_t n = stamp ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ uint64_t(::getpid());
     temp_name = leaf + ".tmp" + ToUtf8(IntToHex(n & 0xFFFFFFFFFFull, 10));
-    // Never writable by others: such a file would be refused the next time.
+    // The user's own: settings hold what they searched for.
     int fd = ::openat(dir, temp_name.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -110,7 +110,7 @@ void ReplaceFileAtomically(const String& path, std::string_view bytes) {
   step(WriteAll(fd.get(), bytes));
   struct stat old;
   if (!err && ::fstatat(dir.get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0)
-    step(::fchmod(fd.get(), old.st_mode & 07777) == 0);
+    step(::fchmod(fd.get(), old.st_mode & 0700) == 0);
   if (!err) step(::fsync(fd.get()) == 0);
   step(fd.Close() == 0);
   if (!err) step(::renameat(dir.get(), temp.c_str(), dir.get(), leaf.c_str()) == 0);

@@ -1,5 +1,6 @@
 #include "app/file_actions.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,46 +142,59 @@ class TrashingLauncher : public shell::testing::RecordingLauncher {
   std::string refuse;
 };
 
+// The program trashes as its own user; run as root, the test becomes nobody, whose items they
+// are, in a child of its own.
 TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
-  if (::geteuid() == 0) {
-    for (const auto& e : fs::recursive_directory_iterator(dir_.Path()))
-      (void)!::lchown(e.path().c_str(), 65534, 65534);
-  }
-  TrashingLauncher launcher;
-  launcher.refuse = P("docs/b c.txt");
-  FakeResultList list({
-      {File("docs", "a.txt"), true},
-      {File("docs/sub", "d.txt"), false},
-      {File("docs", "b c.txt"), true},
-      {Folder("docs/sub"), true},
-      {records_.File("sdb1:/Photos", "x.jpg"), true},
-      {File("docs", "missing.txt"), true},
-  });
-  TDeleteOutcome outcome = DeleteSelectedFiles(list);
-  EXPECT_EQ(outcome, (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg"}));
-  // The rows that stay keep their selection; the one that was not selected stays unselected.
-  ASSERT_EQ(list.rows.size(), 4u);
-  EXPECT_EQ(list.Selection(), "0111");
-  EXPECT_EQ(list.rows[1].record->Name.View(), u"b c.txt");
-  EXPECT_FALSE(fs::exists(P("docs/a.txt")));
-  EXPECT_TRUE(fs::exists(P("docs/b c.txt")));
-  // One batch for the one owner, the last row first.
-  ASSERT_EQ(launcher.commands.size(), 1u);
-  EXPECT_EQ(launcher.commands[0].argv,
-            (std::vector<std::string>{"gio", "trash", "--", P("docs/sub"), P("docs/b c.txt"),
-                                      P("docs/a.txt")}));
-  EXPECT_EQ(DeleteFailureText(outcome),
-            u"3 of the selected items could not be moved to the recycle bin.\n"
-            u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be moved to the "
-            u"recycle bin.");
-  EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u""}), u"");
+  auto trash = [this] {
+    TrashingLauncher launcher;
+    launcher.refuse = P("docs/b c.txt");
+    FakeResultList list({
+        {File("docs", "a.txt"), true},
+        {File("docs/sub", "d.txt"), false},
+        {File("docs", "b c.txt"), true},
+        {Folder("docs/sub"), true},
+        {records_.File("sdb1:/Photos", "x.jpg"), true},
+        {File("docs", "missing.txt"), true},
+    });
+    TDeleteOutcome outcome = DeleteSelectedFiles(list);
+    EXPECT_EQ(outcome, (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg"}));
+    // The rows that stay keep their selection; the one that was not selected stays unselected.
+    ASSERT_EQ(list.rows.size(), 4u);
+    EXPECT_EQ(list.Selection(), "0111");
+    EXPECT_EQ(list.rows[1].record->Name.View(), u"b c.txt");
+    EXPECT_FALSE(fs::exists(P("docs/a.txt")));
+    EXPECT_TRUE(fs::exists(P("docs/b c.txt")));
+    // One batch, as the program's user, the last row first.
+    ASSERT_EQ(launcher.commands.size(), 1u);
+    EXPECT_EQ(launcher.commands[0].argv,
+              (std::vector<std::string>{"gio", "trash", "--", P("docs/sub"), P("docs/b c.txt"),
+                                        P("docs/a.txt")}));
+    EXPECT_EQ(DeleteFailureText(outcome),
+              u"3 of the selected items could not be moved to the recycle bin.\n"
+              u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be moved to the "
+              u"recycle bin.");
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u""}), u"");
 
-  // When nothing goes, nothing changes.
-  launcher.refuse = P("docs/b c.txt");
-  FakeResultList stuck({{File("docs", "b c.txt"), true}, {nullptr, true}});
-  EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u""}));
-  EXPECT_EQ(stuck.Selection(), "11");
-  EXPECT_EQ(stuck.updates, 0);
+    // When nothing goes, nothing changes.
+    launcher.refuse = P("docs/b c.txt");
+    FakeResultList stuck({{File("docs", "b c.txt"), true}, {nullptr, true}});
+    EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u""}));
+    EXPECT_EQ(stuck.Selection(), "11");
+    EXPECT_EQ(stuck.updates, 0);
+  };
+  if (::geteuid() != 0) return trash();
+  (void)!::chown(dir_.Path().c_str(), 65534, 65534);
+  for (const auto& e : fs::recursive_directory_iterator(dir_.Path()))
+    (void)!::lchown(e.path().c_str(), 65534, 65534);
+  EXPECT_EXIT(
+      {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+          std::_Exit(2);
+        trash();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 struct ShellCase {

@@ -16,65 +16,57 @@ namespace vt::app {
 namespace {
 
 using Calls = std::vector<std::string>;
-constexpr char kProgram[] = "/opt/vt/velltarvik";
+constexpr char kHelper[] = "/opt/vt/velltarvik-volumes";
 
 // A task store on disk as the installer may have left it.
 enum class Store { Empty, OurTask, TaskForAnotherProgram, Unreadable, Throwing };
 
+struct StartSetup {
+  bool helper_running = false;  // the root side of a split start serves
+  bool disks_readable = false;
+  bool window_running = false;
+  Store store = Store::Empty;
+};
+
 class FakePlatform : public StartPlatform {
  public:
-  FakePlatform(bool root, bool window_running, Store store)
-      : root_(root), window_running_(window_running), store_(store) {
+  explicit FakePlatform(const StartSetup& setup) : setup_(setup) {
     shell::SetTaskRoot(dir_.Path().string());
     std::filesystem::create_directories(dir_.Path() / "Orvane");
-    if (store == Store::OurTask) dir_.Write("Orvane/VTKSkipUAC.task", Task("/OPT/vt/VellTarvik"));
-    if (store == Store::TaskForAnotherProgram)
-      dir_.Write("Orvane/VTKSkipUAC.task", Task("/usr/bin/other"));
-    if (store == Store::Unreadable)
+    if (setup.store == Store::OurTask)
+      dir_.Write("Orvane/VTKSkipUAC.task", Task("/OPT/vt/VellTarvik-Volumes"));
+    if (setup.store == Store::TaskForAnotherProgram)
+      dir_.Write("Orvane/VTKSkipUAC.task", Task("/opt/vt/velltarvik"));
+    if (setup.store == Store::Unreadable)
       std::filesystem::create_directories(dir_.Path() / "Orvane/VTKSkipUAC.task");
   }
   ~FakePlatform() override { shell::SetTaskRoot(""); }
 
-  bool IsUserAdmin() override { return root_; }
-  std::string ProgramPath() override { return kProgram; }
+  bool HelperRunning() override { return setup_.helper_running; }
+  bool DisksReadable() override { return setup_.disks_readable; }
+  std::string HelperPath() override { return kHelper; }
   bool TaskExists(base::StringView name, base::StringView folder,
                   base::StringView exe_path) override {
     calls.push_back("TaskExists " + base::ToUtf8(name) + " " + base::ToUtf8(folder) + " " +
                     base::ToUtf8(exe_path));
-    if (store_ == Store::Throwing) throw std::runtime_error("the task service failed");
+    if (setup_.store == Store::Throwing) throw std::runtime_error("the task service failed");
     return shell::TaskExists(name, folder, exe_path);
   }
-  bool RunTask(base::StringView task_path) override {
-    calls.push_back("RunTask " + base::ToUtf8(task_path));
-    return task_starts;
-  }
-  std::optional<int> RunElevated(const std::vector<std::string>& params) override {
-    calls.push_back("RunElevated " + params.at(0));
-    return pkexec_status;
-  }
-  bool StartProgramCopy() override {
-    calls.push_back("StartProgramCopy");
-    return true;
-  }
-  void KeepElevatedEnvironment() override { calls.push_back("KeepElevatedEnvironment"); }
-  bool HasDisplay() override { return display; }
-  void ReportStartFailure(const base::String& text) override {
-    calls.push_back("ReportStartFailure");
-    reported = text;
+  HelperAnswer AskForHelper(HelperRoute route) override {
+    const char* names[] = {"running", "task", "prompt"};
+    calls.push_back(std::string("AskForHelper ") + names[static_cast<int>(route)]);
+    return answer;
   }
   std::unique_ptr<WindowClaim> ClaimMainWindow(WindowDelivery&) override {
     calls.push_back("ClaimMainWindow");
-    if (window_running_) return nullptr;
+    if (setup_.window_running) return nullptr;
     return std::make_unique<Claim>(calls);
   }
   void ActivateMainWindow() override { calls.push_back("ActivateMainWindow"); }
   void HoldRunningMarker() override { calls.push_back("HoldRunningMarker"); }
 
   Calls calls;
-  bool task_starts = true;
-  std::optional<int> pkexec_status = 0;
-  bool display = true;
-  base::String reported;
+  HelperAnswer answer{true, true};
 
  private:
   struct Claim : WindowClaim {
@@ -86,160 +78,109 @@ class FakePlatform : public StartPlatform {
     return "[Action1]\nType=Exec\nPath=" + path + "\n";
   }
 
-  bool root_, window_running_;
-  Store store_;
+  StartSetup setup_;
   test::TempDir dir_;
 };
 
-struct Case {
-  const char* label;
-  bool root;
-  bool window_running;
-  Store store;
-  std::vector<std::string> arguments;
-  Calls expected;
-};
+const std::string kLookUp = "TaskExists VTKSkipUAC \\Orvane /opt/vt/velltarvik-volumes";
+const Calls kClaimed = {"ClaimMainWindow", "HoldRunningMarker"};
 
-const std::string kLookUp = "TaskExists VTKSkipUAC \\Orvane /opt/vt/velltarvik";
+Calls Then(Calls first, const Calls& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
 
-TEST(ProgramMain, DecidesHowTheProgramStarts) {
-  const Case cases[] = {
-      {"not root, no task: the prompt",
-       false,
-       false,
-       Store::Empty,
-       {},
-       {kLookUp, "RunElevated $UAC"}},
-      {"not root, our task: the task",
-       false,
-       false,
-       Store::OurTask,
-       {"report.txt"},
-       {kLookUp, "RunTask \\Orvane\\VTKSkipUAC"}},
-      {"not root, a task for another program: the prompt",
-       false,
-       false,
-       Store::TaskForAnotherProgram,
-       {},
-       {kLookUp, "RunElevated $UAC"}},
-      {"not root, a task that cannot be read: the prompt",
-       false,
-       false,
-       Store::Unreadable,
-       {},
-       {kLookUp, "RunElevated $UAC"}},
-      {"not root, a task service that throws: the prompt",
-       false,
-       false,
-       Store::Throwing,
-       {},
-       {kLookUp, "RunElevated $UAC"}},
-      {"not root, a window running: still the prompt",
-       false,
-       true,
-       Store::Empty,
-       {},
-       {kLookUp, "RunElevated $UAC"}},
-      {"root after the prompt: a copy without arguments",
-       true,
-       false,
-       Store::OurTask,
-       {"$UAC"},
-       {"KeepElevatedEnvironment", "ClaimMainWindow", "GiveUpName", "StartProgramCopy"}},
-      {"root, a window running: brought forward",
-       true,
-       true,
-       Store::Empty,
-       {},
-       {"KeepElevatedEnvironment", "ClaimMainWindow", "ActivateMainWindow"}},
-      {"root, a window running, a keyword: brought forward, keyword dropped",
-       true,
-       true,
-       Store::Empty,
-       {"report.txt"},
-       {"KeepElevatedEnvironment", "ClaimMainWindow", "ActivateMainWindow"}},
-      {"root, a window running, after the prompt: brought forward",
-       true,
-       true,
-       Store::Empty,
-       {"$UAC"},
-       {"KeepElevatedEnvironment", "ClaimMainWindow", "ActivateMainWindow"}},
-      {"root, the marker in other case is a keyword",
-       true,
-       false,
-       Store::Empty,
-       {"$uac"},
-       {"KeepElevatedEnvironment", "ClaimMainWindow", "HoldRunningMarker", "Hook $uac", "GiveUpName"}},
-      {"root: the window",
-       true,
-       false,
-       Store::Empty,
+// The window is claimed before anything is asked for, so a second start never prompts; the
+// helper is asked for only when this process cannot open the disks itself.
+TEST(ProgramMain, DecidesHowTheDisksAreReached) {
+  const struct {
+    const char* label;
+    StartSetup setup;
+    std::vector<std::string> arguments;
+    Calls expected;
+  } cases[] = {
+      {"the window runs already",
+       {false, false, true},
+       {"x"},
+       {"ClaimMainWindow", "ActivateMainWindow"}},
+      {"root or the disk group",
+       {false, true},
        {"report.txt", "more"},
-       {"KeepElevatedEnvironment", "ClaimMainWindow", "HoldRunningMarker", "Hook report.txt more", "GiveUpName"}},
+       Then(kClaimed, {"Hook report.txt more", "GiveUpName"})},
+      {"split start: the root side serves",
+       {true, false},
+       {},
+       Then(kClaimed, {"AskForHelper running", "Hook", "GiveUpName"})},
+      {"a user, no task: the prompt",
+       {false, false, false, Store::Empty},
+       {},
+       Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
+      {"a user with the helper's task",
+       {false, false, false, Store::OurTask},
+       {},
+       Then(kClaimed, {kLookUp, "AskForHelper task", "Hook", "GiveUpName"})},
+      {"a task for another program",
+       {false, false, false, Store::TaskForAnotherProgram},
+       {},
+       Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
+      {"an unreadable task store",
+       {false, false, false, Store::Unreadable},
+       {},
+       Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
+      {"a failing task service",
+       {false, false, false, Store::Throwing},
+       {},
+       Then(kClaimed, {kLookUp, "AskForHelper prompt", "Hook", "GiveUpName"})},
   };
-  for (const Case& c : cases) {
-    FakePlatform platform(c.root, c.window_running, c.store);
+  for (const auto& c : cases) {
+    FakePlatform platform(c.setup);
     int result = ProgramMain(c.arguments, platform, [&platform](StartContext& ctx) {
       std::string line = "Hook";
       for (const base::String& a : ctx.Arguments()) line += " " + base::ToUtf8(a);
       platform.calls.push_back(line);
+      EXPECT_EQ(ctx.VolumeNote(), u"");
       return 7;
     });
     EXPECT_EQ(platform.calls, c.expected) << c.label;
-    bool window = std::any_of(c.expected.begin(), c.expected.end(),
-                              [](const std::string& call) { return call.starts_with("Hook"); });
-    EXPECT_EQ(result, window ? 7 : 0) << c.label;
+    EXPECT_EQ(result, c.setup.window_running ? 0 : 7) << c.label;
   }
 }
 
-// When root cannot be had, the user is told why and what to do, and the start fails.
-TEST(ProgramMain, SaysWhyRootCouldNotBeHadAndFails) {
-  struct Failure {
+// A helper that cannot be had does not end the start: the window opens and says why.
+TEST(ProgramMain, AHelperThatCannotBeHadIsNamedInTheStatusLine) {
+  const struct {
     const char* label;
-    Store store;
-    bool task_starts;
-    std::optional<int> pkexec_status;
+    StartSetup setup;
+    HelperAnswer answer;
     const char16_t* reason;
-    bool display = true;
   } cases[] = {
-      {"prompt dismissed", Store::Empty, true, 126, u"refused or dismissed"},
-      {"no authentication agent", Store::Empty, true, 127, u"polkit authentication agent for this session, is not running"},
-      {"pkexec missing", Store::Empty, true, std::nullopt, u"could not be started"},
-      {"root copy without the display", Store::Empty, true, kExitNoDisplay,
-       u"polkit action is not installed"},
-      {"no display anywhere", Store::Empty, true, kExitNoDisplay, u"no display to show", false},
-      {"the copy failed", Store::Empty, true, 1, u"ended with status 1"},
-      {"the task cannot be run", Store::OurTask, false, 0, u"task for starting without a prompt"},
+      {"prompt refused", {}, {true, false}, u"request for root rights was refused"},
+      {"no pkexec", {}, {false, false}, u"pkexec could not be started"},
+      {"task refused",
+       {false, false, false, Store::OurTask},
+       {true, false},
+       u"task for the volume helper was refused"},
+      {"task not runnable",
+       {false, false, false, Store::OurTask},
+       {false, false},
+       u"task could not be run"},
+      {"split helper ended", {true}, {true, false}, u"volume helper ended"},
   };
-  for (const Failure& c : cases) {
-    FakePlatform platform(false, false, c.store);
-    platform.task_starts = c.task_starts;
-    platform.pkexec_status = c.pkexec_status;
-    platform.display = c.display;
-    bool hooked = false;
-    EXPECT_EQ(ProgramMain({}, platform, [&hooked](StartContext&) { return hooked = true, 7; }),
-              kExitNoRoot)
+  for (const auto& c : cases) {
+    FakePlatform platform(c.setup);
+    platform.answer = c.answer;
+    base::String note;
+    EXPECT_EQ(ProgramMain({}, platform,
+                          [&note](StartContext& ctx) { return note = ctx.VolumeNote(), 7; }),
+              7)
         << c.label;
-    EXPECT_FALSE(hooked);
-    EXPECT_EQ(platform.calls.back(), "ReportStartFailure") << c.label;
-    EXPECT_NE(platform.reported.find(c.reason), base::String::npos) << c.label;
-    // Both ways out are named.
-    EXPECT_NE(platform.reported.find(u"scripts/setup.sh"), base::String::npos) << c.label;
-    EXPECT_NE(platform.reported.find(u"VTKSkipUAC.task"), base::String::npos) << c.label;
+    EXPECT_TRUE(note.starts_with(u"Volumes that need root rights cannot be read: ")) << c.label;
+    EXPECT_NE(note.find(c.reason), base::String::npos) << c.label;
   }
-}
-
-// A root copy that was not given a display starts nothing and says so in its exit status,
-// which the process that asked for root reports.
-TEST(ProgramMain, TheRelaunchWithoutADisplayStartsNoCopy) {
-  FakePlatform platform(true, false, Store::Empty);
-  platform.display = false;
-  EXPECT_EQ(ProgramMain({"$UAC"}, platform, [](StartContext&) { return 7; }), kExitNoDisplay);
-  EXPECT_EQ(platform.calls, (Calls{"KeepElevatedEnvironment", "ClaimMainWindow", "GiveUpName"}));
 }
 
 TEST(ProgramMainOnThisSystem, ThreadedSecondStartBringsTheFirstWindowForwardAndEnds) {
-  if (::geteuid() != 0) GTEST_SKIP() << "the window registry is used only as root";
+  if (::geteuid() != 0) GTEST_SKIP() << "a user's start would ask for the volume helper";
   test::TempDir folder;
   shell::SetRuntimeRoot(folder.Path().string());
   std::vector<shell::WindowRequest> first_got;

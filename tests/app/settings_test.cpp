@@ -151,6 +151,29 @@ TEST_F(Settings, AMissingFileGivesTheDefaultsAndTheDetectedLanguage) {
   EXPECT_EQ(applied_, std::vector<base::String>{u"OK (de)"});
 }
 
+// The user's own file lies in their folder; the file beside the program gives what it does not
+// hold, and is never written.
+TEST_F(Settings, TheUsersFileComesFirstAndTheInstallationsGivesTheRest) {
+  std::filesystem::create_directory(dir_.Path() / "user");
+  const std::string installed = "[Settings]\nLanguage=German\nGetNews=0\nCheckNewVer=0\nMsgID=7\n";
+  dir_.Write("config.ini", installed);
+  dir_.Write("user/config.ini", "[Settings]\nGetNews=1\n[KeyWord]\nmine=\n");
+  TProgramSettings::Hooks hooks;
+  TProgramSettings s(dir_.Path().u16string() + u"/", services_, hooks,
+                     dir_.Path().u16string() + u"/user/");
+  s.ListLanguageFiles();
+  s.LoadSettings(ProgramVersionInfo(), 0x0409);
+  EXPECT_EQ(s.ConfigPath(), dir_.UPath("user/config.ini"));
+  EXPECT_EQ(s.LanguageName, u"German");
+  EXPECT_TRUE(s.GetNews);
+  EXPECT_FALSE(s.CheckNewVer);
+  EXPECT_EQ(s.MsgID, 7);
+  EXPECT_EQ(s.KeywordHistory.Text(), u"mine\r\n");
+  s.SaveSettings({});
+  EXPECT_EQ(dir_.Read("config.ini"), installed);
+  EXPECT_EQ(base::IniFile(dir_.UPath("user/config.ini")).ReadInteger(u"Settings", u"MsgID", 0), 7);
+}
+
 TEST_F(Settings, RoundTripKeepsValuesHistoryAndNeverWritesFirstRunOrAutoRunHelp) {
   dir_.Write("config.ini",
              "[Settings]\r\nLanguage=German\r\nFirstRun=0\r\nAutoRunHelp=0\r\nMsgID=12\r\n"

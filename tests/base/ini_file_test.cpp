@@ -172,15 +172,21 @@ TEST(IniFile, UnreadableFileIsNeverOverwritten) {
   EXPECT_EQ(dir.Listing(), "config.ini ");
 }
 
-TEST(IniFile, RewriteKeepsPermissions) {
-  TempDir dir;
-  dir.Write("config.ini", "[S]\nk=1\n");
-  chmod(dir.Path("config.ini").c_str(), 0640);
-  IniFile(dir.UPath("config.ini")).WriteString(u"S", u"k", u"2");
-  EXPECT_EQ(dir.Read("config.ini"), "[S]\nk=2\n");
-  struct stat st;
-  ASSERT_EQ(stat(dir.Path("config.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+// The settings hold what the user searched for: whatever mode the file had, or none, a write
+// leaves it readable by its owner only.
+TEST(IniFile, AWriteLeavesTheFileTheOwnersAlone) {
+  for (mode_t before : {0640u, 0644u, 0600u, 0u}) {
+    TempDir dir;
+    if (before) {
+      dir.Write("config.ini", "[S]\nk=1\n");
+      chmod(dir.Path("config.ini").c_str(), before);
+    }
+    IniFile(dir.UPath("config.ini")).WriteString(u"S", u"k", u"2");
+    EXPECT_EQ(IniFile(dir.UPath("config.ini")).ReadString(u"S", u"k", u""), u"2");
+    struct stat st;
+    ASSERT_EQ(stat(dir.Path("config.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << before;
+  }
 }
 
 // A link planted in the settings file's place would let whoever planted it choose the file

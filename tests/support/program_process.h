@@ -29,12 +29,16 @@ inline std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Copies `program` into dir/program and the files of `languages` into dir/program/Languages,
-// so that what the program writes beside itself stays in the folder. Answers the copy's path.
+// Copies `program` into dir/program and the files of `languages` into dir/program/Languages, and
+// points the user's config and state folders (where the program keeps its settings and report
+// file) at dir/config and dir/state for the programs this process starts, so that what the
+// program writes stays in the folder. Answers the copy's path.
 inline std::string InstallProgram(const TempDir& dir, const std::string& program,
                                   const std::string& languages) {
   namespace fs = std::filesystem;
   fs::create_directories(dir.Path("program/Languages"));
+  setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
+  setenv("XDG_STATE_HOME", dir.Path("state").c_str(), 1);
   fs::copy_file(program, dir.Path("program/velltarvik"));
   fs::permissions(dir.Path("program/velltarvik"), fs::perms::owner_all);
   for (const auto& e : fs::directory_iterator(languages))

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/text.h"
+#include "base/user_folders.h"
 #include "crash/core/module_paths.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/special_folders.h"
@@ -112,7 +113,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // `created` tells whether this call made it.
 int OpenLocked(const std::string& path, bool& created) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -133,7 +134,7 @@ bool ReplaceFile(const std::string& path, int old_fd, std::string_view text) {
   const int fd = mkstemp(temp.data());
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = fstat(old_fd, &st) == 0 && fchmod(fd, st.st_mode & 07777) == 0 && WriteAll(fd, text) &&
+  bool ok = fstat(old_fd, &st) == 0 && fchmod(fd, st.st_mode & 0700) == 0 && WriteAll(fd, text) &&
             fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temp.c_str(), path.c_str()) == 0;
@@ -190,7 +191,14 @@ bool WriteReportFile(const std::string& path, std::string report, const ReportFi
 }
 
 std::u16string ReportFilePath(const TIQESettings& settings) {
-  return MakeAbsolutePath(settings.BugRepFile());
+  // A bare name lies in the user's state folder: the report holds registers, stacks and the
+  // machine's processes, and the program's folder may be shared by every user.
+  const std::u16string& name = settings.BugRepFile();
+  if (name.find(u'/') == std::u16string::npos) {
+    if (std::string folder = base::UserStateFolder(); !folder.empty())
+      return base::FromUtf8(folder) + u"/" + name;
+  }
+  return MakeAbsolutePath(name);
 }
 
 std::u16string FallbackReportFilePath(const TIQESettings& settings) {

@@ -1,59 +1,15 @@
 #include "platform/shell/elevation.h"
 
-#include <sys/stat.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string_view>
-
-#include "base/invoking_user.h"
 
 namespace vt::shell {
 
 namespace {
 
-// What pkexec and sudo set in a root process themselves.
-constexpr const char* kSetByElevation[] = {
-    "PKEXEC_UID", "SUDO_UID", "SUDO_GID", "SUDO_USER", "SUDO_COMMAND", "HOME",
-    "PATH",       "USER",     "LOGNAME",  "SHELL",     "TERM"};
-
-std::string NameOf(const std::string& variable) {
-  return variable.substr(0, variable.find('='));
-}
-
-bool Listed(std::string_view name) {
-  for (const char* n : kDisplayVariables)
-    if (name == n) return true;
-  for (const char* n : kLanguageVariables)
-    if (name == n) return true;
-  for (const char* n : kSetByElevation)
-    if (name == n) return true;
-  return name == kDiskImagesVariable;
-}
-
-// This process's environment with `overrides` put in place of same-named variables.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
-  std::vector<std::string> out = overrides;
-  for (char** e = environ; *e; ++e) {
-    std::string name = NameOf(*e);
-    bool replaced = false;
-    for (const std::string& o : overrides) replaced = replaced || NameOf(o) == name;
-    if (!replaced) out.emplace_back(*e);
-  }
-  return out;
-}
-
-std::string UserXauthority() {
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return {};
-  std::string path = std::string(home) + "/.Xauthority";
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
-}
-
-void AddIfSet(std::vector<std::string>& out, const char* name) {
-  if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
-}
+constexpr const char* kLanguageVariables[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"};
 
 }  // namespace
 
@@ -69,24 +25,18 @@ std::string ProgramPath() {
   return path;
 }
 
-std::vector<std::string> ElevatedVariables() {
-  std::vector<std::string> out;
-  AddIfSet(out, "DISPLAY");
-  if (std::getenv("XAUTHORITY"))
-    AddIfSet(out, "XAUTHORITY");
-  else if (std::string own = UserXauthority(); std::getenv("DISPLAY") && !own.empty())
-    out.push_back("XAUTHORITY=" + own);
-  for (const char* name : kLanguageVariables) AddIfSet(out, name);
-  return out;
+std::string VolumeHelperPath() {
+  std::string program = ProgramPath();
+  size_t slash = program.rfind('/');
+  if (slash == std::string::npos) return {};
+  return program.substr(0, slash + 1) + kVolumeHelperName;
 }
 
-SpawnCommand ElevationCommand(const std::string& program, const std::vector<std::string>& params) {
+SpawnCommand HelperPromptCommand(const std::string& helper) {
   SpawnCommand c;
-  c.argv = {"pkexec", program};
-  c.argv.insert(c.argv.end(), params.begin(), params.end());
-  c.env = ElevatedVariables();
-  AddIfSet(c.env, "TERM");  // for pkexec's own prompt on a terminal
-  c.wait = true;
+  c.argv = {"pkexec", helper};
+  for (const char* name : kLanguageVariables)
+    if (const char* value = std::getenv(name)) c.env.push_back(std::string(name) + "=" + value);
   return c;
 }
 
@@ -94,36 +44,26 @@ SpawnCommand TaskCommand(const ExecAction& action) {
   SpawnCommand c;
   c.argv = {"sudo", "-n", "--", action.path};
   c.argv.insert(c.argv.end(), action.arguments.begin(), action.arguments.end());
-  c.env = ElevatedVariables();
-  AddIfSet(c.env, kDiskImagesVariable);
   return c;
 }
 
-void KeepElevatedEnvironment() {
-  if (::geteuid() != 0 || base::EnvironmentIsOwn()) return;
-  std::vector<std::string> dropped;
-  for (char** e = environ; *e; ++e)
-    if (!Listed(NameOf(*e))) dropped.push_back(NameOf(*e));
-  for (const std::string& name : dropped) ::unsetenv(name.c_str());
+base::Fd StartWithSocket(SpawnCommand command) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return base::Fd(-1);
+  base::Fd ours(pair[0]), theirs(pair[1]);
+  command.stdin_fd = theirs.get();
+  if (!CurrentLauncher().StartChild(command)) return base::Fd(-1);
+  return ours;
 }
 
-std::optional<int> RunElevated(const std::vector<std::string>& params) {
-  std::string program = ProgramPath();
-  if (program.empty()) return std::nullopt;
-  return CurrentLauncher().Wait(ElevationCommand(program, params));
-}
-
-bool RunTask(base::StringView task_path) {
+base::Fd RunHelperTask(base::StringView task_path) {
   std::optional<ExecAction> action = FindTaskAction(task_path);
-  return action && CurrentLauncher().Launch(TaskCommand(*action));
+  return action ? StartWithSocket(TaskCommand(*action)) : base::Fd(-1);
 }
 
-bool StartProgramCopy() {
-  std::string program = ProgramPath();
-  SpawnCommand c;
-  c.argv = {program};
-  c.env = EnvironmentWith({});
-  return !program.empty() && CurrentLauncher().Launch(c);
+base::Fd RunHelperPrompt() {
+  std::string helper = VolumeHelperPath();
+  return helper.empty() ? base::Fd(-1) : StartWithSocket(HelperPromptCommand(helper));
 }
 
 }  // namespace vt::shell

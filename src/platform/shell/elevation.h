@@ -1,73 +1,46 @@
-// Running the program with root rights, which its raw volume reads need: the root test, the
-// elevation prompt (pkexec), the installer's task that runs it without a prompt (sudo -n), and
-// the program starting a copy of itself.
-//
-// A root process started by a user keeps from that user's environment a fixed, short list only:
-// the display variables, the language and VT_DISK_IMAGES (whose files are then opened with the
-// user's rights). Nothing else of the user's may steer root: no loader, toolkit or program
-// variable.
+// Reading disks the user may not open: the program runs as the user and asks for the volume
+// helper, `velltarvik-volumes` beside it, which alone runs as root. The helper is started
+// through the installer's task without a prompt (sudo -n, where the administrator allowed it),
+// else through the elevation prompt (pkexec), and is handed one end of a socket pair as its
+// standard input; sudo and pkexec keep that, and nothing of the program's environment is given.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "base/fd.h"
 #include "base/text.h"
 #include "platform/shell/spawn.h"
 #include "platform/shell/task_store.h"
 
 namespace vt::shell {
 
-// The variables a root copy takes from the user who started it: the display, its authority and
-// the language (pkexec keeps these for a program whose polkit action allows a window), and the
-// disk images (kept by sudo only, as its rule says).
-inline constexpr const char* kDisplayVariables[] = {"DISPLAY", "XAUTHORITY"};
-inline constexpr const char* kLanguageVariables[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"};
-inline constexpr char kDiskImagesVariable[] = "VT_DISK_IMAGES";
-
-// pkexec's exit status when the user refused or dismissed the prompt, and when it could not ask
-// at all (no authentication agent) or run the program.
-inline constexpr int kPkexecNotAuthorized = 126;
-inline constexpr int kPkexecCannotRun = 127;
+inline constexpr char kVolumeHelperName[] = "velltarvik-volumes";
 
 // True when the process runs with root's effective user id.
 bool IsUserAdmin();
 
 // The running program's own file (/proc/self/exe); empty when the system does not say.
 std::string ProgramPath();
+// The volume helper beside the program; empty when the program's path is not known.
+std::string VolumeHelperPath();
 
-// The display and language variables of this process, as "NAME=value": the display and its
-// authority (XAUTHORITY, else the user's ~/.Xauthority when it exists) so that a root copy can
-// show its window, also on an XWayland display, and the language. The window layer speaks X11
-// only, so the Wayland socket is not passed, and neither is the user's runtime folder, where
-// files made by root would trouble the session.
-std::vector<std::string> ElevatedVariables();
-
-// pkexec running `program` itself with `params` as root, so that its prompt names the program
-// and its own checks of the environment hold; pkexec keeps the display variables where the
-// program's polkit action allows it, and the language. The command waits: pkexec refuses to act
-// for a parent that has already ended, and its exit status says whether root was given.
-SpawnCommand ElevationCommand(const std::string& program, const std::vector<std::string>& params);
-
-// sudo running the task's action as root without asking (-n): it runs only where the
-// administrator allowed it, as the installer that set up the task does. Its environment holds
-// ElevatedVariables and VT_DISK_IMAGES only, of which the sudoers rule keeps exactly these
-// (env_keep, never SETENV); it runs detached, as a started task does.
+// pkexec running the helper, so that its prompt names the helper (and the polkit action the
+// setup installs for it); given the language for the prompt, nothing else.
+SpawnCommand HelperPromptCommand(const std::string& helper);
+// sudo running the task's action without asking (-n), with an empty environment: the sudoers
+// rule names the helper only and keeps no variable.
 SpawnCommand TaskCommand(const ExecAction& action);
 
-// In a root process started by a user (pkexec or sudo): drops every variable of the
-// environment but the list above and those pkexec or sudo set themselves (the invoking user,
-// HOME, PATH, USER, LOGNAME, SHELL, TERM). Elsewhere nothing changes.
-void KeepElevatedEnvironment();
+// Starts `command` through the current launcher as this process's child with one end of a new
+// socket pair (SOCK_SEQPACKET) as its standard input, and returns the other end (close-on-exec);
+// an invalid descriptor when it could not be started. pkexec acts only for a parent that is
+// alive, so the child is not detached; it is reaped whenever it ends.
+base::Fd StartWithSocket(SpawnCommand command);
 
-// Through the current launcher: the elevation prompt for this program with `params`, waited
-// for. pkexec's exit status (0 when the copy started as root ended well); none when pkexec
-// could not be started at all.
-std::optional<int> RunElevated(const std::vector<std::string>& params);
-// Through the current launcher: the task at `task_path` ("\Orvane\VTKSkipUAC"); false when it
-// has no executable action or cannot be started. Nothing is retried.
-bool RunTask(base::StringView task_path);
-// Through the current launcher: this program once more, without arguments, detached.
-bool StartProgramCopy();
+// The helper through the task at `task_path` ("\Orvane\VTKSkipUAC"): an invalid descriptor when
+// the task has no executable action or cannot be started.
+base::Fd RunHelperTask(base::StringView task_path);
+// The helper through the elevation prompt.
+base::Fd RunHelperPrompt();
 
 }  // namespace vt::shell

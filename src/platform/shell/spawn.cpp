@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/thread_start.h"
+
 namespace vt::shell {
 
 namespace {
@@ -45,6 +47,11 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
     }
+  }
+  if (c.stdin_fd >= 0 && ::dup2(c.stdin_fd, STDIN_FILENO) != STDIN_FILENO) {
+    int err = errno;
+    (void)!::write(report, &err, sizeof err);
+    ::_exit(127);
   }
   if (c.pass_fd >= 0) {
     if (report == 3) report = ::fcntl(report, F_DUPFD_CLOEXEC, 4);
@@ -153,6 +160,14 @@ std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
   });
   if (!status || !WIFEXITED(*status)) return std::nullopt;
   return WEXITSTATUS(*status);
+}
+
+bool StartChild(const SpawnCommand& command) {
+  std::optional<int> started = Start(command, false, false, [](pid_t child) -> std::optional<int> {
+    base::StartThread("reap child", [child] { Reap(child); }).detach();
+    return 0;
+  });
+  return started.has_value();
 }
 
 std::optional<int> RunAndWait(const SpawnCommand& command) {

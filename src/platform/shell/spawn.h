@@ -26,6 +26,7 @@ struct SpawnCommand {
   std::optional<Credentials> as;  // the ids to run under; none keeps the caller's
   bool wait = false;              // run it as a child and wait until it has ended
   int pass_fd = -1;               // a descriptor the program gets as its descriptor 3
+  int stdin_fd = -1;              // a descriptor the program gets as its standard input
 };
 
 // Where programs are looked up: the system's folders only, whatever the caller's PATH says.
@@ -46,6 +47,10 @@ std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms);
 // Spawn) or did not exit by itself.
 std::optional<int> RunAndWait(const SpawnCommand& command);
 
+// Runs the program as this process's child without waiting for it: a thread reaps it whenever
+// it ends. True when it ran (as Spawn).
+bool StartChild(const SpawnCommand& command);
+
 // `argv` as `user` would start it from the desktop: that user's ids, home as the working folder,
 // and an environment of the user's own (HOME, USER, LOGNAME, SHELL, PATH, XDG_RUNTIME_DIR,
 // DBUS_SESSION_BUS_ADDRESS) plus the display and language variables of this process. The ids
@@ -63,6 +68,8 @@ class Launcher {
   }
   // A program that is waited for without a limit: RunAndWait, unless a test answers.
   virtual std::optional<int> Wait(const SpawnCommand& command) { return RunAndWait(command); }
+  // A program that stays this process's child while it runs: StartChild, unless a test answers.
+  virtual bool StartChild(const SpawnCommand& command) { return shell::StartChild(command); }
 };
 Launcher& CurrentLauncher();
 // Null puts spawning back. The launcher is not owned.

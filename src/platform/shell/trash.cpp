@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <map>
-
 namespace vt::shell {
 
 namespace {
@@ -42,12 +40,6 @@ void TrashAs(const DesktopUser& owner, const std::vector<std::string>& paths,
   }
 }
 
-// Who moves an item: its owner when this process may take the owner's ids (it runs as root),
-// else this process's own user, whose trash it is then.
-uid_t MoverOf(const struct stat& st) {
-  return ::geteuid() == 0 ? st.st_uid : ::geteuid();
-}
-
 }  // namespace
 
 SpawnCommand TrashCommand(const DesktopUser& owner, const std::vector<std::string>& paths) {
@@ -62,7 +54,10 @@ SpawnCommand TrashCommand(const DesktopUser& owner, const std::vector<std::strin
 std::vector<TrashResult> MoveToTrash(const std::vector<std::string>& paths,
                                      const OwnerLookup& lookup) {
   std::vector<TrashResult> results(paths.size(), TrashResult::Failed);
-  std::map<uid_t, std::vector<size_t>> by_owner;
+  // Every item is moved by this process's own user into their own trash: what that user may
+  // not move stays. Nothing runs as another user, and nothing as root.
+  const uid_t mover = ::geteuid();
+  std::vector<size_t> movable;
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     struct stat st;
@@ -70,19 +65,18 @@ std::vector<TrashResult> MoveToTrash(const std::vector<std::string>& paths,
       results[i] = TrashResult::NotMounted;
     else if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &st) != 0)
       results[i] = TrashResult::Missing;
-    else if (uid_t mover = MoverOf(st); mover == 0)
+    else if (mover == 0)
       results[i] = TrashResult::Refused;
     else
-      by_owner[mover].push_back(i);
+      movable.push_back(i);
   }
-  for (const auto& [uid, indices] : by_owner) {
-    std::optional<DesktopUser> owner = lookup ? lookup(uid) : DesktopUserById(uid);
-    if (!owner) {
-      for (size_t i : indices) results[i] = TrashResult::Refused;
-      continue;
-    }
-    TrashAs(*owner, paths, indices, results);
+  if (movable.empty()) return results;
+  std::optional<DesktopUser> user = lookup ? lookup(mover) : DesktopUserById(mover);
+  if (!user) {
+    for (size_t i : movable) results[i] = TrashResult::Refused;
+    return results;
   }
+  TrashAs(*user, paths, movable, results);
   return results;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/volume/physical_drive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -163,6 +166,16 @@ bool DeviceNameLess(std::string_view a, std::string_view b) {
   }
   if (ra.size() != rb.size()) return ra.size() < rb.size();
   return a < b;
+}
+
+bool DisksReadable(const DriveSources& sources) {
+  for (const std::string& name : sysfs::List(sources.sys_block)) {
+    if (!IsPhysicalDisk(sources.sys_block, name) && BackingFile(sources.sys_block, name).empty())
+      continue;
+    std::string path = sysfs::DevicePath(sources.dev, name);
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return false;
+  }
+  return true;
 }
 
 std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources) {

@@ -58,6 +58,10 @@ struct DriveInfo {
   uint64_t size = 0;  // bytes, as sysfs gives it; 0 for images until opened
 };
 
+// True when this process may read every disk ListPhysicalDrives would consider (the real disks
+// and the loop devices with a backing file), as root or a member of the disk group may.
+bool DisksReadable(const DriveSources& sources);
+
 // Every physical drive, numbered from 0 without gaps.
 std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources);
 

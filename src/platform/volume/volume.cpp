@@ -10,6 +10,7 @@
 
 #include "base/debug_output.h"
 #include "base/error.h"
+#include "platform/volume/handed_devices.h"
 
 namespace vt::volume {
 
@@ -36,7 +37,8 @@ std::optional<uint64_t> SizeOf(int fd) {
 
 std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
                                      std::optional<uint64_t> length) {
-  base::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  int handed = DuplicateHandedDevice(path);
+  base::Fd fd(handed >= 0 ? handed : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     ReportError(path, errno);
     return nullptr;

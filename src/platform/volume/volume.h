@@ -15,7 +15,8 @@ namespace vt::volume {
 
 class Volume {
  public:
-  // Opens `path` read-only as the window [offset, offset + length). Without a length the window
+  // Opens `path` read-only as the window [offset, offset + length), through the descriptor
+  // handed for it (handed_devices.h) when there is one. Without a length the window
   // runs to the end of the file or device, and a length past that end is cut to it. Returns null
   // when the path cannot be opened or the offset lies past its end; the system's error text goes
   // to the debug-output sink.

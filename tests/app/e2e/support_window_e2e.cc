@@ -2,8 +2,9 @@
 // private Xvfb, against a loopback feedback server. A real click on the main window's Support
 // link opens the centre: a window titled "Support Center", its 680 x 420 page under a skinned
 // caption bar, centred on the main window; the page's processes run as the desktop user
-// (nobody, through PKEXEC_UID); the caption's close button hides the window and the next click
-// on Support shows it again. Skips (exit 0, with the reason) when not run as root.
+// (nobody, through PKEXEC_UID, as the program's window side itself); the caption's close button
+// hides the window and the next click on Support shows it again. Skips (exit 0, with the
+// reason) when not run as root.
 //
 // A root program started for a desktop user takes no server address from the environment, so
 // the test runs in network and mount namespaces of its own: the feedback server's own name
@@ -232,6 +233,9 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
   std::ofstream(dir.Path("program/config.ini")) << "[Settings]\r\nCheckNewVer=0\r\nGetNews=0\r\n";
   fs::create_directories(dir.Path("run"));
+  // The program's window side runs as the desktop user, whose private runtime folder it is.
+  (void)!::chown(dir.Path("run").c_str(), kNobody, kNobody);
+  ::chmod(dir.Path("run").c_str(), 0700);
 
   vt::test::HttpTestServer server(80);
   const std::string page = "/orvane_feedback/index.php?to=";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,22 @@ TEST_F(ReportFileTest, WithoutAppendingTheFileHoldsTheNewReportAlone) {
   ASSERT_TRUE(WriteReportFile(path_, Report(kCrc, "ENew"), rules));
   EXPECT_EQ(Contents(), Report(kCrc, "ENew") + "\r\n\r\n");
   EXPECT_FALSE(WriteReportFile(path_, "", rules));
+}
+
+// The report holds registers, stacks and the machine's processes: whether the file is new or
+// was open to others, it is left readable by its owner only.
+TEST_F(ReportFileTest, TheFileIsTheOwnersAlone) {
+  for (bool existed : {false, true}) {
+    fs::remove(path_);
+    if (existed) {
+      std::ofstream(path_) << Report(kCrc);
+      ::chmod(path_.c_str(), 0644);
+    }
+    ASSERT_TRUE(WriteReportFile(path_, Report(kOtherTail), ReportFileRules{}));
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << existed;
+  }
 }
 
 TEST_F(ReportFileTest, AWriteFailingHalfwayLeavesTheOldFile) {

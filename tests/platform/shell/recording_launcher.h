@@ -3,6 +3,8 @@
 // name (1, failure, when none was given).
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -35,9 +37,22 @@ class RecordingLauncher : public Launcher {
 
   std::optional<int> Wait(const SpawnCommand& command) override { return Run(command, 0); }
 
+  // A child is recorded with the program it was given as standard input (what /proc says of
+  // the descriptor), since the descriptor itself is closed once the call returns.
+  bool StartChild(const SpawnCommand& command) override {
+    commands.push_back(command);
+    char target[256] = {};
+    std::string link = "/proc/self/fd/" + std::to_string(command.stdin_fd);
+    ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    child_stdin.push_back(n > 0 ? std::string(target, n) : std::string());
+    return start_children;
+  }
+
   // Exit status by program name, or by bus method for `gdbus call`.
   std::map<std::string, int> status;
   std::vector<SpawnCommand> commands;
+  std::vector<std::string> child_stdin;
+  bool start_children = true;
 };
 
 inline bool HasEnv(const SpawnCommand& c, const std::string& entry) {

@@ -150,5 +150,25 @@ TEST(SpawnPassFd, TheProgramGetsTheDescriptorAsThree) {
   }
 }
 
+// A child started without waiting reads what it is given as standard input, and is reaped.
+TEST(SpawnStartChild, TheProgramGetsTheDescriptorAsItsInput) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  SpawnCommand c;
+  c.argv = {"sh", "-c", "read line; echo \"got $line\" >&3"};
+  c.stdin_fd = in[0];
+  c.pass_fd = out[1];
+  ASSERT_TRUE(StartChild(c));
+  ::close(in[0]);
+  ::close(out[1]);
+  ASSERT_EQ(::write(in[1], "hello\n", 6), 6);
+  ::close(in[1]);
+  char buffer[64] = {};
+  ssize_t n = ::read(out[0], buffer, sizeof buffer - 1);
+  ::close(out[0]);
+  EXPECT_STREQ(n > 0 ? buffer : "", "got hello\n");
+}
+
 }  // namespace
 }  // namespace vt::shell

@@ -1,7 +1,9 @@
 #include "platform/shell/trash.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A temporary home and a folder of items beside it, all belonging to the user who trashes
-// them: "nobody" when the test runs as root (so that the owner's permissions count), else the
-// test's own user.
+// them: "nobody" when the test runs as root (the trash then runs in a child that has become
+// nobody, as the program runs as its user), else the test's own user.
 class TrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,12 +50,34 @@ class TrashTest : public ::testing::Test {
     return dir_.Path(name);
   }
   std::vector<TrashResult> Trash(const std::vector<std::string>& paths) {
-    return MoveToTrash(paths, [this](uid_t uid) -> std::optional<DesktopUser> {
-      EXPECT_EQ(uid, uid_);
-      std::optional<DesktopUser> user = DesktopUserById(uid);
-      if (user) user->home = dir_.Path("home");
-      return user;
-    });
+    auto trash = [&] {
+      return MoveToTrash(paths, [this](uid_t uid) -> std::optional<DesktopUser> {
+        std::optional<DesktopUser> user = DesktopUserById(uid);
+        if (user) user->home = dir_.Path("home");
+        return uid == uid_ ? user : std::nullopt;
+      });
+    };
+    if (::geteuid() != 0) return trash();
+    int pipe_fds[2];
+    EXPECT_EQ(::pipe(pipe_fds), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid_, gid_, gid_) != 0 ||
+          ::setresuid(uid_, uid_, uid_) != 0)
+        ::_exit(1);
+      std::vector<TrashResult> results = trash();
+      ssize_t size = static_cast<ssize_t>(results.size() * sizeof(TrashResult));
+      ::_exit(::write(pipe_fds[1], results.data(), size) == size ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    std::vector<TrashResult> results(paths.size(), TrashResult::Refused);
+    ssize_t size = static_cast<ssize_t>(results.size() * sizeof(TrashResult));
+    EXPECT_EQ(::read(pipe_fds[0], results.data(), size), size);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return results;
   }
   fs::path TrashDir() const { return dir_.Path() / "home/.local/share/Trash"; }
   std::string Info(const std::string& name) const {
@@ -137,11 +161,24 @@ TEST_F(TrashTest, WhatCannotBeTrashedStaysAsItWas) {
   EXPECT_EQ(dir_.Read("docs/locked/kept.txt"), "keep me");
 }
 
-TEST_F(TrashTest, RootsItemsAreNeverMoved) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own an item as root";
+// Another user's item in a folder whose sticky bit guards it is not the user's to move: it
+// stays, and nothing runs as its owner.
+TEST_F(TrashTest, AnotherUsersItemStaysWhereTheUserMayNotMoveIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own an item as another user";
   dir_.Write("docs/roots.txt", "r");
-  EXPECT_EQ(Trash({dir_.Path("docs/roots.txt")}), std::vector<TrashResult>{TrashResult::Refused});
+  ASSERT_EQ(::chown(dir_.Path("docs").c_str(), 0, 0), 0);  // a shared folder, as /tmp is
+  ::chmod(dir_.Path("docs").c_str(), 01777);
+  EXPECT_EQ(Trash({dir_.Path("docs/roots.txt")}), std::vector<TrashResult>{TrashResult::Failed});
   EXPECT_TRUE(fs::exists(dir_.Path("docs/roots.txt")));
+  EXPECT_FALSE(fs::exists(TrashDir() / "files/roots.txt"));
+}
+
+TEST(TrashAsRoot, ARootProcessMovesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  test::TempDir dir;
+  dir.Write("x.txt", "x");
+  EXPECT_EQ(MoveToTrash({dir.Path("x.txt")}), std::vector<TrashResult>{TrashResult::Refused});
+  EXPECT_TRUE(fs::exists(dir.Path("x.txt")));
 }
 
 TEST(TrashCommands, RunGioTrashAsTheOwnerOnLocalFilesOnly) {

@@ -146,7 +146,7 @@ void CloseRound(Display* d, const std::string& suffix) {
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 1)
     std::fprintf(stderr, "status %d at %dx%d\n%s\n", status, now.width, now.height,
                  ReadFile(dir.Path("program.log")).c_str());
-  const std::string report = ReadFile(dir.Path("program/bugreport.txt"));
+  const std::string report = ReadFile(dir.Path("home/.local/state/velltarvik/bugreport.txt"));
   CHECK(NamesMainLoop(report));
   Stop(pid);
 }

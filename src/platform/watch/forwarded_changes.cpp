@@ -1,0 +1,134 @@
+#include "platform/watch/forwarded_changes.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "base/fd.h"
+#include "platform/watch/change_queue.h"
+#include "platform/watch/waker.h"
+
+namespace vt::watch {
+
+namespace {
+
+// What the helper forwarded for one root, waiting for the source that reads it.
+struct Channel {
+  std::mutex mutex;
+  ChangeQueue queue;
+  std::u16string old_name;  // the first half of a rename
+  bool renaming = false;
+  bool ended = false;
+  base::Fd ready{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+
+  void Signal() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(ready.get(), &one, sizeof one);
+  }
+};
+
+struct Hub {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Channel>> channels;
+  bool ended = false;
+};
+
+Hub& TheHub() {
+  static Hub* hub = new Hub;  // read by watcher threads until the process ends
+  return *hub;
+}
+
+std::shared_ptr<Channel> ChannelOf(const std::string& root) {
+  Hub& hub = TheHub();
+  std::lock_guard<std::mutex> hold(hub.mutex);
+  auto it = hub.channels.find(root);
+  return it == hub.channels.end() ? nullptr : it->second;
+}
+
+class ForwardedSource : public ChangeSource {
+ public:
+  explicit ForwardedSource(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
+
+  ReadResult Read(std::span<uint8_t> buffer) override {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> hold(channel_->mutex);
+        if (!channel_->queue.Empty()) return channel_->queue.Fill(buffer);
+        if (channel_->ended) return {ReadResult::kFailed};
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(channel_->ready.get(), &count, sizeof count);
+      }
+      ReadResult::Status status = waker_.Wait(channel_->ready.get());
+      if (status != ReadResult::kData) return {status};
+    }
+  }
+  void Wake() override { waker_.Wake(); }
+  void Stop() override { waker_.Stop(); }
+
+ private:
+  std::shared_ptr<Channel> channel_;
+  Waker waker_;
+};
+
+}  // namespace
+
+void ForwardWatching(const std::string& root) {
+  Hub& hub = TheHub();
+  std::lock_guard<std::mutex> hold(hub.mutex);
+  if (!hub.ended && !hub.channels.count(root))
+    hub.channels.emplace(root, std::make_shared<Channel>());
+}
+
+void ForwardChange(const std::string& root, uint32_t action, std::u16string name) {
+  std::shared_ptr<Channel> channel = ChannelOf(root);
+  if (!channel) return;
+  std::lock_guard<std::mutex> hold(channel->mutex);
+  if (action == kRenamedOldName) {
+    channel->old_name = std::move(name);
+    channel->renaming = true;
+    return;
+  }
+  if (action == kRenamedNewName && channel->renaming)
+    channel->queue.AddRename(std::move(channel->old_name), std::move(name));
+  else if (action >= kAdded && action <= kModified)
+    channel->queue.Add(action, std::move(name));
+  channel->renaming = false;
+  channel->Signal();
+}
+
+void ForwardOverflow(const std::string& root) {
+  std::shared_ptr<Channel> channel = ChannelOf(root);
+  if (!channel) return;
+  std::lock_guard<std::mutex> hold(channel->mutex);
+  channel->queue.AddOverflow();
+  channel->Signal();
+}
+
+void EndForwarding() {
+  Hub& hub = TheHub();
+  std::lock_guard<std::mutex> hold(hub.mutex);
+  hub.ended = true;
+  for (auto& [root, channel] : hub.channels) {
+    std::lock_guard<std::mutex> hold_channel(channel->mutex);
+    channel->ended = true;
+    channel->Signal();
+  }
+  hub.channels.clear();
+}
+
+void ResetForwarding() {
+  Hub& hub = TheHub();
+  std::lock_guard<std::mutex> hold(hub.mutex);
+  hub.channels.clear();
+  hub.ended = false;
+}
+
+std::unique_ptr<ChangeSource> OpenForwardedSource(const std::string& root) {
+  std::shared_ptr<Channel> channel = ChannelOf(root);
+  if (!channel) return nullptr;
+  return std::make_unique<ForwardedSource>(std::move(channel));
+}
+
+}  // namespace vt::watch

@@ -1,0 +1,419 @@
+// Least privilege end to end, on a private Xvfb, with a throwaway account (made and removed by
+// the test) that has a sudoers drop-in for the volume helper only and the installer's task:
+//   1. The account starts the program. A loop-attached NTFS image that the account cannot read
+//      is listed and indexed through the helper, and a change on its mounted volume is followed.
+//      While the window shows, no process of the program running as root maps GTK, X or the
+//      accessibility bridge or has the display in its environment; the display's AT_SPI_BUS
+//      naming a unixexec: program and an XAUTHORITY naming root's private file run nothing as
+//      root. The settings the program writes are the account's own, mode 0600.
+//   2. Started as root for the account (as sudo does), the process splits: the window side runs
+//      as the account, the root side is the helper, without the display.
+// Needs root, useradd, runuser, sudo, losetup and ntfs-3g; skips (exit 0, with the reason)
+// without them, or when the machine already has a task folder of the program's.
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/temp_dir.h"
+#include "platform/shell/runtime_folder.h"
+#include "platform/shell/window_registry.h"
+#include "support/checks.h"
+#include "support/program_process.h"
+#include "support/xvfb.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using vt::test::ReadFile;
+
+namespace {
+
+constexpr char kTaskFolder[] = "/etc/velltarvik";
+
+bool Shell(const std::string& command) {
+  return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// Everything the test makes outside its temporary folder, taken down however it ends.
+struct Scaffold {
+  std::string user = "vt-e2e-" + std::to_string(::getpid());
+  std::string sudoers = "/etc/sudoers.d/vt-e2e-" + std::to_string(::getpid());
+  std::string device, mount;
+  bool user_made = false, task_made = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  ~Scaffold() {
+    if (!mount.empty())
+      for (int i = 0; i < 50 && !Shell("umount '" + mount + "'"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!device.empty()) Shell("losetup -d " + device);
+    std::error_code ec;
+    fs::remove(sudoers, ec);
+    if (task_made) fs::remove_all(kTaskFolder, ec);
+    if (user_made) Shell("userdel '" + user + "'");
+  }
+};
+
+// The program, the helper and the language files, root's, in a folder everyone may enter.
+std::string Install(const vt::test::TempDir& dir) {
+  ::chmod(dir.Path().c_str(), 0755);
+  fs::create_directories(dir.Path("program/Languages"));
+  fs::copy_file(VT_PROGRAM, dir.Path("program/velltarvik"));
+  fs::copy_file(VT_HELPER, dir.Path("program/velltarvik-volumes"));
+  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
+    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
+  Shell("chmod -R a+rX '" + dir.Path("program") + "'");
+  return dir.Path("program/velltarvik");
+}
+
+bool InstallTaskAndRule(Scaffold& s, const std::string& helper, const vt::test::TempDir& dir) {
+  fs::create_directories(std::string(kTaskFolder) + "/tasks/Orvane");
+  s.task_made = true;
+  std::ofstream(std::string(kTaskFolder) + "/tasks/Orvane/VTKSkipUAC.task")
+      << "[Action1]\nType=Exec\nPath=" << helper << "\n";
+  // The README's rule: the helper only, no variable kept.
+  std::ofstream(dir.Path("rule")) << s.user << " ALL = (root) NOPASSWD: " << helper << "\n";
+  return Shell("visudo -cqf '" + dir.Path("rule") + "'") &&
+         Shell("install -m 0440 '" + dir.Path("rule") + "' '" + s.sudoers + "'");
+}
+
+// An NTFS image only root may read, on a loop device, mounted where the account may look.
+bool MountImage(Scaffold& s, const vt::test::TempDir& dir) {
+  std::string image = dir.Path("vtpriv.img");
+  if (!Shell("truncate -s 16M '" + image + "' && mkntfs -F -Q -q -s 512 '" + image +
+             "' && printf 'file\\t/vtpriv_old.txt\\t10\\n' | " VT_NTFS_FIXTURE " '" + image +
+             "' && chmod 0600 '" + image + "'"))
+    return false;
+  s.device = Output("losetup -f --show '" + image + "' 2>/dev/null");
+  if (s.device.rfind("/dev/loop", 0) != 0) return false;
+  std::string mnt = dir.Path("mnt");
+  fs::create_directories(mnt);
+  if (!Shell("ntfs-3g -o allow_other " + s.device + " '" + mnt + "'")) return false;
+  s.mount = mnt;
+  return true;
+}
+
+// The rows of finished search number `n` (from 1), "path<TAB>name", once written whole.
+bool Rows(const std::string& log_path, int n, std::set<std::string>& rows) {
+  static constexpr char kFinished[] = "search finished: ";
+  static constexpr char kFound[] = "  found: ";
+  std::string log = ReadFile(log_path);
+  size_t at = std::string::npos;
+  for (int i = 0; i < n; ++i) {
+    at = log.find(kFinished, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) return false;
+  }
+  std::istringstream in(log.substr(at));
+  std::string line;
+  std::getline(in, line);
+  const size_t expected = std::stoul(line.substr(sizeof kFinished - 1));
+  rows.clear();
+  size_t read = 0;
+  while (read < expected && std::getline(in, line) && line.rfind(kFound, 0) == 0) {
+    rows.insert(line.substr(sizeof kFound - 1));
+    ++read;
+  }
+  return read == expected && in.good();
+}
+
+int Searches(const std::string& log_path) {
+  std::string log = ReadFile(log_path);
+  int n = 0;
+  for (size_t at = log.find("search finished: "); at != std::string::npos;
+       at = log.find("search finished: ", at + 1))
+    ++n;
+  return n;
+}
+
+// Hands the running window a keyword, as a second start of the account would: the window
+// registry answers only its own user.
+bool SearchAs(const Scaffold& s, const std::string& runtime, const std::string& keyword) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(s.gid, s.gid, s.gid) != 0 ||
+        ::setresuid(s.uid, s.uid, s.uid) != 0)
+      _exit(1);
+    vt::shell::SetRuntimeRoot(runtime);
+    vt::shell::WindowRequest request;
+    request.kind = vt::shell::RequestKind::CopyData;
+    for (char c : keyword + '\0') request.bytes += {c, '\0'};
+    _exit(vt::shell::SendWindowRequest({u"TFrmRSMain", u"Vell Tarvik"}, request) ? 0 : 1);
+  }
+  return vt::test::WaitExit(pid, 10000) == 0;
+}
+
+// Processes running `exe` (one of the installed files), by pid.
+std::vector<pid_t> ProcessesOf(const std::string& exe) {
+  std::vector<pid_t> out;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec;
+    if (fs::read_symlink(e.path() / "exe", ec).string() == exe) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+// No process of the installed program running as root maps the desktop's libraries or has the
+// display in its environment; answers how many of them run as root.
+int CheckRootProcesses(const std::string& folder) {
+  int root = 0;
+  for (const char* exe : {"velltarvik", "velltarvik-volumes"}) {
+    for (pid_t pid : ProcessesOf(folder + "/" + exe)) {
+      if (vt::test::ProcessUid(pid) != 0) continue;
+      ++root;
+      std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+      for (const char* lib : {"libgtk-3", "libX11", "libatk-bridge"})
+        CHECK(maps.find(lib) == std::string::npos);
+      std::string environ = ReadFile("/proc/" + std::to_string(pid) + "/environ");
+      for (const char* var : {"DISPLAY=", "XAUTHORITY="})
+        CHECK(environ.find(var) == std::string::npos);
+    }
+  }
+  return root;
+}
+
+// True when a process of `exe` runs as `uid`.
+bool RunsAs(const std::string& exe, uid_t uid) {
+  for (pid_t pid : ProcessesOf(exe))
+    if (vt::test::ProcessUid(pid) == static_cast<long>(uid)) return true;
+  return false;
+}
+
+pid_t StartAs(const Scaffold& s, const std::string& program, const std::vector<std::string>& env,
+              const std::string& log, const std::string& keyword) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(log.c_str(), "w", stderr);
+    (void)f;
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const char* argv[] = {"runuser",       "-u",   s.user.c_str(), "--", program.c_str(),
+                          keyword.c_str(), nullptr};
+    execve("/usr/sbin/runuser", const_cast<char**>(argv), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  if (vt::test::WaitStatus(pid, 10000) == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+void TheAccountStartsTheProgram(Scaffold& s, const std::string& program,
+                                const vt::test::TempDir& dir, const std::string& display) {
+  const std::string home = dir.Path("home"), runtime = dir.Path("home/run");
+  const std::string folder = fs::path(program).parent_path().string();
+  // Root's private authority file, and a bus address that would run a program.
+  dir.Write("root.xauth", "secret");
+  ::chmod(dir.Path("root.xauth").c_str(), 0600);
+  std::string marker = dir.Path("atspi-ran");
+  Shell("DISPLAY=" + display +
+        " xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "
+        "'unixexec:path=/usr/bin/touch,argv1=" +
+        marker + "'");
+  const std::string log = dir.Path("user.log");
+  pid_t pid =
+      StartAs(s, program,
+              {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "DISPLAY=" + display,
+               "XAUTHORITY=" + dir.Path("root.xauth"), "HOME=" + home,
+               "XDG_CONFIG_HOME=" + home + "/.config", "XDG_STATE_HOME=" + home + "/.local/state",
+               "VT_RUNTIME_DIR=" + runtime, "VT_DEBUG_OUTPUT=1", "NO_AT_BRIDGE=0"},
+              log, "vtpriv*");
+  std::set<std::string> rows;
+  CHECK(WaitFor([&] { return Rows(log, 1, rows); }, 60));
+  const std::string mnt = s.mount;
+  CHECK(rows.count(mnt + "/\tvtpriv_old.txt"));
+  CHECK(RunsAs(program, s.uid));
+  CHECK(CheckRootProcesses(folder) >= 1);  // the helper, through the task
+  struct stat st {};
+  if (::stat(marker.c_str(), &st) == 0) CHECK(st.st_uid != 0);
+
+  // A file made on the mounted volume shows in a later search.
+  Shell("echo new > '" + mnt + "/vtpriv_new.txt'");
+  bool followed = WaitFor(
+      [&] {
+        int n = Searches(log) + 1;
+        if (!SearchAs(s, runtime, "vtpriv*")) return false;
+        return WaitFor([&] { return Rows(log, n, rows); }, 5) &&
+               rows.count(mnt + "/\tvtpriv_new.txt");
+      },
+      20);
+  CHECK(followed);
+
+  // The settings are the account's own and private.
+  std::string config = home + "/.config/velltarvik/config.ini";
+  CHECK(::stat(config.c_str(), &st) == 0 && st.st_uid == s.uid && (st.st_mode & 0777) == 0600);
+  CHECK(::stat((home + "/.config/velltarvik").c_str(), &st) == 0 && (st.st_mode & 0777) == 0700);
+  Stop(pid);
+  if (vt::test::failures) std::fprintf(stderr, "--- program log\n%s\n", ReadFile(log).c_str());
+}
+
+void RootForTheAccountSplits(const Scaffold& s, const std::string& program,
+                             const vt::test::TempDir& dir, const std::string& display) {
+  const std::string home = dir.Path("home");
+  const std::string log = dir.Path("split.log");
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(log.c_str(), "w", stderr);
+    (void)f;
+    std::string uid = "SUDO_UID=" + std::to_string(s.uid);
+    std::string vars[] = {"PATH=/usr/bin:/bin", "DISPLAY=" + display, uid,
+                          "VT_RUNTIME_DIR=" + home + "/run2", "VT_DEBUG_OUTPUT=1"};
+    char* envp[] = {vars[0].data(), vars[1].data(), vars[2].data(),
+                    vars[3].data(), vars[4].data(), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, envp);
+    _exit(127);
+  }
+  CHECK(WaitFor([&] { return ReadFile(log).find("window shown") != std::string::npos; }, 60));
+  CHECK(RunsAs(program, s.uid));
+  CHECK(CheckRootProcesses(fs::path(program).parent_path().string()) == 1);  // the helper
+  Stop(pid);
+  if (vt::test::failures) std::fprintf(stderr, "--- split log\n%s\n", ReadFile(log).c_str());
+}
+
+// A headless Wayland session of the account (weston with Xwayland): the program started by the
+// account shows its window there, through Xwayland. Skips when weston or Xwayland is missing.
+void AWaylandSessionShowsTheWindow(const Scaffold& s, const std::string& program,
+                                   const vt::test::TempDir& dir) {
+  if (!fs::exists("/usr/bin/weston") || !fs::exists("/usr/bin/Xwayland")) {
+    std::puts("Wayland part skipped: weston or Xwayland is missing");
+    return;
+  }
+  const std::string home = dir.Path("home"), runtime = dir.Path("home/wayland");
+  const std::string weston_log = home + "/weston.log";  // written by the account
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(dir.Path("weston.err").c_str(), "w", stderr);
+    (void)f;
+    std::string vars[] = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime};
+    char* envp[] = {vars[0].data(), vars[1].data(), vars[2].data(), nullptr};
+    std::string log_arg = "--log=" + weston_log;
+    const char* argv[] = {"runuser",         "-u",
+                          s.user.c_str(),    "--",
+                          "/usr/bin/weston", "--backend=headless-backend.so",
+                          "--xwayland",      "--socket=wayland-vt",
+                          log_arg.c_str(),   nullptr};
+    execve("/usr/sbin/runuser", const_cast<char**>(argv), envp);
+    _exit(127);
+  }
+  pid_t weston = pid;
+  std::string display;
+  CHECK(WaitFor(
+      [&] {
+        std::string log = ReadFile(weston_log);
+        size_t at = log.find("listening on display ");
+        if (at == std::string::npos) return false;
+        display = log.substr(at + 21, log.find_first_of(" \n", at + 21) - at - 21);
+        return !display.empty();
+      },
+      30));
+  if (!display.empty()) {
+    const std::string log = dir.Path("wayland.log");
+    pid_t program_pid =
+        StartAs(s, program,
+                {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+                 "WAYLAND_DISPLAY=wayland-vt", "DISPLAY=" + display, "XDG_SESSION_TYPE=wayland",
+                 "XDG_CONFIG_HOME=" + home + "/.config", "VT_RUNTIME_DIR=" + dir.Path("home/run3"),
+                 "VT_DEBUG_OUTPUT=1"},
+                log, "vtpriv*");
+    CHECK(WaitFor([&] { return ReadFile(log).find("window shown") != std::string::npos; }, 60));
+    CHECK(RunsAs(program, s.uid));
+    Stop(program_pid);
+    if (vt::test::failures) std::fprintf(stderr, "--- Wayland log\n%s\n", ReadFile(log).c_str());
+  } else {
+    std::fprintf(stderr, "--- weston log\n%s\n", ReadFile(weston_log).c_str());
+  }
+  Stop(weston);
+}
+
+}  // namespace
+
+int main() {
+  if (::geteuid() != 0) {
+    std::puts("skipped: making a throwaway account and a loop device needs root");
+    return 0;
+  }
+  for (const char* tool : {"/usr/sbin/useradd", "/usr/sbin/runuser", "/usr/bin/sudo",
+                           "/usr/sbin/visudo", "/usr/sbin/losetup", "/usr/bin/ntfs-3g"}) {
+    if (!fs::exists(tool) &&
+        !fs::exists(std::string("/bin/") + fs::path(tool).filename().string())) {
+      std::printf("skipped: %s is missing\n", tool);
+      return 0;
+    }
+  }
+  if (fs::exists(kTaskFolder)) {
+    std::printf("skipped: %s exists already and is left alone\n", kTaskFolder);
+    return 0;
+  }
+  vt::test::TempDir dir;
+  Scaffold s;
+  if (!Shell("useradd --no-create-home --home-dir '" + dir.Path("home") +
+             "' --shell /usr/sbin/nologin '" + s.user + "'")) {
+    std::puts("skipped: the throwaway account cannot be made");
+    return 0;
+  }
+  s.user_made = true;
+  const passwd* pw = ::getpwnam(s.user.c_str());
+  if (!pw) return 1;
+  s.uid = pw->pw_uid;
+  s.gid = pw->pw_gid;
+  fs::create_directories(dir.Path("home/run"));
+  for (const char* folder : {"home/run", "home/run2", "home/run3", "home/wayland"})
+    fs::create_directories(dir.Path(folder));
+  Shell("chown -R " + s.user + ": '" + dir.Path("home") + "' && chmod 0700 '" +
+        dir.Path("home/run") + "' '" + dir.Path("home/run2") + "' '" + dir.Path("home/run3") +
+        "' '" + dir.Path("home/wayland") + "'");
+  std::string program = Install(dir);
+  if (!InstallTaskAndRule(s, dir.Path("program/velltarvik-volumes"), dir)) return 1;
+  if (!MountImage(s, dir)) {
+    std::puts("skipped: the image cannot be attached and mounted here");
+    return 0;
+  }
+  vt::test::Xvfb xvfb;
+  if (!xvfb.Start()) return 1;
+  const std::string display = std::getenv("DISPLAY");
+  TheAccountStartsTheProgram(s, program, dir, display);
+  RootForTheAccountSplits(s, program, dir, display);
+  AWaylandSessionShowsTheWindow(s, program, dir);
+  return vt::test::ReportChecks();
+}

@@ -1,0 +1,147 @@
+#include "platform/volume/helper_protocol.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/fd_passing.h"
+#include "platform/volume/helper_watch.h"
+#include "platform/watch/notify_buffer.h"
+
+namespace vt::volume {
+namespace {
+
+struct Pair {
+  Pair() {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    a = base::Fd(fds[0]);
+    b = base::Fd(fds[1]);
+  }
+  base::Fd a{-1}, b{-1};
+};
+
+bool IsOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) >= 0;
+}
+
+TEST(HelperProtocol, RecordsReadBackAsTheyWereWritten) {
+  const std::vector<HelperRecord> records = {
+      {HelperKind::kOpen, 0, {"/dev/sdb1", "", ""}},
+      {HelperKind::kDevice, 0, {"/dev/sda", "", ""}},
+      {HelperKind::kListEnd, 0, {}},
+      {HelperKind::kChange, 5, {"/media/usb", "Photos/2024", "\xff\xfe odd name"}},
+      {HelperKind::kOverflow, 0, {"/media/usb", "", ""}},
+      {HelperKind::kRefused, 0, {std::string(kMaxRecordText, 'x'), "", ""}},
+  };
+  for (const HelperRecord& r : records) {
+    std::optional<HelperRecord> back = DecodeRecord(EncodeRecord(r));
+    ASSERT_TRUE(back) << static_cast<int>(r.kind);
+    EXPECT_EQ(*back, r);
+  }
+}
+
+TEST(HelperProtocol, TextsThatCannotTravelAreNotEncoded) {
+  EXPECT_EQ(EncodeRecord({HelperKind::kOpen, 0, {std::string(kMaxRecordText + 1, 'x'), "", ""}}),
+            "");
+  EXPECT_EQ(EncodeRecord({HelperKind::kOpen, 0, {std::string("/dev/a\0b", 8), "", ""}}), "");
+}
+
+TEST(HelperProtocol, MalformedBytesAreRefusedWhole) {
+  const std::string good = EncodeRecord({HelperKind::kChange, 1, {"/m", "f", "n"}});
+  auto with = [&](size_t at, char byte) {
+    std::string s = good;
+    s[at] = byte;
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"header only", good.substr(0, 8)},
+      {"cut short", good.substr(0, good.size() - 1)},
+      {"trailing byte", good + "x"},
+      {"unknown kind", with(0, 99)},
+      {"padding set", with(2, 1)},
+      {"length past the end", with(8, 100)},
+      {"length beyond the limit", with(11, 0x7f)},
+      {"NUL inside a text", with(good.size() - 1, '\0')},
+      {"oversized", std::string(kMaxRecordSize + 1, '\0')},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(DecodeRecord(c.bytes)) << c.what;
+}
+
+TEST(HelperProtocol, ADeviceArrivesWithItsDescriptor) {
+  Pair p;
+  base::Fd file(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(SendRecord(p.a.get(), {HelperKind::kDevice, 0, {"/dev/sdz", "", ""}}, file.get()));
+  HelperRecord r;
+  base::Fd fd(-1);
+  ASSERT_EQ(ReceiveRecord(p.b.get(), r, fd), ReceiveStatus::kRecord);
+  EXPECT_EQ(r.texts[0], "/dev/sdz");
+  EXPECT_GE(fd.get(), 0);
+  EXPECT_EQ(::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+}
+
+TEST(HelperProtocol, WhatARecordMayNotCarryIsRefusedAndClosed) {
+  Pair p;
+  std::string big(kMaxRecordSize + 100, 'x');
+  ASSERT_EQ(::send(p.a.get(), big.data(), big.size(), 0), static_cast<ssize_t>(big.size()));
+  // A descriptor on a record that carries none.
+  base::Fd file(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+  std::string end = EncodeRecord({HelperKind::kListEnd, 0, {}});
+  ASSERT_GT(base::SendWithFd(p.a.get(), end.data(), end.size(), file.get()), 0);
+  HelperRecord r;
+  base::Fd fd(-1);
+  EXPECT_EQ(ReceiveRecord(p.b.get(), r, fd), ReceiveStatus::kRefused);
+  int before = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+  ::close(before);
+  EXPECT_EQ(ReceiveRecord(p.b.get(), r, fd), ReceiveStatus::kRefused);
+  EXPECT_EQ(fd.get(), -1);
+  EXPECT_FALSE(IsOpen(before)) << "the stray descriptor was left open";
+  p.a = base::Fd(-1);
+  EXPECT_EQ(ReceiveRecord(p.b.get(), r, fd), ReceiveStatus::kClosed);
+}
+
+}  // namespace
+}  // namespace vt::volume
+
+namespace vt::volume {
+namespace {
+
+// A read of a change source becomes one record per entry, split into folder and name; a read
+// whose entry runs past its end stops there.
+TEST(HelperForwarding, EachEntryOfAReadBecomesAChangeRecord) {
+  std::array<uint8_t, 512> buffer{};
+  watch::NotifyWriter writer(buffer);
+  writer.Add(watch::kAdded, u"top.txt");
+  writer.Add(watch::kRenamedOldName, u"a/b/old");
+  writer.Add(watch::kRenamedNewName, u"a/new");
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  base::Fd helper(fds[0]), program(fds[1]);
+  ASSERT_TRUE(ForwardEntries(helper.get(), "/media/usb", std::span(buffer).first(writer.Bytes())));
+  // Cut inside the last entry's name: the entries before it still go.
+  ASSERT_TRUE(ForwardEntries(helper.get(), "/m", std::span(buffer).first(writer.Bytes() - 6)));
+  helper = base::Fd(-1);
+  std::vector<HelperRecord> got;
+  HelperRecord r;
+  base::Fd fd(-1);
+  while (ReceiveRecord(program.get(), r, fd) == ReceiveStatus::kRecord) got.push_back(r);
+  const std::vector<HelperRecord> expected = {
+      {HelperKind::kChange, watch::kAdded, {"/media/usb", "", "top.txt"}},
+      {HelperKind::kChange, watch::kRenamedOldName, {"/media/usb", "a/b", "old"}},
+      {HelperKind::kChange, watch::kRenamedNewName, {"/media/usb", "a", "new"}},
+      {HelperKind::kChange, watch::kAdded, {"/m", "", "top.txt"}},
+      {HelperKind::kChange, watch::kRenamedOldName, {"/m", "a/b", "old"}},
+  };
+  EXPECT_EQ(got, expected);
+}
+
+}  // namespace
+}  // namespace vt::volume
