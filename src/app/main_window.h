@@ -153,6 +153,8 @@ class TFrmRSMain : public classlib::TForm,
   // Steps of the above.
   void StartIndexThread(engine::TDiskObject* volume);
   void WorkerTerminated(base::TThread* thread);
+  // The roots of the listed volumes whose scan could not read them completely.
+  std::vector<base::String> IncompleteRoots() const;
   // Shows the runs and keeps where they come from, so a language change shows them again.
   void ShowStatus(std::function<std::vector<TStatusRun>()> runs);
   void RetranslateDriveBox();

@@ -41,7 +41,17 @@ void TDiskObject::DetectFileSystem() {
 
 void TDiskObject::RunScan() {
   base::LockGuard guard(lock_);
-  if (scanner_) scanner_->Scan();
+  if (!scanner_) return;
+  const uint64_t short_reads = handle_->ShortReads();
+  scanner_->Scan();
+  if (handle_->ShortReads() != short_reads || VolumeCutShort())
+    read_incomplete_.store(true, std::memory_order_relaxed);
+}
+
+bool TDiskObject::VolumeCutShort() const {
+  std::array<uint8_t, kBootSectorSize> sector{};
+  if (ReadVolumeBytes(handle_.get(), sector.data(), sector.size(), 0) != sector.size()) return true;
+  return StatedVolumeBytes(sector, FileSystem) > handle_->Length();
 }
 
 void TDiskObject::ClearItems() {

@@ -1,6 +1,7 @@
 // One volume: its lock, its raw byte window, its index and the scanner that fills it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,8 +41,13 @@ class TDiskObject {
   void Unlock() { lock_.Leave(); }
   base::Lock& Mutex() { return lock_; }
 
-  // Runs the scanner, when there is one, under the lock.
+  // Runs the scanner, when there is one, under the lock, and notes whether it saw the whole
+  // volume.
   void RunScan();
+  // False once a scan has met a volume shorter than its file system says (a truncated image) or
+  // a read that failed or came back short (a device removed): what was read is kept, but the
+  // index may lack entries. Read from any thread.
+  bool ReadComplete() const { return !read_incomplete_.load(std::memory_order_relaxed); }
   // Frees every record of the volume (those in Items and those taken out of it) and empties Items.
   virtual void ClearItems();
 
@@ -92,7 +98,10 @@ class TDiskObject {
   void RemoveChanged(const base::String& path);
   void RenameChanged(const base::String& path, const base::String& new_path);
 
+  bool VolumeCutShort() const;
+
   base::Lock lock_;
+  std::atomic<bool> read_incomplete_{false};
   std::unique_ptr<volume::Volume> handle_;
   std::unique_ptr<TDiskScaner> scanner_;
   RecordPool records_;
