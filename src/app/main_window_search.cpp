@@ -53,6 +53,7 @@ size_t ItemIndex(const direct::TVellDirectCombobox& box, const direct::TVellCbox
 // The drive box.
 
 void TFrmRSMain::LoadDriveList() {
+  mount_follower_.reset();
   cbbDrive->ClearItems();
   roots_.clear();
   base::StringList list;
@@ -72,6 +73,11 @@ void TFrmRSMain::LoadDriveList() {
     roots_.push_back(root);
     if (Supported(volume)) StartIndexThread(volume);
   }
+  std::vector<engine::TDiskObject*> volumes;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i)
+    if (engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i))) volumes.push_back(volume);
+  mount_follower_ = std::make_unique<engine::TMountFollower>(std::move(volumes));
+  mount_follower_->Start();
   // With no volume to index, no thread will end to say the index is ready.
   if (index_threads_.empty()) {
     ShowStatus([] { return IndexedRuns(); });

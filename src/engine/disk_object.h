@@ -16,6 +16,10 @@
 #include "engine/path_index.h"
 #include "engine/text.h"
 
+namespace vt::base {
+struct MountEntry;
+}
+
 namespace vt::volume {
 class Volume;
 }
@@ -88,7 +92,11 @@ class TDiskObject {
   // new one in its place. The records of the old index stay allocated as long as the volume
   // object, since result lists may still point at them. Runs on the calling thread.
   void Rescan();
-  // How many times the volume has been read again after lost changes.
+  // Notes the mount of the volume at its drive path in `mounts` (the mount table as it is now);
+  // when it differs from the one noted before, the volume was mounted again: its watch follows
+  // the new mount and the volume is read again. Nothing for a volume that is not watched.
+  void FollowMount(const std::vector<base::MountEntry>& mounts);
+  // How many times the volume has been read again after lost changes or a new mount.
   uint64_t RescanCount() const { return rescans_.load(std::memory_order_relaxed); }
   TDirChangeWatcher* Watcher() const { return watcher_.get(); }
 
@@ -151,6 +159,9 @@ class TDiskObject {
   // Records added while their path could not be looked up (see Resettle).
   std::unordered_set<TFileInfo*> unsure_;
   std::atomic<uint64_t> rescans_{0};
+  watch::SourceFactory factory_;
+  size_t queue_limit_ = kDefaultQueueLimit;
+  std::optional<uint64_t> mount_id_;  // 0 while not mounted at the drive path
   // Declared last: destroyed (stopped and joined) first, while everything it uses still exists.
   std::unique_ptr<TDirChangeWatcher> watcher_;
 };

@@ -1,7 +1,9 @@
 // The volume object's side of the change watcher: keeping Items current.
 #include <algorithm>
 
+#include "base/mount_points.h"
 #include "engine/disk_object.h"
+#include "engine/disk_objects.h"
 #include "engine/file_routines.h"
 #include "platform/volume/volume.h"
 
@@ -33,6 +35,8 @@ TDiskObject::FsEntry TDiskObject::LookUp(const base::String& path) {
 
 void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit) {
   if (DrivePath.empty() || watcher_) return;
+  factory_ = factory;
+  queue_limit_ = queue_limit;
   watcher_ = std::make_unique<TDirChangeWatcher>(std::move(factory));
   watcher_->SetQueueLimit(queue_limit);
   watcher_->SetHandler(
@@ -225,6 +229,19 @@ void TDiskObject::Rescan() {
   index_valid_ = false;
   if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);
   rescans_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TDiskObject::FollowMount(const std::vector<base::MountEntry>& mounts) {
+  if (!watcher_ || !handle_) return;
+  const base::MountEntry* mount = base::FindDeviceMount(mounts, handle_->Path());
+  uint64_t id = mount && DrivePathOf(mount->mount_point) == DrivePath ? mount->id : 0;
+  const bool mounted_again = mount_id_ && id != 0 && id != *mount_id_;
+  mount_id_ = id;
+  if (!mounted_again) return;
+  watcher_.reset();
+  StartWatching(factory_, queue_limit_);
+  watcher_->WaitUntilWatching(base::kInfinite);
+  Rescan();
 }
 
 }  // namespace vt::engine

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "engine/disk_object.h"
+#include "engine/mount_follower.h"
 #include "engine/support/fake_volume.h"
 #include "engine/support/temp_dir.h"
 
@@ -53,6 +55,23 @@ class Mounted {
   const std::string& Device() const { return device_; }
   const std::string& Root() const { return mount_; }
   // For an ntfs-3g mount: unmounts it, or mounts the image again at `at`.
+  // FUSE may still be finishing the last file closed there (busy) for a moment.
+  bool Unmount(const std::string& at) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::umount(at.c_str()) != 0) {
+      if (errno != EBUSY || std::chrono::steady_clock::now() > end) {
+        std::perror(("umount " + at).c_str());
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  bool MountAt(const std::string& at) { return test::Run("ntfs-3g '" + image_ + "' '" + at + "'"); }
+  std::string Folder(const std::string& name) const {
+    fs::create_directories(dir_.File(name));
+    return dir_.File(name);
+  }
 
  private:
   void MountFat() {
@@ -184,6 +203,44 @@ TEST(LiveLoad, TheIndexEndsEqualToTheFileSystemAfterABurst) {
   }
   if (ran == 0) GTEST_SKIP() << skipped;
   if (!skipped.empty()) std::printf("[ skipped  ] %s\n", skipped.c_str());
+}
+
+bool Eventually(const std::function<bool()>& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A volume unmounted and mounted again is read again (it may have changed meanwhile) and
+// followed again.
+TEST(LiveLoad, AVolumeMountedAgainIsReadAndFollowedAgain) {
+  Mounted volume(Mounted::kNtfs);
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  TMountFollower follower({&disk});
+  follower.Start();
+  std::ofstream(fs::path(volume.Root()) / "before.txt") << "b";
+  auto listed = [&](const std::string& name) {
+    return [&disk, &volume, name] { return IndexListing(disk, volume.Root()).count(name) == 1; };
+  };
+  ASSERT_TRUE(Eventually(listed("before.txt")));
+  // Changed elsewhere while it is not mounted here.
+  ASSERT_TRUE(volume.Unmount(volume.Root()));
+  const std::string away = volume.Folder("away");
+  ASSERT_TRUE(volume.MountAt(away));
+  std::ofstream(fs::path(away) / "while-away.txt") << "w";
+  ASSERT_TRUE(volume.Unmount(away));
+  ASSERT_TRUE(volume.MountAt(volume.Root()));
+  EXPECT_TRUE(Eventually(listed("while-away.txt")));
+  EXPECT_TRUE(Eventually([&] { return disk.RescanCount() > 0; }));
+  std::ofstream(fs::path(volume.Root()) / "after.txt") << "a";
+  EXPECT_TRUE(Eventually(listed("after.txt")));
 }
 
 }  // namespace
