@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +30,12 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from, Clock::time_point to = Clock::now()) {
   return std::chrono::duration<double>(to - from).count();
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double CpuSeconds() {
@@ -61,6 +69,7 @@ size_t Entries(const fs::path& root) {
 // Entries of the index that the mounted tree shows: not the root, not the metadata.
 size_t IndexEntries(vt::engine::TDiskObject& disk, size_t root_length) {
   vt::base::LockGuard g(disk.Mutex());
+  disk.SettleChanges();
   size_t n = 0;
   for (const vt::engine::TFileInfo* r : disk.Items)
     if (!r->SystemMark && !(r->Directory && r->Path.Size() <= root_length)) ++n;
@@ -111,15 +120,19 @@ int main(int argc, char** argv) {
     MakeBurst(mount, creates);
     ::_exit(0);
   }
-  double slowest = 0;
+  double slowest = 0, search_cpu = 0;
   int searches = 0;
   while (::waitpid(child, nullptr, WNOHANG) == 0) {
+    const double cpu = ThreadCpuSeconds();
     slowest = std::max(slowest, SearchAll(disk, rows));
+    search_cpu += ThreadCpuSeconds() - cpu;
     ++searches;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   const auto last_change = Clock::now();
+  const double walk_cpu = ThreadCpuSeconds();
   const size_t truth = Entries(mount);
+  search_cpu += ThreadCpuSeconds() - walk_cpu;
   const double walk = Seconds(last_change);
   while (IndexEntries(disk, mount.size()) != truth && Seconds(last_change) < 600)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -132,8 +145,11 @@ int main(int argc, char** argv) {
       "index equal to the file system (%zu entries) %.2f s after the last change "
       "(%.2f s of it counting the file system)\n",
       truth, equal_after, walk);
-  std::printf("rescans %llu; watching CPU %.2f s; peak memory %ld MiB\n",
-              static_cast<unsigned long long>(disk.RescanCount()), CpuSeconds() - cpu_before,
-              u.ru_maxrss / 1024);
+  const double cpu = CpuSeconds() - cpu_before;
+  std::printf(
+      "rescans %llu; CPU %.2f s, of it %.2f s watching and %.2f s searching and "
+      "counting; peak memory %ld MiB\n",
+      static_cast<unsigned long long>(disk.RescanCount()), cpu, cpu - search_cpu, search_cpu,
+      u.ru_maxrss / 1024);
   return IndexEntries(disk, mount.size()) == truth ? 0 : 1;
 }

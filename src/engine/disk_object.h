@@ -83,11 +83,15 @@ class TDiskObject {
                      size_t queue_limit = kDefaultQueueLimit);
   // Applies one change (see DirChangeAction) to Items; runs on the watcher thread. Records taken
   // out of Items stay allocated, as result lists may still point at them. A record is found by
-  // its path through an index of the volume's records, never by a walk of Items; the records a
-  // read removes leave Items together at the end of the read. When changes were lost, the
-  // volume is read again (Rescan) and the changes that follow are applied to the new index.
+  // its path through an index of the volume's records, never by a walk of Items; removed records
+  // leave Items together, later (see SettleChanges). When changes were lost, the volume is read
+  // again (Rescan) and the changes that follow are applied to the new index.
   void OnDirChange(TDirChangeWatcher* sender, uint8_t action, const base::String& path,
                    const base::String& new_path);
+  // Takes the records that changes removed out of Items. Whoever reads Items calls it first,
+  // under the lock: removals leave Items in batches, as a pass over Items for each would make a
+  // burst of removals cost a pass per removal.
+  void SettleChanges();
   // Reads the volume again into a new index while the old one stays searchable, then puts the
   // new one in its place. The records of the old index stay allocated as long as the volume
   // object, since result lists may still point at them. Runs on the calling thread.
@@ -138,7 +142,6 @@ class TDiskObject {
   // (as the removal of a folder already gone must still find it) until a rename moves it where
   // the file system has it: then it takes the kind and size found there.
   void Resettle(TFileInfo* record);
-  void FlushRemoved();
 
   bool VolumeCutShort() const;
 

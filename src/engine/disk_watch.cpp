@@ -11,6 +11,9 @@ namespace vt::engine {
 
 namespace {
 
+// Removed records leave Items once they are one in this many of them.
+constexpr size_t kSettleShare = 64;
+
 // The folder itself or anything below it: a sibling whose name merely begins with the folder's
 // name (a/bc beside a/b) is not.
 bool InFolder(base::StringView path, base::StringView folder) {
@@ -49,8 +52,10 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
 void TDiskObject::OnDirChange(TDirChangeWatcher*, uint8_t action, const base::String& path,
                               const base::String& new_path) {
   if (action == kDirReadEnd) {
+    // A pass over Items per read would cost as much as the changes of a burst themselves: the
+    // removed records wait until they are a share of Items (or a search settles them).
     base::LockGuard guard(lock_);
-    FlushRemoved();
+    if (removed_.size() * kSettleShare >= Items.size()) SettleChanges();
     return;
   }
   if (action == kDirLost) {
@@ -83,13 +88,13 @@ void TDiskObject::OnDirChange(TDirChangeWatcher*, uint8_t action, const base::St
   // A change that comes alone (not from a watcher's read) is complete at once.
   if (removed_.size() && !watcher_) {
     base::LockGuard guard(lock_);
-    FlushRemoved();
+    SettleChanges();
   }
 }
 
 TPathIndex& TDiskObject::Index() {
   if (!index_valid_ || indexed_items_ != Items.size()) {
-    FlushRemoved();
+    SettleChanges();
     index_.Build(Items);
     index_valid_ = true;
     indexed_items_ = Items.size();
@@ -116,7 +121,8 @@ void TDiskObject::Resettle(TFileInfo* record) {
   record->Path = MakeText(FolderPart(path));
 }
 
-void TDiskObject::FlushRemoved() {
+void TDiskObject::SettleChanges() {
+  base::LockGuard guard(lock_);
   if (removed_.empty()) return;
   std::erase_if(Items, [&](TFileInfo* r) { return removed_.count(r) != 0; });
   removed_.clear();

@@ -87,6 +87,7 @@ void TFilterThread::FilterItems() {
   // no file to ask, so their sizes stay as the scan read them.
   bool can_look_up = !volume_->DrivePath.empty() && size_lookup_;
   base::String path;
+  volume_->SettleChanges();
   const TFileItems& items = volume_->Items;
   size_t count = items.size();
   // A sweep of the names in the order they are stored marks the records they name (a text is

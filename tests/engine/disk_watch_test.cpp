@@ -31,6 +31,7 @@ using test::FullPath;
 // Every record of Items as "full path" with a trailing "/" for folders, sorted.
 std::set<std::u16string> Index(TDiskObject& disk) {
   base::LockGuard g(disk.Mutex());
+  disk.SettleChanges();
   std::set<std::u16string> out;
   for (const TFileInfo* r : disk.Items) out.insert(FullPath(*r) + (r->Directory ? u"/" : u""));
   return out;

@@ -112,6 +112,7 @@ Listing FileSystemListing(const std::string& root) {
 Listing IndexListing(TDiskObject& disk, const std::string& root) {
   Listing out;
   base::LockGuard g(disk.Mutex());
+  disk.SettleChanges();
   for (const TFileInfo* r : disk.Items) {
     std::string path = base::ToUtf8(test::FullPath(*r));
     // The volume's root and its metadata are not entries of the mounted tree.
