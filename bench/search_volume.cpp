@@ -1,5 +1,7 @@
 // Indexes a volume image, as index_volume does, and runs one filter-thread pass over it.
-//   search_volume IMAGE PATTERN...
+//   search_volume [--mounted DIR] IMAGE PATTERN...
+// With --mounted, the records read as those of the volume mounted at DIR, as a listed volume's
+// do (compare a search of a mounted volume with one of an image).
 // Prints the matched records in the format of index_volume --list (full path, size, 'd' or '-',
 // system mark, record number; tab-separated), and the pass time on standard error.
 #include <atomic>
@@ -50,11 +52,17 @@ class PassThread : public vt::engine::TFilterThread {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::u16string drive;
+  if (argc > 2 && std::string(argv[1]) == "--mounted") {
+    drive = vt::base::FromUtf8(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: search_volume IMAGE PATTERN...\n");
+    std::fprintf(stderr, "usage: search_volume [--mounted DIR] IMAGE PATTERN...\n");
     return 2;
   }
-  vt::engine::TDiskObject disk(argv[1], u"");
+  vt::engine::TDiskObject disk(argv[1], drive);
   if (!disk.Scanner()) {
     std::fprintf(stderr, "%s: %s\n", argv[1], vt::base::ToUtf8(disk.Label).c_str());
     return 1;

@@ -4,6 +4,7 @@
 
 #include "app/general_routines.h"
 #include "app/language.h"
+#include "app/status_line.h"
 
 namespace vt::app {
 
@@ -30,6 +31,12 @@ base::String DriveCaption(base::StringView label, base::StringView root) {
   caption += u'(';
   caption.append(root);
   caption += u')';
+  return caption;
+}
+
+base::String DriveItemCaption(const engine::TDiskObject& volume, base::StringView root) {
+  base::String caption = DriveCaption(volume.Label, root);
+  if (!volume.ReadComplete()) caption += u" - " + ReadIncompleteText();
   return caption;
 }
 

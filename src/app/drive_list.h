@@ -21,6 +21,9 @@ base::String DriveRoot(const engine::TDiskObject& volume);
 base::String DriveLabel(const engine::TDiskObject& volume);
 // "Label(root)".
 base::String DriveCaption(base::StringView label, base::StringView root);
+// The item's caption for the volume: "Label(root)", followed by " - could not be read
+// completely" once its scan has said so.
+base::String DriveItemCaption(const engine::TDiskObject& volume, base::StringView root);
 
 // One item of the drive box as the rules see it.
 struct TDriveEntry {

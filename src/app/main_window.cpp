@@ -234,6 +234,7 @@ void TFrmRSMain::Shutdown() {
 
 void TFrmRSMain::StopWorkers() {
   tmr1->SetEnabled(false);
+  mount_follower_.reset();
   for (engine::TLoadFileThread* thread : index_threads_) thread->Terminate();
   // Asks the filter threads to stop and answers a send that waits for the main thread.
   runner_.StopAll();

@@ -25,6 +25,7 @@
 #include "classlib/timer.h"
 #include "engine/disk_object.h"
 #include "engine/load_file_thread.h"
+#include "engine/mount_follower.h"
 #include "ui/direct/combo_box.h"
 #include "ui/direct/direct_button.h"
 #include "ui/direct/direct_form.h"
@@ -158,6 +159,8 @@ class TFrmRSMain : public classlib::TForm,
   // Steps of the above.
   void StartIndexThread(engine::TDiskObject* volume);
   void WorkerTerminated(base::TThread* thread);
+  // The roots of the listed volumes whose scan could not read them completely.
+  std::vector<base::String> IncompleteRoots() const;
   // Shows the runs and keeps where they come from, so a language change shows them again.
   void ShowStatus(std::function<std::vector<TStatusRun>()> runs);
   void RetranslateDriveBox();
@@ -185,6 +188,8 @@ class TFrmRSMain : public classlib::TForm,
   // The drive box's roots, in item order (what "DirList" stores).
   std::vector<base::String> roots_;
   std::vector<engine::TLoadFileThread*> index_threads_;
+  // Follows the listed volumes through unmounts and mounts.
+  std::unique_ptr<engine::TMountFollower> mount_follower_;
   std::vector<engine::TDiskObject*> indexing_;  // the volume of each index thread
   std::function<std::vector<TStatusRun>()> status_runs_;
   TSearchRunner runner_;

@@ -53,6 +53,7 @@ size_t ItemIndex(const direct::TVellDirectCombobox& box, const direct::TVellCbox
 // The drive box.
 
 void TFrmRSMain::LoadDriveList() {
+  mount_follower_.reset();
   cbbDrive->ClearItems();
   roots_.clear();
   base::StringList list;
@@ -66,14 +67,23 @@ void TFrmRSMain::LoadDriveList() {
     volume->Label = DriveLabel(*volume);
     list.Put(i, root);
     direct::TVellCboxItem* item = cbbDrive->AddItem();
-    item->Caption = DriveCaption(volume->Label, root);
+    item->Caption = DriveItemCaption(*volume, root);
     item->SetData(volume);
     item->ImageIndex = volume->MediaType == engine::kMediaRemovable ? 1 : 0;
     roots_.push_back(root);
     if (Supported(volume)) StartIndexThread(volume);
   }
+  std::vector<engine::TDiskObject*> volumes;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i)
+    if (engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i))) volumes.push_back(volume);
+  mount_follower_ = std::make_unique<engine::TMountFollower>(std::move(volumes));
+  mount_follower_->Start();
   // With no volume to index, no thread will end to say the index is ready.
-  ShowStatus(index_threads_.empty() ? IndexedRuns : IndexingRuns);
+  if (index_threads_.empty()) {
+    ShowStatus([] { return IndexedRuns(); });
+  } else {
+    ShowStatus(IndexingRuns);
+  }
   std::vector<TDriveEntry> entries;
   for (int i = 0; i < cbbDrive->GetCount(); ++i)
     entries.push_back({roots_[i], true, Supported(VolumeOf(cbbDrive->GetItem(i)))});
@@ -93,6 +103,7 @@ void TFrmRSMain::StartIndexThread(engine::TDiskObject* volume) {
   auto* thread = new engine::TLoadFileThread(volume, this);
   thread->SetOnTerminate([this, volume](base::TThread* t) {
     runner_.VolumeIndexed(volume);
+    if (!volume->ReadComplete()) RetranslateDriveBox();
     WorkerTerminated(t);
   });
   index_threads_.push_back(thread);
@@ -106,8 +117,17 @@ void TFrmRSMain::WorkerTerminated(base::TThread* thread) {
   indexing_.erase(indexing_.begin() + (it - index_threads_.begin()));
   index_threads_.erase(it);
   if (!index_threads_.empty() || shut_down_) return;
-  ShowStatus(IndexedRuns);
+  ShowStatus([roots = IncompleteRoots()] { return IndexedRuns(roots); });
   base::DebugOutput("index built");
+}
+
+std::vector<base::String> TFrmRSMain::IncompleteRoots() const {
+  std::vector<base::String> roots;
+  for (int i = 0; i < cbbDrive->GetCount() && i < static_cast<int>(roots_.size()); ++i) {
+    const engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
+    if (volume && !volume->ReadComplete()) roots.push_back(roots_[static_cast<size_t>(i)]);
+  }
+  return roots;
 }
 
 void TFrmRSMain::cbbDriveItemCheck(direct::TVellCboxItem* item) {
@@ -133,7 +153,7 @@ void TFrmRSMain::RetranslateDriveBox() {
     direct::TVellCboxItem* item = cbbDrive->GetItem(i);
     if (engine::TDiskObject* volume = VolumeOf(item)) {
       volume->Label = DriveLabel(*volume);
-      item->Caption = DriveCaption(volume->Label, roots_[static_cast<size_t>(i)]);
+      item->Caption = DriveItemCaption(*volume, roots_[static_cast<size_t>(i)]);
     }
   }
   cbbDriveChange();

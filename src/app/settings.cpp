@@ -9,6 +9,7 @@
 #include "app/language.h"
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/ini_edit.h"
 #include "base/mem_ini_file.h"
 #include "platform/sys/file_facts.h"
 
@@ -25,6 +26,15 @@ void DefaultFatal(const base::String& message) {
 
 bool IsIniName(const std::filesystem::path& name) {
   return base::SameText(base::FromUtf8(name.extension().string()), std::string_view(".ini"));
+}
+
+// A value that cannot be stored is left out; the others are still saved.
+template <typename F>
+void Change(F&& change) {
+  try {
+    change();
+  } catch (const base::Error&) {
+  }
 }
 
 }  // namespace
@@ -90,7 +100,7 @@ bool TProgramSettings::SetLanguage(base::StringView name) {
   SetLanguageFilePath(path);
   ReloadLanguageFile();
   if (hooks_.apply_language) hooks_.apply_language();
-  Write([&](base::IniFile& ini) { ini.WriteString(kSettings, u"Language", LanguageName); });
+  Write([&](base::IniEdit& ini) { ini.WriteString(kSettings, u"Language", LanguageName); });
   if (hooks_.restart_help) hooks_.restart_help();
   return true;
 }
@@ -128,34 +138,41 @@ void TProgramSettings::LoadSettings(const TFixedFileInfo& version, uint16_t ui_l
 
 void TProgramSettings::WriteFirstRun() {
   FirstRun = true;
-  Write([](base::IniFile& ini) { ini.WriteBool(kSettings, u"FirstRun", true); });
+  Write([](base::IniEdit& ini) { ini.WriteBool(kSettings, u"FirstRun", true); });
 }
 
-void TProgramSettings::Write(const std::function<void(base::IniFile&)>& write) {
+void TProgramSettings::Write(const std::function<void(base::IniEdit&)>& write) {
   if (!readable_) return;
-  base::IniFile ini(config_path_);
   try {
+    base::IniEdit ini(config_path_);
     write(ini);
+    ini.Commit();
   } catch (const base::Error&) {
-    // The program goes on without the value stored.
+    // The program goes on without the values stored.
   }
 }
 
 void TProgramSettings::SaveSettings(const std::vector<base::String>& ticked_roots) {
-  Write([&](base::IniFile& ini) { ini.WriteString(kSettings, u"Language", LanguageName); });
-  Write([&](base::IniFile& ini) { ini.WriteString(kSettings, u"SetupVer", SetupVer); });
-  Write([&](base::IniFile& ini) { ini.WriteInteger(kSettings, u"MsgID", MsgID); });
-  Write([&](base::IniFile& ini) { ini.WriteBool(kSettings, u"GetNews", GetNews); });
-  Write([&](base::IniFile& ini) { ini.WriteBool(kSettings, u"CheckNewVer", CheckNewVer); });
-  for (int i = 0; i < KeywordHistory.Count(); ++i)
-    Write([&](base::IniFile& ini) { ini.WriteString(u"KeyWord", KeywordHistory[i], u""); });
-  SaveDriveSelection(ticked_roots);
+  Write([&](base::IniEdit& ini) {
+    Change([&] { ini.WriteString(kSettings, u"Language", LanguageName); });
+    Change([&] { ini.WriteString(kSettings, u"SetupVer", SetupVer); });
+    Change([&] { ini.WriteInteger(kSettings, u"MsgID", MsgID); });
+    Change([&] { ini.WriteBool(kSettings, u"GetNews", GetNews); });
+    Change([&] { ini.WriteBool(kSettings, u"CheckNewVer", CheckNewVer); });
+    for (int i = 0; i < KeywordHistory.Count(); ++i)
+      Change([&] { ini.WriteString(u"KeyWord", KeywordHistory[i], u""); });
+    ReplaceDriveSelection(ini, ticked_roots);
+  });
 }
 
 void TProgramSettings::SaveDriveSelection(const std::vector<base::String>& roots) {
-  Write([](base::IniFile& ini) { ini.EraseSection(u"DirList"); });
-  for (const base::String& root : roots)
-    Write([&](base::IniFile& ini) { ini.WriteString(u"DirList", root, u""); });
+  Write([&](base::IniEdit& ini) { ReplaceDriveSelection(ini, roots); });
+}
+
+void TProgramSettings::ReplaceDriveSelection(base::IniEdit& ini,
+                                             const std::vector<base::String>& roots) {
+  ini.EraseSection(u"DirList");
+  for (const base::String& root : roots) Change([&] { ini.WriteString(u"DirList", root, u""); });
 }
 
 }  // namespace vt::app

@@ -8,6 +8,7 @@
 
 #include "app/online_services.h"
 #include "app/version.h"
+#include "base/ini_edit.h"
 #include "base/ini_file.h"
 #include "base/string_list.h"
 #include "base/text.h"
@@ -54,14 +55,17 @@ class TProgramSettings {
   // Reads "config.ini", posts the install statistics when the stored setup version differs from
   // `version`'s text, and loads the language (detected from `ui_language` when none is stored).
   void LoadSettings(const TFixedFileInfo& version, uint16_t ui_language);
-  // Writes the settings back, then the ticked volumes (SaveDriveSelection). Nothing is written
-  // when the file was there but could not be read at LoadSettings: the user's settings are kept
-  // rather than replaced with defaults. Write errors are ignored.
+  // Writes the settings back with the ticked volumes (as SaveDriveSelection), all in one replace
+  // of the file, so that an end part-way leaves the old settings or the new ones whole. Nothing
+  // is written when the file was there but could not be read at LoadSettings: the user's
+  // settings are kept rather than replaced with defaults. A value that cannot be stored is left
+  // out; write errors are ignored.
   void SaveSettings(const std::vector<base::String>& ticked_roots);
   // Sets FirstRun and writes it to the settings file at once, for the companion program to read
   // when it starts. Write errors are ignored.
   void WriteFirstRun();
-  // Replaces "DirList" with `roots`, each a key with an empty value. Write errors are ignored.
+  // Replaces "DirList" with `roots`, each a key with an empty value, in one replace of the file.
+  // Write errors are ignored.
   void SaveDriveSelection(const std::vector<base::String>& roots);
 
   base::String LanguageName;
@@ -77,8 +81,9 @@ class TProgramSettings {
 
  private:
   base::String LanguageFile(base::StringView name) const;
-  // Runs `write` on the settings file, ignoring its errors.
-  void Write(const std::function<void(base::IniFile&)>& write);
+  // Runs `write` on the settings file in memory and stores the result at once, ignoring errors.
+  void Write(const std::function<void(base::IniEdit&)>& write);
+  static void ReplaceDriveSelection(base::IniEdit& ini, const std::vector<base::String>& roots);
 
   base::String program_folder_;
   base::String config_path_;

@@ -17,8 +17,18 @@ std::vector<TStatusRun> IndexingRuns() {
   return {Plain(ReadLangString(u"Message", u"Loading", u"Creating index..."))};
 }
 
-std::vector<TStatusRun> IndexedRuns() {
-  return {Plain(ReadLangString(u"Message", u"Loaded", u"Index Creating completed"))};
+std::vector<TStatusRun> IndexedRuns(const std::vector<base::String>& incomplete) {
+  std::vector<TStatusRun> runs = {
+      Plain(ReadLangString(u"Message", u"Loaded", u"Index Creating completed"))};
+  if (incomplete.empty()) return runs;
+  base::String roots;
+  for (const base::String& root : incomplete) roots += (roots.empty() ? u"" : u", ") + root;
+  runs.push_back({u" - " + roots + u": " + ReadIncompleteText(), kStatusWarningColor, 8, false});
+  return runs;
+}
+
+base::String ReadIncompleteText() {
+  return ReadLangString(u"Message", u"ReadIncomplete", u"could not be read completely");
 }
 
 TStatusRun VolumeNoteRun(const base::String& note) {

@@ -20,12 +20,15 @@ struct TStatusRun {
 
 inline constexpr uint32_t kStatusTextColor = 0x383838;
 inline constexpr uint32_t kStatusCountColor = 0xE7A20D;
-inline constexpr uint32_t kStatusWarningColor = 0x0000B0;
+inline constexpr uint32_t kStatusWarningColor = 0x0000C0;
 
 // "Creating index..." while the index threads run.
 std::vector<TStatusRun> IndexingRuns();
-// "Index Creating completed" once the last has ended.
-std::vector<TStatusRun> IndexedRuns();
+// "Index Creating completed" once the last has ended; with the roots of the volumes that could
+// not be read completely after it, so that nobody takes their partial index for a whole one.
+std::vector<TStatusRun> IndexedRuns(const std::vector<base::String>& incomplete = {});
+// What is said of a volume that could not be read completely.
+base::String ReadIncompleteText();
 // A note after the status line's text (`note` is the start's own text), in a warning colour.
 TStatusRun VolumeNoteRun(const base::String& note);
 // The finished-search text around `count`; no runs when the language's text has no "%d".

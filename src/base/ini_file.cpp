@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/ini_document.h"
+#include "base/ini_edit.h"
 
 namespace vt::base {
 namespace {
@@ -14,10 +15,6 @@ IniDocument LoadForRead(const String& file_name) {
   } catch (const Error&) {
     return IniDocument::FromBytes(std::nullopt);
   }
-}
-
-void Save(const String& file_name, const IniDocument& doc) {
-  ReplaceFileAtomically(file_name, doc.ToBytes());
 }
 
 }  // namespace
@@ -58,28 +55,9 @@ bool IniFile::ValueExists(StringView section, StringView key) const {
 }
 
 void IniFile::WriteString(StringView section, StringView key, StringView value) {
-  CheckIniWrite(section, key, value);
-  IniDocument doc = IniDocument::FromBytes(ReadFileIfExists(file_name_));
-  String value_text = Trim(value);
-  if (auto line = doc.FindKey(section, key)) {
-    // The key keeps the spelling the file gave it.
-    String entry = doc.parsed[*line].name + u"=" + value_text;
-    doc.Erase(*line, *line + 1);
-    doc.Insert(*line, std::move(entry));
-  } else if (auto range = doc.FindSection(section)) {
-    // After the section's last entry, so comments and blank lines that lead into the next
-    // section stay with it.
-    size_t at = range->first + 1;
-    for (size_t i = at; i < range->end; ++i)
-      if (doc.parsed[i].kind == IniLine::Kind::Entry) at = i + 1;
-    doc.Insert(at, Trim(key) + u"=" + value_text);
-  } else {
-    if (!doc.lines.empty() && doc.parsed.back().kind != IniLine::Kind::Blank)
-      doc.Insert(doc.lines.size(), String());
-    doc.Insert(doc.lines.size(), u"[" + Trim(section) + u"]");
-    doc.Insert(doc.lines.size(), Trim(key) + u"=" + value_text);
-  }
-  Save(file_name_, doc);
+  IniEdit edit(file_name_);
+  edit.WriteString(section, key, value);
+  edit.Commit();
 }
 
 void IniFile::WriteInteger(StringView section, StringView key, int32_t value) {
@@ -91,17 +69,9 @@ void IniFile::WriteBool(StringView section, StringView key, bool value) {
 }
 
 void IniFile::EraseSection(StringView section) {
-  auto bytes = ReadFileIfExists(file_name_);
-  if (!bytes) return;
-  IniDocument doc = IniDocument::FromBytes(bytes);
-  // A later section of the same name would surface once the first is gone, bringing back
-  // values the caller meant to erase; so every one goes.
-  bool changed = false;
-  while (auto range = doc.FindSection(section)) {
-    doc.Erase(range->first, range->end);
-    changed = true;
-  }
-  if (changed) Save(file_name_, doc);
+  IniEdit edit(file_name_);
+  edit.EraseSection(section);
+  edit.Commit();
 }
 
 }  // namespace vt::base

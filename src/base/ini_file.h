@@ -3,6 +3,7 @@
 // the call returns, so another instance of the program or a user's editor sees it at once.
 // A write changes only the line it concerns; the rest of the file (other sections, their
 // order, comments, the text encoding) stays as it was, and the file is replaced atomically.
+// Several changes that belong together go through IniEdit, which writes them in one replace.
 #pragma once
 
 #include <cstdint>

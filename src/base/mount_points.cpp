@@ -1,5 +1,8 @@
 #include "base/mount_points.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -66,6 +69,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     start = end + 1;
     MountEntry entry;
     if (f.size() < 5 || !ParseDeviceNumber(f[2], entry.major, entry.minor)) continue;
+    std::from_chars(f[0].data(), f[0].data() + f[0].size(), entry.id);
     entry.root = Unescape(f[3]);
     entry.mount_point = Unescape(f[4]);
     // Optional fields run up to a lone "-"; the file system type and the source follow it.
@@ -87,25 +91,55 @@ std::vector<MountEntry> ReadMountInfo(const std::string& file) {
   return ParseMountInfo(text.str());
 }
 
-std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor) {
+namespace {
+
+// The first mount of the whole file system that `pick` accepts, else the first bind mount of a
+// part of it.
+template <class Pick>
+const MountEntry* FindMount(const std::vector<MountEntry>& mounts, Pick pick) {
   const MountEntry* bind = nullptr;
   for (const MountEntry& m : mounts) {
-    if (m.major != major || m.minor != minor) continue;
-    if (m.root == "/") return m.mount_point;
+    if (!pick(m)) continue;
+    if (m.root == "/") return &m;
     if (!bind) bind = &m;
   }
-  return bind ? bind->mount_point : std::string();
+  return bind;
+}
+
+const MountEntry* FindByNumber(const std::vector<MountEntry>& mounts, uint32_t major,
+                               uint32_t minor) {
+  return FindMount(mounts,
+                   [&](const MountEntry& m) { return m.major == major && m.minor == minor; });
+}
+
+const MountEntry* FindFuse(const std::vector<MountEntry>& mounts, const std::string& device) {
+  return FindMount(mounts, [&](const MountEntry& m) {
+    bool fuse = m.fs_type == "fuse" || m.fs_type == "fuseblk" || m.fs_type.starts_with("fuse.");
+    return fuse && !device.empty() && m.source == device;
+  });
+}
+
+std::string PointOf(const MountEntry* m) {
+  return m ? m->mount_point : std::string();
+}
+
+}  // namespace
+
+std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, uint32_t minor) {
+  return PointOf(FindByNumber(mounts, major, minor));
 }
 
 std::string FuseMountPointOf(const std::vector<MountEntry>& mounts, const std::string& device) {
-  const MountEntry* bind = nullptr;
-  for (const MountEntry& m : mounts) {
-    bool fuse = m.fs_type == "fuse" || m.fs_type == "fuseblk" || m.fs_type.starts_with("fuse.");
-    if (!fuse || device.empty() || m.source != device) continue;
-    if (m.root == "/") return m.mount_point;
-    if (!bind) bind = &m;
+  return PointOf(FindFuse(mounts, device));
+}
+
+const MountEntry* FindDeviceMount(const std::vector<MountEntry>& mounts,
+                                  const std::string& device_path) {
+  struct stat st {};
+  if (::stat(device_path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+    if (const MountEntry* m = FindByNumber(mounts, major(st.st_rdev), minor(st.st_rdev))) return m;
   }
-  return bind ? bind->mount_point : std::string();
+  return FindFuse(mounts, device_path);
 }
 
 }  // namespace vt::base

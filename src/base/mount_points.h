@@ -9,6 +9,7 @@
 namespace vt::base {
 
 struct MountEntry {
+  uint64_t id = 0;  // the mount's own number: a file system mounted again gets a new one
   uint32_t major = 0;
   uint32_t minor = 0;
   std::string root;         // the folder of the file system mounted there; "/" for all of it
@@ -31,5 +32,10 @@ std::string MountPointOf(const std::vector<MountEntry>& mounts, uint32_t major, 
 // The same for a FUSE mount whose source names `device` (a FUSE file system gets a device number
 // of its own, so only its source can tell which device it serves); empty when there is none.
 std::string FuseMountPointOf(const std::vector<MountEntry>& mounts, const std::string& device);
+
+// The mount of the device at `device_path`, as the two above find it: a block device by its
+// number, anything else as the source of a FUSE mount. Null when it is not mounted.
+const MountEntry* FindDeviceMount(const std::vector<MountEntry>& mounts,
+                                  const std::string& device_path);
 
 }  // namespace vt::base

@@ -104,4 +104,14 @@ uint8_t ClassifyBootSector(std::span<const uint8_t> s) {
   return ClassifyFat(s);
 }
 
+uint64_t StatedVolumeBytes(std::span<const uint8_t> sector, uint8_t kind) {
+  if (kind == kKindNtfs) {
+    std::optional<NtfsGeometry> g = ReadNtfsGeometry(sector);
+    return g ? g->total_sectors * g->bytes_per_sector : 0;
+  }
+  if (kind == kKindNone || kind > kKindFat32 || sector.size() < 0x28) return 0;
+  FatGeometry g = ReadFatGeometry(sector);
+  return g.total_sectors * g.bytes_per_sector;
+}
+
 }  // namespace vt::engine

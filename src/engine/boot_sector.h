@@ -52,6 +52,9 @@ std::optional<NtfsGeometry> ReadNtfsGeometry(std::span<const uint8_t> sector);
 // The FAT values of a boot sector; `sector` holds at least its first 0x28 bytes.
 FatGeometry ReadFatGeometry(std::span<const uint8_t> sector);
 
+// The bytes the file system of kind `kind` says it spans, from its boot sector; 0 when unknown.
+uint64_t StatedVolumeBytes(std::span<const uint8_t> sector, uint8_t kind);
+
 // Sectors per cluster as NTFS stores it: above 0x80 the byte is a negative power of two
 // (0xF8 gives 2^8). 0 when the value is not a power of two or too large.
 uint32_t DecodeSectorsPerCluster(uint8_t value, bool ntfs);

@@ -1,7 +1,7 @@
 #include "engine/dir_change_watcher.h"
 
-#include <array>
 #include <cstring>
+#include <thread>
 
 #include "base/le.h"
 #include "engine/file_routines.h"
@@ -11,7 +11,8 @@ namespace vt::engine {
 
 namespace {
 
-constexpr size_t kBufferSize = 2048;
+// One read of the source: large, so that a burst is read in few calls.
+constexpr size_t kBufferSize = 65536;
 
 // Trash folders: what is moved there is deleted, not added.
 bool IsTrash(base::StringView name) {
@@ -41,8 +42,12 @@ bool TDirChangeWatcher::WaitUntilWatching(uint32_t timeout_ms) {
 }
 
 void TDirChangeWatcher::TerminatedSet() {
-  std::lock_guard g(source_m_);
-  if (source_) source_->Wake();
+  {
+    std::lock_guard g(source_m_);
+    if (source_) source_->Wake();
+  }
+  std::lock_guard g(queue_m_);
+  queue_cv_.notify_all();
 }
 
 void TDirChangeWatcher::Execute() {
@@ -58,18 +63,56 @@ void TDirChangeWatcher::Execute() {
     std::lock_guard g(source_m_);
     source_ = std::move(source);
   }
+  std::thread reader([this] { ReadLoop(); });
   watching_ = true;
   ready_.Set();
-  std::array<uint8_t, kBufferSize> buffer;
+  const base::String none;
+  std::vector<uint8_t> read;
+  while (Next(read)) {
+    if (read.empty()) {
+      Call(kDirLost, none, none);
+    } else {
+      ParseChanges(read);
+    }
+    Call(kDirReadEnd, none, none);
+  }
+  source_->Stop();
+  reader.join();
+  std::lock_guard g(source_m_);
+  source_.reset();
+}
+
+void TDirChangeWatcher::ReadLoop() {
+  std::vector<uint8_t> buffer(kBufferSize);
   while (!Terminated()) {
-    buffer.fill(0);
     watch::ReadResult r = source_->Read(buffer);
     if (r.status == watch::ReadResult::kFailed) break;
     if (r.status == watch::ReadResult::kData)
-      ParseChanges(std::span<const uint8_t>(buffer.data(), r.bytes));
+      Queue(std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(r.bytes)));
   }
-  std::lock_guard g(source_m_);
-  source_.reset();
+  std::lock_guard g(queue_m_);
+  reader_done_ = true;
+  queue_cv_.notify_all();
+}
+
+void TDirChangeWatcher::Queue(std::vector<uint8_t> read) {
+  std::lock_guard g(queue_m_);
+  if (!read.empty() && queued_bytes_ + read.size() > queue_limit_) read.clear();
+  // Lost changes one after another are one loss: a single new read of the volume covers them.
+  if (read.empty() && !queue_.empty() && queue_.back().empty()) return;
+  queued_bytes_ += read.size();
+  queue_.push_back(std::move(read));
+  queue_cv_.notify_all();
+}
+
+bool TDirChangeWatcher::Next(std::vector<uint8_t>& read) {
+  std::unique_lock lock(queue_m_);
+  queue_cv_.wait(lock, [&] { return !queue_.empty() || reader_done_ || Terminated(); });
+  if (queue_.empty() || Terminated()) return false;
+  read = std::move(queue_.front());
+  queue_.pop_front();
+  queued_bytes_ -= read.size();
+  return true;
 }
 
 void TDirChangeWatcher::Call(uint8_t action, const base::String& path,

@@ -1,12 +1,17 @@
-// The watcher thread of a volume: reads the changes below the volume's root from a change source
-// and passes each one, with full paths, to its handler (the volume object's OnDirChange).
+// The watcher of a volume: reads the changes below the volume's root from a change source and
+// passes each one, with full paths, to its handler (the volume object's OnDirChange). A thread of
+// its own reads the source as fast as changes come and queues what it read, so that the kernel's
+// queue never fills while the handler is busy; the watcher thread applies the queue in order.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "base/dispatcher.h"
 #include "base/sync.h"
@@ -22,7 +27,14 @@ enum DirChangeAction : uint8_t {
   kDirRemoved = 1,
   kDirModified = 2,
   kDirRenamed = 3,
+  // Changes were lost (the kernel's queue or ours overflowed): the index must be read again.
+  kDirLost = 4,
+  // The changes of one read have all been passed on; paths are empty.
+  kDirReadEnd = 5,
 };
+
+// How many bytes of read but unapplied changes the watcher keeps before it counts the rest lost.
+inline constexpr size_t kDefaultQueueLimit = size_t(64) << 20;
 
 // File names, folder names and last writes.
 inline constexpr uint32_t kDefaultNotifyFilter = 0x43;
@@ -44,6 +56,9 @@ class TDirChangeWatcher : public base::TThread {
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   const base::String& Root() const { return root_; }
 
+  // The most bytes of unapplied reads to keep (kDefaultQueueLimit). Call before the thread starts.
+  void SetQueueLimit(size_t bytes) { queue_limit_ = bytes; }
+
   // Walks one read's entries and passes them on. Entries whose offsets or lengths leave the
   // buffer end the walk.
   void ParseChanges(std::span<const uint8_t> buffer);
@@ -58,6 +73,14 @@ class TDirChangeWatcher : public base::TThread {
 
  private:
   void Call(uint8_t action, const base::String& path, const base::String& new_path);
+  // The reading thread: queues each read of the source until it fails or the watcher ends.
+  void ReadLoop();
+  // Queues a read; an empty one stands for lost changes, as does a read that finds the queue
+  // full (then dropped).
+  void Queue(std::vector<uint8_t> read);
+  // The next queued read; false once the reading thread has ended and the queue is empty, or
+  // the watcher is terminated.
+  bool Next(std::vector<uint8_t>& read);
 
   watch::SourceFactory factory_;
   Handler handler_;
@@ -69,6 +92,13 @@ class TDirChangeWatcher : public base::TThread {
   std::unique_ptr<watch::ChangeSource> source_;
   base::Event ready_;
   bool watching_ = false;  // set before ready_
+
+  size_t queue_limit_ = kDefaultQueueLimit;
+  std::mutex queue_m_;
+  std::condition_variable queue_cv_;
+  std::deque<std::vector<uint8_t>> queue_;  // an empty read stands for lost changes
+  size_t queued_bytes_ = 0;
+  bool reader_done_ = false;
 };
 
 }  // namespace vt::engine

@@ -41,14 +41,30 @@ void TDiskObject::DetectFileSystem() {
 
 void TDiskObject::RunScan() {
   base::LockGuard guard(lock_);
-  if (scanner_) scanner_->Scan();
+  if (!scanner_) return;
+  const uint64_t short_reads = handle_->ShortReads();
+  scanner_->Scan();
+  if (handle_->ShortReads() != short_reads || VolumeCutShort())
+    read_incomplete_.store(true, std::memory_order_relaxed);
+}
+
+bool TDiskObject::VolumeCutShort() const {
+  std::array<uint8_t, kBootSectorSize> sector{};
+  if (ReadVolumeBytes(handle_.get(), sector.data(), sector.size(), 0) != sector.size()) return true;
+  return StatedVolumeBytes(sector, FileSystem) > handle_->Length();
 }
 
 void TDiskObject::ClearItems() {
   Items.clear();
   Items.shrink_to_fit();
-  records_.Clear();
-  texts_.Clear();
+  index_.Clear();
+  index_valid_ = false;
+  removed_.clear();
+  unsure_.clear();
+  retired_records_.clear();
+  retired_texts_.clear();
+  records_->Clear();
+  texts_->Clear();
 }
 
 namespace {
@@ -61,8 +77,8 @@ constexpr uint64_t kVolumeBytesPerRecord = 32;
 void TDiskObject::ReserveRecords(uint64_t records) {
   records = std::min(records, handle_ ? handle_->Length() / kVolumeBytesPerRecord : 0);
   if (records == 0) return;
-  records_.Reserve(size_t(records));
-  texts_.Reserve(size_t(records * kTextUnitsPerRecord));
+  records_->Reserve(size_t(records));
+  texts_->Reserve(size_t(records * kTextUnitsPerRecord));
   // Room the scan does not fill is never touched, so it costs no memory; growing Items instead
   // would copy it, and hold both copies at once.
   Items.reserve(Items.size() + size_t(records));
@@ -70,7 +86,7 @@ void TDiskObject::ReserveRecords(uint64_t records) {
 }
 
 size_t TDiskObject::StorageBytes() const {
-  return records_.Count() * records_.RecordBytes() + texts_.BytesReserved() +
+  return records_->Count() * records_->RecordBytes() + texts_->BytesReserved() +
          Items.capacity() * sizeof(TFileInfo*);
 }
 

@@ -1,16 +1,24 @@
 // One volume: its lock, its raw byte window, its index and the scanner that fills it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/sync.h"
 #include "engine/dir_change_watcher.h"
 #include "engine/disk_scaner.h"
 #include "engine/file_info.h"
+#include "engine/path_index.h"
 #include "engine/text.h"
+
+namespace vt::base {
+struct MountEntry;
+}
 
 namespace vt::volume {
 class Volume;
@@ -40,36 +48,60 @@ class TDiskObject {
   void Unlock() { lock_.Leave(); }
   base::Lock& Mutex() { return lock_; }
 
-  // Runs the scanner, when there is one, under the lock.
+  // Runs the scanner, when there is one, under the lock, and notes whether it saw the whole
+  // volume.
   void RunScan();
+  // False once a scan has met a volume shorter than its file system says (a truncated image) or
+  // a read that failed or came back short (a device removed): what was read is kept, but the
+  // index may lack entries. Read from any thread.
+  bool ReadComplete() const { return !read_incomplete_.load(std::memory_order_relaxed); }
   // Frees every record of the volume (those in Items and those taken out of it) and empties Items.
   virtual void ClearItems();
 
   // A zero-filled record that lives as long as this volume (or until ClearItems). Under the lock.
-  TFileInfo* NewRecord() { return records_.New(); }
+  TFileInfo* NewRecord() { return records_->New(); }
   // Makes records with the FAT scan's fields (TFatFileInfo) from now on; the FAT scanners ask.
-  void MakeFatRecords() { records_.MakeFatRecords(); }
+  void MakeFatRecords() { records_->MakeFatRecords(); }
   // Records in the order they were made, those taken out of Items included.
-  size_t RecordCount() const { return records_.Count(); }
-  TFileInfo* RecordAt(size_t index) const { return records_.At(index); }
+  size_t RecordCount() const { return records_->Count(); }
+  TFileInfo* RecordAt(size_t index) const { return records_->At(index); }
   // Stores a text for this volume's records. Under the lock.
-  Text MakeText(base::StringView s) { return texts_.Make(s); }
+  Text MakeText(base::StringView s) { return texts_->Make(s); }
   // Every text made for this volume, in the order they were made (the search sweeps them).
-  const TextPool& Texts() const { return texts_; }
+  const TextPool& Texts() const { return *texts_; }
   // Sizes the record and text pools and Items for `records` more records before a scan, from the
   // counts the volume states, but never for more than it can hold: each record stands for at
   // least 32 bytes of it (a FAT entry; an MFT record takes more). Under the lock.
   void ReserveRecords(uint64_t records);
   // Bytes mapped for records and texts, used or not (for measurements and tests).
-  size_t ReservedBytes() const { return records_.BytesReserved() + texts_.BytesReserved(); }
+  size_t ReservedBytes() const { return records_->BytesReserved() + texts_->BytesReserved(); }
 
   // Starts the watcher that keeps Items current, unless the volume has no drive path or is
   // watched already. The watcher is stopped and joined before the volume object goes.
-  void StartWatching(watch::SourceFactory factory = watch::OpenChangeSource);
+  // `queue_limit` bounds the changes read but not yet applied (see SetQueueLimit).
+  void StartWatching(watch::SourceFactory factory = watch::OpenChangeSource,
+                     size_t queue_limit = kDefaultQueueLimit);
   // Applies one change (see DirChangeAction) to Items; runs on the watcher thread. Records taken
-  // out of Items stay allocated, as result lists may still point at them.
+  // out of Items stay allocated, as result lists may still point at them. A record is found by
+  // its path through an index of the volume's records, never by a walk of Items; removed records
+  // leave Items together, later (see SettleChanges). When changes were lost, the volume is read
+  // again (Rescan) and the changes that follow are applied to the new index.
   void OnDirChange(TDirChangeWatcher* sender, uint8_t action, const base::String& path,
                    const base::String& new_path);
+  // Takes the records that changes removed out of Items. Whoever reads Items calls it first,
+  // under the lock: removals leave Items in batches, as a pass over Items for each would make a
+  // burst of removals cost a pass per removal.
+  void SettleChanges();
+  // Reads the volume again into a new index while the old one stays searchable, then puts the
+  // new one in its place. The records of the old index stay allocated as long as the volume
+  // object, since result lists may still point at them. Runs on the calling thread.
+  void Rescan();
+  // Notes the mount of the volume at its drive path in `mounts` (the mount table as it is now);
+  // when it differs from the one noted before, the volume was mounted again: its watch follows
+  // the new mount and the volume is read again. Nothing for a volume that is not watched.
+  void FollowMount(const std::vector<base::MountEntry>& mounts);
+  // How many times the volume has been read again after lost changes or a new mount.
+  uint64_t RescanCount() const { return rescans_.load(std::memory_order_relaxed); }
   TDirChangeWatcher* Watcher() const { return watcher_.get(); }
 
   // The raw volume; null when it could not be opened.
@@ -89,14 +121,50 @@ class TDiskObject {
  private:
   void DetectFileSystem();
   void AddChanged(const base::String& path);
+  // Adds the entry only when the file system has it.
+  void AddExisting(const base::String& path);
+  // What the file system says of an entry now. A failed lookup counts as a folder, so that the
+  // removal of a folder that is already gone again still takes its subtree with it.
+  struct FsEntry {
+    bool exists = false;
+    bool folder = true;
+    int64_t size = 0;
+  };
+  static FsEntry LookUp(const base::String& path);
+  void Add(const base::String& path, const FsEntry& entry);
+  void ModifiedChanged(const base::String& path);
   void RemoveChanged(const base::String& path);
   void RenameChanged(const base::String& path, const base::String& new_path);
+  // Under the lock: the path index, built afresh when Items changed behind its back (a scan).
+  TPathIndex& Index();
+  void TakeOut(TFileInfo* record);
+  // An entry added while the file system no longer had it under its path is kept as a folder
+  // (as the removal of a folder already gone must still find it) until a rename moves it where
+  // the file system has it: then it takes the kind and size found there.
+  void Resettle(TFileInfo* record);
+
+  bool VolumeCutShort() const;
 
   base::Lock lock_;
+  std::atomic<bool> read_incomplete_{false};
   std::unique_ptr<volume::Volume> handle_;
   std::unique_ptr<TDiskScaner> scanner_;
-  RecordPool records_;
-  TextPool texts_;
+  std::unique_ptr<RecordPool> records_ = std::make_unique<RecordPool>();
+  std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
+  // The pools of indexes replaced by a rescan: rows may still point at their records.
+  std::vector<std::unique_ptr<RecordPool>> retired_records_;
+  std::vector<std::unique_ptr<TextPool>> retired_texts_;
+  TPathIndex index_;
+  size_t indexed_items_ = 0;  // Items' size when the index last matched it
+  bool index_valid_ = false;
+  // Records taken out of the index whose place in Items goes at the end of the read.
+  std::unordered_set<TFileInfo*> removed_;
+  // Records added while their path could not be looked up (see Resettle).
+  std::unordered_set<TFileInfo*> unsure_;
+  std::atomic<uint64_t> rescans_{0};
+  watch::SourceFactory factory_;
+  size_t queue_limit_ = kDefaultQueueLimit;
+  std::optional<uint64_t> mount_id_;  // 0 while not mounted at the drive path
   // Declared last: destroyed (stopped and joined) first, while everything it uses still exists.
   std::unique_ptr<TDirChangeWatcher> watcher_;
 };

@@ -1,29 +1,18 @@
 // The volume object's side of the change watcher: keeping Items current.
 #include <algorithm>
 
+#include "base/mount_points.h"
 #include "engine/disk_object.h"
+#include "engine/disk_objects.h"
 #include "engine/file_routines.h"
+#include "platform/volume/volume.h"
 
 namespace vt::engine {
 
 namespace {
 
-constexpr size_t kNotFound = static_cast<size_t>(-1);
-
-// Folders are keyed by their Path, files by Path + Name.
-bool KeyEquals(const TFileInfo& r, base::StringView path) {
-  base::StringView dir = r.Path.View();
-  if (r.Directory) return dir == path;
-  base::StringView name = r.Name.View();
-  return path.size() == dir.size() + name.size() && path.substr(0, dir.size()) == dir &&
-         path.substr(dir.size()) == name;
-}
-
-size_t FindLast(const TFileItems& items, base::StringView path) {
-  for (size_t i = items.size(); i-- > 0;)
-    if (KeyEquals(*items[i], path)) return i;
-  return kNotFound;
-}
+// Removed records leave Items once they are one in this many of them.
+constexpr size_t kSettleShare = 64;
 
 // The folder itself or anything below it: a sibling whose name merely begins with the folder's
 // name (a/bc beside a/b) is not.
@@ -38,18 +27,21 @@ base::StringView FolderPart(base::StringView path) {
   return slash == base::StringView::npos ? base::StringView() : path.substr(0, slash + 1);
 }
 
-// A failed lookup counts as a folder, so that the removal of a folder that is already gone
-// again still takes its subtree with it.
-bool IsFolder(const base::String& path) {
-  struct stat st {};
-  return !LstatPath(path, st) || S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
-void TDiskObject::StartWatching(watch::SourceFactory factory) {
+TDiskObject::FsEntry TDiskObject::LookUp(const base::String& path) {
+  struct stat st {};
+  if (!LstatPath(path, st)) return {};
+  bool folder = S_ISDIR(st.st_mode);
+  return {true, folder, folder ? 0 : int64_t(st.st_size)};
+}
+
+void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit) {
   if (DrivePath.empty() || watcher_) return;
+  factory_ = factory;
+  queue_limit_ = queue_limit;
   watcher_ = std::make_unique<TDirChangeWatcher>(std::move(factory));
+  watcher_->SetQueueLimit(queue_limit);
   watcher_->SetHandler(
       [this](TDirChangeWatcher* sender, uint8_t action, const base::String& path,
              const base::String& new_path) { OnDirChange(sender, action, path, new_path); });
@@ -59,6 +51,22 @@ void TDiskObject::StartWatching(watch::SourceFactory factory) {
 
 void TDiskObject::OnDirChange(TDirChangeWatcher*, uint8_t action, const base::String& path,
                               const base::String& new_path) {
+  if (action == kDirReadEnd) {
+    // A pass over Items per read would cost as much as the changes of a burst themselves: the
+    // removed records wait until they are a share of Items (or a search settles them).
+    base::LockGuard guard(lock_);
+    if (removed_.size() * kSettleShare >= Items.size()) SettleChanges();
+    return;
+  }
+  if (action == kDirLost) {
+    Rescan();
+    return;
+  }
+  // A rename whose old half was lost still leaves its entry under the new name.
+  if (path.empty() && action == kDirRenamed && !new_path.empty()) {
+    AddExisting(new_path);
+    return;
+  }
   // An empty path names nothing; as a prefix it would match every record.
   if (path.empty()) return;
   switch (action) {
@@ -68,60 +76,178 @@ void TDiskObject::OnDirChange(TDirChangeWatcher*, uint8_t action, const base::St
     case kDirRemoved:
       RemoveChanged(path);
       break;
+    case kDirModified:
+      ModifiedChanged(path);
+      break;
     case kDirRenamed:
       if (!new_path.empty()) RenameChanged(path, new_path);
       break;
     default:
       break;
   }
+  // A change that comes alone (not from a watcher's read) is complete at once.
+  if (removed_.size() && !watcher_) {
+    base::LockGuard guard(lock_);
+    SettleChanges();
+  }
+}
+
+TPathIndex& TDiskObject::Index() {
+  if (!index_valid_ || indexed_items_ != Items.size()) {
+    SettleChanges();
+    index_.Build(Items);
+    index_valid_ = true;
+    indexed_items_ = Items.size();
+  }
+  return index_;
+}
+
+void TDiskObject::TakeOut(TFileInfo* record) {
+  index_.Remove(record);
+  removed_.insert(record);
+  unsure_.erase(record);
+}
+
+void TDiskObject::Resettle(TFileInfo* record) {
+  if (!unsure_.count(record)) return;
+  // Kept as a folder until now, its Path is its full path.
+  const base::String path(record->Path.View());
+  FsEntry entry = LookUp(path);
+  if (!entry.exists) return;
+  unsure_.erase(record);
+  if (entry.folder) return;
+  record->Directory = false;
+  record->Size = entry.size;
+  record->Path = MakeText(FolderPart(path));
+}
+
+void TDiskObject::SettleChanges() {
+  base::LockGuard guard(lock_);
+  if (removed_.empty()) return;
+  std::erase_if(Items, [&](TFileInfo* r) { return removed_.count(r) != 0; });
+  removed_.clear();
+  indexed_items_ = Items.size();
 }
 
 void TDiskObject::AddChanged(const base::String& path) {
-  bool folder = IsFolder(path);
+  Add(path, LookUp(path));
+}
+
+void TDiskObject::AddExisting(const base::String& path) {
+  FsEntry entry = LookUp(path);
+  if (entry.exists) Add(path, entry);
+}
+
+void TDiskObject::Add(const base::String& path, const FsEntry& entry) {
   base::LockGuard guard(lock_);
-  TFileInfo* r = NewRecord();
+  TPathIndex& index = Index();
+  // Changes read again after a rescan may name what the new index holds already.
+  TFileInfo* r = index.Find(path);
+  if (r && r->Directory == entry.folder) {
+    r->Size = entry.size;
+    return;
+  }
+  r = NewRecord();
   r->Name = MakeText(LastPathComponent(path));
-  r->Path = MakeText(folder ? base::StringView(path) : FolderPart(path));
-  r->Directory = folder;
+  r->Path = MakeText(entry.folder ? base::StringView(path) : FolderPart(path));
+  r->Directory = entry.folder;
+  // The size is known now; asking for it at every search would cost a lookup per result row.
+  r->Size = entry.size;
   Items.push_back(r);
+  index.Add(r);
+  ++indexed_items_;
+  // Gone already, or moved on with a folder renamed after it: the rename that moves it tells.
+  if (!entry.exists) unsure_.insert(r);
+}
+
+void TDiskObject::ModifiedChanged(const base::String& path) {
+  FsEntry entry = LookUp(path);
+  if (entry.folder) return;
+  base::LockGuard guard(lock_);
+  if (TFileInfo* r = Index().Find(path); r && !r->Directory) r->Size = entry.size;
 }
 
 void TDiskObject::RemoveChanged(const base::String& path) {
   base::LockGuard guard(lock_);
-  size_t i = FindLast(Items, path);
-  if (i == kNotFound) return;
-  TFileInfo* found = Items[i];
-  if (!found->Directory) {
-    Items.erase(Items.begin() + static_cast<ptrdiff_t>(i));
-    return;
-  }
-  std::erase_if(Items,
-                [&](const TFileInfo* r) { return r == found || InFolder(r->Path.View(), path); });
+  TFileInfo* found = Index().Find(path);
+  if (!found) return;
+  TakeOut(found);
+  if (!found->Directory) return;
+  for (TFileInfo* r : Items)
+    if (!removed_.count(r) && InFolder(r->Path.View(), path)) TakeOut(r);
 }
 
 void TDiskObject::RenameChanged(const base::String& path, const base::String& new_path) {
   base::LockGuard guard(lock_);
-  size_t i = FindLast(Items, path);
-  if (i == kNotFound) return;
-  TFileInfo* found = Items[i];
+  TPathIndex& index = Index();
+  TFileInfo* found = index.Find(path);
+  if (!found) {
+    // The old name is not known (a rename pair split between reads, or a name the index never
+    // had): the entry is there under its new name all the same.
+    AddExisting(new_path);
+    return;
+  }
+  if (TFileInfo* other = index.Find(new_path); other && other != found) TakeOut(other);
+  index.Remove(found);
   found->Name = MakeText(LastPathComponent(new_path));
   found->Path = MakeText(found->Directory ? base::StringView(new_path) : FolderPart(new_path));
+  Resettle(found);
+  index.Add(found);
   if (!found->Directory) return;
   // Files of one folder share their Path text; the rewritten paths are shared the same way.
   Text last_old, last_new;
   base::String rewritten;
   for (TFileInfo* r : Items) {
-    if (r == found || !InFolder(r->Path.View(), path)) continue;
+    if (r == found || removed_.count(r) || !InFolder(r->Path.View(), path)) continue;
+    index.Remove(r);
     if (!last_old.Empty() && r->Path.SameStorage(last_old)) {
       r->Path = last_new;
-      continue;
+    } else {
+      rewritten.assign(new_path);
+      rewritten.append(r->Path.View().substr(path.size()));
+      last_old = r->Path;
+      last_new = MakeText(rewritten);
+      r->Path = last_new;
     }
-    rewritten.assign(new_path);
-    rewritten.append(r->Path.View().substr(path.size()));
-    last_old = r->Path;
-    last_new = MakeText(rewritten);
-    r->Path = last_new;
+    Resettle(r);
+    index.Add(r);
   }
+}
+
+void TDiskObject::Rescan() {
+  if (!handle_ || !scanner_) return;
+  // A volume object of its own reads the volume without this one's lock, so that searches go
+  // on over the old index meanwhile.
+  TDiskObject fresh(handle_->Path(), DrivePath, handle_->Offset(), handle_->Length());
+  if (!fresh.scanner_) return;
+  fresh.RunScan();
+  base::LockGuard guard(lock_);
+  retired_records_.push_back(std::move(records_));
+  retired_texts_.push_back(std::move(texts_));
+  records_ = std::move(fresh.records_);
+  texts_ = std::move(fresh.texts_);
+  fresh.records_ = std::make_unique<RecordPool>();
+  fresh.texts_ = std::make_unique<TextPool>();
+  Items.swap(fresh.Items);
+  fresh.Items.clear();
+  removed_.clear();
+  unsure_.clear();
+  index_valid_ = false;
+  if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);
+  rescans_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TDiskObject::FollowMount(const std::vector<base::MountEntry>& mounts) {
+  if (!watcher_ || !handle_) return;
+  const base::MountEntry* mount = base::FindDeviceMount(mounts, handle_->Path());
+  uint64_t id = mount && DrivePathOf(mount->mount_point) == DrivePath ? mount->id : 0;
+  const bool mounted_again = mount_id_ && id != 0 && id != *mount_id_;
+  mount_id_ = id;
+  if (!mounted_again) return;
+  watcher_.reset();
+  StartWatching(factory_, queue_limit_);
+  watcher_->WaitUntilWatching(base::kInfinite);
+  Rescan();
 }
 
 }  // namespace vt::engine

@@ -15,11 +15,7 @@ constexpr size_t kNamesAhead = 16;
 
 TFilterThread::TFilterThread(TDiskObject* volume, base::MessageReceiver* window,
                              base::Dispatcher& dispatcher)
-    : TThread(dispatcher),
-      volume_(volume),
-      window_(window),
-      size_lookup_(GetFileSizeByFindFirst),
-      result_(new TFileItems) {
+    : TThread(dispatcher), volume_(volume), window_(window), result_(new TFileItems) {
   SetFreeOnTerminate(true);
 }
 
@@ -57,7 +53,7 @@ bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
 }
 
 bool TFilterThread::SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched,
-                              size_t& marked) {
+                               size_t& marked) {
   constexpr uint32_t kPer = RecordArena::kPlacesPerRecord;
   matched.assign((RecordArena::Places() / kPer + 64) / 64, 0);
   bool sound = true;
@@ -91,6 +87,7 @@ void TFilterThread::FilterItems() {
   // no file to ask, so their sizes stay as the scan read them.
   bool can_look_up = !volume_->DrivePath.empty() && size_lookup_;
   base::String path;
+  volume_->SettleChanges();
   const TFileItems& items = volume_->Items;
   size_t count = items.size();
   // A sweep of the names in the order they are stored marks the records they name (a text is

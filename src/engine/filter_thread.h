@@ -29,7 +29,10 @@ class TFilterThread : public base::TThread {
 
   // Not owned: the caller keeps the list alive until the result has arrived. Set before start.
   void SetPatterns(const base::StringList* patterns) { patterns_ = patterns; }
-  // Replaces GetFileSizeByFindFirst (set before start).
+  // Asks `lookup` for the size of each matched file whose recorded size is 0 (set before start).
+  // Without one, the default, a search reads sizes as the index holds them: the scan read them
+  // and the change handler takes them as it learns of each change, so that a search asks the
+  // file system nothing (a lookup per row made large result lists on mounted volumes slow).
   void SetSizeLookup(SizeLookup lookup) { size_lookup_ = std::move(lookup); }
 
   // One pass over the volume's Items into the result list; stops early once Terminated. The

@@ -1,7 +1,11 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "app/language.h"
@@ -238,6 +242,44 @@ TEST_F(Settings, SaveDriveSelectionReplacesTheTickedVolumes) {
   Config().ReadSection(u"DirList", names);
   EXPECT_EQ(names.Text(), u"/media/b/\r\nsdc1:/\r\n");
   EXPECT_EQ(Config().ReadString(u"Other", u"x", u""), u"1");
+}
+
+// Saves in a child process that the kernel kills (SIGXFSZ) as soon as it writes more than
+// `limit` bytes to any file: an end part-way through the save, at every byte it could come.
+// True when the child was killed.
+bool SaveKilledAfter(TProgramSettings& s, const std::vector<base::String>& roots, rlim_t limit) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit no_core{0, 0}, size{limit, limit};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    s.SaveSettings(roots);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+TEST_F(Settings, AnEndAtAnyPointOfTheSaveLeavesTheOldOrTheNewSettingsWhole) {
+  const std::string old_file =
+      "[Settings]\r\nLanguage=German\r\nMsgID=1\r\n[DirList]\r\n/media/a/=\r\n/media/b/=\r\n"
+      "/media/c/=\r\n";
+  const std::vector<base::String> roots = {u"/", u"/media/d/", u"/media/e/", u"sdb1:/"};
+  dir_.Write("config.ini", old_file);
+  TProgramSettings s = Make();
+  s.ListLanguageFiles();
+  s.LoadSettings(ProgramVersionInfo(), 0x0409);
+  s.MsgID = 2;
+  dir_.Write("config.ini", old_file);
+  ASSERT_FALSE(SaveKilledAfter(s, roots, RLIM_INFINITY));
+  const std::string new_file = dir_.Read("config.ini");
+  ASSERT_NE(new_file, old_file);
+  for (rlim_t limit = 0; limit <= new_file.size(); ++limit) {
+    dir_.Write("config.ini", old_file);
+    bool killed = SaveKilledAfter(s, roots, limit);
+    EXPECT_EQ(dir_.Read("config.ini"), killed ? old_file : new_file) << "limit " << limit;
+  }
 }
 
 }  // namespace

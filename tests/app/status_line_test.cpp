@@ -13,6 +13,10 @@ TEST(StatusLine, ShowsIndexingAndTheCountOfAFinishedSearch) {
   EXPECT_EQ(IndexingRuns(), (std::vector<TStatusRun>{{u"Creating index...", 0x383838, 8, false}}));
   EXPECT_EQ(IndexedRuns(),
             (std::vector<TStatusRun>{{u"Index Creating completed", 0x383838, 8, false}}));
+  EXPECT_EQ(IndexedRuns({u"/media/a/", u"sdb1:/"}),
+            (std::vector<TStatusRun>{
+                {u"Index Creating completed", 0x383838, 8, false},
+                {u" - /media/a/, sdb1:/: could not be read completely", 0x0000C0, 8, false}}));
   EXPECT_EQ(FinishedRuns(1234),
             (std::vector<TStatusRun>{{u"The search has been finished. ", 0x383838, 8, false},
                                      {u"1234", 0xE7A20D, 11, true},

@@ -27,8 +27,10 @@ TEST(MountInfo, AFuseMountIsFoundByTheDeviceItsSourceNames) {
       "51 1 0:42 / /media/plain rw - fuse.fusefat fusefat rw\n"
       "52 1 7:2 /sub /media/part rw - fuseblk /dev/loop2 rw\n"
       "53 1 0:44 / /media/tmp rw - tmpfs /dev/loop3 rw\n"
-      "54 1 0:45 / /media/my\\040fat rw - fuse /dev/loop4 rw\n");
-  ASSERT_EQ(mounts.size(), 5u);
+      "54 1 0:45 / /media/my\\040fat rw - fuse /dev/loop4 rw\n"
+      "55 1 0:46 / /media/img rw - fuseblk /vt-no-such/image.img rw\n");
+  ASSERT_EQ(mounts.size(), 6u);
+  EXPECT_EQ(mounts[0].id, 50u);
   EXPECT_EQ(mounts[0].fs_type, "fuse.fusefat");
   EXPECT_EQ(mounts[0].source, "/dev/loop1");
   struct Case {
@@ -36,10 +38,17 @@ TEST(MountInfo, AFuseMountIsFoundByTheDeviceItsSourceNames) {
     const char* mount_point;
   };
   const Case cases[] = {
-      {"/dev/loop1", "/media/fat"}, {"/dev/loop2", "/media/part"}, {"/dev/loop3", ""},
-      {"/dev/loop4", "/media/my fat"}, {"/dev/loop9", ""}, {"", ""},
+      {"/dev/loop1", "/media/fat"}, {"/dev/loop2", "/media/part"},
+      {"/dev/loop3", ""},           {"/dev/loop4", "/media/my fat"},
+      {"/dev/loop9", ""},           {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FuseMountPointOf(mounts, c.device), c.mount_point) << c.device;
+  for (const Case& c : cases)
+    EXPECT_EQ(FuseMountPointOf(mounts, c.device), c.mount_point) << c.device;
+  // An image file is no block device: its mount is the FUSE mount that names it.
+  const MountEntry* image = FindDeviceMount(mounts, "/vt-no-such/image.img");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->id, 55u);
+  EXPECT_EQ(FindDeviceMount(mounts, "/vt-no-such/other.img"), nullptr);
 }
 
 }  // namespace

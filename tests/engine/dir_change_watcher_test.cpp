@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/watch/notify_buffer.h"
@@ -143,6 +146,62 @@ TEST(TDirChangeWatcherThreaded, DestroyingARunningWatcherStopsIt) {
     ASSERT_TRUE(w.WaitUntilWatching(10000));
   }
   EXPECT_TRUE(script->WaitUntilClosed(0));
+}
+
+// The source is read on while the handler is busy; what finds the watcher's queue full is lost,
+// and said so once, as is what the source itself lost.
+TEST(TDirChangeWatcherThreaded, ReadsGoOnWhileTheHandlerIsBusyAndAFullQueueIsALoss) {
+  base::Dispatcher d;
+  auto script = watch::ChangeScript::Make();
+  TDirChangeWatcher w(script->Factory(), d);
+  w.SetWatch(u"/mnt/v", true, 0x43);
+  const std::u16string name(40, u'n');  // 92 bytes a read: two fit in the queue
+  w.SetQueueLimit(200);
+  std::mutex m;
+  std::vector<Call> calls;
+  base::Event busy, release;
+  w.SetHandler([&](TDirChangeWatcher*, uint8_t a, const base::String& p, const base::String& n) {
+    busy.Set();
+    release.WaitFor(10000);
+    std::lock_guard g(m);
+    calls.push_back({a, p, n});
+  });
+  w.Start();
+  ASSERT_TRUE(w.WaitUntilWatching(10000));
+  script->PushRead({{watch::kAdded, u"first"}});
+  ASSERT_EQ(busy.WaitFor(10000), base::WaitResult::Signaled);
+  for (int i = 0; i < 6; ++i) script->PushRead({{watch::kAdded, name + base::IntToStr(i)}});
+  EXPECT_TRUE(script->WaitUntilDrained(10000));
+  auto wait_for = [&](size_t count) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      {
+        std::lock_guard g(m);
+        if (calls.size() >= count || std::chrono::steady_clock::now() > end) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  release.Set();
+  wait_for(8);
+  script->PushOverflow();
+  script->PushRead({{watch::kRemoved, u"last"}});
+  const std::u16string root = u"/mnt/v/";
+  const std::vector<Call> want = {{kDirAdded, root + u"first", u""},
+                                  {kDirReadEnd, u"", u""},
+                                  {kDirAdded, root + name + u"0", u""},
+                                  {kDirReadEnd, u"", u""},
+                                  {kDirAdded, root + name + u"1", u""},
+                                  {kDirReadEnd, u"", u""},
+                                  {kDirLost, u"", u""},
+                                  {kDirReadEnd, u"", u""},
+                                  {kDirLost, u"", u""},
+                                  {kDirReadEnd, u"", u""},
+                                  {kDirRemoved, root + u"last", u""},
+                                  {kDirReadEnd, u"", u""}};
+  wait_for(want.size());
+  std::lock_guard g(m);
+  EXPECT_EQ(calls, want);
 }
 
 }  // namespace

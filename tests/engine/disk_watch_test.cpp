@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "engine/disk_object.h"
 #include "engine/filter_thread.h"
 #include "engine/support/fake_volume.h"
+#include "engine/support/fat_images.h"
+#include "engine/support/fat_scan.h"
 #include "engine/support/temp_dir.h"
 #include "platform/watch/scripted_source.h"
 
@@ -28,6 +31,7 @@ using test::FullPath;
 // Every record of Items as "full path" with a trailing "/" for folders, sorted.
 std::set<std::u16string> Index(TDiskObject& disk) {
   base::LockGuard g(disk.Mutex());
+  disk.SettleChanges();
   std::set<std::u16string> out;
   for (const TFileInfo* r : disk.Items) out.insert(FullPath(*r) + (r->Directory ? u"/" : u""));
   return out;
@@ -124,6 +128,67 @@ TEST_F(OnDirChangeTest, ChangesThatFindNothingChangeNothing) {
   Change(kDirRenamed, u"", u"a/y.txt");  // a rename whose old half was lost
   Change(kDirRemoved, u"");
   EXPECT_EQ(Rel(), before);
+}
+
+TEST_F(OnDirChangeTest, EntriesCarryTheSizeTheFileSystemGivesAsTheyChange) {
+  std::ofstream(dir_.Path() / "a.txt") << "abc";
+  Change(kDirAdded, u"a.txt");
+  ASSERT_EQ(disk_->Items.size(), 1u);
+  EXPECT_EQ(disk_->Items[0]->Size, 3);
+  std::ofstream(dir_.Path() / "a.txt", std::ios::app) << "defg";
+  Change(kDirModified, u"a.txt");
+  EXPECT_EQ(disk_->Items[0]->Size, 7);
+}
+
+// After a new read of the volume, the changes queued meanwhile are applied to what it found:
+// each must leave the entry once, as the file system has it.
+TEST_F(OnDirChangeTest, ChangesAppliedAgainLeaveEachEntryOnce) {
+  std::filesystem::create_directory(dir_.Path() / "a");
+  std::ofstream(dir_.Path() / "a" / "x.txt") << "x";
+  std::ofstream(dir_.Path() / "a" / "moved.txt") << "m";
+  Folder(u"a");
+  File(u"a/x.txt");
+  File(u"a/moved.txt");
+  Change(kDirAdded, u"a");
+  Change(kDirAdded, u"a/x.txt");
+  Change(kDirRenamed, u"a/old.txt", u"a/moved.txt");  // the new read saw the new name already
+  Change(kDirRenamed, u"", u"a/moved.txt");           // a rename whose old half was lost
+  EXPECT_EQ(disk_->Items.size(), 3u);
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"a/", u"a/x.txt", u"a/moved.txt"}));
+  std::ofstream(dir_.Path() / "a" / "new.txt") << "n";
+  Change(kDirRenamed, u"a/unknown.txt", u"a/new.txt");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"a/", u"a/x.txt", u"a/moved.txt", u"a/new.txt"}));
+}
+
+// A file whose folder was renamed before the file's creation was applied is not there under
+// its path then; the rename that follows shows it a file.
+TEST_F(OnDirChangeTest, AnEntryAddedAfterItsFolderMovedOnTakesItsKindFromTheRename) {
+  std::filesystem::create_directory(dir_.Path() / "y");
+  std::ofstream(dir_.Path() / "y" / "f") << "abc";
+  Folder(u"x");
+  Change(kDirAdded, u"x/f");
+  Change(kDirRenamed, u"x", u"y");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"y/", u"y/f"}));
+  Change(kDirRemoved, u"y/f");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"y/"}));
+}
+
+// Lost changes make the volume be read again; the records of the old index stay readable for
+// the rows that show them.
+TEST(DiskWatchRescan, LostChangesReplaceTheIndexWithANewReadOfTheVolume) {
+  ASSERT_FALSE(test::FatFixtureDir().empty());
+  const std::u16string drive = u"/media/usb";
+  auto disk = test::ScanImage(test::FatFixtureDir() + "/tree32.img", drive);
+  const std::map<std::string, int> scanned = test::Contents(*disk, drive);
+  ASSERT_FALSE(scanned.empty());
+  TFileInfo* shown = disk->Items.back();
+  const std::u16string shown_name(shown->Name.View());
+  AddRecord(*disk, drive + u"/", u"never-there.txt", false);
+  disk->OnDirChange(nullptr, kDirLost, u"", u"");
+  EXPECT_EQ(test::Contents(*disk, drive), scanned);
+  EXPECT_EQ(disk->RescanCount(), 1u);
+  EXPECT_EQ(std::u16string(shown->Name.View()), shown_name);
+  EXPECT_TRUE(std::find(disk->Items.begin(), disk->Items.end(), shown) == disk->Items.end());
 }
 
 // The watcher thread applies a stream of scripted reads while filter passes run on the same

@@ -250,17 +250,25 @@ TEST_F(FatDamageTest, AbsurdBootValuesAreSurvived) {
   }
 }
 
-// A truncated image yields the part of the tree that is still there.
+// A truncated image yields the part of the tree that is still there, and says it is incomplete
+// (one cut too short to be recognised is not indexed at all).
 TEST_F(FatDamageTest, TruncatedImagesYieldWhatIsLeft) {
+  int indexed = 0;
   for (const char* name : {"tree12.img", "tree32.img"}) {
     auto probe = Copy(name);
+    EXPECT_TRUE(vt::test::ScanImage(probe->Path(), kDrive)->ReadComplete()) << name;
     uint64_t data = probe->ClusterOffset(2);
     const uint64_t sizes[] = {100, 600, probe->FatOffset() + 100, data + 512, data + 8192};
     for (uint64_t size : sizes) {
       auto image = Copy(name);
       ASSERT_TRUE(
           vt::test::Run("truncate -s " + std::to_string(size) + " '" + image->Path() + "'"));
-      auto found = ScanContents(*image);
+      auto disk = vt::test::ScanImage(image->Path(), kDrive);
+      if (disk->Scanner()) {
+        ++indexed;
+        EXPECT_FALSE(disk->ReadComplete()) << name << " " << size;
+      }
+      auto found = Contents(*disk, kDrive);
       auto tree = CountEach(FatTreeContents());
       for (const auto& [path, count] : found) {
         EXPECT_EQ(count, 1) << path;
@@ -268,6 +276,7 @@ TEST_F(FatDamageTest, TruncatedImagesYieldWhatIsLeft) {
       }
     }
   }
+  EXPECT_GT(indexed, 0);
 }
 
 // A chain of 300 folders, each with a 250-character name, every one inside the one before: the

@@ -93,21 +93,23 @@ TEST(FilterItems, AVolumeWithoutDrivePathKeepsTheScannedSizes) {
   EXPECT_EQ(disk->Items[0]->Size, 0);
 }
 
-TEST(FilterItems, AGenuineSizeLookupOnTheHost) {
+// A search on a mounted volume reads the sizes the index holds and asks the file system nothing,
+// so that a list of a million rows costs no million lookups.
+TEST(FilterItems, ByDefaultAsksTheFileSystemNothing) {
   test::TempDir dir;
   std::ofstream(dir.File("a.txt")) << "abc";
   std::u16string root = base::FromUtf8(dir.Path().string());
   auto disk = FakeVolume(root);
   AddRecord(*disk, root + u"/", u"a.txt", false, 0);
-  AddRecord(*disk, root + u"/", u"b.txt", false, 0);
+  AddRecord(*disk, root + u"/", u"b.txt", false, 5);
   base::Dispatcher d;
   TFilterThread t(disk.get(), nullptr, d);
   base::StringList patterns = Patterns({u"?.TXT"});
   t.SetPatterns(&patterns);
   t.FilterItems();
   EXPECT_EQ(t.Result()->size(), 2u);
-  EXPECT_EQ(disk->Items[0]->Size, 3);
-  EXPECT_EQ(disk->Items[1]->Size, -1);
+  EXPECT_EQ(disk->Items[0]->Size, 0);
+  EXPECT_EQ(disk->Items[1]->Size, 5);
 }
 
 // The window receives one list per thread, owns it, and the thread is gone afterwards.

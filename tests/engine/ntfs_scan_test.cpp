@@ -381,7 +381,8 @@ TEST_F(NtfsScanTest, AbsurdBootValuesGiveNoScanner) {
   }
 }
 
-TEST_F(NtfsScanTest, TruncatedImageKeepsWhatCanBeRead) {
+TEST_F(NtfsScanTest, TruncatedImageKeepsWhatCanBeReadAndSaysItIsIncomplete) {
+  EXPECT_TRUE(scan_->Disk().ReadComplete());
   std::string image = Copy("truncated.img");
   const TFileInfo* small = scan_->Find(u"/mnt/fx/Docs/small.txt");
   uint32_t size = 0;
@@ -391,11 +392,14 @@ TEST_F(NtfsScanTest, TruncatedImageKeepsWhatCanBeRead) {
   EXPECT_TRUE(scan.Find(u"/mnt/fx/Docs/small.txt"));
   EXPECT_FALSE(scan.Find(u"/mnt/fx/Many/m0000299"));
   for (TFileInfo* r : scan.Disk().Items) EXPECT_LE(r->Record, small->Record);
+  EXPECT_FALSE(scan.Disk().ReadComplete());
 
   std::string tiny = Copy("tiny.img");
   std::filesystem::resize_file(tiny, 4096);
   ScannedImage none(tiny);
   EXPECT_EQ(none.Count(), 0u);
+  // Too short to be recognised at all, it is not indexed rather than indexed in part.
+  EXPECT_TRUE(!none.Disk().Scanner() || !none.Disk().ReadComplete());
 }
 
 }  // namespace

@@ -58,6 +58,12 @@ std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
 }
 
 size_t Volume::Read(void* buffer, size_t count, uint64_t offset) const {
+  size_t done = ReadWindow(buffer, count, offset);
+  if (done < count) short_reads_.fetch_add(1, std::memory_order_relaxed);
+  return done;
+}
+
+size_t Volume::ReadWindow(void* buffer, size_t count, uint64_t offset) const {
   if (offset >= length_) return 0;
   uint64_t left = length_ - offset;
   if (count > left) count = static_cast<size_t>(left);

@@ -3,6 +3,7 @@
 // from several threads.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ class Volume {
   // asked at the end of the window, at a short read of the device, or on a failed read (whose
   // error text goes to the debug-output sink).
   size_t Read(void* buffer, size_t count, uint64_t offset) const;
+  // How many reads so far came back with fewer bytes than asked, for whatever reason: a reader
+  // compares the count before and after its work to learn whether it saw the whole volume.
+  uint64_t ShortReads() const { return short_reads_.load(std::memory_order_relaxed); }
 
   const std::string& Path() const { return path_; }
   uint64_t Offset() const { return offset_; }
@@ -39,10 +43,13 @@ class Volume {
   Volume(base::Fd fd, std::string path, uint64_t offset, uint64_t length)
       : fd_(std::move(fd)), path_(std::move(path)), offset_(offset), length_(length) {}
 
+  size_t ReadWindow(void* buffer, size_t count, uint64_t offset) const;
+
   base::Fd fd_;
   std::string path_;
   uint64_t offset_;
   uint64_t length_;
+  mutable std::atomic<uint64_t> short_reads_{0};
 };
 
 // What libblkid finds in the window: the file-system name in the spelling Windows gives it

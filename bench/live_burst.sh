@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Mounted, watched NTFS volumes (ntfs-3g), as a user has them: the burst of live_burst on a volume
+# of FILES files, and a "*" search of search_volume over a volume of BIG files mounted, beside the
+# same search of the image. Needs root (mounting).
+#   bench/live_burst.sh [BUILD_DIR] [FILES] [BIG] [CREATES]
+# Defaults: build/release, 100000, 1000000, 50000. Images are kept in $VT_BENCH_IMAGES (default
+# BUILD_DIR/bench-images) for the next run.
+set -euo pipefail
+build=${1:-build/release}
+files=${2:-100000}
+big=${3:-1000000}
+creates=${4:-50000}
+maker="$build/tools/ntfs_fixture/ntfs_fixture"
+images=${VT_BENCH_IMAGES:-$build/bench-images}
+for tool in "$build/bench/live_burst" "$build/bench/search_volume" "$maker"; do
+  [ -x "$tool" ] || { echo "missing $tool: build live_burst, search_volume and ntfs_fixture" >&2; exit 1; }
+done
+mkdir -p "$images"
+
+make_image() {  # image files: files empty files, 1000 to a folder
+  local image=$1 files=$2 f
+  [ -s "$image" ] && return
+  truncate -s "$(( files / 1024 * 3 + 512 ))M" "$image"
+  mkntfs -F -f -q "$image" >/dev/null 2>&1
+  for ((f = 0; f < files / 1000; f++)); do
+    printf 'mkdir\t/pre%04d\n' "$f"
+    printf 'many\t/pre%04d\t1000\tp\t0\n' "$f"
+  done | "$maker" "$image"
+}
+
+mnt=$(mktemp -d)
+trap 'umount "$mnt" 2>/dev/null || true; rmdir "$mnt"' EXIT
+
+small="$images/live-$files.img"
+rm -f "$small"  # the burst changes it
+make_image "$small" "$files"
+ntfs-3g "$small" "$mnt"
+echo "== burst on a mounted volume of $files files"
+"$build/bench/live_burst" "$small" "$mnt" "$creates"
+umount "$mnt"
+
+large="$images/live-$big.img"
+make_image "$large" "$big"
+echo "== \"*\" over $big files: image, then mounted"
+"$build/bench/search_volume" "$large" '*' 2>&1 >/dev/null | tail -3
+ntfs-3g -o ro "$large" "$mnt"
+"$build/bench/search_volume" --mounted "$mnt" "$large" '*' 2>&1 >/dev/null | tail -3

@@ -1,0 +1,248 @@
+// Mounted volumes under a burst of changes: once the changes stop, the index lists what the
+// file system lists, with the sizes it gives, even when the queue of changes overflowed.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/disk_object.h"
+#include "engine/mount_follower.h"
+#include "engine/support/fake_volume.h"
+#include "engine/support/temp_dir.h"
+
+namespace vt::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh image of a file system mounted at a folder of its own; unmounted and freed at the end.
+class Mounted {
+ public:
+  enum Kind { kNtfs, kFat };
+  explicit Mounted(Kind kind)
+      : kind_(kind), image_(dir_.File("volume.img")), mount_(dir_.File("m")) {
+    fs::create_directory(mount_);
+    if (::geteuid() != 0) {
+      why_ = "mounting needs root";
+    } else if (kind == kNtfs) {
+      if (!test::MakeNtfsImage(image_, 64) ||
+          !test::Run("ntfs-3g '" + image_ + "' '" + mount_ + "'"))
+        why_ = "ntfs-3g cannot mount an image here";
+      device_ = image_;
+    } else {
+      MountFat();
+    }
+  }
+  ~Mounted() {
+    if (why_.empty()) ::umount2(mount_.c_str(), MNT_DETACH);
+    if (!loop_.empty()) test::Run("losetup -d " + loop_);
+  }
+  // Empty when mounted, else why not.
+  const std::string& WhyNot() const { return why_; }
+  // What the volume object reads raw: the image, or for a kernel mount the loop device, whose
+  // cache the file system writes through.
+  const std::string& Device() const { return device_; }
+  const std::string& Root() const { return mount_; }
+  // For an ntfs-3g mount: unmounts it, or mounts the image again at `at`.
+  // FUSE may still be finishing the last file closed there (busy) for a moment.
+  bool Unmount(const std::string& at) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::umount(at.c_str()) != 0) {
+      if (errno != EBUSY || std::chrono::steady_clock::now() > end) {
+        std::perror(("umount " + at).c_str());
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  bool MountAt(const std::string& at) { return test::Run("ntfs-3g '" + image_ + "' '" + at + "'"); }
+  std::string Folder(const std::string& name) const {
+    fs::create_directories(dir_.File(name));
+    return dir_.File(name);
+  }
+
+ private:
+  void MountFat() {
+    if (!test::Run("truncate -s 64M '" + image_ + "' && mkfs.fat -F 32 '" + image_ + "'")) {
+      why_ = "mkfs.fat is missing";
+      return;
+    }
+    FILE* p = ::popen(("losetup -f --show '" + image_ + "' 2>/dev/null").c_str(), "r");
+    char line[64] = {};
+    if (p && std::fgets(line, sizeof line, p)) loop_ = std::string(line, std::strcspn(line, "\n"));
+    if (p) ::pclose(p);
+    if (loop_.empty()) {
+      why_ = "no loop device is available";
+      return;
+    }
+    if (::mount(loop_.c_str(), mount_.c_str(), "vfat", 0, nullptr) != 0)
+      why_ = "this kernel cannot mount FAT";
+    device_ = loop_;
+  }
+
+  Kind kind_;
+  test::TempDir dir_;
+  std::string image_, mount_, device_, loop_, why_;
+};
+
+// Full path -> size (-1 for a folder), relative to the root.
+using Listing = std::map<std::string, int64_t>;
+
+Listing FileSystemListing(const std::string& root) {
+  Listing out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = e.path().string().substr(root.size() + 1);
+    out[rel] = e.is_directory() ? -1 : int64_t(e.file_size());
+  }
+  return out;
+}
+
+Listing IndexListing(TDiskObject& disk, const std::string& root) {
+  Listing out;
+  base::LockGuard g(disk.Mutex());
+  disk.SettleChanges();
+  for (const TFileInfo* r : disk.Items) {
+    std::string path = base::ToUtf8(test::FullPath(*r));
+    // The volume's root and its metadata are not entries of the mounted tree.
+    if (r->SystemMark || path.size() <= root.size() + 1) continue;
+    out[path.substr(root.size() + 1)] = r->Directory ? -1 : r->Size;
+  }
+  return out;
+}
+
+// Creates, renames, writes, deletes and moves a tree: `count` files in all.
+void Burst(const fs::path& top, int count) {
+  const int folders = 5;
+  for (int d = 0; d < folders; ++d) fs::create_directory(top / ("d" + std::to_string(d)));
+  auto file = [&](int i) {
+    return top / ("d" + std::to_string(i % folders)) / ("f" + std::to_string(i));
+  };
+  for (int i = 0; i < count; ++i) std::ofstream(file(i));
+  for (int i = 0; i < count; i += 4) fs::rename(file(i), file(i).string() + ".renamed");
+  for (int i = 1; i < count; i += 4) fs::remove(file(i));
+  for (int i = 2; i < count; i += 8) std::ofstream(file(i)) << "grown";
+  fs::create_directories(top / "tree" / "a" / "b");
+  for (int i = 0; i < count / 10; ++i)
+    std::ofstream(top / "tree" / "a" / ("t" + std::to_string(i)));
+  for (int i = 0; i < count / 10; ++i)
+    std::ofstream(top / "tree" / "a" / "b" / ("u" + std::to_string(i)));
+  fs::rename(top / "tree", top / "d1" / "moved");
+  fs::remove_all(top / "d3");
+}
+
+// Polls until the index lists what the file system lists, for at most a generous while.
+bool IndexCatchesUp(TDiskObject& disk, const std::string& root, Listing& want, Listing& got) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  want = FileSystemListing(root);
+  for (;;) {
+    got = IndexListing(disk, root);
+    if (got == want) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string Difference(const Listing& want, const Listing& got) {
+  std::string out;
+  int shown = 0;
+  for (const auto& [path, size] : want) {
+    auto it = got.find(path);
+    if ((it == got.end() || it->second != size) && shown++ < 10)
+      out += "missing or wrong: " + path + "\n";
+  }
+  for (const auto& [path, size] : got)
+    if (!want.count(path) && shown++ < 20) out += "extra: " + path + "\n";
+  return out;
+}
+
+TEST(LiveLoad, TheIndexEndsEqualToTheFileSystemAfterABurst) {
+  struct Case {
+    const char* what;
+    Mounted::Kind kind;
+    size_t queue_limit;  // 1 byte: every read finds the queue full
+  };
+  const Case cases[] = {
+      {"ntfs", Mounted::kNtfs, kDefaultQueueLimit},
+      {"ntfs, queue overflowing", Mounted::kNtfs, 1},
+      {"fat", Mounted::kFat, kDefaultQueueLimit},
+      {"fat, queue overflowing", Mounted::kFat, 1},
+  };
+  int ran = 0;
+  std::string skipped;
+  for (const Case& c : cases) {
+    Mounted volume(c.kind);
+    if (!volume.WhyNot().empty()) {
+      skipped += std::string(c.what) + ": " + volume.WhyNot() + "; ";
+      continue;
+    }
+    ++ran;
+    TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+    ASSERT_NE(disk.FileSystem, 0) << c.what;
+    disk.StartWatching(watch::OpenChangeSource, c.queue_limit);
+    ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000)) << c.what;
+    disk.RunScan();
+    Burst(volume.Root(), 2000);
+    Listing want, got;
+    EXPECT_TRUE(IndexCatchesUp(disk, volume.Root(), want, got))
+        << c.what << ": " << want.size() << " entries, index " << got.size() << "\n"
+        << Difference(want, got);
+    if (c.queue_limit != kDefaultQueueLimit) {
+      EXPECT_GT(disk.RescanCount(), 0u) << c.what;
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << skipped;
+  if (!skipped.empty()) std::printf("[ skipped  ] %s\n", skipped.c_str());
+}
+
+bool Eventually(const std::function<bool()>& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A volume unmounted and mounted again is read again (it may have changed meanwhile) and
+// followed again.
+TEST(LiveLoad, AVolumeMountedAgainIsReadAndFollowedAgain) {
+  Mounted volume(Mounted::kNtfs);
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  TMountFollower follower({&disk});
+  follower.Start();
+  std::ofstream(fs::path(volume.Root()) / "before.txt") << "b";
+  auto listed = [&](const std::string& name) {
+    return [&disk, &volume, name] { return IndexListing(disk, volume.Root()).count(name) == 1; };
+  };
+  ASSERT_TRUE(Eventually(listed("before.txt")));
+  // Changed elsewhere while it is not mounted here.
+  ASSERT_TRUE(volume.Unmount(volume.Root()));
+  const std::string away = volume.Folder("away");
+  ASSERT_TRUE(volume.MountAt(away));
+  std::ofstream(fs::path(away) / "while-away.txt") << "w";
+  ASSERT_TRUE(volume.Unmount(away));
+  ASSERT_TRUE(volume.MountAt(volume.Root()));
+  EXPECT_TRUE(Eventually(listed("while-away.txt")));
+  EXPECT_TRUE(Eventually([&] { return disk.RescanCount() > 0; }));
+  std::ofstream(fs::path(volume.Root()) / "after.txt") << "a";
+  EXPECT_TRUE(Eventually(listed("after.txt")));
+}
+
+}  // namespace
+}  // namespace vt::engine
