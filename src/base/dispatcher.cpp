@@ -295,6 +295,10 @@ void SetLoopExceptionHandler(LoopExceptionHandler handler) {
 
 void SetEscapedExceptionHook(EscapedExceptionHook hook) { g_escaped_hook.store(hook); }
 
+bool OfferEscapedException(const std::exception_ptr& error, EscapedFrom where) {
+  return error && TakenByHook(error, where);
+}
+
 void HandleLoopException(const std::exception_ptr& error) {
   if (!error) return;
   if (TakenByHook(error, EscapedFrom::kLoop)) return;

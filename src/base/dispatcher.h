@@ -110,11 +110,16 @@ void HandleLoopException(const std::exception_ptr& error);
 
 // Where the crash reporter takes exceptions that escape the work of the main loop before
 // anybody else does: a queued message, a posted call or a timer (kLoop: the loop's handler
-// would get it), or a call that another thread sent (kSend: the sender would get it). The hook
-// returns true when it took the exception; false passes it on as before.
-enum class EscapedFrom { kLoop, kSend };
+// would get it), or a call that another thread sent (kSend: the sender would get it). The
+// class library offers it the exceptions its application object is asked to handle
+// (kHandleException: one that escaped an event handler) or to show (kAppShowException, and
+// kShowException for the free routine). The hook returns true when it took the exception;
+// false passes it on as before.
+enum class EscapedFrom { kLoop, kSend, kHandleException, kAppShowException, kShowException };
 using EscapedExceptionHook = bool (*)(const std::exception_ptr& error, EscapedFrom where);
 void SetEscapedExceptionHook(EscapedExceptionHook hook);
+// True when the hook took the exception (false when none is set).
+bool OfferEscapedException(const std::exception_ptr& error, EscapedFrom where);
 
 // The text of a caught exception, for debug output ("unknown exception" when it carries none).
 std::string ExceptionText(const std::exception_ptr& error);

@@ -34,10 +34,8 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   base::SetLoopExceptionHandler([this](const std::exception_ptr& error) {
     try {
       std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      HandleException(e);
     } catch (...) {
-      HandleException(Error("unknown exception"));
+      HandleException(this);
     }
   });
   Application = this;
@@ -90,12 +88,54 @@ void TApplication::HandleMessage() {
   if (!PumpMessages(true)) terminated_ = true;
 }
 
-void TApplication::HandleException(const std::exception& e) {
-  if (OnException) {
-    OnException(this, e);
-    return;
+namespace {
+
+// The exception being handled when it is `e` itself (so a reporter sees the object that was
+// thrown, with its throw site), else a copy of its text.
+std::exception_ptr ExceptionPointerOf(const std::exception& e) {
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& same) {
+      if (&same == &e) return current;
+    } catch (...) {
+    }
   }
+  return std::make_exception_ptr(Error(e.what()));
+}
+
+void ShowExceptionAs(const std::exception& e, base::EscapedFrom where) {
+  if (base::OfferEscapedException(ExceptionPointerOf(e), where)) return;
   base::DebugOutput(base::FromUtf8(std::string("Unhandled exception: ") + e.what()));
+}
+
+}  // namespace
+
+void ShowException(const std::exception& E) {
+  ShowExceptionAs(E, base::EscapedFrom::kShowException);
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  ShowExceptionAs(E, base::EscapedFrom::kAppShowException);
+}
+
+void TApplication::HandleException(TObject* Sender) {
+  const std::exception_ptr error = std::current_exception();
+  if (!error || base::OfferEscapedException(error, base::EscapedFrom::kHandleException)) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    if (OnException)
+      OnException(Sender, e);
+    else
+      ShowException(e);
+  } catch (...) {
+    const Error unknown("unknown exception");
+    if (OnException)
+      OnException(Sender, unknown);
+    else
+      ShowException(unknown);
+  }
 }
 
 void TApplication::SetShowHint(bool value) {

@@ -45,7 +45,11 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Handles one batch of messages, waiting for some when there are none.
   void HandleMessage();
-  void HandleException(const std::exception& e);
+  // Called while an exception is handled (in a catch block): that exception goes to the crash
+  // reporter when one takes it, else to OnException, else to ShowException.
+  void HandleException(TObject* Sender);
+  // Shows an exception: the crash reporter when one takes it, else the debug output.
+  void ShowException(const std::exception& E);
   bool Active() const { return active_; }
 
   bool ShowHint() const { return show_hint_; }
@@ -91,6 +95,10 @@ class TApplication : public TComponent {
 };
 
 extern TApplication* Application;
+
+// Shows an exception outside the application object: the crash reporter when one takes it,
+// else the debug output.
+void ShowException(const std::exception& E);
 
 // The control whose hint shows for `control`: it or the nearest parent with ShowHint on.
 TControl* GetHintControl(TControl* control);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/debug_output.h"
+#include "base/dispatcher.h"
 #include "classlib/application.h"
 #include "classlib/canvas.h"
 #include "classlib/error.h"
@@ -417,11 +418,11 @@ LRESULT TWinControl::MainWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
       WindowProc(m);
     else
       WndProc(m);
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (Application)
-      Application->HandleException(e);
+      Application->HandleException(this);
     else
-      base::DebugOutput(base::FromUtf8(std::string("Unhandled exception: ") + e.what()));
+      base::DebugOutput("Unhandled exception: " + base::ExceptionText(std::current_exception()));
   }
   return m.Result;
 }

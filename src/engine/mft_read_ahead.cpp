@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/thread_start.h"
+
 namespace vt::engine {
 
 MftReadAhead::MftReadAhead(const TMftReader& reader, uint64_t count, size_t chunk_records)
@@ -10,7 +12,8 @@ MftReadAhead::MftReadAhead(const TMftReader& reader, uint64_t count, size_t chun
       chunk_records_(std::max<size_t>(1, chunk_records)),
       chunks_(static_cast<size_t>((count + chunk_records_ - 1) / chunk_records_)) {
   for (auto& b : buffers_) b.resize(chunk_records_ * reader_.RecordSize());
-  thread_ = std::thread([this] { Run(); });
+  // Started through the thread wrapper: named, and a fault or exception on it is reported.
+  thread_ = base::StartThread("MFT read-ahead", [this] { Run(); });
 }
 
 MftReadAhead::~MftReadAhead() {

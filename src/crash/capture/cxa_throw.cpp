@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "crash/core/memory_image.h"
 #include "crash/core/stack_raw_list.h"
 
 namespace vt::crash {
@@ -23,6 +24,7 @@ struct ThreadThrows {
   int next = 0;
   uint64_t stack_low = 0, stack_high = 0;  // 0, 0 until known
   bool stack_known = false;
+  bool scanning = false;  // ScanToFrameChain runs
 };
 
 thread_local ThreadThrows t_throws;
@@ -57,6 +59,41 @@ int WalkFramePointers(const ThreadThrows& t, const uint64_t* frame, uint64_t* ou
   return count;
 }
 
+bool InStack(const ThreadThrows& t, uint64_t at) {
+  return at >= t.stack_low && at + 16 <= t.stack_high && (at & 7) == 0;
+}
+
+// A saved frame pointer at `slot`: it and the one it leads to go up the stack, each with a
+// return address beside it.
+bool StartsFrameChain(const ThreadThrows& t, const ProcessImage& image, const uint64_t* slot) {
+  const uint64_t at = reinterpret_cast<uint64_t>(slot);
+  const uint64_t next = slot[0];
+  if (!InStack(t, at) || !InStack(t, next) || next <= at) return false;
+  const auto* outer = reinterpret_cast<const uint64_t*>(next);
+  return IsReturnAddressCandidate(image, slot[1]) && InStack(t, outer[0]) && outer[0] > next &&
+         IsReturnAddressCandidate(image, outer[1]);
+}
+
+// The throw came from code that keeps no frame pointer (the C++ library's throw helpers use
+// the register for data): the words above the throw entry's frame are scanned for return
+// addresses until a frame chain starts again, which is then followed.
+int ScanToFrameChain(const ThreadThrows& t, const uint64_t* frame, uint64_t* out, int limit,
+                     uint64_t* scanned) {
+  constexpr int kScanWords = 2048;
+  const ProcessImage image;
+  int count = 1;  // out[0], the throw site, is known
+  for (const uint64_t* slot = frame + 2; count < limit && slot < frame + 2 + kScanWords &&
+                                         InStack(t, reinterpret_cast<uint64_t>(slot));
+       ++slot) {
+    if (StartsFrameChain(t, image, slot))
+      return count + WalkFramePointers(t, slot, out + count, limit - count);
+    if (!IsReturnAddressCandidate(image, *slot)) continue;
+    *scanned |= uint64_t(1) << count;
+    out[count++] = *slot;
+  }
+  return count;
+}
+
 __attribute__((noinline)) void Record(void* object, uint64_t address, const uint64_t* frame) {
   ThreadThrows& t = t_throws;
   if (!t.stack_known) LearnStack(t);
@@ -66,8 +103,21 @@ __attribute__((noinline)) void Record(void* object, uint64_t address, const uint
   r.address = address;
   // The first saved return address is the throw site itself: the callers start after it.
   uint64_t frames[kMaxThrowFrames + 1];
-  const int n = WalkFramePointers(t, frame, frames, kMaxThrowFrames + 1);
+  uint64_t scanned = 0;
+  int n = WalkFramePointers(t, frame, frames, kMaxThrowFrames + 1);
+  // The scan allocates: a throw inside it (memory exhausted) is not recorded again.
+  if (n == 1 && !t.scanning) {
+    t.scanning = true;
+    try {
+      n = ScanToFrameChain(t, frame, frames, kMaxThrowFrames + 1, &scanned);
+    } catch (...) {
+      scanned = 0;
+      n = 1;
+    }
+    t.scanning = false;
+  }
   r.count = n > 0 ? n - 1 : 0;
+  r.scanned = scanned >> 1;
   for (int i = 0; i < r.count; ++i) r.frames[i] = frames[i + 1];
 }
 
@@ -109,7 +159,8 @@ const void* ThrownObject(const std::exception_ptr& error) {
 
 std::string PreparedThrowStack(const ThrowRecord& record) {
   std::vector<RawStackEntry> entries;
-  for (int i = record.count - 1; i >= 0; --i) entries.push_back({true, record.frames[i]});
+  for (int i = record.count - 1; i >= 0; --i)
+    entries.push_back({((record.scanned >> i) & 1) == 0, record.frames[i]});
   entries.push_back({true, record.address});
   return EncodeRawStack(entries, 8);
 }

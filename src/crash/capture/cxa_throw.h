@@ -18,6 +18,9 @@ struct ThrowRecord {
   uint64_t address = 0;          // the return address of the throwing call
   int count = 0;                 // frames[0] is the throw site's caller, then further out
   uint64_t frames[kMaxThrowFrames] = {};
+  // Bit i: frames[i] was found by scanning the stack above code that keeps no frame pointer
+  // (a library's throw helper), so the walker checks it rather than trusts it.
+  uint64_t scanned = 0;
 };
 
 // Switches the recording on or off (off by default, so that a program or test without the

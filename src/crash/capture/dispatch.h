@@ -30,6 +30,7 @@ struct FaultSignal {
   uint64_t fault_address = 0; // si_addr
   bool write = false;         // a write access (from the page-fault error code)
   bool near_guard = false;    // the address lies at a thread's stack guard: a stack overflow
+  bool abort = false;         // SIGABRT that the process raised itself: the C library's abort
 };
 
 // What an intercept knows about a failure.

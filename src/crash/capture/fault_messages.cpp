@@ -3,6 +3,7 @@
 #include <csignal>
 #include <exception>
 
+#include "crash/capture/abort_message.h"
 #include "crash/core/memory_map.h"
 #include "crash/core/qel_exception.h"
 #include "crash/core/qel_numbers.h"
@@ -93,8 +94,14 @@ std::u16string FaultCodeMessage(uint32_t code, const FaultSignal& fault, uint64_
   }
 }
 
+std::u16string FaultMessage(const FaultSignal& fault, uint64_t address) {
+  if (!fault.abort) return FaultCodeMessage(FaultExceptionCode(fault), fault, address);
+  std::u16string printed = AbortMessage();
+  return printed.empty() ? u"Runtime error" : printed;
+}
+
 std::shared_ptr<RaisedObject> DescribeFault(const FaultSignal& fault, uint64_t address) {
-  const std::u16string message = FaultCodeMessage(FaultExceptionCode(fault), fault, address);
+  const std::u16string message = FaultMessage(fault, address);
   // Described as a thrown object of the reporter's class is, so both read alike in reports.
   return DescribeException(std::make_exception_ptr(QelException(message)));
 }

@@ -33,6 +33,10 @@ std::u16string AccessViolationText(uint64_t address, bool write, uint64_t access
 std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file,
                                    bool write, uint64_t accessed);
 
+// The message of a fault signal: FaultCodeMessage of its code, or for the C library's abort
+// the message it printed ("Runtime error" when it printed none).
+std::u16string FaultMessage(const FaultSignal& fault, uint64_t address);
+
 // The object that stands for a fault signal: the reporter's own exception class with the
 // message above. Runs on the handler thread.
 std::shared_ptr<RaisedObject> DescribeFault(const FaultSignal& fault, uint64_t address);

@@ -17,8 +17,11 @@ InterceptDispatch CurrentInterceptDispatch();
 // The origin codes of the intercepts.
 enum : uint8_t {
   kOriginTerminate = 2,        // the C++ run-time's abnormal termination
-  kOriginLoop = 5,             // escaped the main loop's work (a message, a posted call, a timer)
+  kOriginShowException = 3,    // shown through the class library's ShowException
+  kOriginAppShowException = 4, // shown through the application object's ShowException
+  kOriginLoop = 5,             // escaped the main loop's work or an event handler
   kOriginRunOnMain = 10,       // escaped a call that another thread ran on the main thread
+  kOriginRuntimeError = 11,    // the C library ended the program (abort, a failed assertion)
   kOriginFaultSignal = 14,     // a fault signal: a system exception that no object stands for
   kOriginThreadRoutine = 16,   // escaped a thread's routine
   kOriginThreadExecute = 17,   // escaped a thread object's Execute

@@ -16,18 +16,32 @@ void CancelCapture() {
   }
 }
 
+uint8_t OriginOf(base::EscapedFrom where) {
+  switch (where) {
+    case base::EscapedFrom::kSend:
+      return kOriginRunOnMain;
+    case base::EscapedFrom::kAppShowException:
+      return kOriginAppShowException;
+    case base::EscapedFrom::kShowException:
+      return kOriginShowException;
+    case base::EscapedFrom::kLoop:
+    case base::EscapedFrom::kHandleException:
+      break;
+  }
+  return kOriginLoop;
+}
+
 }  // namespace
 
 bool InterceptEscapedException(const std::exception_ptr& error, base::EscapedFrom where) {
   if (!CurrentInterceptDispatch()) return false;
-  if (where == base::EscapedFrom::kSend) {
-    if (IsAbortException(error)) return false;
-    DispatchCaughtException(error, kOriginRunOnMain, true);
-    return true;
+  if (IsAbortException(error)) {
+    // The abort class goes back to a sender and stops other work quietly.
+    return where != base::EscapedFrom::kSend;
   }
-  if (IsAbortException(error)) return true;  // the abort class stops its work quietly
-  CancelCapture();
-  DispatchCaughtException(error, kOriginLoop, true);
+  const uint8_t origin = OriginOf(where);
+  if (origin == kOriginLoop) CancelCapture();
+  DispatchCaughtException(error, origin, true);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "crash/capture/thread_pause.h"
 #include "crash/capture/trace_export.h"
 #include "crash/capture/watchdog.h"
+#include "crash/core/process_threads.h"
 #include "crash/core/qe_settings.h"
 
 namespace vt::crash {
@@ -24,6 +25,8 @@ void JoinHooks() {
 std::vector<InstallStep> ProgramInstallSteps() {
   std::vector<InstallStep> steps;
   steps.push_back({"hooks", JoinHooks, nullptr});
+  steps.push_back({"symbol maps", [] { UseSymbolMapsForDisassembly(true); },
+                   [] { UseSymbolMapsForDisassembly(false); }});
   steps.push_back({"presentation", InstallBoxPresentation, UninstallBoxPresentation});
   steps.push_back({"watchdog",
                    [] {

@@ -9,11 +9,12 @@
 #include <cerrno>
 
 #include "crash/capture/alternate_stack.h"
+#include "crash/capture/signal_mask.h"
 
 namespace vt::crash {
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 // The page-fault error code's bit for a write access.
 constexpr uint64_t kPageFaultWrite = 2;
@@ -24,6 +25,8 @@ bool g_installed = false;
 // ends the process at once rather than wait behind a handling that may need what the second
 // thread holds.
 std::atomic<pid_t> g_fault_owner{0};
+// Set by an intercept that has reported the failure and now aborts: that abort is no news.
+std::atomic<bool> g_abort_expected{false};
 
 __attribute__((tls_model("initial-exec"))) thread_local bool t_in_handler = false;
 
@@ -42,11 +45,18 @@ void EndWithSignal(int signo) {
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
+// abort() sends SIGABRT to its own thread; a SIGABRT from another process is an outside request.
+bool RaisedByThisProcess(const siginfo_t* info) {
+  return info && (info->si_code == SI_TKILL || info->si_code == SI_USER) &&
+         info->si_pid == getpid();
+}
+
 FaultSignal DescribeSignalInfo(int signo, const siginfo_t* info, const ucontext_t* uc,
                                uint64_t stack_pointer) {
   FaultSignal fault;
   fault.signo = signo;
   fault.code = info ? info->si_code : 0;
+  fault.abort = signo == SIGABRT && RaisedByThisProcess(info);
   const bool from_kernel = info && info->si_code > 0;
   if (from_kernel && (signo == SIGSEGV || signo == SIGBUS)) {
     fault.fault_address = reinterpret_cast<uint64_t>(info->si_addr);
@@ -66,7 +76,9 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
   InterceptDispatch dispatch = CurrentInterceptDispatch();
   // A fault inside the handling of this thread's own fault, or while another thread's fault
   // is being handled: no second report.
-  const bool first = !t_in_handler && g_fault_owner.compare_exchange_strong(none, self);
+  const bool expected_abort = signo == SIGABRT && g_abort_expected.load();
+  const bool first = !expected_abort && !t_in_handler &&
+                     g_fault_owner.compare_exchange_strong(none, self);
   if (first && dispatch) {
     t_in_handler = true;
     const auto* uc = static_cast<const ucontext_t*>(ucontext);
@@ -79,7 +91,7 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
     args.stack_pointer = context.rsp;
     args.frame_pointer = context.rbp;
     args.context = uc ? &context : nullptr;
-    args.origin = kOriginFaultSignal;
+    args.origin = args.fault.abort ? kOriginRuntimeError : kOriginFaultSignal;
     args.in_signal_handler = true;
     dispatch(args);
   }
@@ -100,9 +112,12 @@ CpuContext ContextFromSignal(const void* ucontext) {
   return c;
 }
 
+void ExpectAbort() { g_abort_expected.store(true); }
+
 bool InstallSignalHandlers() {
   EnsureAlternateStack();
   if (g_installed) return true;
+  KeepFaultSignalsUnblocked(true);
   struct sigaction action{};
   action.sa_sigaction = &HandleFault;
   // SA_NODEFER: a fault inside the handler comes back to it, which ends the process at once.
@@ -118,6 +133,7 @@ bool InstallSignalHandlers() {
 void UninstallSignalHandlers() {
   if (!g_installed) return;
   for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  KeepFaultSignalsUnblocked(false);
   g_installed = false;
 }
 

@@ -1,7 +1,8 @@
-// The fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL): caught on the thread's alternate stack,
-// described, dispatched as a failure that cannot continue, and then raised again with the
-// system's default action, so that the exit status and the core dump stay what they would
-// have been without the reporter.
+// The fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL) and SIGABRT: caught on the thread's
+// alternate stack, described, dispatched as a failure that cannot continue, and then raised
+// again with the system's default action, so that the exit status and the core dump stay what
+// they would have been without the reporter. A SIGABRT the process raised itself is the C
+// library's abort (origin 11); one sent by another process is an external exception.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ namespace vt::crash {
 bool InstallSignalHandlers();
 // Puts back the actions found at install.
 void UninstallSignalHandlers();
+
+// The next abort of the process follows a failure that was already reported (the abnormal
+// termination aborts after its report): it ends the process without a second report.
+void ExpectAbort();
 
 // The registers of a signal's user context.
 CpuContext ContextFromSignal(const void* ucontext);

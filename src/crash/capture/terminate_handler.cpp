@@ -6,6 +6,7 @@
 
 #include "crash/capture/exception_dispatch.h"
 #include "crash/capture/intercept_dispatch.h"
+#include "crash/capture/signal_handler.h"
 #include "crash/core/qel_exception.h"
 
 namespace vt::crash {
@@ -22,6 +23,7 @@ std::atomic<bool> g_terminating{false};
     if (!error) error = std::make_exception_ptr(BcbTermination());
     DispatchCaughtException(error, kOriginTerminate, false);
   }
+  ExpectAbort();
   std::abort();
 }
 

@@ -4,17 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "crash/core/disasm_listing.h"
 #include "crash/core/disasm_process.h"
+#include "crash/core/map_file_hooks.h"
 #include "crash/core/memory_image.h"
 #include "crash/core/safe_read.h"
 #include "crash/core/stack_symbols.h"
 #include "crash/core/stack_walker.h"
-#include "crash/core/thread_snapshot.h"
 #include "crash/core/thread_names.h"
+#include "crash/core/thread_snapshot.h"
 
 namespace vt::crash {
 
@@ -116,12 +118,23 @@ std::string ProcessThreads::ReadStack(uint64_t address, size_t limit) {
   return {};
 }
 
+namespace {
+std::atomic<bool> g_symbol_maps{false};
+}  // namespace
+
+void UseSymbolMapsForDisassembly(bool on) {
+  g_symbol_maps.store(on);
+}
+
 std::string ProcessThreads::Disassembly(uint64_t entry, uint64_t address, int limit) {
   if (entry == 0) return {};
   const MemorySnapshot snapshot = SnapshotReadableMemory();
   const ProcessMemory memory(&snapshot);
-  const FunctionParser parser(memory, X86Mode::Bits64, ProcessEnvironment());
+  const bool maps = g_symbol_maps.load();
+  const FunctionParser parser(memory, X86Mode::Bits64,
+                              maps ? SymbolMapEnvironment() : ProcessEnvironment());
   ListingOptions options;
+  if (maps) options.lineOf = SymbolMapLineSource();
   options.exceptionAddress = address;
   options.limit = limit > 0 ? size_t(limit) : 0;
   return ParseFunctionListing(parser, entry, options);

@@ -18,6 +18,10 @@ struct StackTextOptions {
   bool hide_ugly_items = false, show_rel_addrs = true, show_rel_lines = true;
 };
 
+// The report's disassembly names call targets and numbers its lines from the program's symbol
+// data once the start-up switches this on; until then only exported names are known.
+void UseSymbolMapsForDisassembly(bool on);
+
 class ProcessThreads final : public ThreadSource {
  public:
   ProcessThreads() : ProcessThreads(StackTextOptions()) {}

@@ -288,7 +288,7 @@ std::string CpuRegistersText(const CpuContext& c) {
       {"rax", c.rax}, {"rbx", c.rbx}, {"rcx", c.rcx}, {"rdx", c.rdx}, {"rsi", c.rsi},
       {"rdi", c.rdi}, {"r8 ", c.r8},  {"r9 ", c.r9},  {"r10", c.r10}, {"r11", c.r11},
       {"r12", c.r12}, {"r13", c.r13}, {"r14", c.r14}, {"r15", c.r15}, {"rip", c.rip},
-      {"rsp", c.rsp}, {"rbp", c.rbp}};
+      {"rsp", c.rsp}, {"rbp", c.rbp}, {"efl", c.eflags}};
   std::string text;
   for (const auto& [name, value] : registers)
     text += (text.empty() ? "" : "\r\n") + std::string(name) + " = " + Hex(value, 16);

@@ -165,13 +165,31 @@ std::u16string ThreadDisplayName(uint32_t thread_id, bool crashed_or_main) {
   const ThreadNameEntry* entry = nullptr;
   for (const ThreadNameEntry& e : r.entries)
     if (e.thread_id == thread_id) entry = &e;
-  if (entry == nullptr) return u"thread " + HexId(thread_id);
+  if (entry == nullptr) {
+    hold.unlock();
+    const std::u16string system = SystemThreadName(thread_id);
+    return system.empty() ? u"thread " + HexId(thread_id)
+                          : system + u" (" + HexId(thread_id) + u")";
+  }
   if (!crashed_or_main && IsServiceThreadName(entry->name)) return {};
   if (!entry->name.empty() && entry->name != u"-")
     return entry->name + u" (" + HexId(thread_id) + u")";
   std::u16string text = u"thread " + HexId(thread_id);
   if (!entry->class_name.empty()) text += u" (" + entry->class_name + u")";
   return text;
+}
+
+std::u16string SystemThreadName(uint32_t thread_id) {
+  const auto comm = [](const std::string& path) {
+    std::ifstream in(path);
+    std::string name;
+    std::getline(in, name);
+    return name;
+  };
+  const std::string name = comm("/proc/self/task/" + std::to_string(thread_id) + "/comm");
+  // A thread nobody named carries the program's name: that says nothing about it.
+  if (name.empty() || name == comm("/proc/self/comm")) return {};
+  return base::FromUtf8(name);
 }
 
 void BeginThreadNamesShutdown() { TheRegistry().shutting_down = true; }

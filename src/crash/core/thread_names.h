@@ -46,10 +46,15 @@ std::optional<ThreadNameEntry> FindThreadNameEntryWithin(uint32_t thread_id,
                                                          std::chrono::milliseconds wait);
 
 // The name a report shows for a thread: "name ($id)" for a registered name other than "-",
-// else "thread $id" with " (class)" when the entry has a class name. The reporter's own
+// else "thread $id" with " (class)" when the entry has a class name. A thread without an entry
+// (one a library started) shows the name the system has for it, when it has one of its own. The reporter's own
 // service threads give "" (no report entry) unless `crashed_or_main`. When the registry is
 // busy for 50 ms the name is "thread $id".
 std::u16string ThreadDisplayName(uint32_t thread_id, bool crashed_or_main);
+
+// The name the system has for a thread of this process (what a library gave it), or "" when
+// it only carries the program's name or is gone.
+std::u16string SystemThreadName(uint32_t thread_id);
 
 // The calling thread's kernel id.
 uint32_t CurrentThreadId();

@@ -61,6 +61,16 @@ class Cursor {
 };
 
 constexpr Entry kMovsxd{"movsxd", {kGv, kEd, kNone}, 0, 0};
+// The register forms of the low and high quadword loads (0F 12, 0F 16 without a prefix) move
+// between two registers' halves and have names of their own.
+constexpr Entry kMovhlps{"movhlps", {kVx, kWx, kNone}, 0, 0};
+constexpr Entry kMovlhps{"movlhps", {kVx, kWx, kNone}, 0, 0};
+constexpr uint8_t kMovlpsRow = 2, kMovhpsRow = 6;
+
+// swapgs (0F 01 F8) is the one instruction of its group that 32-bit code lacks.
+bool IsSwapgs(uint16_t opcode, const OperandLayout& lay) {
+  return opcode == 0x0F01 && lay.mod == 3 && (lay.reg & 7) == 7 && (lay.rm & 7) == 0;
+}
 
 bool IsPrefix(uint8_t b) {
   switch (b) {
@@ -149,9 +159,11 @@ class Decoder {
   bool Decode() {
     uint8_t b;
     if (!ReadPrefixes(&b)) return false;
+    if (IsVexStart(b)) return DecodeVex(b);
     const Entry* entry;
     if (b == 0x0F) {
       if (!cursor_.Byte(&b)) return false;
+      if (b == 0x38 || b == 0x3A) return DecodeThreeByte(b == 0x38 ? 2 : 3);
       out_.opcode = 0x0F00 | b;
       entry = &TwoByteEntry(b);
     } else {
@@ -170,7 +182,14 @@ class Decoder {
       if (!entry->name) return false;
       inherited |= entry->attr & (kInvalid64 | kOnly64 | kDefault64);
     }
+    if (lay.mod == 3 && entry == &PrefixRow(kMovlpsRow)[0]) entry = &kMovhlps;
+    if (lay.mod == 3 && entry == &PrefixRow(kMovhpsRow)[0]) entry = &kMovlhps;
     if ((entry->attr & kFpuRm) && !FpuRegisterRow(entry->index).names[lay.rm & 7]) return false;
+    if (IsSwapgs(out_.opcode, lay) && !Is64()) return false;
+    // xabort and xbegin are C6 F8 and C7 F8 exactly.
+    if ((out_.opcode == 0xC6 || out_.opcode == 0xC7) && lay.mod == 3 && (lay.reg & 7) == 7 &&
+        (lay.rm & 7) != 0)
+      return false;
     if ((inherited & kInvalid64) && Is64()) return false;
     if ((inherited & kOnly64) && !Is64()) return false;
     if ((entry->attr & kMmxXmm) && pre_.p66) lay.mandatory66 = true;
@@ -180,6 +199,89 @@ class Decoder {
     if (!CheckOperandForms(*entry)) return false;
     if (!ReadImmediates(*entry)) return false;
     if (out_.opcode == 0x0F0F && !IsValid3DNowSuffix(uint8_t(lay.immediate))) return false;
+    return Finish();
+  }
+
+  // 0F 38 xx and 0F 3A xx: always a ModRM byte; the 0F 3A map ends in an 8-bit immediate.
+  bool DecodeThreeByte(int map) {
+    uint8_t op;
+    if (!cursor_.Byte(&op)) return false;
+    out_.opcode = uint16_t((map == 2 ? 0x3800 : 0x3A00) | op);
+    const int prefix = pre_.rep == 0xF3 ? 3 : pre_.rep == 0xF2 ? 2 : pre_.p66 ? 1 : 0;
+    const Entry& entry = ThreeByteEntry(map, op, prefix);
+    if (!entry.name || !ReadModrm()) return false;
+    auto& lay = out_.layout;
+    // 66 is an operand-size prefix for the general-register forms, else part of the opcode.
+    const bool general = entry.op[0] == kGv || entry.op[0] == kGy || entry.op[0] == kMy ||
+                         entry.op[0] == kEd || entry.op[0] == kEy;
+    lay.mandatory66 = prefix == 1 && !general;
+    lay.mandatoryF2 = prefix == 2;
+    lay.mandatoryF3 = prefix == 3;
+    lay.entry = &entry;
+    SetSizes(0);
+    if (lay.mod != 3 && !ReadAddress()) return false;
+    if (!CheckOperandForms(entry) || !ReadImmediates(entry)) return false;
+    return Finish();
+  }
+
+  // C4 and C5 (VEX) and 62 (EVEX) start a prefix in 64-bit mode; in 32-bit mode only when the
+  // next byte would be a register form of LES, LDS or BOUND, which cannot exist.
+  bool IsVexStart(uint8_t b) const {
+    if (b != 0xC4 && b != 0xC5 && b != 0x62) return false;
+    if (Is64()) return true;
+    uint8_t next = 0;
+    return memory_.Read(cursor_.Here(), &next, 1) && next >= 0xC0;
+  }
+
+  bool DecodeVex(uint8_t first) {
+    if (pre_.p66 || pre_.rep || pre_.rex || pre_.lock) return false;
+    uint8_t p0 = 0, p1 = 0, p2 = 0;
+    if (!cursor_.Byte(&p0)) return false;
+    int map = 1;
+    uint8_t rxb = 0, w = 0, vvvv = 0, pp = 0;
+    if (first == 0xC5) {
+      rxb = uint8_t(((~p0) >> 5) & 4);
+      vvvv = uint8_t(((~p0) >> 3) & 15);
+      pp = p0 & 3;
+    } else {
+      if (!cursor_.Byte(&p1)) return false;
+      if (first == 0x62 && (!cursor_.Byte(&p2) || (p1 & 4) == 0 || (p0 & 8) != 0)) return false;
+      map = first == 0xC4 ? (p0 & 31) : (p0 & 7);
+      const bool known =
+          first == 0xC4 ? (map >= 1 && map <= 3) : (map >= 1 && map <= 6 && map != 4);
+      if (!known) return false;
+      rxb = uint8_t(((~p0) >> 5) & 7);
+      w = p1 >> 7;
+      vvvv = uint8_t(((~p1) >> 3) & 15);
+      pp = p1 & 3;
+    }
+    pre_.rex = Is64() ? uint8_t(0x40 | (w << 3) | rxb) : 0;
+    uint8_t op;
+    if (!cursor_.Byte(&op)) return false;
+    out_.opcode = uint16_t(map == 1   ? 0x0F00 | op
+                           : map == 2 ? 0x3800 | op
+                           : map == 3 ? 0x3A00 | op
+                                      : (map << 8) | op);
+    auto& lay = out_.layout;
+    lay.vex = true;
+    lay.vvvv = Is64() ? vvvv : vvvv & 7;
+    SetSizes(0);
+    if (w && Is64()) lay.operandSize = 8;
+    const bool modrm = !(map == 1 && op == 0x77);  // vzeroupper and vzeroall have none
+    if (modrm && !ReadModrm()) return false;
+    if (modrm && lay.mod != 3 && !ReadAddress()) return false;
+    lay.entry = &VexEntry(first == 0x62, map, op, pp, lay.reg & 7);
+    if (VexHasImmediate(map, op)) {
+      immOffset_ = cursor_.pos();
+      if (!cursor_.Signed(1, &lay.immediate)) return false;
+      lay.immediateSize = 1;
+      immSize_ = 1;
+    }
+    return Finish();
+  }
+
+  bool Finish() {
+    auto& lay = out_.layout;
     if (cursor_.pos() > kMaxLength) return false;
     out_.next = out_.codeAddress + cursor_.pos();
     lay.prefixLock = pre_.lock;

@@ -46,6 +46,8 @@ struct OperandLayout {
   uint8_t displacementSize = 0;
   int64_t immediate = 0, immediate2 = 0;  // immediate2: ENTER's level, far pointer's selector
   uint8_t immediateSize = 0;
+  bool vex = false;             // VEX or EVEX encoded: its text is its name
+  uint8_t vvvv = 0;             // the register the VEX or EVEX prefix names
   const void* entry = nullptr;  // the opcode table entry that decoded it
 };
 

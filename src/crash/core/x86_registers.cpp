@@ -27,6 +27,13 @@ class Tracker {
 
   void Apply() {
     uint16_t op = ins_.opcode;
+    if (lay_.vex) {
+      // Its operands are not decoded: whatever general register it names may have changed.
+      Forget(lay_.reg);
+      if (lay_.mod == 3) Forget(lay_.rm);
+      Forget(lay_.vvvv);
+      return;
+    }
     if (op >= 0xB8 && op <= 0xBF) {
       Set((op & 7) | ((lay_.rex & 1) << 3), uint64_t(lay_.immediate));
     } else if (op == 0xC7 && lay_.mod == 3) {

@@ -88,8 +88,10 @@ constexpr GroupRow kGroups[] = {
         {E("inc", kEv), E("dec", kEv), A("call", kDefault64, kEv), X,
          A("jmp", kDefault64, kEv), X, A("push", kDefault64, kEv), X}),
     Uniform({"pop", 0, 0, 0, 0, 0, 0, 0}, kEv, kNone, kDefault64),  // 14: 8F
-    Uniform({"mov", 0, 0, 0, 0, 0, 0, 0}, kEb, kIb),                 // 15: C6
-    Uniform({"mov", 0, 0, 0, 0, 0, 0, 0}, kEv, kIz),                 // 16: C7
+    Row({E("mov", kEb, kIb), X, X, X, X, X, X, X},  // 15: C6 (C6 F8: xabort)
+        {E("mov", kEb, kIb), X, X, X, X, X, X, E("xabort", kIb)}),
+    Row({E("mov", kEv, kIz), X, X, X, X, X, X, X},  // 16: C7 (C7 F8: xbegin)
+        {E("mov", kEv, kIz), X, X, X, X, X, X, E("xbegin", kJz)}),
     Fpu(kMd, {"fadd", "fmul", "fcom", "fcomp", "fsub", "fsubr", "fdiv", "fdivr"},  // 17: D8
         ArithST0),
     Row({E("fld", kMd), X, E("fst", kMd), E("fstp", kMd), E("fldenv", kM), E("fldcw", kMw),  // 18: D9
@@ -121,8 +123,7 @@ constexpr GroupRow kGroups[] = {
          E("verw", kEw), X, X}),
     Row({E("sgdt", kM), E("sidt", kM), E("lgdt", kM), E("lidt", kM), E("smsw", kEw), X,  // 26
          E("lmsw", kEw), E("invlpg", kMb)},
-        {X, F(9, kNone, kOnly64), F(10, kNone, kOnly64), X, E("smsw", kEv), X, E("lmsw", kEw),
-         F(11, kNone, kOnly64)}),
+        {X, F(9), F(10), X, E("smsw", kEv), X, E("lmsw", kEw), F(11)}),
     Uniform({0, 0, 0, 0, "bt", "bts", "btr", "btc"}, kEv, kIb),  // 27: 0F BA
     Row({X, A("cmpxchg8b/cmpxchg16b", kRexWName, kMq), X, X, X, X, X, X},  // 28: 0F C7
         {X, X, X, X, X, X, E("rdrand", kEv), E("rdseed", kEv)}),

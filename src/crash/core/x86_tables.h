@@ -69,6 +69,16 @@ const GroupRow& Group(uint8_t index);
 const Entry* PrefixRow(uint8_t index);  // four entries: none, 66, F2, F3
 const FpuRow& FpuRegisterRow(uint8_t index);
 
+// The entry of 0F 38 xx (map 2) or 0F 3A xx (map 3) under a mandatory prefix (0 none, 1 66,
+// 2 F2, 3 F3); an invalid one has no name.
+const Entry& ThreeByteEntry(int map, uint8_t opcode, int prefix);
+// The entry of a VEX or EVEX encoded instruction: its name alone (operands are not shown).
+// map: 1 0F, 2 0F 38, 3 0F 3A, 5 and 6 the half-precision maps; pp as in the prefix; reg the
+// ModRM reg field, for the groups.
+const Entry& VexEntry(bool evex, int map, uint8_t opcode, int pp, int reg);
+// Whether a VEX or EVEX instruction of that map and opcode ends in an 8-bit immediate.
+bool VexHasImmediate(int map, uint8_t opcode);
+
 // The flag word of an entry: bits 3-5 ModRM (0 none, 1 group, 2 present), bits 10-11 immediate
 // size (1 byte, 2 bytes, 3 operand size), bit 12 relative branch, 0xFFFF invalid.
 uint16_t FlagWord(const Entry& entry);

@@ -139,7 +139,8 @@ bool ExceptionBox::PreTranslate(MSG& msg) {
 }
 
 void ExceptionBox::CopyReport() {
-  SetClipboardText(request_.facts.auto_show_bug_rep ? request_.bug_report : request_.message);
+  SetClipboardText(request_.facts.auto_show_bug_rep ? request_.bug_report
+                                                    : request_.exception_message);
 }
 
 void ExceptionBox::DestroyBoxWindow() {

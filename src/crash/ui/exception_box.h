@@ -26,6 +26,7 @@ struct BoxRequest {
   int32_t auto_delay = 0;       // seconds
   std::u16string title;         // the caption bar (the program's name in a message box)
   std::u16string message;       // as shown, before the line breaks are put in
+  std::u16string exception_message;  // the exception's own, for Ctrl+C
   std::array<std::u16string, kBtnCount> captions;  // by button code
   ReportParts report;
   std::u16string bug_report;    // the whole text, for Ctrl+C with the report open

@@ -132,6 +132,7 @@ Fields ExceptionBoxFields(TIQEException& e, int mode, const BoxClientOptions& op
   f.Set("title", Utf8(message_box ? program
                                   : PutExceptionVars(e.TitleBar(), e.QueryExceptClass(), e.QueryExceptMessage())));
   f.Set("message", Utf8(ShownMessage(e, mode)));
+  f.Set("exception_message", Utf8(e.QueryExceptMessage()));
   if (!options.link_url.empty()) f.Set("link_url", options.link_url);
   AddReportFields(e, f);
   return f;

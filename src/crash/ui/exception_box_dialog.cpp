@@ -69,6 +69,7 @@ BoxRequest Request(const Fields& f) {
   r.auto_delay = Number(f, "AutoDelay");
   r.title = Text(f, "title");
   r.message = Text(f, "message");
+  r.exception_message = Text(f, "exception_message");
   r.report = Report(f);
   r.bug_report = Text(f, "bug_report");
   return r;

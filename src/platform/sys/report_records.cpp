@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace vt::sys {
@@ -136,6 +138,8 @@ ProcessRecord ReadProcess(const fs::path& dir, uint32_t pid) {
 std::vector<ModuleRecord> ParseModuleMaps(const std::string& maps) {
   std::vector<ModuleRecord> modules;
   std::map<std::string, size_t> seen;
+  // Fonts, caches, locale files and shared memory are mapped too, but only code is a module.
+  std::set<std::string> executable;
   std::istringstream in(maps);
   for (std::string line; std::getline(in, line);) {
     unsigned long long start = 0, end = 0, offset = 0, inode = 0;
@@ -146,6 +150,7 @@ std::vector<ModuleRecord> ParseModuleMaps(const std::string& maps) {
       continue;
     const std::string path = line.substr(size_t(name_at));
     if (path.empty() || path[0] != '/') continue;
+    if (perms[2] == 'x') executable.insert(path);
     const auto it = seen.find(path);
     if (it != seen.end()) {
       modules[it->second].base = std::min<uint64_t>(modules[it->second].base, start);
@@ -157,16 +162,35 @@ std::vector<ModuleRecord> ParseModuleMaps(const std::string& maps) {
     seen[path] = modules.size();
     modules.push_back(std::move(m));
   }
+  std::erase_if(modules,
+                [&](const ModuleRecord& m) { return !executable.count(m.folder + m.file_name); });
   std::stable_sort(modules.begin(), modules.end(),
                    [](const ModuleRecord& a, const ModuleRecord& b) { return a.base < b.base; });
   return modules;
 }
 
+namespace {
+
+// False only for a file that can be read and is no ELF image; a file deleted since it was
+// mapped (a program updated while it runs) keeps its place.
+bool MaybeElfImage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  char magic[4] = {};
+  return !in.read(magic, sizeof magic) || std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+}
+
+}  // namespace
+
 std::vector<ModuleRecord> CollectModules(const std::string& root) {
   std::ifstream in(root + "/proc/self/maps");
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseModuleMaps(text.str());
+  std::vector<ModuleRecord> modules = ParseModuleMaps(text.str());
+  std::erase_if(modules, [&](const ModuleRecord& m) {
+    return !MaybeElfImage(root + m.folder + m.file_name);
+  });
+  return modules;
 }
 
 std::string PriorityText(int nice, int policy) {

@@ -36,6 +36,36 @@ TEST_F(ThrowRecords, AThrowIsRecordedWithItsSiteAndItsCallers) {
   EXPECT_TRUE(InFunction(record.frames[0], &CallThrowDeep));
 }
 
+// The library's throw helpers keep no frame pointer: their callers are found in the stack.
+TEST_F(ThrowRecords, AThrowFromTheLibrarysHelpersKeepsTheCallersOfTheHelper) {
+  const struct {
+    const char* name;
+    void (*outer)();
+    void (*inner)();
+  } cases[] = {
+      {"std::__throw_runtime_error", &testing::CallCallLibraryThrow, &testing::CallLibraryThrow},
+      {"vector::at", &testing::CallCallVectorAt, &testing::CallVectorAt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrowRecord record;
+    bool found = false;
+    try {
+      c.outer();
+    } catch (const std::exception&) {
+      found = FindThrowRecord(ThrownObject(std::current_exception()), &record);
+    }
+    ASSERT_TRUE(found);
+    bool inner = false, outer = false;
+    for (int i = 0; i < record.count; ++i) {
+      inner = inner || InFunction(record.frames[i], c.inner);
+      outer = outer || InFunction(record.frames[i], c.outer);
+    }
+    EXPECT_TRUE(inner);
+    EXPECT_TRUE(outer);
+  }
+}
+
 TEST_F(ThrowRecords, ThePreparedStackEndsWithTheThrowSite) {
   std::string prepared;
   try {

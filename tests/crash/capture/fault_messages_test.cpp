@@ -1,10 +1,14 @@
 #include "crash/capture/fault_messages.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "base/text.h"
+#include "crash/capture/abort_message.h"
 
 namespace vt::crash {
 namespace {
@@ -86,6 +90,61 @@ TEST(FaultMessages, TheFaultIsDescribedAsTheReportersOwnException) {
   ASSERT_TRUE(object);
   EXPECT_EQ(base::ToUtf8(ExceptionClassText(object.get())), "vt::crash::QelException");
   EXPECT_EQ(base::ToUtf8(ExceptionMessageText(object.get())), "Division by zero.");
+}
+
+TEST(FaultMessages, TheCLibrarysAbortIsARuntimeErrorAndASentAbortAnExternalException) {
+  FaultSignal abort{SIGABRT, SI_TKILL, 0, false, false, true};
+  // This process has not aborted: the C library has printed nothing.
+  EXPECT_EQ(base::ToUtf8(FaultMessage(abort, 0)), "Runtime error");
+  FaultSignal sent{SIGABRT, SI_USER, 0, false, false, false};
+  EXPECT_EQ(base::ToUtf8(FaultMessage(sent, 0)), "External exception E0000006");
+}
+
+// An abort-message record at the end of a page whose successor is not mapped.
+class AbortRecord {
+ public:
+  AbortRecord() {
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* base = static_cast<char*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    munmap(base + page, page);
+    page_ = base;
+    end_ = base + page;
+  }
+  ~AbortRecord() { munmap(page_, end_ - page_); }
+  uint64_t Put(uint32_t size, const std::string& text) {
+    char* at = end_ - sizeof size - text.size();
+    std::memcpy(at, &size, sizeof size);
+    std::memcpy(at + sizeof size, text.data(), text.size());
+    return reinterpret_cast<uint64_t>(at);
+  }
+
+ private:
+  char* page_;
+  char* end_;
+};
+
+TEST(FaultMessages, TheAbortMessageIsReadWithoutTrustingItsRecord) {
+  struct Case {
+    const char* name;
+    uint32_t size;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a message and its line end", 64, std::string("free(): double free detected\n\0", 30),
+       "free(): double free detected"},
+      {"a size far beyond the mapping", 0xffffffff, std::string("short\n\0", 7), "short"},
+      {"a size that holds no text", 4, std::string("ignored\0", 8), ""},
+      {"a size of nothing", 0, std::string("ignored\0", 8), ""},
+      {"a text without its end", 0xffffffff, "unended", "unended"},
+  };
+  AbortRecord record;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(base::ToUtf8(AbortMessageAt(record.Put(c.size, c.text))), c.message);
+  }
+  EXPECT_EQ(AbortMessageAt(0), u"");
 }
 
 }  // namespace

@@ -129,11 +129,12 @@ TEST(ReportedFaults, AWorkersUncaughtExceptionIsReportedFromItsThrowSite) {
     base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
   });
   ASSERT_TRUE(testing::ExitedWith(result, 0)) << result.status;
-  // The worker's stack was unwound before the report: its items come from the throw.
+  // The worker's stack was unwound before the report: its items come from the throw, with
+  // their names demangled.
   const std::vector<std::string> top = SectionLines(result.output, "qa worker (", 2);
   ASSERT_EQ(top.size(), 2u) << result.output;
-  EXPECT_NE(top[0].find("testing9ThrowDeep"), std::string::npos) << top[0];
-  EXPECT_NE(top[1].find("testing13CallThrowDeep"), std::string::npos) << top[1];
+  EXPECT_NE(top[0].find("vt::crash::testing::ThrowDeep()"), std::string::npos) << top[0];
+  EXPECT_NE(top[1].find("vt::crash::testing::CallThrowDeep()"), std::string::npos) << top[1];
 }
 
 // A box that faults while the handler thread shows it.

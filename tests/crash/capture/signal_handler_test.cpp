@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "child_process.h"
@@ -29,6 +30,7 @@ void Record(const DispatchArgs& a) {
   WriteNumber(a.fault.fault_address);
   WriteOut(a.fault.write ? " write" : " read");
   WriteOut(a.fault.near_guard ? " overflow" : " plain");
+  WriteOut(a.fault.abort ? " abort" : "");
   WriteOut(" origin=");
   WriteNumber(a.origin);
   WriteOut(a.can_continue ? " may-continue" : " cannot-continue");
@@ -52,11 +54,32 @@ void OnWorker(void (*fault)()) {
   worker.join();
 }
 
+// As a library starts its threads: every signal blocked, no alternate stack.
+void OnThreadBlockingEverySignal(void (*fault)()) {
+  std::thread worker([fault] {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    fault();
+  });
+  worker.join();
+}
+
+// A SIGABRT from another process, as `kill -ABRT` sends it.
+void AbortSentFromOutside() {
+  const pid_t parent = getpid();
+  if (fork() == 0) {
+    kill(parent, SIGABRT);
+    _exit(0);
+  }
+  for (;;) pause();
+}
+
 struct FaultCase {
   const char* name;
   void (*body)();
   int signo;
-  const char* line;
+  const char* line;  // null: nothing is dispatched
 };
 
 TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal) {
@@ -78,6 +101,20 @@ TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal)
        SIGSEGV, " write overflow origin=14"},
       {"a signal sent to the process", [] { kill(getpid(), SIGBUS); }, SIGBUS,
        "dispatch signo=7 code=0 address=0 read plain origin=14"},
+      {"null write on a thread that blocks every signal",
+       [] { OnThreadBlockingEverySignal([] { testing::WriteThroughNull(); }); }, SIGSEGV,
+       "dispatch signo=11 code=1 address=0 write plain origin=14"},
+      {"the C library's abort", [] { std::abort(); }, SIGABRT,
+       " abort origin=11 cannot-continue in-handler registers\n"},
+      {"abort on a thread that blocks every signal",
+       [] { OnThreadBlockingEverySignal([] { std::abort(); }); }, SIGABRT, " abort origin=11"},
+      {"SIGABRT sent by another process", &AbortSentFromOutside, SIGABRT, " plain origin=14"},
+      {"an abort after a failure already reported",
+       [] {
+         ExpectAbort();
+         std::abort();
+       },
+       SIGABRT, nullptr},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +124,10 @@ TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal)
       WriteOut("survived\n");
     });
     EXPECT_TRUE(KilledBy(result, c.signo)) << result.status;
-    EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
+    if (c.line)
+      EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
+    else
+      EXPECT_EQ(result.output.find("dispatch"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("dispatch"), result.output.rfind("dispatch")) << result.output;
     EXPECT_EQ(result.output.find("survived"), std::string::npos);
   }

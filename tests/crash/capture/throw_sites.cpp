@@ -1,6 +1,7 @@
 #include "throw_sites.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace vt::crash::testing {
 
@@ -9,6 +10,27 @@ __attribute__((noinline)) void ThrowDeep() { throw std::runtime_error("thrown de
 __attribute__((noinline)) void CallThrowDeep() {
   ThrowDeep();
   asm volatile("");  // keeps the call a call, not a jump
+}
+
+__attribute__((noinline)) void CallLibraryThrow() {
+  std::__throw_runtime_error("thrown by the library");
+}
+
+__attribute__((noinline)) void CallCallLibraryThrow() {
+  CallLibraryThrow();
+  asm volatile("");
+}
+
+__attribute__((noinline)) void CallVectorAt() {
+  std::vector<int> none;
+  static volatile size_t index = 3;
+  (void)none.at(index);
+  asm volatile("");
+}
+
+__attribute__((noinline)) void CallCallVectorAt() {
+  CallVectorAt();
+  asm volatile("");
 }
 
 bool InFunction(uint64_t address, void (*function)(), uint64_t size) {

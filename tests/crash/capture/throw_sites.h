@@ -9,6 +9,13 @@ namespace vt::crash::testing {
 void CallThrowDeep();
 void ThrowDeep();
 
+// The C++ library throws for CallLibraryThrow, called by CallCallLibraryThrow: through
+// std::__throw_runtime_error, or through the out-of-range helper of a vector's at().
+void CallCallLibraryThrow();
+void CallLibraryThrow();
+void CallCallVectorAt();
+void CallVectorAt();
+
 // True when `address` lies in the code of `function` (the first `size` bytes from its entry).
 bool InFunction(uint64_t address, void (*function)(), uint64_t size = 512);
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +225,21 @@ void CheckDisplayNamesOfAFreshThread() {
   EXPECT_EQ(entry->class_name, u"TScanThread");
   EXPECT_EQ(entry->creating_thread, 42u);
   EXPECT_EQ(entry->creation_address, 0x1234u);
+}
+
+TEST(ThreadNames, AThreadOnlyTheSystemKnowsShowsTheSystemsName) {
+  std::thread library_thread([] {
+    const uint32_t me = CurrentThreadId();
+    const std::u16string hex = CardToHexStrW(me, 1, u'0');
+    EXPECT_EQ(SystemThreadName(me), u"");  // still the program's name
+    pthread_setname_np(pthread_self(), "gmain");
+    EXPECT_EQ(SystemThreadName(me), u"gmain");
+    EXPECT_EQ(ThreadDisplayName(me, false), u"gmain (" + hex + u")");
+    NameThread(me, u"worker");  // the program's own name wins
+    EXPECT_EQ(ThreadDisplayName(me, false), u"worker (" + hex + u")");
+    SetThreadNameEntry(me, {});
+  });
+  library_thread.join();
 }
 
 TEST(ThreadNames, ThreadedDisplayNames) {

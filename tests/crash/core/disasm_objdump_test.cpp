@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +164,97 @@ TEST(ObjdumpDifferential, FunctionsOfThisProgramIn64BitMode) {
     for (auto& fault : c.faults) ADD_FAILURE() << "boundary differs at " << fault;
   }
   EXPECT_GT(total, 1000u);
+}
+
+// The .text section of an ELF file: its bytes, at its address.
+struct TextSection {
+  std::vector<uint8_t> bytes;
+  uint64_t address = 0;
+};
+
+TextSection ReadTextSection(const std::string& file) {
+  TextSection text;
+  std::istringstream headers(Output("objdump -h -w " + file));
+  std::string line;
+  while (std::getline(headers, line)) {
+    std::istringstream fields(line);
+    std::string index, name, size, vma;
+    if (fields >> index >> name >> size >> vma && name == ".text")
+      text.address = std::stoull(vma, nullptr, 16);
+  }
+  char dir[] = "/tmp/vt_disasm_XXXXXX";
+  if (!mkdtemp(dir)) return text;
+  const std::string bin = std::string(dir) + "/text.bin";
+  Output("objcopy -O binary -j .text " + file + " " + bin);
+  text.bytes = test::ReadFile(bin);
+  Output("rm -rf " + std::string(dir));
+  return text;
+}
+
+// The instructions of the whole .text of `file` that both decoders find alike: same start,
+// same length.
+struct Agreement {
+  size_t total = 0, agree = 0;
+  double Share() const { return total ? double(agree) / double(total) : 0; }
+};
+
+Agreement TextAgreement(const std::string& file, X86Mode mode) {
+  const TextSection text = ReadTextSection(file);
+  Agreement a;
+  if (text.bytes.empty()) return a;
+  // objdump's starts, read line by line: "  addr:\tmnemonic ..."
+  std::set<uint64_t> theirs;
+  std::istringstream lines(Output("objdump -d -w --no-show-raw-insn -j .text " + file));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t colon = line.find(":\t");
+    if (colon == std::string::npos || line.find_first_not_of(' ') >= colon) continue;
+    char* end = nullptr;
+    const uint64_t at = std::strtoull(line.c_str(), &end, 16);
+    if (end == line.c_str() + colon) theirs.insert(at);
+  }
+  BufferMemory memory(text.bytes, text.address);
+  DecodeOptions options;
+  options.skipPointerCells = true;
+  std::map<uint64_t, uint64_t> ours;  // start -> next
+  for (uint64_t at = text.address; at < text.address + text.bytes.size();) {
+    const DecodedInstruction ins = DecodeInstruction(memory, at, mode, options);
+    const uint64_t next = ins.valid ? ins.next : at + 1;
+    ours[at] = next;
+    at = next;
+  }
+  // An instruction agrees when ours starts where objdump's does and ends where its next starts.
+  const uint64_t end = text.address + text.bytes.size();
+  for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+    const auto after = std::next(it);
+    const uint64_t next = after == theirs.end() ? end : *after;
+    const auto mine = ours.find(*it);
+    ++a.total;
+    if (mine != ours.end() && mine->second == next) ++a.agree;
+  }
+  return a;
+}
+
+TEST(ObjdumpDifferential, TheWholeTextOfThisProgramIn64BitMode) {
+  const Agreement a = TextAgreement(Self(), X86Mode::Bits64);
+  ASSERT_GT(a.total, 100000u);
+  EXPECT_GE(a.Share(), 0.999) << a.agree << " of " << a.total;
+}
+
+// The figures for the libraries a crash may stop in; not a test of this machine's libraries,
+// so it runs only on request (--gtest_also_run_disabled_tests).
+TEST(ObjdumpDifferential, DISABLED_AgreementOnTheLibraries) {
+  const std::pair<const char*, X86Mode> files[] = {
+      {"/lib/x86_64-linux-gnu/libc.so.6", X86Mode::Bits64},
+      {"/lib/x86_64-linux-gnu/libstdc++.so.6", X86Mode::Bits64},
+      {"/lib/x86_64-linux-gnu/libgtk-3.so.0", X86Mode::Bits64},
+      {"/usr/lib32/libc.so.6", X86Mode::Bits32},
+  };
+  for (const auto& [file, mode] : files) {
+    const Agreement a = TextAgreement(file, mode);
+    std::printf("%s: %zu of %zu instructions agree (%.4f%%)\n", file, a.agree, a.total,
+                100.0 * a.Share());
+  }
 }
 
 TEST(ObjdumpDifferential, CompiledThirtyTwoBitObject) {

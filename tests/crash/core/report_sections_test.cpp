@@ -120,11 +120,14 @@ TEST(CpuRegistersText, ListsTheRegistersInOrder) {
   CpuContext c;
   c.rip = 0x401000;
   c.rsp = 0x7ffd0000;
+  c.eflags = 0x246;
   const std::string text = CpuRegistersText(c);
   EXPECT_EQ(text.substr(0, 24), "rax = 0000000000000000\r\n");
   EXPECT_NE(text.find("r8  = 0000000000000000\r\n"), std::string::npos);
   EXPECT_NE(text.find("rip = 0000000000401000\r\nrsp = 000000007ffd0000\r\nrbp = "),
             std::string::npos);
+  // The flags close the list.
+  EXPECT_TRUE(text.ends_with("\r\nefl = 0000000000000246")) << text;
 }
 
 TEST(MakeStackChecksums, IsValidOnlyWithALine) {

@@ -193,6 +193,39 @@ TEST(StackWalker, FindsTheFrameChainInTheStackWithoutAFramePointer) {
   }
 }
 
+// What an earlier call left in the stack links to the same caller as the present callee, from
+// further down: the chain found in the stack passes over it.
+TEST(StackWalker, TheFrameChainFoundInTheStackSkipsFramesAnEarlierCallLeft) {
+  Program program;
+  const uint32_t stack[] = {
+      0x12FF14,  // 12ff00 left by an earlier call of funcA: its frame
+      0x401088,  // 12ff04 return into helper
+      5,         // 12ff08 a local
+      0x12FF14,  // 12ff0c funcB's frame: funcA's present callee
+      0x401045,  // 12ff10 return into funcB
+      0x12FF1C,  // 12ff14 funcA's frame
+      0x401029,  // 12ff18 return into funcA
+      0,         // 12ff1c main's frame: the chain ends
+      0x401008,  // 12ff20 return into main
+      0,
+  };
+  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
+  std::vector<RawStackEntry> entries;
+  ASSERT_TRUE(DecodeRawStack(StackRangeToTrace(program.image, 0, 0x12FF28, 0x12FF00, false, 0, 0),
+                             4, &entries));
+  const RawStackEntry expected[] = {
+      {true, 0x401008},
+      {true, 0x401029},
+      {true, 0x401045},
+      {false, 0x401088},
+      {false, 0x12FF14}};  // the stale link passes the 32-bit byte test, but no more
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].chain, expected[i].chain) << i;
+    EXPECT_EQ(entries[i].address, expected[i].address) << i;
+  }
+}
+
 TEST(StackWalker, WalksAPreparedListLikeTheStack) {
   Program program;
   std::string text = program.Walk().text;

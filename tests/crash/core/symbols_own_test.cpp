@@ -11,6 +11,7 @@
 #include "crash/core/fixtures/header_function.h"
 #include "crash/core/map_file_cache.h"
 #include "crash/core/map_file_hooks.h"
+#include "crash/core/process_threads.h"
 #include "crash/core/symbol_data.h"
 #include "crash/core/symbol_data_sources.h"
 
@@ -74,6 +75,18 @@ TEST(OwnSymbolData, NamesAndNumbersTheDisassembly) {
     EXPECT_GT(line_of(start + offset), kFirstLine) << offset;
     EXPECT_LT(line_of(start + offset), kLastLine) << offset;
   }
+}
+
+TEST(OwnSymbolData, TheReportsDisassemblyIsNamedAndNumberedOnceTheMapsAreSwitchedOn) {
+  const auto start = reinterpret_cast<uint64_t>(&KnownFunctionForSymbols);
+  ProcessThreads threads;
+  const std::string plain = threads.Disassembly(start, start, 0);
+  UseSymbolMapsForDisassembly(true);
+  const std::string named = threads.Disassembly(start, start, 0);
+  UseSymbolMapsForDisassembly(false);
+  EXPECT_EQ(plain.find("KnownFunctionForSymbols"), std::string::npos) << plain;
+  EXPECT_NE(named.find("KnownFunctionForSymbols"), std::string::npos) << named;
+  EXPECT_NE(named.find(std::to_string(SymbolMapLineSource()(start))), std::string::npos) << named;
 }
 
 TEST(OwnSymbolData, IsFoundAsABuiltinResourceByName) {

@@ -66,7 +66,6 @@ INSTANTIATE_TEST_SUITE_P(Decoder32, Text, testing::Values(
     TextCase{k32, "0f 01 28", 0, "db $0f"},
     TextCase{k32, "0f 01 e8", 0, "db $0f"},
     TextCase{k32, "0f 01 00", 3, "sgdt    [eax]"},
-    TextCase{k32, "0f 01 d0", 0, "db $0f"},
     TextCase{k32, "0f 01 f8", 0, "db $0f"},
     TextCase{k32, "0f 01 e0", 3, "smsw    eax"},
     // 0F 00 takes reg 0-5; control registers need the register form.
@@ -142,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(Decoder32, Text, testing::Values(
     TextCase{k32, "0f ef c0", 3, "pxor    mm0, mm0"},
     TextCase{k32, "66 0f 73 d8 04", 5, "psrldq  xmm0, 4"},
     TextCase{k32, "f3 0f b8 c1", 4, "popcnt  eax, ecx"},
+    // Of the 0F 01 group only swapgs needs 64-bit mode.
+    TextCase{k32, "0f 01 d0", 3, "xgetbv"},
+    TextCase{k32, "0f 01 f9", 3, "rdtscp"},
+    TextCase{k32, "0f 01 c8", 3, "monitor"},
+    TextCase{k32, "0f 01 d6", 3, "xtest"},
+    // The register forms of 0F 12 and 0F 16 move between halves of two registers.
+    TextCase{k32, "0f 12 c1", 3, "movhlps xmm0, xmm1"},
+    TextCase{k32, "0f 16 c1", 3, "movlhps xmm0, xmm1"},
+    // C5 and C4 start a VEX prefix only where LDS and LES could not have a register operand.
+    TextCase{k32, "c5 f8 77", 3, "vzeroupper"},
+    TextCase{k32, "c5 01", 2, "lds     eax, fword ptr [ecx]"},
     // Opcodes that exist in 32-bit mode only.
     TextCase{k32, "82 c0 01", 3, "add     al, 1"},
     TextCase{k32, "0f 05", 0, "db $0f"}));
@@ -172,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Decoder64, Text, testing::Values(
     TextCase{k64, "48 99", 2, "cqo"},
     TextCase{k64, "f3 0f 1e fa", 4, "endbr64"},
     TextCase{k64, "0f 01 d0", 3, "xgetbv"},
+    TextCase{k64, "0f 01 f8", 3, "swapgs"},
+    TextCase{k64, "0f 16 ca", 3, "movlhps xmm1, xmm2"},
     TextCase{k64, "0f 05", 2, "syscall"},
     TextCase{k64, "41 ff d3", 3, "call    r11"},
     TextCase{k64, "66 48 0f 6e c0", 5, "movq    xmm0, rax"},
@@ -203,7 +215,25 @@ INSTANTIATE_TEST_SUITE_P(Decoder64, Text, testing::Values(
     TextCase{k64, "ea 00 00 00 00 00 00", 0, "db $ea"},
     TextCase{k64, "d4 0a", 0, "db $d4"},
     TextCase{k64, "82 c0 01", 0, "db $82"},
-    TextCase{k64, "c5 f9 6f c1", 0, "db $c5"}));
+    // VEX and EVEX instructions show their names.
+    TextCase{k64, "c5 f9 6f c1", 4, "vmovdqa"},
+    TextCase{k64, "c5 fd 74 0f", 4, "vpcmpeqb"},
+    TextCase{k64, "c5 f8 77", 3, "vzeroupper"},
+    TextCase{k64, "c4 e2 7d 78 c0", 5, "vpbroadcastb"},
+    TextCase{k64, "c4 e2 70 f2 c2", 5, "andn"},
+    TextCase{k64, "c4 e3 fb f0 c1 05", 6, "rorx"},
+    TextCase{k64, "c5 fd 73 d8 04", 5, "vpsrldq"},
+    TextCase{k64, "62 f1 fe 28 6f 47 01", 7, "vmovdqu"},
+    TextCase{k64, "62 f1 fe 28 6f", 0, "db $62"},
+    // The three-byte maps, MOVBE and the transaction instructions.
+    TextCase{k64, "66 0f 38 00 c1", 5, "pshufb  xmm0, xmm1"},
+    TextCase{k64, "0f 38 00 c1", 4, "pshufb  mm0, mm1"},
+    TextCase{k64, "66 0f 3a 0f c1 08", 6, "palignr xmm0, xmm1, 8"},
+    TextCase{k64, "66 0f 38 17 c1", 5, "ptest   xmm0, xmm1"},
+    TextCase{k64, "0f 38 17 c1", 0, "db $0f"},
+    TextCase{k64, "0f 38 f0 07", 4, "movbe   eax, [rdi]"},
+    TextCase{k64, "c7 f8 00 00 00 00", 6, "xbegin  $555555554006"},
+    TextCase{k64, "c7 f9 00 00 00 00", 0, "db $c7"}));
 // clang-format on
 
 TEST(Decoder, ReadsNoFurtherThanTheBytesThere) {

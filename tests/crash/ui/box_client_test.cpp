@@ -136,6 +136,7 @@ TEST_F(BoxClientTest, DescribesTheFailureInTheRequest) {
     expected["mode"] = c.shown_mode;
     expected["title"] = c.title;
     expected["message"] = c.message;
+    expected["exception_message"] = "disk full.";  // what Ctrl+C copies
     EXPECT_EQ(Settings(f), expected) << "mode " << c.mode;
   }
 }

@@ -31,6 +31,7 @@ class ExceptionBoxTest : public ::testing::Test {
     r.facts.focused_button = kBtnSend;
     r.title = u"velltarvik";
     r.message = u"An error occurred in the application.";
+    r.exception_message = u"Access violation";
     r.captions = {u"send bug report", u"save bug report", u"print bug report", u"show bug report",
                   u"continue application", u"restart application", u"close application"};
     r.report.header = {{u"date/time", u"2026-12-12"}, {u"exception message", u"Access violation"}};
@@ -118,20 +119,31 @@ TEST_F(ExceptionBoxTest, CloseRequestAndButtonsRouteTheirActions) {
   EXPECT_EQ(actions_, (std::vector<BoxAction>{BoxAction::kSave, BoxAction::kRestart}));
 }
 
-TEST_F(ExceptionBoxTest, EscapeClosesAndCtrlCCopiesTheMessage) {
-  Open(Request());
-  SetPreDispatchHook([this](MSG& m) { return box_->PreTranslate(m); });
-  hb_->KeyDown(VK_CONTROL);
-  hb_->KeyDown('C');
-  hb_->KeyUp('C');
-  hb_->KeyUp(VK_CONTROL);
-  ProcessPendingMessages();
-  EXPECT_EQ(GetClipboardText(), u"An error occurred in the application.");
-  hb_->KeyDown(VK_ESCAPE);
-  hb_->KeyUp(VK_ESCAPE);
-  ProcessPendingMessages();
-  ASSERT_EQ(actions_.size(), 1u);
-  EXPECT_EQ(actions_[0], BoxAction::kContinue);  // continuable, Continue shown
+TEST_F(ExceptionBoxTest, EscapeClosesAndCtrlCCopiesTheExceptionMessageOrTheReport) {
+  const std::pair<bool, const char16_t*> cases[] = {
+      {false, u"Access violation"},  // the exception's own message, not the box's text
+      {true, u"the whole report"},   // with the report shown at once
+  };
+  for (const auto& [auto_show, copied] : cases) {
+    BoxRequest r = Request();
+    r.facts.auto_show_bug_rep = auto_show;
+    actions_.clear();
+    box_.reset();
+    Open(r);
+    SetPreDispatchHook([this](MSG& m) { return box_->PreTranslate(m); });
+    hb_->KeyDown(VK_CONTROL);
+    hb_->KeyDown('C');
+    hb_->KeyUp('C');
+    hb_->KeyUp(VK_CONTROL);
+    ProcessPendingMessages();
+    EXPECT_EQ(GetClipboardText(), copied);
+    hb_->KeyDown(VK_ESCAPE);
+    hb_->KeyUp(VK_ESCAPE);
+    ProcessPendingMessages();
+    ASSERT_EQ(actions_.size(), 1u);
+    EXPECT_EQ(actions_[0], BoxAction::kContinue);  // continuable, Continue shown
+    SetPreDispatchHook(nullptr);
+  }
 }
 
 TEST_F(ExceptionBoxTest, CountdownMovesTheMarkerAndClicksItsButton) {

@@ -81,6 +81,7 @@ TEST(ParseModuleMaps, ListsEachFileOnceAtItsLowestAddress) {
   const auto modules = ParseModuleMaps(
       "7f0000002000-7f0000003000 r-xp 00001000 08:01 9 /usr/lib/libc.so.6\n"
       "10000000-10001000 r--p 00000000 08:01 5 /opt/vt/velltarvik\n"
+      "10001000-10002000 r-xp 00001000 08:01 5 /opt/vt/velltarvik\n"
       "7f0000001000-7f0000002000 r--p 00000000 08:01 9 /usr/lib/libc.so.6\n"
       "7f0000004000-7f0000005000 rw-p 00000000 00:00 0 [heap]\n");
   ASSERT_EQ(modules.size(), 2u);
@@ -88,6 +89,33 @@ TEST(ParseModuleMaps, ListsEachFileOnceAtItsLowestAddress) {
   EXPECT_EQ(modules[0].file_name, "velltarvik");
   EXPECT_EQ(modules[1].base, 0x7f0000001000u);
   EXPECT_EQ(modules[1].folder, "/usr/lib/");
+}
+
+TEST(ParseModuleMaps, FilesWithoutCodeAreNoModules) {
+  const auto modules = ParseModuleMaps(
+      "10000000-10001000 r-xp 00000000 08:01 5 /opt/vt/velltarvik\n"
+      "7f0000001000-7f0000002000 r--s 00000000 08:01 11 /usr/share/fonts/dejavu/DejaVuSans.ttf\n"
+      "7f0000002000-7f0000003000 r--p 00000000 08:01 12 /var/cache/fontconfig/abc-le64.cache-7\n"
+      "7f0000003000-7f0000004000 r--p 00000000 08:01 13 /usr/lib/locale/C.utf8/LC_CTYPE\n"
+      "7f0000004000-7f0000005000 rw-s 00000000 00:01 14 /SYSV00000000 (deleted)\n");
+  ASSERT_EQ(modules.size(), 1u);
+  EXPECT_EQ(modules[0].file_name, "velltarvik");
+}
+
+TEST_F(RecordTree, OnlyElfImagesAmongTheMappedFilesAreModules) {
+  Put("lib/code.so", std::string("\x7f"
+                                 "ELF\x02\x01",
+                                 6));
+  Put("lib/script.bin", "#!/bin/sh\n");
+  const std::string maps =
+      "10000000-10001000 r-xp 00000000 08:01 5 /lib/code.so\n"
+      "10002000-10003000 r-xp 00000000 08:01 6 /lib/script.bin\n"
+      "10004000-10005000 r-xp 00000000 08:01 7 /lib/gone.so (deleted)\n";
+  Put("proc/self/maps", maps);
+  const auto modules = CollectModules(root.string());
+  ASSERT_EQ(modules.size(), 2u);
+  EXPECT_EQ(modules[0].file_name, "code.so");
+  EXPECT_EQ(modules[1].file_name, "gone.so (deleted)");
 }
 
 TEST(PriorityText, MapsNiceAndPolicy) {

@@ -1,0 +1,14 @@
+// Libraries start threads with every signal blocked (GLib does so for its own threads). A fault
+// signal that is blocked when an instruction raises it ends the process at once, without the
+// fault handler, so while the handler is installed the program's own signal-mask entries leave
+// the fault signals (and the signal that takes a thread's call stack for a report) out of every
+// mask that blocks signals; the threads libraries start inherit that mask.
+#pragma once
+
+namespace vt::crash {
+
+// On: masks set through pthread_sigmask or sigprocmask never block the fault signals nor the
+// thread snapshot's signal.
+void KeepFaultSignalsUnblocked(bool on);
+
+}  // namespace vt::crash
