@@ -65,7 +65,7 @@ if [ ${#missing[@]} -ne 0 ]; then
 fi
 
 # The polkit action for the program that ./run.sh builds, in
-# /usr/share/polkit-1/actions/org.velltarvik.run.policy. pkexec then names the program and says
+# /usr/share/polkit-1/actions/org.velltarvik.run.policy, when no other checkout's program holds it. pkexec then names the program and says
 # why it asks, and keeps the display variables for it (allow_gui), so that the copy started as
 # root can show its window; without the action pkexec drops them and the program says so.
 install_polkit_action() {
@@ -94,9 +94,20 @@ install_polkit_action() {
 POLICY
 )"
   [ -d /usr/share/polkit-1/actions ] || return 0
-  if [ "$(cat "$file" 2>/dev/null)" != "$wanted" ]; then
-    echo "setup: installing the polkit action for $program"
-    printf '%s\n' "$wanted" | $SUDO tee "$file" >/dev/null
+  local current owner
+  current="$(cat "$file" 2>/dev/null || true)"
+  [ "$current" != "$wanted" ] || return 0
+  # The action is machine-wide and names one program: another checkout's is left to it, unless
+  # that checkout is gone (a clone removed after its run).
+  owner="$(printf '%s\n' "$current" | sed -n 's|.*policykit.exec.path">\(.*\)</annotate>.*|\1|p' |
+    sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g')"
+  if [ -n "$current" ] && [ "$owner" != "$program" ] &&
+    { [[ "$owner" != */build/release/velltarvik ]] || [ -e "${owner%/build/release/velltarvik}" ]; }; then
+    echo "setup: the polkit action in $file is another program's ($owner);" \
+      "left as it is: remove the file and run scripts/setup.sh again to take it for $program"
+    return 0
   fi
+  echo "setup: installing the polkit action for $program"
+  printf '%s\n' "$wanted" | $SUDO tee "$file" >/dev/null
 }
 install_polkit_action
