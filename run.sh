@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Configured once: after that the build configures itself again when a CMake file or a folder
+# of sources changes, and a build with nothing changed does nothing.
+if [ ! -f build/release/build.ninja ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 cmake --build build/release --target velltarvik
 exec ./build/release/velltarvik "$@"

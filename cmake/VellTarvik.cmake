@@ -21,6 +21,10 @@ function(vt_test name folder)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The code under test keeps the build's flags; the test code itself, mostly GoogleTest's
+  # expanded macros, needs neither full optimisation nor full debug information, which cost two
+  # thirds of its compile time. Line tables stay for stack traces and the symbol data.
+  target_compile_options(test_${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

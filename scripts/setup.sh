@@ -70,7 +70,9 @@ fi
 # The polkit action for the volume helper that ./run.sh builds beside the program, in
 # /usr/share/polkit-1/actions/org.velltarvik.volumes.policy: pkexec then names the helper and
 # says what it grants. The helper has no window, so the action keeps no display variable. The
-# action that once ran the whole program as root with the user's display is taken away.
+# action is machine-wide and names one program: another checkout's is left to it, unless that
+# checkout is gone. This checkout's old action, which ran the whole program as root with the
+# user's display, is taken away.
 install_polkit_action() {
   local program file xml_path wanted
   program="$(realpath -m "$(dirname "$0")/../build/release/velltarvik-volumes")"
@@ -96,12 +98,24 @@ install_polkit_action() {
 POLICY
 )"
   [ -d /usr/share/polkit-1/actions ] || return 0
-  if [ -e /usr/share/polkit-1/actions/org.velltarvik.run.policy ]; then
-    $SUDO rm -f /usr/share/polkit-1/actions/org.velltarvik.run.policy
+  # The action that once ran this checkout's whole program as root with the user's display.
+  local old=/usr/share/polkit-1/actions/org.velltarvik.run.policy
+  if grep -qF "${program%-volumes}<" "$old" 2>/dev/null; then
+    $SUDO rm -f "$old"
   fi
-  if [ "$(cat "$file" 2>/dev/null)" != "$wanted" ]; then
-    echo "setup: installing the polkit action for $program"
-    printf '%s\n' "$wanted" | $SUDO tee "$file" >/dev/null
+  local current owner
+  current="$(cat "$file" 2>/dev/null || true)"
+  [ "$current" != "$wanted" ] || return 0
+  owner="$(printf '%s\n' "$current" | sed -n 's|.*policykit.exec.path">\(.*\)</annotate>.*|\1|p' |
+    sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g')"
+  if [ -n "$current" ] && [ "$owner" != "$program" ] &&
+    { [[ "$owner" != */build/release/velltarvik-volumes ]] ||
+      [ -e "${owner%/build/release/velltarvik-volumes}" ]; }; then
+    echo "setup: the polkit action in $file is another program's ($owner);" \
+      "left as it is: remove the file and run scripts/setup.sh again to take it for $program"
+    return 0
   fi
+  echo "setup: installing the polkit action for $program"
+  printf '%s\n' "$wanted" | $SUDO tee "$file" >/dev/null
 }
 install_polkit_action
