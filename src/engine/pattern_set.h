@@ -19,6 +19,10 @@ class PatternSet {
   void Add(base::StringView pattern);
   // `name` as stored, not folded.
   bool Match(base::StringView name) const;
+  // The folded literals when every pattern is a "*literal*" part; null otherwise.
+  const std::vector<base::String>* OnlyParts() const {
+    return !parts_.empty() && suffixes_.empty() && others_.empty() ? &parts_ : nullptr;
+  }
   // True when `name` surely matches no pattern, told by its last two characters alone: only when
   // every pattern is a literal suffix (Match gives the full answer). Inline, for sweeps over
   // millions of names.
