@@ -70,15 +70,20 @@ bool TFilterThread::Mark(uint32_t owner, std::vector<uint64_t>& matched, size_t&
 bool TFilterThread::SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched,
                                size_t& marked) {
   matched.assign((RecordArena::Places() / RecordArena::kPlacesPerRecord + 64) / 64, 0);
-  if (const std::vector<base::String>* parts = patterns.OnlyParts())
-    return SweepParts(*parts, matched, marked);
+  // Parts beside suffixes are searched for on their own; the names are then swept for the
+  // suffixes alone, which most names fail at their last two characters.
+  const std::vector<base::String>* parts = patterns.PartsBesideSuffixes();
+  if (parts && !SweepParts(*parts, matched, marked)) return false;
+  if (parts && !patterns.HasSuffixes()) return true;
   bool sound = true;
   size_t seen = 0;
   // The texts lie one after another: read in order, the memory streams in ahead of the match.
   volume_->Texts().ForEachText([&](uint32_t owner, base::StringView name) {
     if (owner == Text::kNoOwner || !sound) return;
     if ((++seen & 0xFFFF) == 0 && Terminated()) sound = false;
-    if (patterns.SurelyNot(name) || !patterns.Match(name)) return;
+    if (parts ? patterns.SurelyNoSuffix(name) || !patterns.MatchesASuffix(name)
+              : patterns.SurelyNot(name) || !patterns.Match(name))
+      return;
     sound = Mark(owner, matched, marked);
   });
   return sound && !Terminated();

@@ -185,10 +185,10 @@ TEST(FilterItems, GivesWhatAWalkOverItemsGives) {
   }
 }
 
-// Patterns of parts only ("*lit*") are searched for through the stored texts at once; the records
-// found are those the wildcard match finds name by name: letters that fold and ones that do not,
-// parts in paths but not names, at a name's edges, across two names, and across the search's
-// slices of stored text.
+// Patterns of parts ("*lit*"), alone or beside suffixes, are searched for through the stored texts
+// at once; the records found are those the wildcard match finds name by name: letters that fold and
+// ones that do not, parts in paths but not names, at a name's edges, across two names, and across
+// the search's slices of stored text.
 TEST(FilterItems, PartsAreFoundAsTheWildcardMatchFindsThem) {
   const std::vector<std::vector<std::u16string>> pattern_lists = {
       {u"*abc*"},
@@ -204,7 +204,10 @@ TEST(FilterItems, PartsAreFoundAsTheWildcardMatchFindsThem) {
       {u"*xabcx*"},
       {u"*9ab*", u"*abc2*"},
       // Would run from a name into the numbers stored before the next text.
-      {u"*c\xFFFF\xFFFF*"}};
+      {u"*c\xFFFF\xFFFF*"},
+      // Parts beside suffixes.
+      {u"*.txt", u"*abc*"},
+      {u"*GER", u"*É*", u"*2"}};
   auto small = FakeVolume(u"");
   for (const char16_t* name :
        {u"ABC", u"xabcx", u"aBc.txt", u"ab", u"c", u"Ärger.abc", u"ärger", u"éclair", u"Éclair",
