@@ -1,6 +1,7 @@
 #include "app/result_order.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/result_rows.h"
 #include "ui/direct/row_pools.h"
@@ -107,29 +108,159 @@ std::vector<int> Ordered(Keys<Key>& keys, Compare less) {
   return Rows(keys);
 }
 
-std::vector<int> ByText(std::span<const TFileInfo* const> records, int column, bool ascending) {
+// A row's record and its place in the list.
+struct RowRecord {
+  const TFileInfo* record;
+  int row;
+};
+
+// The rows in about the order their records lie in memory: a counting sort by address, a few
+// records to a bucket. After an earlier sort the rows' own order reads the records (and their
+// texts) at random, each read a cache and page-table miss; this order streams them in.
+Keys<RowRecord> InRecordOrder(std::span<const TFileInfo* const> records) {
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  for (const TFileInfo* r : records) {
+    if (!r) continue;
+    low = std::min(low, reinterpret_cast<uintptr_t>(r));
+    high = std::max(high, reinterpret_cast<uintptr_t>(r));
+  }
+  if (low > high) low = high;
+  constexpr size_t kBuckets = size_t{1} << 16;
+  int shift = 0;
+  while (((high - low) >> shift) >= kBuckets) ++shift;
+  auto bucket = [&](const TFileInfo* r) {
+    return r ? (reinterpret_cast<uintptr_t>(r) - low) >> shift : 0;
+  };
+  std::vector<uint32_t> start(kBuckets + 1);
+  for (const TFileInfo* r : records) ++start[bucket(r) + 1];
+  for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+  Keys<RowRecord> visit(records.size());
+  for (size_t i = 0; i < records.size(); ++i)
+    visit[start[bucket(records[i])]++] = {records[i], static_cast<int>(i)};
+  return visit;
+}
+
+// The text a row shows in text column 0, 1 or 4, and whether the row adds a delimiter to it.
+TShownPath ShownText(const TFileInfo* r, int column) {
+  if (!r) return {};
+  if (column == 0) return {r->Name.View()};
+  if (column == 1) return ShownPath(*r);
+  return {ShownType(*r)};
+}
+
+// Whether two keys hold texts that sort as equal.
+bool SameFolded(const TextKey& a, const TextKey& b) {
+  size_t length = std::max(a.Length(), b.Length());
+  for (size_t i = 0; i < length; ++i)
+    if (a.At(i) != b.At(i)) return false;
+  return true;
+}
+
+// The distinct texts of a column, each with a number: the same path in the rows of a folder's
+// files, or the same extension in a million names, is one text.
+class DistinctTexts {
+ public:
+  // The number of `text` shown with or without an added delimiter.
+  uint32_t NumberOf(base::StringView text, bool delimiter) {
+    if (texts_.size() * 2 >= slots_.size()) Grow();
+    uint64_t hash = std::hash<base::StringView>()(text) * 2 + delimiter;
+    for (size_t at = Home(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (!slot.used) {
+        slot = {hash, static_cast<uint32_t>(texts_.size()), true};
+        texts_.push_back(MakeTextKey(text, delimiter, static_cast<int>(slot.number)));
+        return slot.number;
+      }
+      if (slot.hash == hash && Holds(texts_[slot.number], text, delimiter)) return slot.number;
+    }
+  }
+  // The texts, each key's row holding its number.
+  std::vector<TextKey>& Texts() { return texts_; }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    uint32_t number;
+    bool used;
+  };
+
+  static bool Holds(const TextKey& key, base::StringView text, bool delimiter) {
+    return key.delimiter == delimiter && base::StringView(key.chars, key.size) == text;
+  }
+  size_t Home(uint64_t hash) const {
+    return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    for (const Slot& s : old) {
+      if (!s.used) continue;
+      size_t at = Home(s.hash);
+      while (slots_[at].used) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<TextKey> texts_;
+};
+
+// Sorts a column whose rows share few texts (paths, extensions): the distinct texts are sorted,
+// then the rows are placed by their text's rank in one counting pass.
+template <bool ascending>
+std::vector<int> ByRank(const Keys<RowRecord>& visit, int column) {
+  DistinctTexts distinct;
+  std::vector<uint32_t> number(visit.size());
+  TShownPath last{};
+  uint32_t last_number = 0;
+  bool any = false;
+  for (const RowRecord& v : visit) {
+    TShownPath shown = ShownText(v.record, column);
+    // The files of a folder lie together and show one path.
+    if (!any || shown.delimiter != last.delimiter || shown.text != last.text) {
+      last_number = distinct.NumberOf(shown.text, shown.delimiter);
+      last = shown;
+      any = true;
+    }
+    number[v.row] = last_number;
+  }
+  std::vector<TextKey>& texts = distinct.Texts();
+  SortTexts<ascending>(texts.data(), texts.data() + texts.size(), 0);
+  std::vector<uint32_t> rank(texts.size());
+  uint32_t ranks = 0;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    if (k && !SameFolded(texts[k - 1], texts[k])) ++ranks;
+    rank[texts[k].row] = ranks;
+  }
+  std::vector<uint32_t> start(ranks + 2);
+  for (uint32_t n : number) ++start[rank[n] + 1];
+  for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<int> order(number.size());
+  for (size_t row = 0; row < number.size(); ++row)
+    order[start[rank[number[row]]]++] = static_cast<int>(row);
+  return order;
+}
+
+// Names are nearly all distinct: their keys are sorted, made in the rows' order, which an earlier
+// sort by name leaves nearly sorted already.
+std::vector<int> ByName(std::span<const TFileInfo* const> records, bool ascending) {
   Keys<TextKey> keys;
   keys.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     Prefetch(records, i);
-    const TFileInfo* r = records[i];
-    int row = static_cast<int>(i);
-    if (!r) {
-      keys.push_back(MakeTextKey({}, false, row));
-    } else if (column == 0) {
-      keys.push_back(MakeTextKey(r->Name.View(), false, row));
-    } else if (column == 1) {
-      TShownPath path = ShownPath(*r);
-      keys.push_back(MakeTextKey(path.text, path.delimiter, row));
-    } else {
-      keys.push_back(MakeTextKey(ShownType(*r), false, row));
-    }
+    keys.push_back(MakeTextKey(ShownText(records[i], 0).text, false, static_cast<int>(i)));
   }
   if (ascending)
     SortTexts<true>(keys.data(), keys.data() + keys.size(), 0);
   else
     SortTexts<false>(keys.data(), keys.data() + keys.size(), 0);
   return Rows(keys);
+}
+
+std::vector<int> ByText(std::span<const TFileInfo* const> records, int column, bool ascending) {
+  if (column == 0) return ByName(records, ascending);
+  Keys<RowRecord> visit = InRecordOrder(records);
+  return ascending ? ByRank<true>(visit, column) : ByRank<false>(visit, column);
 }
 
 std::vector<int> ByNumber(std::span<const TFileInfo* const> records, int column, bool ascending) {

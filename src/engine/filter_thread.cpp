@@ -1,5 +1,6 @@
 #include "engine/filter_thread.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -52,24 +53,66 @@ bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
   }
 }
 
+// Marks the record a matching name names; false when that cannot be told (a text of many
+// records, or a record past the marks).
+bool TFilterThread::Mark(uint32_t owner, std::vector<uint64_t>& matched, size_t& marked) {
+  uint32_t bit = owner / RecordArena::kPlacesPerRecord;
+  if (owner == Text::kManyOwners || bit / 64 >= matched.size()) return false;
+  matched[bit / 64] |= uint64_t(1) << (bit % 64);
+  ++marked;
+  return true;
+}
+
 bool TFilterThread::SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched,
                                size_t& marked) {
-  constexpr uint32_t kPer = RecordArena::kPlacesPerRecord;
-  matched.assign((RecordArena::Places() / kPer + 64) / 64, 0);
+  matched.assign((RecordArena::Places() / RecordArena::kPlacesPerRecord + 64) / 64, 0);
+  // Parts beside suffixes are searched for on their own; the names are then swept for the
+  // suffixes alone, which most names fail at their last two characters.
+  const std::vector<base::String>* parts = patterns.PartsBesideSuffixes();
+  if (parts && !SweepParts(*parts, matched, marked)) return false;
+  if (parts && !patterns.HasSuffixes()) return true;
   bool sound = true;
   size_t seen = 0;
   // The texts lie one after another: read in order, the memory streams in ahead of the match.
   volume_->Texts().ForEachText([&](uint32_t owner, base::StringView name) {
     if (owner == Text::kNoOwner || !sound) return;
     if ((++seen & 0xFFFF) == 0 && Terminated()) sound = false;
-    if (patterns.SurelyNot(name) || !patterns.Match(name)) return;
-    uint32_t bit = owner / kPer;
-    if (owner == Text::kManyOwners || bit / 64 >= matched.size()) {
-      sound = false;
+    if (parts ? patterns.SurelyNoSuffix(name) || !patterns.MatchesASuffix(name)
+              : patterns.SurelyNot(name) || !patterns.Match(name))
       return;
+    sound = Mark(owner, matched, marked);
+  });
+  return sound && !Terminated();
+}
+
+// Parts are searched for through the stored texts as one run of characters, a slice at a time,
+// rather than name by name: a place found is then told to lie within one text's characters (not
+// across a text's end or in the numbers stored before it) and that text to be a name.
+bool TFilterThread::SweepParts(const std::vector<base::String>& parts,
+                               std::vector<uint64_t>& matched, size_t& marked) {
+  constexpr size_t kSlice = 1 << 16;
+  bool sound = true;
+  std::vector<uint32_t> places;
+  volume_->Texts().ForEachFilledRange([&](const void* data, size_t bytes) {
+    const char16_t* units = static_cast<const char16_t*>(data);
+    const size_t count = bytes / sizeof(char16_t);
+    for (const base::String& part : parts) {
+      TextWalk walk(data, bytes);
+      for (size_t from = 0; sound && from < count; from += kSlice) {
+        if (Terminated()) sound = false;
+        // Places that begin in this slice; the part may run on into the next one.
+        size_t to = std::min(count, from + kSlice + part.size() - 1);
+        places.clear();
+        FindFoldedParts(base::StringView(units + from, to - from), part, places);
+        for (uint32_t place : places) {
+          const char16_t* at = units + from + place;
+          if (!walk.To(at)) break;
+          base::StringView name = walk.Chars();
+          if (at < name.data() || at + part.size() > name.data() + name.size()) continue;
+          if (walk.Owner() != Text::kNoOwner && !Mark(walk.Owner(), matched, marked)) sound = false;
+        }
+      }
     }
-    matched[bit / 64] |= uint64_t(1) << (bit % 64);
-    ++marked;
   });
   return sound && !Terminated();
 }

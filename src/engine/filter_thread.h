@@ -51,6 +51,9 @@ class TFilterThread : public base::TThread {
   // them in `marked`; false when the sweep cannot stand for the records (a matching text names
   // several) or was stopped.
   bool SweepNames(const PatternSet& patterns, std::vector<uint64_t>& matched, size_t& marked);
+  bool SweepParts(const std::vector<base::String>& parts, std::vector<uint64_t>& matched,
+                  size_t& marked);
+  bool Mark(uint32_t owner, std::vector<uint64_t>& matched, size_t& marked);
   // Adds `r` to the result when its size can be had.
   void Take(TFileInfo* r, bool can_look_up, base::String& path);
 

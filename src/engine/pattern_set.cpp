@@ -50,10 +50,7 @@ void PatternSet::Add(base::StringView pattern) {
 // suffixes of length L.
 bool PatternSet::MatchSuffix(base::StringView name) const {
   // Most names end in two characters that no suffix ends in: one bit tells, without folding.
-  if (name.empty()) return false;
-  size_t n = name.size();
-  uint32_t word = last_pairs_[n > 1 ? name[n - 2] & 31 : 0];
-  if (!(word >> (name[n - 1] & 31) & 1)) return false;
+  if (SurelyNoSuffix(name)) return false;
   Key all;
   if (name.size() >= 8) {
     Lanes x;

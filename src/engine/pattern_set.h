@@ -19,11 +19,21 @@ class PatternSet {
   void Add(base::StringView pattern);
   // `name` as stored, not folded.
   bool Match(base::StringView name) const;
+  // The folded literals of the "*literal*" patterns when every other pattern is a literal suffix
+  // (or there is none); null otherwise.
+  const std::vector<base::String>* PartsBesideSuffixes() const {
+    return !parts_.empty() && others_.empty() ? &parts_ : nullptr;
+  }
+  bool HasSuffixes() const { return !suffixes_.empty(); }
+  // Whether `name` ends in one of the literal suffixes.
+  bool MatchesASuffix(base::StringView name) const { return MatchSuffix(name); }
   // True when `name` surely matches no pattern, told by its last two characters alone: only when
   // every pattern is a literal suffix (Match gives the full answer). Inline, for sweeps over
   // millions of names.
-  bool SurelyNot(base::StringView name) const {
-    if (!suffixes_only_ || name.empty()) return false;
+  bool SurelyNot(base::StringView name) const { return suffixes_only_ && SurelyNoSuffix(name); }
+  // True when `name` surely ends in no literal suffix, told by its last two characters alone.
+  bool SurelyNoSuffix(base::StringView name) const {
+    if (name.empty()) return true;
     size_t n = name.size();
     uint32_t word = last_pairs_[n > 1 ? name[n - 2] & 31 : 0];
     return !(word >> (name[n - 1] & 31) & 1);

@@ -73,6 +73,47 @@ class Text {
   uint32_t at_ = 0;
 };
 
+// Walks the texts of one filled range (see TextPool::ForEachFilledRange) in the order they were
+// made, to tell which text a place of the range lies in.
+class TextWalk {
+ public:
+  TextWalk(const void* data, size_t bytes)
+      : at_(static_cast<const char16_t*>(data)), end_(at_ + bytes / sizeof(char16_t)) {
+    Read();
+  }
+  // Moves on to the text that `place` lies in or before (never back); false when the range holds
+  // no text there.
+  bool To(const char16_t* place) {
+    while (chars_.data() && place >= chars_.data() + chars_.size()) {
+      at_ = chars_.data() + chars_.size();
+      Read();
+    }
+    return chars_.data() != nullptr;
+  }
+  uint32_t Owner() const { return owner_; }
+  base::StringView Chars() const { return chars_; }
+
+ private:
+  // The text at at_, as TextPool::ForEachText reads it.
+  void Read() {
+    chars_ = {};
+    if (end_ - at_ < 3 || at_[2] == 0) return;
+    owner_ = uint32_t(at_[0]) | uint32_t(at_[1]) << 16;
+    size_t length = at_[2];
+    const char16_t* chars = at_ + 3;
+    if (length & 0x8000) {
+      length = (length & 0x7FFF) << 16 | at_[3];
+      ++chars;
+    }
+    chars_ = base::StringView(chars, length);
+  }
+
+  const char16_t* at_;
+  const char16_t* end_;
+  uint32_t owner_ = 0;
+  base::StringView chars_;
+};
+
 // Bump allocator for texts, in blocks of the arena. Not thread-safe: the volume lock guards it.
 class TextPool {
  public:

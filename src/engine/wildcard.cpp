@@ -194,6 +194,35 @@ bool ContainsFolded(base::StringView n, base::StringView lit) {
   return i < places && eight_at(places - 8);
 }
 
+// Thirty-two places a step are tested for the part's first and last characters (as stored: each
+// against the two characters that fold to it), and only where both agree are the characters
+// between compared; most steps find no candidate at all.
+void FindFoldedParts(base::StringView n, base::StringView lit, std::vector<uint32_t>& places) {
+  if (n.size() < lit.size()) return;
+  const size_t last_at = lit.size() - 1;
+  const size_t count = n.size() - last_at;
+  const char16_t* s = n.data();
+  const char16_t first = lit[0], first_lower = UnfoldedChar(first);
+  const char16_t last = lit[last_at], last_lower = UnfoldedChar(last);
+  auto hits = [&](size_t i) {
+    Lanes head = Load(s + i), tail = Load(s + i + last_at);
+    return ((Lanes)(head == first) | (Lanes)(head == first_lower)) &
+           ((Lanes)(tail == last) | (Lanes)(tail == last_lower));
+  };
+  auto take = [&](size_t i) {
+    if (SameChars(s + i + 1, lit.data() + 1, last_at)) places.push_back(uint32_t(i));
+  };
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    Lanes h[4] = {hits(i), hits(i + 8), hits(i + 16), hits(i + 24)};
+    if (!AnyLane(h[0] | h[1] | h[2] | h[3])) continue;
+    for (size_t k = 0; k < 32; ++k)
+      if (h[k / 8][k % 8]) take(i + k);
+  }
+  for (; i < count; ++i)
+    if (FoldChar(s[i]) == first) take(i);
+}
+
 bool FoldedPattern::Match(base::StringView n) const {
   const base::StringView lit = Literal();
   switch (kind_) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/text.h"
 
@@ -44,6 +45,10 @@ bool MatchFolded(base::StringView pattern, base::StringView name);
 
 // Whether the folded `part` (not empty) occurs in the name as stored.
 bool ContainsFolded(base::StringView name, base::StringView part);
+
+// Appends to `places` every place in `units` where the folded `part` (not empty) begins, the
+// units folded as read: one search over many texts stored one after another.
+void FindFoldedParts(base::StringView units, base::StringView part, std::vector<uint32_t>& places);
 
 // A pattern folded once for many names. Patterns of the common shapes (a literal name, a
 // prefix, a suffix, a part anywhere) are matched by a plain comparison or search, which gives

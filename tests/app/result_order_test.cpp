@@ -64,10 +64,16 @@ class ResultOrderTest : public ::testing::Test {
 TEST_F(ResultOrderTest, AgreesWithTheComparersOnTheRowsTexts) {
   AddTrickyRecords();
   std::mt19937 random(11);
+  // Files of a folder share one stored path, as a scan stores them; equal paths and extensions
+  // stored apart, long extensions and ones that differ only in case stand beside them.
+  const char16_t* extensions[] = {u".TXT", u".txt", u".tar.gz", u".Backup_Archive",
+                                  u".backup_archive", u".backup_archivf", u""};
+  engine::Text shared = texts_.Make(u"/shared/folder/");
   for (int i = 0; i < 300; ++i) {
-    base::String name = base::IntToStr(random() % 40) + (i % 3 ? u".TXT" : u".txt");
+    base::String name = base::IntToStr(random() % 40) + extensions[random() % 7];
     base::String path = u"/d" + base::IntToStr(random() % 5) + (i % 2 ? u"/" : u"");
-    Add(i % 7 == 0, path, name, random() % 30, random() % 20);
+    const TFileInfo* r = Add(i % 7 == 0, path, name, random() % 30, random() % 20);
+    if (i % 5 == 0) const_cast<TFileInfo*>(r)->Path = shared;
   }
   std::vector<TResultRow> rows;
   for (const TFileInfo* r : list_) rows.push_back(MakeResultRow(*r, {}));
@@ -120,6 +126,8 @@ TEST_F(ResultOrderTest, NothingForAHeaderThatDoesNotSortAndAnyListForOneThatDoes
   list_.push_back(nullptr);  // sorts as empty texts and zero numbers
   EXPECT_EQ(SortOrder(list_, 0, 1, true), (std::vector<int>{1, 0}));
   EXPECT_EQ(SortOrder(list_, 2, 0, true), (std::vector<int>{1, 0}));
+  EXPECT_EQ(SortOrder(list_, 1, 1, true), (std::vector<int>{1, 0}));
+  EXPECT_EQ(SortOrder(list_, 1, 0, true), (std::vector<int>{0, 1}));
   EXPECT_TRUE(SortOrder({}, 0, 1, true).empty());
 }
 

@@ -13,6 +13,7 @@
 #include "engine/load_file_thread.h"
 #include "engine/support/fake_volume.h"
 #include "engine/support/temp_dir.h"
+#include "engine/wildcard.h"
 
 namespace vt::engine {
 namespace {
@@ -183,6 +184,63 @@ TEST(FilterItems, GivesWhatAWalkOverItemsGives) {
     base::LockGuard g(disk->Mutex());
     t.FilterItems();
     EXPECT_EQ(Names(*t.Result()), c.expected);
+  }
+}
+
+// Patterns of parts ("*lit*"), alone or beside suffixes, are searched for through the stored texts
+// at once; the records found are those the wildcard match finds name by name: letters that fold and
+// ones that do not, parts in paths but not names, at a name's edges, across two names, and across
+// the search's slices of stored text.
+TEST(FilterItems, PartsAreFoundAsTheWildcardMatchFindsThem) {
+  const std::vector<std::vector<std::u16string>> pattern_lists = {
+      {u"*abc*"},
+      {u"*ä*"},
+      {u"*É*"},
+      {u"**bc**"},
+      {u"*a*", u"*z*"},
+      {u"*\xD800*"},
+      {u"*.txt*"},
+      {u"*ärger.a*"},
+      {u"*cx*"},
+      {u"*/pa*"},
+      {u"*xabcx*"},
+      {u"*9ab*", u"*abc2*"},
+      // Would run from a name into the numbers stored before the next text.
+      {u"*c\xFFFF\xFFFF*"},
+      // Parts beside suffixes.
+      {u"*.txt", u"*abc*"},
+      {u"*GER", u"*É*", u"*2"}};
+  auto small = FakeVolume(u"");
+  for (const char16_t* name :
+       {u"ABC", u"xabcx", u"aBc.txt", u"ab", u"c", u"Ärger.abc", u"ärger", u"éclair", u"Éclair",
+        u"\xD83D\xDE00"
+        u"abc",
+        u"\xD800", u"abcabc", u"a", u"z.TXT", u"cx"})
+    AddRecord(*small, u"/mnt/path abc/", name, false, 1);
+  auto large = FakeVolume(u"");
+  for (int i = 0; i < 30000; ++i) {
+    base::String name = base::IntToStr(i) + (i % 3 ? u"ab" : u"AbC") + base::IntToStr(i % 7);
+    AddRecord(*large, u"/x/", name, i % 5 == 0, 1);
+  }
+  for (auto* disk : {small.get(), large.get()}) {
+    for (const std::vector<std::u16string>& list : pattern_lists) {
+      SCOPED_TRACE(base::ToUtf8(list[0]));
+      std::vector<std::u16string> expected;
+      for (const TFileInfo* r : disk->Items)
+        for (const std::u16string& p : list)
+          if (MatchWildcard(p, r->Name.View())) {
+            expected.emplace_back(r->Name.View());
+            break;
+          }
+      base::Dispatcher d;
+      TFilterThread t(disk, nullptr, d);
+      base::StringList patterns;
+      for (const std::u16string& p : list) patterns.Add(p);
+      t.SetPatterns(&patterns);
+      base::LockGuard g(disk->Mutex());
+      t.FilterItems();
+      EXPECT_EQ(Names(*t.Result()), expected);
+    }
   }
 }
 
