@@ -68,12 +68,19 @@ base::String NoReadableDriveText() {
       u"No drive can be read. Reading NTFS and FAT drives needs root or the disk group.");
 }
 
+base::String NoKnownFormatText() {
+  return ReadLangString(u"message", u"NoKnownFormat",
+                        u"No drive holds NTFS or FAT, the file systems that can be searched.");
+}
+
 TDriveBoxText DriveBoxText(const std::vector<TDriveEntry>& entries) {
   TDriveBoxText result;
   if (std::none_of(entries.begin(), entries.end(),
                    [](const TDriveEntry& e) { return e.HasVolume && e.Supported; })) {
     result.NoReadableVolume = true;
-    result.Text = NoReadableDriveText();
+    const bool denied =
+        std::any_of(entries.begin(), entries.end(), [](const TDriveEntry& e) { return e.Denied; });
+    result.Text = denied ? NoReadableDriveText() : NoKnownFormatText();
     return result;
   }
   base::String text = ReadLangString(u"message", u"AllHardDrive", u"Local Hard Drives") + u"(";

@@ -31,6 +31,7 @@ struct TDriveEntry {
   bool HasVolume = false;
   bool Supported = false;  // the volume's file system is known
   bool Ticked = false;
+  bool Denied = false;  // the volume could not be opened
 };
 
 // The ticks after loading: items named in `dir_list` are ticked when supported; when no name
@@ -45,14 +46,16 @@ bool MayTick(const TDriveEntry& entry, bool ticked);
 void KeepOneTicked(std::vector<TDriveEntry>& entries, size_t clicked);
 
 // The closed box's text, "Local Hard Drives(/; /media/usb/ )", and whether no item with a
-// volume is ticked (then the text asks for a drive). When no item can be searched at all (no
-// volume could be opened, or none holds NTFS or FAT) asking is no use: the text says why.
+// volume is ticked (then the text asks for a drive). When no item can be searched at all asking
+// is no use: the text says why (a volume could not be opened, and what gives access; or none
+// holds NTFS or FAT).
 struct TDriveBoxText {
   base::String Text;
   bool NoVolumeTicked = true;
   bool NoReadableVolume = false;
 };
 base::String NoReadableDriveText();
+base::String NoKnownFormatText();
 TDriveBoxText DriveBoxText(const std::vector<TDriveEntry>& entries);
 
 }  // namespace vt::app

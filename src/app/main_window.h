@@ -178,7 +178,7 @@ class TFrmRSMain : public classlib::TForm,
   bool news_started_ = false;
   bool search_finished_ = false;
   bool no_volume_ticked_ = false;
-  bool no_readable_volume_ = false;
+  base::String no_readable_text_;  // why no volume can be searched, when none can
   bool shut_down_ = false;
   TFixedFileInfo version_;
   TFormatSettings format_settings_;

@@ -29,6 +29,10 @@ bool Supported(const engine::TDiskObject* volume) {
   return volume && volume->FileSystem != 0;
 }
 
+bool Denied(const engine::TDiskObject* volume) {
+  return volume && !volume->Handle();
+}
+
 // The drive box's items as its rules see them.
 std::vector<TDriveEntry> DriveEntries(const direct::TVellDirectCombobox& box,
                                       const std::vector<base::String>& roots) {
@@ -36,7 +40,8 @@ std::vector<TDriveEntry> DriveEntries(const direct::TVellDirectCombobox& box,
   for (int i = 0; i < box.GetCount(); ++i) {
     const direct::TVellCboxItem* item = box.GetItem(i);
     const base::String root = static_cast<size_t>(i) < roots.size() ? roots[i] : base::String();
-    entries.push_back({root, VolumeOf(item) != nullptr, Supported(VolumeOf(item)), item->Checked});
+    entries.push_back({root, VolumeOf(item) != nullptr, Supported(VolumeOf(item)), item->Checked,
+                       Denied(VolumeOf(item))});
   }
   return entries;
 }
@@ -160,15 +165,9 @@ void TFrmRSMain::RetranslateDriveBox() {
 }
 
 void TFrmRSMain::cbbDriveChange() {
-  std::vector<TDriveEntry> entries;
-  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
-    direct::TVellCboxItem* item = cbbDrive->GetItem(i);
-    entries.push_back(
-        {roots_[i], VolumeOf(item) != nullptr, Supported(VolumeOf(item)), item->Checked});
-  }
-  TDriveBoxText text = DriveBoxText(entries);
+  TDriveBoxText text = DriveBoxText(DriveEntries(*cbbDrive, roots_));
   no_volume_ticked_ = text.NoVolumeTicked;
-  no_readable_volume_ = text.NoReadableVolume;
+  no_readable_text_ = text.NoReadableVolume ? text.Text : base::String();
   cbbDrive->SetText(text.Text);
 }
 
@@ -261,7 +260,7 @@ void TFrmRSMain::cbbkeywordLostFocus() {
 
 void TFrmRSMain::StartSearch() {
   if (no_volume_ticked_) {
-    ShowMessage(no_readable_volume_ ? NoReadableDriveText()
+    ShowMessage(!no_readable_text_.empty() ? no_readable_text_
                                     : RefusalText(TSearchRefusal::kNoVolumeTicked));
     return;
   }

@@ -76,6 +76,7 @@ TEST(DirList, UnsupportedVolumesCannotBeTickedAndOneStaysTicked) {
 TEST(DriveBoxText, ListsTheTickedRootsOrSaysWhyNoneCanBeSearched) {
   SetLanguageFilePath(u"");
   const base::String why = NoReadableDriveText();
+  const base::String formats = NoKnownFormatText();
   struct Case {
     std::vector<TDriveEntry> entries;
     base::String text;
@@ -96,10 +97,12 @@ TEST(DriveBoxText, ListsTheTickedRootsOrSaysWhyNoneCanBeSearched) {
        u"Please Select a Hard Drives",
        true,
        false},
-      // Nothing listed, nothing opened, nothing in a known format: the box says why.
-      {{}, why, true, true},
-      {{TDriveEntry{u"", false, false, true}}, why, true, true},
-      {{Entry(u"/", false, false), Entry(u"/home/", false, false)}, why, true, true},
+      // A volume that could not be opened: the box says why and what gives access.
+      {{TDriveEntry{u"/", true, false, false, true}, Entry(u"/home/", false)}, why, true, true},
+      // Nothing listed, or nothing in a known format: access is not what is missing.
+      {{}, formats, true, true},
+      {{TDriveEntry{u"", false, false, true}}, formats, true, true},
+      {{Entry(u"/", false, false), Entry(u"/home/", false, false)}, formats, true, true},
   };
   for (const Case& c : cases) {
     TDriveBoxText text = DriveBoxText(c.entries);

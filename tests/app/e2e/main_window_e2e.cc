@@ -161,7 +161,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   // The close button is the caption's rightmost (30 x 24, 4 pixels in).
   Click(x, left + 821 - 8 - 4 - 15, top + 8 + 3 + 12);
   CHECK(WaitExit(first, 10000) == 0);
-  std::string config = ReadFile(dir.Path("config/velltarvik/config.ini"));
+  std::string config = ReadFile(dir.Path("home/.config/velltarvik/config.ini"));
   CHECK(config.find("[DirList]") != std::string::npos);
   CHECK(config.find("Language=") != std::string::npos);
   vt::test::KillIfOurs(first);

@@ -26,7 +26,7 @@ using vt::test::WaitStatus;
 
 namespace {
 
-constexpr char kBoxTitle[] = "crash_helper";  // the settings' title bar: the program's name
+constexpr char kBoxTitle[] = "Vell Tarvik";  // the box title the built-in settings give
 
 struct Failure {
   const char* mode;
@@ -56,6 +56,7 @@ void Round(Display* d, const Failure& f) {
   vt::test::TempDir dir;
   const std::string helper = dir.Path("crash_helper");
   fs::copy_file(VT_CRASH_HELPER, helper);
+  vt::test::UsePrivateFolders(dir);  // the report goes to the state folder of this home
   const pid_t pid = vt::test::StartProgram(helper, {f.mode}, dir.Path("helper.log"));
   const vt::test::WindowGeometry box = vt::test::WaitForNamedWindow(d, kBoxTitle, 300, 80, 30000);
   CHECK(box.found);
@@ -76,7 +77,7 @@ void Round(Display* d, const Failure& f) {
   if (!f.fatal) return Stop(pid);  // Escape continued the program
   const int status = WaitStatus(pid, 30000);
   CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  const std::string report = ReadFile(dir.Path("bugreport.txt"));
+  const std::string report = ReadFile(dir.Path("home/.local/state/velltarvik/bugreport.txt"));
   CHECK(report.find(f.message) != std::string::npos);
   if (status == -1 || !WIFEXITED(status) || report.find(f.message) == std::string::npos)
     std::fprintf(stderr, "status %d\n%s\n%s\n", status, report.c_str(),
