@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/dispatcher.h"
+#include "base/temp_dir.h"
 #include "base/thread_start.h"
 #include "child_process.h"
 #include "crash/capture/cxa_throw.h"
@@ -33,6 +34,17 @@ namespace {
 
 using testing::KilledBy;
 using testing::RunInChild;
+
+// The reports the children write go to a state folder of this test's own, never the user's.
+class PrivateStateFolder : public ::testing::Environment {
+ public:
+  void SetUp() override { setenv("XDG_STATE_HOME", dir_.Path().c_str(), 1); }
+
+ private:
+  vt::test::TempDir dir_;
+};
+::testing::Environment* const kPrivateState =
+    ::testing::AddGlobalTestEnvironment(new PrivateStateFolder);
 
 // The reporter as the program runs it, with its built-in settings and the console.
 void InstallReporter() {
