@@ -261,7 +261,7 @@ void TFrmRSMain::cbbkeywordLostFocus() {
 void TFrmRSMain::StartSearch() {
   if (no_volume_ticked_) {
     ShowMessage(!no_readable_text_.empty() ? no_readable_text_
-                                    : RefusalText(TSearchRefusal::kNoVolumeTicked));
+                                           : RefusalText(TSearchRefusal::kNoVolumeTicked));
     return;
   }
   cbbkeyword->CloseUp();

@@ -49,7 +49,7 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
   watcher_->Start();
 }
 
-void TDiskObject::OnDirChange(TDirChangeWatcher*, uint8_t action, const base::String& path,
+void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const base::String& path,
                               const base::String& new_path) {
   if (action == kDirReadEnd) {
     // A pass over Items per read would cost as much as the changes of a burst themselves: the
@@ -85,11 +85,9 @@ void TDiskObject::OnDirChange(TDirChangeWatcher*, uint8_t action, const base::St
     default:
       break;
   }
-  // A change that comes alone (not from a watcher's read) is complete at once.
-  if (removed_.size() && !watcher_) {
-    base::LockGuard guard(lock_);
-    SettleChanges();
-  }
+  // A change that comes alone (not from a watcher's read) is complete at once. The removed
+  // records are read under the lock: a search may be settling them meanwhile.
+  if (!sender) SettleChanges();
 }
 
 TPathIndex& TDiskObject::Index() {
