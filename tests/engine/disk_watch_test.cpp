@@ -235,7 +235,13 @@ TEST(DiskWatchThreaded, ChangesAndFilterPassesOnOneVolume) {
   }
   changes.join();
   ASSERT_TRUE(script->WaitUntilDrained(10000));
-  std::set<std::u16string> index = Index(*disk);
+  // Drained means read; the watcher applies what it read on a thread of its own.
+  const std::u16string last = root + u"/moved" + base::IntToStr(kRounds - 2) + u"/f.txt";
+  std::set<std::u16string> index;
+  test::RunUntil(d, [&] {
+    index = Index(*disk);
+    return index.size() == size_t(kRounds) && index.count(last);
+  });
   EXPECT_EQ(index.size(), size_t(kRounds));  // the even rounds, two records each
   EXPECT_TRUE(index.count(root + u"/moved0/f.txt"));
   EXPECT_FALSE(index.count(root + u"/moved1/"));

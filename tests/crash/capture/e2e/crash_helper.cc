@@ -38,7 +38,9 @@ class TClickArea : public classlib::TGraphicControl {
   std::string ClassName() const override { return "TClickArea"; }
 };
 
-__attribute__((noinline)) void WriteThroughNull() {
+// The fault itself is what is tried: the undefined-behaviour checks must not end the program
+// first.
+__attribute__((noinline, no_sanitize_undefined)) void WriteThroughNull() {
   volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
