@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -129,6 +131,30 @@ inline long ProcessUid(pid_t pid) {
     status.ignore(4096, '\n');
   }
   return -1;
+}
+
+// The rows of the `n`-th finished search in a program's debug output (VT_DEBUG_OUTPUT=1): false
+// until that search and all its rows are written. Rows of several volumes may repeat one
+// another, so lines are counted, not rows.
+inline bool SearchRows(const std::string& log, int n, std::set<std::string>& rows) {
+  static constexpr char kFinished[] = "search finished: ";
+  static constexpr char kFound[] = "  found: ";
+  size_t at = std::string::npos;
+  for (int i = 0; i < n; ++i) {
+    at = log.find(kFinished, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) return false;
+  }
+  std::istringstream in(log.substr(at));
+  std::string line;
+  std::getline(in, line);
+  const size_t expected = std::stoul(line.substr(sizeof kFinished - 1));
+  rows.clear();
+  size_t read = 0;
+  while (read < expected && std::getline(in, line) && line.rfind(kFound, 0) == 0) {
+    rows.insert(line.substr(sizeof kFound - 1));
+    ++read;
+  }
+  return read == expected && in.good();
 }
 
 }  // namespace vt::test

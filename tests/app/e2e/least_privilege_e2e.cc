@@ -128,25 +128,7 @@ bool MountImage(Scaffold& s, const vt::test::TempDir& dir) {
 
 // The rows of finished search number `n` (from 1), "path<TAB>name", once written whole.
 bool Rows(const std::string& log_path, int n, std::set<std::string>& rows) {
-  static constexpr char kFinished[] = "search finished: ";
-  static constexpr char kFound[] = "  found: ";
-  std::string log = ReadFile(log_path);
-  size_t at = std::string::npos;
-  for (int i = 0; i < n; ++i) {
-    at = log.find(kFinished, at == std::string::npos ? 0 : at + 1);
-    if (at == std::string::npos) return false;
-  }
-  std::istringstream in(log.substr(at));
-  std::string line;
-  std::getline(in, line);
-  const size_t expected = std::stoul(line.substr(sizeof kFinished - 1));
-  rows.clear();
-  size_t read = 0;
-  while (read < expected && std::getline(in, line) && line.rfind(kFound, 0) == 0) {
-    rows.insert(line.substr(sizeof kFound - 1));
-    ++read;
-  }
-  return read == expected && in.good();
+  return vt::test::SearchRows(ReadFile(log_path), n, rows);
 }
 
 int Searches(const std::string& log_path) {

@@ -122,7 +122,7 @@ class Program {
   bool Rows(int n, int ms, std::set<std::string>& rows) const {
     auto end = Clock::now() + std::chrono::milliseconds(ms);
     do {
-      if (RowsOf(ReadFile(log_), n, rows)) return true;
+      if (vt::test::SearchRows(ReadFile(log_), n, rows)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < end);
     return false;
@@ -140,32 +140,12 @@ class Program {
 
  private:
   static constexpr char kFinished[] = "search finished: ";
-  static constexpr char kFound[] = "  found: ";
 
   static int Count(const std::string& log) {
     int n = 0;
     for (size_t at = log.find(kFinished); at != std::string::npos; at = log.find(kFinished, at + 1))
       ++n;
     return n;
-  }
-  static bool RowsOf(const std::string& log, int n, std::set<std::string>& rows) {
-    size_t at = std::string::npos;
-    for (int i = 0; i < n; ++i) {
-      at = log.find(kFinished, at == std::string::npos ? 0 : at + 1);
-      if (at == std::string::npos) return false;
-    }
-    std::istringstream in(log.substr(at));
-    std::string line;
-    std::getline(in, line);
-    const size_t expected = std::stoul(line.substr(sizeof kFinished - 1));
-    // Rows of other loop devices of the machine may repeat one another: count lines, not rows.
-    rows.clear();
-    size_t read = 0;
-    while (read < expected && std::getline(in, line) && line.rfind(kFound, 0) == 0) {
-      rows.insert(line.substr(sizeof kFound - 1));
-      ++read;
-    }
-    return read == expected && in.good();
   }
 
   std::string log_;
