@@ -10,11 +10,37 @@ function(vt_library name folder)
   set(VT_PROGRAM_LIBS ${VT_PROGRAM_LIBS} vt_${name} CACHE INTERNAL "")
 endfunction()
 
+# vt_threaded_tests_only(<list variable>)
+# Only the threaded tests (names holding "Threaded") run under ThreadSanitizer: of the test
+# sources (*_test.cpp), keep those that hold one, and the tests' helpers. Empties the list when no
+# test source is left.
+function(vt_threaded_tests_only var)
+  set(kept "")
+  set(tests 0)
+  foreach(src IN LISTS ${var})
+    if(src MATCHES "_test\\.cpp$")
+      file(STRINGS ${src} hit REGEX "Threaded" LIMIT_COUNT 1)
+      if(NOT hit)
+        continue()
+      endif()
+      math(EXPR tests "${tests} + 1")
+    endif()
+    list(APPEND kept ${src})
+  endforeach()
+  if(tests EQUAL 0)
+    set(kept "")
+  endif()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # vt_test(<name> <folder under tests> LIBS <libs...>)
 # One GoogleTest executable per library, from every .cpp in tests/<folder>.
 function(vt_test name folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(VT_TSAN)
+    vt_threaded_tests_only(srcs)
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -54,9 +80,29 @@ extern \"C\" __attribute__((used, section(\"vt_builtin_resources\"),
 const vt::base::BuiltinResource @sym@_entry = {\"@ARG_NAME@\", @sym@_begin, @sym@_end};
 ")
   add_library(vt_resource_${id} OBJECT ${src})
+  # Compiled alone, so that the dependency on FILE stays with the source that includes it.
+  set_target_properties(vt_resource_${id} PROPERTIES UNITY_BUILD OFF)
   target_include_directories(vt_resource_${id} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   set_source_files_properties(${src} PROPERTIES OBJECT_DEPENDS ${ARG_FILE})
   if(ARG_DEPENDS)
     add_dependencies(vt_resource_${id} ${ARG_DEPENDS})
   endif()
+endfunction()
+
+# vt_unity_apart(<files under the source root...>)
+# A unity build compiles a target's sources a few to a unit. These files each compile in a unit
+# of their own, in every folder whose targets take them: they hold helpers of the same names as
+# their neighbours' in unnamed namespaces, rename a namespace by macro, or bring X11's typedefs.
+# Called once every target is defined.
+function(vt_unity_apart)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    list(APPEND pending ${subdirs})
+  endwhile()
+  list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/)
+  set_source_files_properties(${ARGN} DIRECTORY ${dirs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -57,25 +57,47 @@ fuzz() {
     >"$findings/fuzz.log" 2>&1
 }
 
-failed=()
-for target in "${targets[@]}"; do
+# One target: replay, then fuzz. Prints its summary line; fails when the target does.
+run_target() {
+  local target=$1 status summary runs
   mkdir -p "build/fuzz-findings/$target"
   if ! replay "$target"; then
     echo "$target: a seed or regression input fails, see build/fuzz-findings/$target/replay.log"
-    failed+=("$target")
-    continue
+    return 1
   fi
-  [ "$seconds" -gt 0 ] || continue
+  [ "$seconds" -gt 0 ] || return 0
+  local rc=0
   if fuzz "$target"; then
     status=ok
   else
     status="FAULT, see build/fuzz-findings/$target/"
-    failed+=("$target")
+    rc=1
   fi
   summary=$(grep -E '^#[0-9]+' "build/fuzz-findings/$target/fuzz.log" | tail -1 || true)
   runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "build/fuzz-findings/$target/fuzz.log" |
     awk '{s += $2} END {print s + 0}')
   echo "$target: $status; ${runs} runs; ${summary}"
+  return $rc
+}
+
+# The targets run side by side, one per processor (FUZZ_PARALLEL sets another count); each
+# fuzzing process is single-threaded.
+parallel=${FUZZ_PARALLEL:-$(nproc)}
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  mkdir -p "build/fuzz-findings/$target"
+  rm -f "build/fuzz-findings/$target/status"
+  (
+    rc=0
+    run_target "$target" >"build/fuzz-findings/$target/summary.txt" 2>&1 || rc=$?
+    echo "$rc" >"build/fuzz-findings/$target/status"
+  ) &
+done
+wait
+failed=()
+for target in "${targets[@]}"; do
+  cat "build/fuzz-findings/$target/summary.txt"
+  [ "$(cat "build/fuzz-findings/$target/status" 2>/dev/null)" = 0 ] || failed+=("$target")
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache lld
   # libraries the program links
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libpcre2-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libblkid-dev

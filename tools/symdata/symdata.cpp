@@ -3,7 +3,8 @@
 // the program's load address. Function names come from the symbol table, so a program built
 // without debug information still gets them; units and lines need DWARF. A unit's lines are the
 // rows of its own source file: code inlined from a header keeps the line of the statement it
-// stands in, and a function of a header has no line.
+// stands in, and a function of a header has no line. The sources of a unity build's unit are
+// units of their own.
 //
 //   symdata <program> <output>          writes the symbol data of <program>
 //   symdata --check <first> <final>     fails when the code of <final> does not lie where it
@@ -100,21 +101,67 @@ void UnitRanges(Dwarf_Die* cu, const std::string& name, std::vector<SymbolUnit>&
   }
 }
 
-// The unit's own lines; rows of code inlined from headers are left to the line before them.
-void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& lines) {
+// A unit of a unity build (CMake's unity_<n>_cxx.cxx) only includes its sources, which are the
+// program's units: each row of one of them belongs to that unit, and rows of headers between
+// them to the unit before.
+bool IsUnityUnit(const std::string& name) {
+  return name.rfind("unity_", 0) == 0 && name.size() > 8 &&
+         name.compare(name.size() - 8, 8, "_cxx.cxx") == 0;
+}
+
+bool IsSource(const std::string& name) {
+  for (const char* ext : {".cpp", ".cc", ".cxx", ".c"}) {
+    const size_t n = std::char_traits<char>::length(ext);
+    if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return true;
+  }
+  return false;
+}
+
+// The unit's own lines (rows of code inlined from headers are left to the line before them) and,
+// for a unity unit, the ranges of the sources it includes.
+void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& lines,
+               std::vector<SymbolUnit>* units) {
   Dwarf_Lines* table = nullptr;
   size_t count = 0;
   if (dwarf_getsrclines(cu, &table, &count) != 0) return;
+  // The source whose rows the current range holds; a function of a header alone in its sequence
+  // (a template the unit made) joins the source seen last, as it joins its unit in other builds.
+  std::string open_name, last_name;
+  Dwarf_Addr open_start = 0;
+  bool in_sequence = false;
+  auto close = [&](Dwarf_Addr end) {
+    if (units != nullptr && !open_name.empty() && end > open_start)
+      units->push_back({static_cast<uint32_t>(open_start),
+                        static_cast<uint32_t>(end - open_start), open_name});
+    open_name.clear();
+  };
   for (size_t i = 0; i < count; ++i) {
     Dwarf_Line* row = dwarf_onesrcline(table, i);
     Dwarf_Addr address = 0;
     int line = 0;
     bool end_sequence = false;
     if (row == nullptr || dwarf_lineaddr(row, &address) != 0 || dwarf_lineno(row, &line) != 0 ||
-        dwarf_lineendsequence(row, &end_sequence) != 0 || end_sequence || line <= 0 || address == 0)
+        dwarf_lineendsequence(row, &end_sequence) != 0 || address == 0)
       continue;
-    if (BaseName(dwarf_linesrc(row, nullptr, nullptr)) != name) continue;
-    lines.push_back({static_cast<uint32_t>(address), line});
+    if (end_sequence) {
+      close(address);
+      in_sequence = false;
+      continue;
+    }
+    const std::string file = BaseName(dwarf_linesrc(row, nullptr, nullptr));
+    const bool own = units != nullptr ? file != name && IsSource(file) : file == name;
+    if (units != nullptr && !in_sequence && !own && !last_name.empty()) {
+      open_name = last_name;
+      open_start = address;
+    }
+    in_sequence = true;
+    if (!own) continue;
+    if (units != nullptr && file != open_name) {
+      close(address);
+      open_name = last_name = file;
+      open_start = address;
+    }
+    if (line > 0) lines.push_back({static_cast<uint32_t>(address), line});
   }
 }
 
@@ -127,8 +174,12 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
     Dwarf_Die cu;
     if (dwarf_offdie(dw, offset + header, &cu) != nullptr) {
       const std::string name = BaseName(dwarf_diename(&cu));
-      UnitRanges(&cu, name, t.units);
-      UnitLines(&cu, name, t.lines);
+      if (IsUnityUnit(name)) {
+        UnitLines(&cu, name, t.lines, &t.units);
+      } else {
+        UnitRanges(&cu, name, t.units);
+        UnitLines(&cu, name, t.lines, nullptr);
+      }
     }
     offset = next;
   }

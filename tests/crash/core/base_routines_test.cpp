@@ -128,7 +128,7 @@ TEST(ReportVars, EveryPlaceholder) {
 }
 
 TEST(SpecialFolders, FollowTheXdgVariables) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   const std::string config = dir.Path("config");
   std::filesystem::create_directory(config);
   dir.Write("config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
@@ -149,7 +149,7 @@ TEST(SpecialFolders, FollowTheXdgVariables) {
 }
 
 TEST(TempFolder, MadePrivateAndCleared) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   const std::string temp = dir.Path("");
   const std::u16string folder = QelTempFolderIn(temp, "prog");
   ASSERT_EQ(folder, base::FromUtf8(dir.Path("prog.qelExcept/")));
@@ -167,7 +167,7 @@ TEST(TempFolder, MadePrivateAndCleared) {
 }
 
 TEST(TempFolder, RefusesASymbolicLinkPlantedInItsPlace) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   std::filesystem::create_directory(dir.Path("elsewhere"));
   dir.Write("elsewhere/keep.txt", "precious");
   std::filesystem::create_directory_symlink(dir.Path("elsewhere"), dir.Path("prog.qelExcept"));
@@ -179,7 +179,7 @@ TEST(TempFolder, RefusesASymbolicLinkPlantedInItsPlace) {
 
 TEST(TempFolder, RefusesAFolderOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
-  test::TempDir dir;
+  vt::test::TempDir dir;
   std::filesystem::create_directory(dir.Path("prog.qelExcept"));
   dir.Write("prog.qelExcept/theirs.txt", "theirs");
   ASSERT_EQ(chown(dir.Path("prog.qelExcept").c_str(), 65534, 65534), 0);
@@ -189,7 +189,7 @@ TEST(TempFolder, RefusesAFolderOfAnotherUser) {
 }
 
 TEST(TempFolder, TheProgramsFolderUnderTheRuntimeFolder) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   EnvGuard env;
   env.Set("XDG_RUNTIME_DIR", dir.Path("").c_str());
   EXPECT_EQ(GetQelTempFolder(), base::FromUtf8(dir.Path("test_crash_core.qelExcept/")));

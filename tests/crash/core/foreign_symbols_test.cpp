@@ -260,7 +260,7 @@ TEST(Td32Reader, ATdsFileADayOlderThanItsMapIsLeftOut) {
   } cases[] = {
       {kNoon, kNoon + 3600, true}, {kNoon - 86400, kNoon, false}, {kNoon + 3600, kNoon, true}};
   for (const Case& c : cases) {
-    test::TempDir dir;
+    vt::test::TempDir dir;
     dir.Write("prog.tds", Td32("FB09"));
     dir.Write("prog.map", "not a map");
     SetWriteTime(dir.Path("prog.tds"), c.tds);
@@ -309,7 +309,7 @@ TEST(SymbolSources, TheFirstSourceThatYieldsWins) {
        ""},
   };
   for (const Case& c : cases) {
-    test::TempDir dir;
+    vt::test::TempDir dir;
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
     MapFileRequest request;
     request.module_path = dir.UPath("m.so");
@@ -325,7 +325,7 @@ TEST(SymbolSources, TheFirstSourceThatYieldsWins) {
 // ---- program databases ----
 
 TEST(PdbReader, AnswersNoData) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   dir.Write("prog.pdb",
             "Microsoft C/C++ MSF 7.00\r\n\x1a"
             "DS\0\0\0");

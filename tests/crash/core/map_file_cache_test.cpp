@@ -28,7 +28,7 @@ void SetWriteTime(const std::string& path, time_t seconds) {
 }
 
 TEST(MapFileCache, AnEntryTurnsStaleWhenItsModuleFileChanges) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   dir.Write("module.so", "code");
   dir.Write("module.map", kMap);
   SetWriteTime(dir.Path("module.so"), 1'700'000'000);
@@ -50,7 +50,7 @@ TEST(MapFileCache, AnEntryTurnsStaleWhenItsModuleFileChanges) {
 }
 
 TEST(MapFileCache, AModuleWithoutSymbolsIsNotLoaded) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   dir.Write("bare.so", "code");
   const MapFilePtr map = GetModuleMapFileOf(0x1000, dir.UPath("bare.so"));
   EXPECT_FALSE(map->Loaded);
@@ -62,7 +62,7 @@ TEST(MapFileCache, AModuleWithoutSymbolsIsNotLoaded) {
 }
 
 TEST(MapFileCache, ThreadedReadersShareEntriesWhileTheyAreReplaced) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   dir.Write("shared.so", "code");
   dir.Write("shared.map", kMap);
   const std::u16string path = dir.UPath("shared.so");

@@ -85,7 +85,7 @@ TEST(SymbolData, MinimalDataNamesByIndex) {
 }
 
 TEST(SymbolData, MinimalDataDefersToItsFullFileBesideTheModule) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   SymbolDataHeader full_header;
   full_header.id1 = 0x1234;
   full_header.id2 = 0xBEEF;
@@ -146,7 +146,7 @@ TEST(SymbolData, CutOrDamagedTextGivesNoData) {
 }
 
 TEST(SymbolData, AModuleReadsItsQelFile) {
-  test::TempDir dir;
+  vt::test::TempDir dir;
   dir.Write("tool.qel", WriteSymbolData(Tables(), SymbolDataHeader{}));
   dir.Write("other.pdb", "Microsoft C/C++ MSF 7.00\r\n");
   MapFileRequest request;

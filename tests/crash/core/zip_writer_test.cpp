@@ -36,7 +36,7 @@ std::string ReadBack(const std::string& archive) {
 class ZipWriterTest : public ::testing::Test {
  protected:
   std::u16string U(const std::string& name) { return dir_.UPath(name); }
-  test::TempDir dir_;
+  vt::test::TempDir dir_;
 };
 
 TEST_F(ZipWriterTest, NamesFromTheListThenFromTheFiles) {
