@@ -310,7 +310,7 @@ void CheckModuleLoadedOnlyBy(const std::string& module, uid_t uid) {
 }
 
 // Every file and folder the program made in the account's folders is the account's and private:
-// files 0600, folders 0700; no other user may connect to a socket.
+// files and sockets 0600, folders 0700.
 void CheckTheAccountsFiles(const Scaffold& s, const vt::test::TempDir& dir) {
   struct stat st {};
   CHECK(::stat(dir.Path("home/.config/velltarvik/config.ini").c_str(), &st) == 0);
@@ -323,9 +323,7 @@ void CheckTheAccountsFiles(const Scaffold& s, const vt::test::TempDir& dir) {
     for (const fs::path& path : paths) {
       if (::lstat(path.c_str(), &st) != 0) continue;
       const mode_t mode = st.st_mode & 07777;
-      const bool right = S_ISREG(st.st_mode)   ? mode == 0600
-                         : S_ISDIR(st.st_mode) ? mode == 0700
-                                               : (mode & 022) == 0;
+      const bool right = S_ISDIR(st.st_mode) ? mode == 0700 : mode == 0600;
       if (st.st_uid != s.uid || !right)
         std::fprintf(stderr, "not the account's own: %s (uid %u, mode %o)\n", path.c_str(),
                      static_cast<unsigned>(st.st_uid), static_cast<unsigned>(mode));
