@@ -99,6 +99,7 @@ void StackWalk::ConsiderValue(uint64_t value, bool chain, bool forced, bool* end
   WalkItem item;
   item.address = value;
   item.sure = top || forced || chain;
+  item.chain = chain && !top && !forced;
   item.stop = top && !forced;
   item.module = ModuleIndex(value);
   if (!top) {
@@ -128,6 +129,43 @@ void StackWalk::CollectPossibleStackItems() {
   }
   if (!ended && input_.exceptionAddress)
     ConsiderValue(input_.exceptionAddress, true, false, &ended);
+  DropStaleBetweenFrames();
+}
+
+// Whether the function that holds the item sets up its frame pointer on entry (after an
+// endbr): then its frame is the one the frame chain leads to next. Only a function of a module
+// with symbols of its own is believed; an exported name may be the nearest one below.
+bool StackWalk::KeepsFramePointer(const WalkItem& item) const {
+  if (item.function < 0 || item.module < 0 || !moduleHasMap_[item.module]) return false;
+  uint8_t code[8];
+  if (!image_.Read(functions_[item.function]->entry, code, sizeof code)) return false;
+  const uint8_t* at = code;
+  if (at[0] == 0xF3 && at[1] == 0x0F && at[2] == 0x1E && (at[3] == 0xFA || at[3] == 0xFB)) at += 4;
+  if (at[0] != 0x55) return false;  // push rbp
+  if (image_.mode() == X86Mode::Bits64) {
+    if (at[1] != 0x48) return false;  // REX.W
+    ++at;
+  }
+  return (at[1] == 0x89 && at[2] == 0xE5) || (at[1] == 0x8B && at[2] == 0xEC);  // mov rbp, rsp
+}
+
+// Between a frame of the chain and the next one out lies the frame of the function that the
+// inner one returns into. When that function keeps a frame pointer, nothing in its frame is a
+// live return address: its callees' frames all lie below, so what seems one there (the
+// uninitialised room of a local, say, still holding what an earlier call left) is stale. Code
+// without a frame pointer in between would leave the inner frame returning into that code
+// instead, so its frames stay.
+void StackWalk::DropStaleBetweenFrames() {
+  std::vector<WalkItem> kept;
+  int outerChain = -1;  // in `kept`
+  for (WalkItem& item : items_) {
+    if (item.chain) {
+      if (outerChain >= 0 && KeepsFramePointer(item)) kept.resize(outerChain + 1);
+      outerChain = int(kept.size());
+    }
+    kept.push_back(std::move(item));
+  }
+  items_ = std::move(kept);
 }
 
 }  // namespace vt::crash
