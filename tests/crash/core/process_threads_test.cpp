@@ -186,11 +186,7 @@ class ParkedThreads : public ::testing::Test {
  protected:
   void SetUp() override {
     ids_.resize(std::size(kParkedCases));
-    for (size_t i = 0; i < ids_.size(); ++i)
-      threads_.emplace_back([this, i] {
-        ids_[i] = CurrentThreadId();
-        kParkedCases[i].outer(parking_);
-      });
+    for (size_t i = 0; i < ids_.size(); ++i) start_ = Start(i);
     while (parking_.parked.load() < ids_.size()) std::this_thread::yield();
     for (uint32_t id : ids_)
       while (!Sleeping(id)) std::this_thread::yield();
@@ -203,12 +199,21 @@ class ParkedThreads : public ::testing::Test {
     parking_.changed.notify_all();
     for (std::thread& t : threads_) t.join();
   }
+  // Starts the i-th thread; answers where it was started from, as the thread wrapper does.
+  __attribute__((noinline)) uint64_t Start(size_t i) {
+    threads_.emplace_back([this, i] {
+      ids_[i] = CurrentThreadId();
+      kParkedCases[i].outer(parking_);
+    });
+    return reinterpret_cast<uint64_t>(__builtin_return_address(0));
+  }
   // The report's stack of the i-th thread: the functions of this program, innermost first.
-  std::vector<std::string> Walked(size_t i) {
+  std::vector<std::string> Walked(size_t i, uint64_t creation_address = 0) {
     ProcessThreads source;
     const std::atomic<uint8_t> cancel{0};
     StackRequest request;
     request.thread_id = ids_[i];
+    request.creation_address = creation_address;
     const StackResult result = source.Walk(request, cancel);
     std::vector<std::string> names;
     for (const StackItem& item : result.items)
@@ -217,6 +222,7 @@ class ParkedThreads : public ::testing::Test {
   }
 
   Parking parking_;
+  uint64_t start_ = 0;
   std::vector<uint32_t> ids_;
   std::vector<std::thread> threads_;
 };
@@ -224,6 +230,14 @@ class ParkedThreads : public ::testing::Test {
 TEST_F(ParkedThreads, EachStackHoldsItsCallersAndNothingElseOfThisProgram) {
   for (size_t i = 0; i < ids_.size(); ++i)
     EXPECT_EQ(Walked(i), kParkedCases[i].functions) << "thread " << i;
+}
+
+TEST_F(ParkedThreads, AStackEndsWhereItsThreadWasStarted) {
+  for (size_t i = 0; i < ids_.size(); ++i) {
+    std::vector<std::string> expected = kParkedCases[i].functions;
+    expected.push_back("SetUp");
+    EXPECT_EQ(Walked(i, start_), expected) << "thread " << i;
+  }
 }
 
 TEST_F(ParkedThreads, EachStackHoldsTheFramesGdbSees) {
