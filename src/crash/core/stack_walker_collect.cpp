@@ -132,21 +132,28 @@ void StackWalk::CollectPossibleStackItems() {
   DropStaleBetweenFrames();
 }
 
-// Whether the function that holds the item sets up its frame pointer on entry (after an
-// endbr): then its frame is the one the frame chain leads to next. Only a function of a module
+// Whether the function that holds the item sets up its frame pointer on entry: an endbr, then
+// push rbp, and mov rbp, rsp within the next few instructions (the compiler may schedule others
+// between). Then its frame is the one the frame chain leads to next. Only a function of a module
 // with symbols of its own is believed; an exported name may be the nearest one below.
 bool StackWalk::KeepsFramePointer(const WalkItem& item) const {
   if (item.function < 0 || item.module < 0 || !moduleHasMap_[item.module]) return false;
-  uint8_t code[8];
-  if (!image_.Read(functions_[item.function]->entry, code, sizeof code)) return false;
-  const uint8_t* at = code;
-  if (at[0] == 0xF3 && at[1] == 0x0F && at[2] == 0x1E && (at[3] == 0xFA || at[3] == 0xFB)) at += 4;
-  if (at[0] != 0x55) return false;  // push rbp
-  if (image_.mode() == X86Mode::Bits64) {
-    if (at[1] != 0x48) return false;  // REX.W
-    ++at;
+  const bool wide = image_.mode() == X86Mode::Bits64;
+  uint64_t at = functions_[item.function]->entry;
+  uint8_t code[4];
+  if (!image_.Read(at, code, 4)) return false;
+  if (code[0] == 0xF3 && code[1] == 0x0F && code[2] == 0x1E && (code[3] & 0xFE) == 0xFA) at += 4;
+  if (!image_.Read(at++, code, 1) || code[0] != 0x55) return false;  // push rbp
+  for (int step = 0; step < 4; ++step) {
+    if (!image_.Read(at, code, 3)) return false;
+    const uint8_t* mov = wide ? (code[0] == 0x48 ? code + 1 : nullptr) : code;
+    if (mov && ((mov[0] == 0x89 && mov[1] == 0xE5) || (mov[0] == 0x8B && mov[1] == 0xEC)))
+      return true;  // mov rbp, rsp
+    const DecodedInstruction between = DecodeInstruction(image_, at, image_.mode());
+    if (!between.valid || between.isCall || between.isJump) return false;
+    at = between.next;
   }
-  return (at[1] == 0x89 && at[2] == 0xE5) || (at[1] == 0x8B && at[2] == 0xEC);  // mov rbp, rsp
+  return false;
 }
 
 // Between a frame of the chain and the next one out lies the frame of the function that the

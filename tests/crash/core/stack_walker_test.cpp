@@ -15,7 +15,7 @@ using testing::SyntheticImage;
 // A 32-bit program: main calls funcA (E8), funcA calls funcB through a pointer cell (FF 15),
 // funcB has no frame of its own and calls funcC (E8), which faults at 00401063. helper also
 // calls funcC; a stale return into it lies on the stack. ping and pong call each other;
-// viaPointer calls through a register.
+// viaPointer sets up its frame around another instruction and calls through a register.
 std::vector<uint8_t> Code() {
   std::vector<uint8_t> code(0x1000, 0xCC);
   auto put = [&](uint32_t address, std::vector<uint8_t> bytes) {
@@ -29,7 +29,7 @@ std::vector<uint8_t> Code() {
   put(0x4010A0, {0x55, 0x89, 0xE5, 0xE8, 0x18, 0, 0, 0, 0x5D, 0xC3});           // ping
   put(0x4010C0, {0x55, 0x89, 0xE5, 0xE8, 0xD8, 0xFF, 0xFF, 0xFF, 0x5D, 0xC3});  // pong
   put(0x4010E0, {0xFF, 0xD0, 0xFF, 0x25, 0, 0x30, 0x40, 0, 0x9A, 1, 2, 3, 4, 5, 6});
-  put(0x401100, {0x55, 0x89, 0xE5, 0xFF, 0xD0, 0x5D, 0xC3});  // viaPointer: call eax
+  put(0x401100, {0x55, 0x31, 0xC9, 0x89, 0xE5, 0xFF, 0xD0, 0x5D, 0xC3});  // viaPointer
   return code;
 }
 
@@ -66,7 +66,7 @@ struct Program {
         {0x401080, 0x401090, "helper", "Util", {{0x401080, 50}, {0x401083, 51}}},
         {0x4010A0, 0x4010B0, "ping", "Util", {{0x4010A0, 60}, {0x4010A3, 61}}},
         {0x4010C0, 0x4010D0, "pong", "Util", {{0x4010C0, 70}, {0x4010C3, 71}}},
-        {0x401100, 0x401110, "viaPointer", "Util", {{0x401100, 80}, {0x401103, 81}}},
+        {0x401100, 0x401110, "viaPointer", "Util", {{0x401100, 80}, {0x401105, 81}}},
     };
     input.framePointer = 0x12FF08;
     input.stackBottom = 0x12FF00;
@@ -273,7 +273,7 @@ TEST(StackWalker, AReturnAddressInTheRoomOfAFrameKeepingFunctionIsStale) {
   Program program;
   const uint32_t stack[] = {
       0x12FF14,  // 12ff00 ping's frame
-      0x401105,  // 12ff04 return into viaPointer
+      0x401107,  // 12ff04 return into viaPointer
       0x401088,  // 12ff08 left in viaPointer's room: return into helper
       5,         // 12ff0c a local
       5,         // 12ff10 a local
@@ -287,7 +287,7 @@ TEST(StackWalker, AReturnAddressInTheRoomOfAFrameKeepingFunctionIsStale) {
   program.input.exceptionAddress = 0x4010A3;
   EXPECT_EQ(program.Walk().text,
             "004010a3 prog.exe Util 61 ping\r\n"
-            "00401103 prog.exe Util 81 viaPointer\r\n"
+            "00401105 prog.exe Util 81 viaPointer\r\n"
             "00401003 prog.exe Main 11 main");
 }
 
