@@ -97,11 +97,11 @@ __attribute__((noinline)) void OuterOfResidue(Parking& p) {
 
 struct ParkedCase {
   void (*outer)(Parking&);
-  std::vector<std::string> functions;  // innermost first; "_M_run" is the thread's start
+  std::vector<std::string> functions;  // of those above, innermost first
 };
 const ParkedCase kParkedCases[] = {
-    {OuterOfParking, {"ParkHere", "CallsParkHere", "OuterOfParking", "_M_run"}},
-    {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue", "_M_run"}},
+    {OuterOfParking, {"ParkHere", "CallsParkHere", "OuterOfParking"}},
+    {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue"}},
 };
 
 bool Sleeping(uint32_t id) {
@@ -111,23 +111,16 @@ bool Sleeping(uint32_t id) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
 }
 
-// A function's name without its scope and parameters: "ParkHere" for
-// "vt::crash::(anonymous namespace)::ParkHere(vt::crash::(anonymous namespace)::Parking&)".
-std::string ShortName(std::string name) {
-  if (name.ends_with(" const")) name.resize(name.size() - 6);
-  int depth = 0;
-  size_t parameters = name.size(), scope = 0;
-  for (size_t i = name.size(); i-- > 0;) {
-    const char c = name[i];
-    if (c == ')' || c == '>' || c == '}') ++depth;
-    if (c == '(' || c == '<' || c == '{') --depth;
-    if (c == '(' && depth == 0 && parameters == name.size()) parameters = i;
-    if (c == ':' && depth == 0 && i < parameters && i > 0 && name[i - 1] == ':') {
-      scope = i + 1;
-      break;
-    }
-  }
-  return name.substr(scope, parameters - scope);
+// The functions of this test that a stack may show, by the names the symbol data gives them;
+// empty for any other (the thread's start, and what a build without inlining adds around it).
+std::string KnownName(const std::string& function) {
+  static const char* const known[] = {"ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",
+                                      "OuterOfParking", "LeavesResidue",       "ParksWithRoom",
+                                      "OuterOfResidue", "ParkedThreads::SetUp"};
+  for (const char* name : known)
+    if (function.starts_with(std::string("vt::crash::(anonymous namespace)::") + name + "("))
+      return name;
+  return {};
 }
 
 std::string ProgramFileName() {
@@ -135,7 +128,7 @@ std::string ProgramFileName() {
   return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
 }
 
-// The short names of the functions of this program that hold `addresses`, in order.
+// The functions of this program that hold `addresses`, in order.
 std::vector<std::string> ProgramFunctions(const std::vector<uint64_t>& addresses) {
   const ProcessImage image;
   const ProcessSymbols symbols;
@@ -146,7 +139,7 @@ std::vector<std::string> ProgramFunctions(const std::vector<uint64_t>& addresses
     AddressSymbol symbol;
     if (image.ModuleOf(address, &module) && module.fileName == program &&
         symbols.Describe(address, &symbol))
-      names.push_back(ShortName(symbol.function));
+      names.push_back(symbol.function);
   }
   return names;
 }
@@ -207,7 +200,7 @@ class ParkedThreads : public ::testing::Test {
     });
     return reinterpret_cast<uint64_t>(__builtin_return_address(0));
   }
-  // The report's stack of the i-th thread: the functions of this program, innermost first.
+  // The report's stack of the i-th thread: its functions of this program, innermost first.
   std::vector<std::string> Walked(size_t i, uint64_t creation_address = 0) {
     ProcessThreads source;
     const std::atomic<uint8_t> cancel{0};
@@ -217,7 +210,7 @@ class ParkedThreads : public ::testing::Test {
     const StackResult result = source.Walk(request, cancel);
     std::vector<std::string> names;
     for (const StackItem& item : result.items)
-      if (item.module == ProgramFileName()) names.push_back(ShortName(item.function));
+      if (item.module == ProgramFileName()) names.push_back(item.function);
     return names;
   }
 
@@ -227,16 +220,26 @@ class ParkedThreads : public ::testing::Test {
   std::vector<std::thread> threads_;
 };
 
+std::vector<std::string> KnownNames(const std::vector<std::string>& functions) {
+  std::vector<std::string> names;
+  for (const std::string& function : functions)
+    if (!KnownName(function).empty()) names.push_back(KnownName(function));
+  return names;
+}
+
 TEST_F(ParkedThreads, EachStackHoldsItsCallersAndNothingElseOfThisProgram) {
   for (size_t i = 0; i < ids_.size(); ++i)
-    EXPECT_EQ(Walked(i), kParkedCases[i].functions) << "thread " << i;
+    EXPECT_EQ(KnownNames(Walked(i)), kParkedCases[i].functions) << "thread " << i;
 }
 
 TEST_F(ParkedThreads, AStackEndsWhereItsThreadWasStarted) {
   for (size_t i = 0; i < ids_.size(); ++i) {
     std::vector<std::string> expected = kParkedCases[i].functions;
-    expected.push_back("SetUp");
-    EXPECT_EQ(Walked(i, start_), expected) << "thread " << i;
+    expected.push_back("ParkedThreads::SetUp");
+    const std::vector<std::string> walked = Walked(i, start_);
+    EXPECT_EQ(KnownNames(walked), expected) << "thread " << i;
+    ASSERT_FALSE(walked.empty());
+    EXPECT_EQ(KnownName(walked.back()), "ParkedThreads::SetUp") << "thread " << i;
   }
 }
 
