@@ -2,9 +2,11 @@
 // when its first window was mapped and when that window's first frame reached the screen: the
 // first drawing into the window (reported by the X server's DAMAGE extension) after
 // which the screen there differs from what it showed before the start. The program is then
-// killed. Its standard error goes to LOG when given.
+// killed. Its standard error goes to LOG when given. Beside them it prints how long the program's
+// main thread had run by then and how long it had waited for a processor (from the kernel's
+// schedstat), which tell a busy machine's delays from the program's own work.
 //   first_frame [--log LOG] PROGRAM [ARGS...]
-// Prints "map MS frame MS"; exits 1 when nothing showed within 30 s.
+// Prints "map MS frame MS run MS waited MS"; exits 1 when nothing showed within 30 s.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -71,6 +73,27 @@ struct Shown {
   double frame = -1;
 };
 
+// The main thread's time on a processor and waiting for one, in milliseconds.
+struct Scheduled {
+  double run = -1;
+  double waited = -1;
+};
+
+Scheduled ReadSchedstat(pid_t pid) {
+  Scheduled s;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(pid));
+  if (FILE* f = std::fopen(path, "r")) {
+    unsigned long long run = 0, waited = 0;
+    if (std::fscanf(f, "%llu %llu", &run, &waited) == 2) {
+      s.run = static_cast<double>(run) / 1e6;
+      s.waited = static_cast<double>(waited) / 1e6;
+    }
+    std::fclose(f);
+  }
+  return s;
+}
+
 // Follows the root window's events until the first mapped window's frame shows. A frame counts
 // from the event that reported it, not from the look at the screen that confirmed it.
 Shown Follow(Display* dpy, Window root, const XImage& before, Clock::time_point t0,
@@ -125,8 +148,10 @@ int main(int argc, char** argv) {
   const Clock::time_point t0 = Clock::now();
   pid_t pid = Spawn(argv + first, log);
   Shown shown = Follow(dpy, root, *before, t0, damage_base);
+  const Scheduled scheduled = ReadSchedstat(pid);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  std::printf("map %.1f frame %.1f\n", shown.map, shown.frame);
+  std::printf("map %.1f frame %.1f run %.1f waited %.1f\n", shown.map, shown.frame, scheduled.run,
+              scheduled.waited);
   return shown.frame < 0 ? 1 : 0;
 }

@@ -3,7 +3,8 @@
 # the first drawing of its window that changed the screen (bench/first_frame, which follows the
 # X server's damage reports), with the 1,000,000-file image registered, with the 200,000-file
 # one and with no volume image, RUNS (default 9) interleaved runs each, printed as medians with
-# the program's own "window shown" line (its first turn of the loop) beside them.
+# the program's own "window shown" line (its first turn of the loop) beside them, and the time
+# its main thread had run by the frame and waited for a processor (a busy machine's share).
 #   bench/first_frame.sh [BUILD_DIR] [IMAGES_DIR]
 # IMAGES_DIR defaults to $VT_BENCH_IMAGES, else BUILD_DIR/bench-images (bench/index_volume.sh
 # makes the images there).
@@ -35,20 +36,21 @@ for disk in "${disks[@]}"; do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-declare -A frame=() map=() own=()
+declare -A frame=() map=() own=() ran=() waited=()
 for ((i = 0; i < runs; i++)); do
   for k in 0 1 2; do
     rm -rf "$work/run" && mkdir -p "$work/run"
-    read -r _ m _ f < <(VT_DISK_IMAGES="${disks[$k]}" VT_RUNTIME_DIR="$work/run" \
+    read -r _ m _ f _ r _ w < <(VT_DISK_IMAGES="${disks[$k]}" VT_RUNTIME_DIR="$work/run" \
       "$tool" --log "$work/log" "$work/program/velltarvik")
-    frame[$k]+="$f "; map[$k]+="$m "
+    frame[$k]+="$f "; map[$k]+="$m "; ran[$k]+="$r "; waited[$k]+="$w "
     own[$k]+="$(grep -o 'window shown [0-9]*' "$work/log" | grep -o '[0-9]*$' || echo -1) "
   done
 done
 echo "first frame, medians of $runs interleaved runs; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+of() { tr ' ' '\n' <<<"$1" | grep . | median; }
 for k in 0 1 2; do
-  printf '  %-11s map %7.1f ms  first frame %7.1f ms  (program'"'"'s own window shown %s ms)\n' \
-    "${names[$k]}" "$(tr ' ' '\n' <<<"${map[$k]}" | grep . | median)" \
-    "$(tr ' ' '\n' <<<"${frame[$k]}" | grep . | median)" \
-    "$(tr ' ' '\n' <<<"${own[$k]}" | grep . | median)"
+  printf '  %-11s map %7.1f ms  first frame %7.1f ms  main thread ran %6.1f ms, waited %6.1f ms' \
+    "${names[$k]}" "$(of "${map[$k]}")" "$(of "${frame[$k]}")" "$(of "${ran[$k]}")" \
+    "$(of "${waited[$k]}")"
+  echo "  (program's own window shown $(of "${own[$k]}") ms)"
 done
