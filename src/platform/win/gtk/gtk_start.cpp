@@ -12,10 +12,10 @@ namespace {
 constexpr const char* kGdkGl = "GDK_GL";
 
 // Nothing of the program draws with OpenGL, but GDK probes GLX at its start to choose visuals,
-// which loads the whole OpenGL stack (with a software renderer that alone takes a quarter of a
-// second before the first window can show). A GDK_GL the user set is left as it is, and the
-// variable is put back after the start, so that programs started from here (the browser helper)
-// keep their own choice.
+// which loads the whole OpenGL stack with its software renderer: a quarter of a second on a busy
+// machine before the first window can show, and some 50 MiB of memory. A GDK_GL the user set is
+// left as it is; ours is removed again after the start, so that the programs started from here
+// (the browser helper, the programs that open files) do not inherit it.
 class GlProbeOff {
  public:
   GlProbeOff() {
