@@ -1,6 +1,8 @@
 #include "app/result_order.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <functional>
 
 #include "app/result_rows.h"
@@ -241,8 +243,68 @@ std::vector<int> ByRank(const Keys<RowRecord>& visit, int column) {
   return order;
 }
 
-// Names are nearly all distinct: their keys are sorted, made in the rows' order, which an earlier
-// sort by name leaves nearly sorted already.
+// Below this many keys a comparison sort beats another counting pass.
+constexpr size_t kRadixMin = 64;
+
+// The first byte of the packed units (0 the most significant of `high`, 15 the least of `low`)
+// in which the keys differ, or 16 when they hold the same units.
+int FirstDifferingByte(const TextKey* begin, const TextKey* end) {
+  uint64_t high = 0, low = 0;
+  for (const TextKey* k = begin; k != end; ++k) {
+    high |= k->high ^ begin->high;
+    low |= k->low ^ begin->low;
+  }
+  if (high) return std::countl_zero(high) / 8;
+  return low ? 8 + std::countl_zero(low) / 8 : 16;
+}
+
+// A key's bucket for byte `b`: the byte, or its complement when the order descends.
+template <bool ascending>
+unsigned Bucket(const TextKey& k, int b) {
+  const uint64_t half = b < 8 ? k.high : k.low;
+  const unsigned byte = static_cast<unsigned>(half >> (56 - 8 * (b & 7))) & 0xFF;
+  return ascending ? byte : 255 - byte;
+}
+
+// Sorts keys packed at `depth` as SortTexts does, by counting and placing them in place on the
+// first byte in which they differ, then each bucket alike: a million names are sorted without
+// the comparisons, each a branch mispredicted as often as not, that a comparison sort spends.
+template <bool ascending>
+void RadixSortTexts(TextKey* begin, TextKey* end, size_t depth) {
+  const size_t n = static_cast<size_t>(end - begin);
+  if (n < kRadixMin) return SortTexts<ascending>(begin, end, depth);
+  const int b = FirstDifferingByte(begin, end);
+  if (b == 16) {
+    // One run of equal packed units, which SortTexts would go on with.
+    bool more = false, shared = true;
+    for (const TextKey* k = begin; k != end; ++k) {
+      more = more || k->Length() > depth + kChunk;
+      shared = shared && k->SameText(*begin);
+    }
+    if (!more || shared) return;
+    for (TextKey* k = begin; k != end; ++k) k->Pack(depth + kChunk);
+    return RadixSortTexts<ascending>(begin, end, depth + kChunk);
+  }
+  std::array<size_t, 257> start{};
+  for (const TextKey* k = begin; k != end; ++k) ++start[Bucket<ascending>(*k, b) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  std::array<size_t, 256> next;
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  // Each key is carried along its cycle of places until one in its own bucket frees.
+  for (unsigned d = 0; d < 256; ++d) {
+    while (next[d] < start[d + 1]) {
+      TextKey key = begin[next[d]];
+      for (unsigned to = Bucket<ascending>(key, b); to != d; to = Bucket<ascending>(key, b))
+        std::swap(key, begin[next[to]++]);
+      begin[next[d]++] = key;
+    }
+  }
+  for (unsigned d = 0; d < 256; ++d)
+    if (start[d + 1] - start[d] > 1)
+      RadixSortTexts<ascending>(begin + start[d], begin + start[d + 1], depth);
+}
+
+// Names are nearly all distinct: their keys are sorted, made in the rows' order.
 std::vector<int> ByName(std::span<const TFileInfo* const> records, bool ascending) {
   Keys<TextKey> keys;
   keys.reserve(records.size());
@@ -250,10 +312,11 @@ std::vector<int> ByName(std::span<const TFileInfo* const> records, bool ascendin
     Prefetch(records, i);
     keys.push_back(MakeTextKey(ShownText(records[i], 0).text, false, static_cast<int>(i)));
   }
+  TextKey* begin = keys.data();
   if (ascending)
-    SortTexts<true>(keys.data(), keys.data() + keys.size(), 0);
+    RadixSortTexts<true>(begin, begin + keys.size(), 0);
   else
-    SortTexts<false>(keys.data(), keys.data() + keys.size(), 0);
+    RadixSortTexts<false>(begin, begin + keys.size(), 0);
   return Rows(keys);
 }
 

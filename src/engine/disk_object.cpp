@@ -44,7 +44,7 @@ void TDiskObject::RunScan() {
   if (!scanner_) return;
   const uint64_t short_reads = handle_->ShortReads();
   scanner_->Scan();
-  if (handle_->ShortReads() != short_reads || VolumeCutShort())
+  if (handle_->ShortReads() != short_reads || scanner_->ReadFailed() || VolumeCutShort())
     read_incomplete_.store(true, std::memory_order_relaxed);
 }
 

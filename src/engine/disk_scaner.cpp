@@ -10,6 +10,7 @@ void TDiskScaner::AddItem(TFileInfo* record) {
 
 bool TDiskScaner::Init() {
   stopped_.store(false, std::memory_order_relaxed);
+  read_failed_ = false;
   return true;
 }
 

@@ -41,14 +41,19 @@ class TDiskScaner {
   uint32_t ClusterSize() const { return cluster_size_; }
   // Percent done, 0 to 100; read from other threads.
   uint32_t Progress() const { return progress_.load(std::memory_order_relaxed); }
+  // The last scan lost reads that the volume's short-read count does not show (a read failed
+  // with an exception).
+  bool ReadFailed() const { return read_failed_; }
 
  protected:
   void SetRootName(const Text* name) { root_name_ = name; }
   void SetClusterSize(uint32_t size) { cluster_size_ = size; }
   void SetProgress(uint32_t percent) { progress_.store(percent, std::memory_order_relaxed); }
+  void SetReadFailed() { read_failed_ = true; }
 
  private:
   std::atomic<bool> stopped_{false};
+  bool read_failed_ = false;
   TDiskObject* owner_;
   const Text* root_name_ = nullptr;
   uint32_t cluster_size_ = 0;

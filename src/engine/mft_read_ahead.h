@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -16,9 +17,14 @@ namespace vt::engine {
 
 class MftReadAhead {
  public:
+  // Reads `out.size()` bytes of the $MFT at `offset` into `out`.
+  using ReadFunction = std::function<void(uint64_t offset, std::span<uint8_t> out)>;
+
   // Reads records [0, count) of `reader`'s $MFT, `chunk_records` to a read. The reader must
   // outlive this object.
   MftReadAhead(const TMftReader& reader, uint64_t count, size_t chunk_records);
+  // The same through `read`, for records of `record_size` bytes.
+  MftReadAhead(ReadFunction read, size_t record_size, uint64_t count, size_t chunk_records);
   // Stops the thread and joins it.
   ~MftReadAhead();
   MftReadAhead(const MftReadAhead&) = delete;
@@ -27,12 +33,18 @@ class MftReadAhead {
   // The next chunk's bytes, in order (`first` is the number of its first record); empty after
   // the last. The bytes stay valid and writable until the next call.
   std::span<uint8_t> Next(uint64_t& first);
+  // True once a read has failed (thrown): Next ended there, and the records from that chunk on
+  // were never read.
+  bool Failed();
 
  private:
   static constexpr size_t kBuffers = 4;
   void Run();
+  void ReadChunks();
+  void Fail();
 
-  const TMftReader& reader_;
+  const ReadFunction read_chunk_;
+  const size_t record_size_;
   const uint64_t count_;
   const size_t chunk_records_;
   const size_t chunks_;
@@ -43,6 +55,7 @@ class MftReadAhead {
   size_t ready_ = 0;               // chunks read
   size_t taken_ = 0;               // chunks handed out; the last one is still in use
   bool stop_ = false;
+  bool failed_ = false;
   std::thread thread_;
 };
 

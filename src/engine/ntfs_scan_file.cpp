@@ -73,6 +73,7 @@ void TNTFSScanFile::Scan() {
     SetProgress(static_cast<uint32_t>((first + n) * 100 / count));
     if (Stopped()) return;
   }
+  if (ahead.Failed()) SetReadFailed();
   BuildPaths();
 }
 

@@ -49,6 +49,26 @@ class ResultOrderTest : public ::testing::Test {
     Add(true, u"/media/usb", u"/media/usb");
   }
 
+  // SortOrder places the rows of `list_` (each once) as the column's comparers order their texts,
+  // on every click.
+  void ExpectComparersOrder(int column) const {
+    std::vector<TResultRow> rows;
+    for (const TFileInfo* r : list_) rows.push_back(r ? MakeResultRow(*r, {}) : TResultRow{});
+    for (int state : {0, 1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "column " << column << " state " << state);
+      std::vector<int> order = SortOrder(list_, column, state, true);
+      ASSERT_EQ(order.size(), list_.size());
+      std::vector<int> seen = order;
+      std::sort(seen.begin(), seen.end());
+      for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], static_cast<int>(i));
+      TRowCompare compare = *ComparerFor(column, state, true);
+      for (size_t i = 1; i < order.size(); ++i)
+        ASSERT_LE(compare(KeyOf(rows[order[i - 1]]), KeyOf(rows[order[i]])), 0)
+            << base::ToUtf8(rows[order[i - 1]].Caption) << " | "
+            << base::ToUtf8(rows[order[i]].Caption);
+    }
+  }
+
   std::vector<base::String> Names(const std::vector<int>& order) const {
     std::vector<base::String> names;
     for (int i : order) names.emplace_back(list_[i]->Name.View());
@@ -66,8 +86,9 @@ TEST_F(ResultOrderTest, AgreesWithTheComparersOnTheRowsTexts) {
   std::mt19937 random(11);
   // Files of a folder share one stored path, as a scan stores them; equal paths and extensions
   // stored apart, long extensions and ones that differ only in case stand beside them.
-  const char16_t* extensions[] = {u".TXT", u".txt", u".tar.gz", u".Backup_Archive",
-                                  u".backup_archive", u".backup_archivf", u""};
+  const char16_t* extensions[] = {
+      u".TXT", u".txt", u".tar.gz", u".Backup_Archive", u".backup_archive", u".backup_archivf",
+      u""};
   engine::Text shared = texts_.Make(u"/shared/folder/");
   for (int i = 0; i < 300; ++i) {
     base::String name = base::IntToStr(random() % 40) + extensions[random() % 7];
@@ -75,23 +96,28 @@ TEST_F(ResultOrderTest, AgreesWithTheComparersOnTheRowsTexts) {
     const TFileInfo* r = Add(i % 7 == 0, path, name, random() % 30, random() % 20);
     if (i % 5 == 0) const_cast<TFileInfo*>(r)->Path = shared;
   }
-  std::vector<TResultRow> rows;
-  for (const TFileInfo* r : list_) rows.push_back(MakeResultRow(*r, {}));
-  for (int column = 0; column < 5; ++column) {
-    for (int state : {0, 1, 2}) {
-      SCOPED_TRACE(::testing::Message() << "column " << column << " state " << state);
-      std::vector<int> order = SortOrder(list_, column, state, true);
-      ASSERT_EQ(order.size(), list_.size());
-      std::vector<int> seen = order;
-      std::sort(seen.begin(), seen.end());
-      for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], static_cast<int>(i));
-      TRowCompare compare = *ComparerFor(column, state, true);
-      for (size_t i = 1; i < order.size(); ++i)
-        ASSERT_LE(compare(KeyOf(rows[order[i - 1]]), KeyOf(rows[order[i]])), 0)
-            << base::ToUtf8(rows[order[i - 1]].Caption) << " | "
-            << base::ToUtf8(rows[order[i]].Caption);
-    }
+  for (int column = 0; column < 5; ++column) ExpectComparersOrder(column);
+}
+
+// A list of names long enough to be sorted bucket by bucket, sharing beginnings longer than the
+// packed characters, numbered with varying widths, differing only in case, equal but stored
+// apart, with characters beyond Latin-1 (whose high byte differs) and lengths at the packing's
+// edges.
+TEST_F(ResultOrderTest, ManyNamesSharingLongBeginningsFollowTheComparers) {
+  const base::String prefixes[] = {u"Quarterly report ", u"QUARTERLY REPORT ", u"IMG_", u"写真 ",
+                                   u"Résumé-",           u"setup_log_",        u"x",    u"abcdefgh",
+                                   u"abcdefghijklmnop"};
+  engine::Text shared = texts_.Make(u"Quarterly report 12.txt");
+  std::mt19937 random(5);
+  for (int i = 0; i < 4000; ++i) {
+    base::String name = prefixes[random() % std::size(prefixes)];
+    if (random() % 4) name += base::IntToStr(random() % (i % 3 ? 100 : 100000));
+    if (random() % 2) name += u".txt";
+    const TFileInfo* r = Add(false, u"/d/", name);
+    if (i % 50 == 0) const_cast<TFileInfo*>(r)->Name = shared;
   }
+  list_.push_back(nullptr);
+  ExpectComparersOrder(0);
 }
 
 TEST_F(ResultOrderTest, EachColumnsFirstClickOrder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "engine/support/ntfs_image.h"
@@ -55,6 +56,33 @@ TEST_F(MftReadAheadThreaded, StoppingEarlyEndsTheReads) {
     MftReadAhead ahead(*reader_, count_, 1);
     uint64_t first = 0;
     for (int i = 0; i < taken; ++i) EXPECT_FALSE(ahead.Next(first).empty());
+  }
+}
+
+// A read that throws (the first, one in the middle, the last) ends the reads: the chunks read
+// before it come in order, then the end, and the read-ahead says it failed, so the scan that
+// waits for the next chunk ends and can say the volume was not read completely.
+TEST(MftReadAheadFailureThreaded, AReadThatThrowsEndsTheChunksAndIsTold) {
+  constexpr size_t kRecordSize = 16, kRecords = 10;
+  for (size_t failing : {size_t(0), size_t(4), kRecords - 1, kRecords}) {
+    SCOPED_TRACE(failing);
+    MftReadAhead ahead(
+        [failing](uint64_t offset, std::span<uint8_t> out) {
+          const size_t record = offset / kRecordSize;
+          if (record == failing) throw std::runtime_error("the device went away");
+          std::fill(out.begin(), out.end(), uint8_t(record + 1));
+        },
+        kRecordSize, kRecords, 1);
+    std::vector<uint64_t> firsts;
+    uint64_t first = 0;
+    for (auto bytes = ahead.Next(first); !bytes.empty(); bytes = ahead.Next(first)) {
+      EXPECT_EQ(bytes.size(), kRecordSize);
+      EXPECT_EQ(bytes[0], uint8_t(first + 1));
+      firsts.push_back(first);
+    }
+    EXPECT_EQ(firsts.size(), failing);
+    EXPECT_EQ(ahead.Failed(), failing < kRecords);
+    EXPECT_TRUE(ahead.Next(first).empty());
   }
 }
 

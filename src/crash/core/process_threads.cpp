@@ -20,7 +20,8 @@
 
 namespace vt::crash {
 
-ProcessThreads::ProcessThreads(StackTextOptions options, uint32_t handler_thread, StackWalkFunction walk)
+ProcessThreads::ProcessThreads(StackTextOptions options, uint32_t handler_thread,
+                               StackWalkFunction walk)
     : options_(options), handler_thread_(handler_thread), walk_(std::move(walk)) {}
 
 std::vector<ThreadInfo> ProcessThreads::Threads() {
@@ -37,7 +38,9 @@ std::vector<ThreadInfo> ProcessThreads::Threads() {
   return threads;
 }
 
-uint32_t ProcessThreads::MainThreadId() { return uint32_t(getpid()); }
+uint32_t ProcessThreads::MainThreadId() {
+  return uint32_t(getpid());
+}
 
 std::u16string ProcessThreads::DisplayName(uint32_t thread_id, bool crashed_or_main) {
   return ThreadDisplayName(thread_id, crashed_or_main);
@@ -91,11 +94,13 @@ StackResult ProcessThreads::WalkWithWalker(const StackRequest& request,
     walked = BuildStackTrace(image, symbols, options, input);
   } else if (request.thread_id == CurrentThreadId()) {
     StackWalkInput input;
+    input.threadStart = request.creation_address;
     input.cancel = &cancel;
     walked = BuildStackTrace(image, symbols, options, input);
   } else {
     const ThreadSnapshot snapshot = SnapshotThread(image, pid_t(request.thread_id));
-    walked = WalkThreadSnapshot(image, symbols, options, snapshot, &cancel);
+    walked = WalkThreadSnapshot(image, symbols, options, snapshot, &cancel, nullptr,
+                                request.creation_address);
   }
   StackResult result;
   result.text = walked.text;

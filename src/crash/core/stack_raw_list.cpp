@@ -1,8 +1,9 @@
 #include "crash/core/stack_raw_list.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
+
+#include "crash/core/stack_chain_search.h"
 
 namespace vt::crash {
 
@@ -16,69 +17,6 @@ bool IsCandidate32(const uint8_t* b) {  // b[0..7] = the 8 bytes before v
     if (at(back) == 0xFF && (reg == 2 || reg == 3)) return true;
   }
   return false;
-}
-
-// The return-address slots of the frame-pointer chain inside [bottom, top).
-std::set<uint64_t> ChainSlots(const MemoryImage& image, uint64_t frame, uint64_t top,
-                              uint64_t bottom) {
-  std::set<uint64_t> slots;
-  unsigned word = image.WordSize();
-  while (frame >= bottom && frame < top && top - frame >= 2 * word) {
-    slots.insert(frame + word);
-    uint64_t next = 0;
-    if (!image.ReadWord(frame, &next) || next <= frame) break;
-    frame = next;
-  }
-  return slots;
-}
-
-// The frames found in the stack itself: at each slot that holds a return address beside it, the
-// link to its caller's frame further up this stack (0 where the link leaves the stack).
-struct StackFrames {
-  std::map<uint64_t, uint64_t> link;     // frame -> the frame it links to
-  std::map<uint64_t, uint64_t> highest;  // frame -> the highest frame that links to it
-};
-
-StackFrames FindStackFrames(const MemoryImage& image, uint64_t top, uint64_t bottom) {
-  const unsigned word = image.WordSize();
-  StackFrames frames;
-  for (uint64_t at = (bottom + word - 1) & ~uint64_t(word - 1); at + 2 * word <= top; at += word) {
-    uint64_t next = 0, ret = 0;
-    if (!image.ReadWord(at + word, &ret) || !IsReturnAddressCandidate(image, ret)) continue;
-    const bool linked =
-        image.ReadWord(at, &next) && next > at && next < top && (next & (word - 1)) == 0;
-    frames.link[at] = linked ? next : 0;
-    if (linked) frames.highest[next] = at;  // ascending: the last one is the highest
-  }
-  return frames;
-}
-
-// A frame chain found in the stack itself, for a thread stopped in code that keeps no frame
-// pointer (the C library, the toolkit): the lowest frame from which at least three frames lead
-// up the stack. A caller's present callee lies right below it, above whatever an earlier call
-// of the same caller left there, so a link that passes over another frame linking to the same
-// caller is stale, and so is the chain it belongs to. The program's own code keeps frame
-// pointers, so its frames are found again above such code.
-std::set<uint64_t> FoundChainSlots(const MemoryImage& image, uint64_t top, uint64_t bottom) {
-  const unsigned word = image.WordSize();
-  const StackFrames frames = FindStackFrames(image, top, bottom);
-  for (const auto& entry : frames.link) {
-    const uint64_t start = entry.first;
-    std::set<uint64_t> slots;
-    bool stale = false;
-    for (uint64_t at = start;;) {
-      slots.insert(at + word);
-      const uint64_t next = frames.link.at(at);
-      if (next == 0 || !frames.link.count(next)) break;
-      if (frames.highest.at(next) > at) {
-        stale = true;
-        break;
-      }
-      at = next;
-    }
-    if (!stale && slots.size() >= 3) return slots;
-  }
-  return {};
 }
 
 }  // namespace

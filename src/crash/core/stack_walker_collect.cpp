@@ -99,6 +99,7 @@ void StackWalk::ConsiderValue(uint64_t value, bool chain, bool forced, bool* end
   WalkItem item;
   item.address = value;
   item.sure = top || forced || chain;
+  item.chain = chain && !top && !forced;
   item.stop = top && !forced;
   item.module = ModuleIndex(value);
   if (!top) {
@@ -128,6 +129,50 @@ void StackWalk::CollectPossibleStackItems() {
   }
   if (!ended && input_.exceptionAddress)
     ConsiderValue(input_.exceptionAddress, true, false, &ended);
+  DropStaleBetweenFrames();
+}
+
+// Whether the function that holds the item sets up its frame pointer on entry: an endbr, then
+// push rbp, and mov rbp, rsp within the next few instructions (the compiler may schedule others
+// between). Then its frame is the one the frame chain leads to next. Only a function of a module
+// with symbols of its own is believed; an exported name may be the nearest one below.
+bool StackWalk::KeepsFramePointer(const WalkItem& item) const {
+  if (item.function < 0 || item.module < 0 || !moduleHasMap_[item.module]) return false;
+  const bool wide = image_.mode() == X86Mode::Bits64;
+  uint64_t at = functions_[item.function]->entry;
+  uint8_t code[4];
+  if (!image_.Read(at, code, 4)) return false;
+  if (code[0] == 0xF3 && code[1] == 0x0F && code[2] == 0x1E && (code[3] & 0xFE) == 0xFA) at += 4;
+  if (!image_.Read(at++, code, 1) || code[0] != 0x55) return false;  // push rbp
+  for (int step = 0; step < 4; ++step) {
+    if (!image_.Read(at, code, 3)) return false;
+    const uint8_t* mov = wide ? (code[0] == 0x48 ? code + 1 : nullptr) : code;
+    if (mov && ((mov[0] == 0x89 && mov[1] == 0xE5) || (mov[0] == 0x8B && mov[1] == 0xEC)))
+      return true;  // mov rbp, rsp
+    const DecodedInstruction between = DecodeInstruction(image_, at, image_.mode());
+    if (!between.valid || between.isCall || between.isJump) return false;
+    at = between.next;
+  }
+  return false;
+}
+
+// Between a frame of the chain and the next one out lies the frame of the function that the
+// inner one returns into. When that function keeps a frame pointer, nothing in its frame is a
+// live return address: its callees' frames all lie below, so what seems one there (the
+// uninitialised room of a local, say, still holding what an earlier call left) is stale. Code
+// without a frame pointer in between would leave the inner frame returning into that code
+// instead, so its frames stay.
+void StackWalk::DropStaleBetweenFrames() {
+  std::vector<WalkItem> kept;
+  int outerChain = -1;  // in `kept`
+  for (WalkItem& item : items_) {
+    if (item.chain) {
+      if (outerChain >= 0 && KeepsFramePointer(item)) kept.resize(outerChain + 1);
+      outerChain = int(kept.size());
+    }
+    kept.push_back(std::move(item));
+  }
+  items_ = std::move(kept);
 }
 
 }  // namespace vt::crash

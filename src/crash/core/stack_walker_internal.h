@@ -20,6 +20,7 @@ struct WalkLink {
 struct WalkItem {
   uint64_t address = 0;
   bool sure = false, stop = false, removed = false, invalid = false;
+  bool chain = false;  // found in a return-address slot of the frame chain
   int module = -1;
   int function = -1;                        // the function that holds the address
   bool approved = false;                    // a call of that function ends right before the address
@@ -66,6 +67,8 @@ class StackWalk {
   bool Live(int i) const { return !items_[i].removed; }
   void ConsiderValue(uint64_t value, bool chain, bool forced, bool* ended);
   bool AcceptsValue(uint64_t value) const;
+  bool KeepsFramePointer(const WalkItem& item) const;
+  void DropStaleBetweenFrames();
   int ModuleIndex(uint64_t address);
   int FunctionFor(uint64_t entry, const std::string& name);
   void AttachFunction(WalkItem& item);

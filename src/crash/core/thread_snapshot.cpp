@@ -174,7 +174,8 @@ ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int time
 
 StackWalkResult WalkThreadSnapshot(const MemoryImage& image, const StackSymbols& symbols,
                                    const StackWalkOptions& options, const ThreadSnapshot& snapshot,
-                                   const std::atomic<uint8_t>* cancel, WalkProgress* progress) {
+                                   const std::atomic<uint8_t>* cancel, WalkProgress* progress,
+                                   uint64_t threadStart) {
   if (!snapshot.answered || snapshot.rawStack.empty()) {
     StackWalkResult result;
     result.text = ">> stack not accessible";
@@ -187,6 +188,7 @@ StackWalkResult WalkThreadSnapshot(const MemoryImage& image, const StackSymbols&
   input.exceptionAddress = snapshot.instructionPointer;
   input.exceptionAddressKnown = true;
   input.rawStack = snapshot.rawStack;
+  input.threadStart = threadStart;
   input.cancel = cancel;
   input.progress = progress;
   return BuildStackTrace(image, symbols, options, input);

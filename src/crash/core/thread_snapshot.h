@@ -35,10 +35,11 @@ std::vector<pid_t> ProcessThreadIds();
 // alone; a late answer is ignored. The calling thread cannot snapshot itself.
 ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int timeoutMs = 100);
 
-// The call stack of a snapshot: ">> stack not accessible" when the thread did not answer.
+// The call stack of a snapshot: ">> stack not accessible" when the thread did not answer. A
+// thread's start (where it was started from, 0 = unknown) closes the list as its outermost line.
 StackWalkResult WalkThreadSnapshot(const MemoryImage& image, const StackSymbols& symbols,
                                    const StackWalkOptions& options, const ThreadSnapshot& snapshot,
                                    const std::atomic<uint8_t>* cancel = nullptr,
-                                   WalkProgress* progress = nullptr);
+                                   WalkProgress* progress = nullptr, uint64_t threadStart = 0);
 
 }  // namespace vt::crash

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,8 +125,10 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Claim(const WindowName& 
   }
   ::unlink(socket_path.c_str());  // left by a program that died
   base::Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // The socket is the user's alone (bind leaves it to the umask), as everything else the program
+  // keeps in its folders; it is private before anyone can connect.
   if (socket.get() < 0 || ::bind(socket.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) ||
-      ::listen(socket.get(), 16) != 0)
+      ::chmod(socket_path.c_str(), 0600) != 0 || ::listen(socket.get(), 16) != 0)
     throw Error(base::WithOsError("Cannot register the window at " + socket_path, errno));
   auto impl = std::unique_ptr<Impl>(new Impl{std::move(lock), socket_path, nullptr});
   impl->listener =

@@ -187,6 +187,8 @@ void TVellDirectParentControl::SaveBackground() {
 void TVellDirectParentControl::SetAlpha(int value) {
   if (value == alpha_) return;
   alpha_ = value;
+  // Loading sets the alpha before the size and the skin are known; Loaded builds the buffer.
+  if (Loading()) return;
   UpdateBuffer();
   if (direct_form_) direct_form_->DrawParentControl(this);
 }

@@ -72,7 +72,12 @@ void TVellDirectForm::HostProc(TMessage& m) {
       HostSized(m);
       return;
     case WM_SHOWWINDOW:
-      if (m.WParam) FullRepaint();
+      if (m.WParam) {
+        // The window is not visible yet, but this frame is the one it shows with.
+        host_showing_ = true;
+        FullRepaint();
+        host_showing_ = false;
+      }
       break;
     case WM_NCCALCSIZE:
       m.Result = 1;
@@ -135,6 +140,7 @@ bool TVellDirectForm::HostMaximized() const {
 
 void TVellDirectForm::RefreshLayered() {
   if (Designing() || paint_lock_ || !host_ || HostMinimized() || back_bitmap_.Width() == 0) return;
+  if (!HostShowing()) return;
   if (OnVellFormPaint) OnVellFormPaint(this, back_bitmap_.Canvas());
   // A bitmap that lags behind a resize is never pushed: the push would size the window back.
   RECT bounds{};
@@ -147,8 +153,15 @@ void TVellDirectForm::RefreshLayered() {
                       ULW_ALPHA);
 }
 
+// A hidden window gets a full repaint as it shows: drawing and pushing before that (while a
+// window, its controls and its language are made, each of which repaints) only delays its first
+// frame.
+bool TVellDirectForm::HostShowing() const {
+  return host_showing_ || (host_->HasOwnWindow() && IsWindowVisible(host_->Handle()));
+}
+
 void TVellDirectForm::FullRepaint() {
-  if (!host_) return;
+  if (!host_ || !HostShowing()) return;
   BuildFrame();
   paint_lock_ = true;
   try {

@@ -161,6 +161,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   void HostSized(classlib::TMessage& message);
   void SetHostStyles();
   bool HostMinimized() const;
+  bool HostShowing() const;
   // The host window's size as the window system has it now; the host's fields may still lag
   // behind while a WM_SIZE runs.
   classlib::TPoint HostSize() const;
@@ -198,6 +199,7 @@ class TVellDirectForm : public classlib::TCustomControl {
   classlib::TWndMethod host_proc_;
   bool initialised_ = false;
   bool paint_lock_ = false;
+  bool host_showing_ = false;  // within the host's WM_SHOWWINDOW
 
   TBitmap back_bitmap_;
   TBitmap frame_bitmap_;

@@ -5,9 +5,14 @@
 //      While the window shows, no process of the program running as root maps GTK, X or the
 //      accessibility bridge or has the display in its environment; the display's AT_SPI_BUS
 //      naming a unixexec: program and an XAUTHORITY naming root's private file run nothing as
-//      root. The settings the program writes are the account's own, mode 0600.
+//      root.
 //   2. Started as root for the account (as sudo does), the process splits: the window side runs
 //      as the account, the root side is the helper, without the display.
+// Through both starts a settings manager of the account's choosing offers, under Gtk/Modules, a
+// module that marks whoever loads it: the account's window loads it (so the manager is heard),
+// and no process running as root does. Afterwards every file and folder the program made in the
+// account's settings, state and runtime folders is the account's, files mode 0600 and folders
+// 0700.
 // Needs root, useradd, runuser, sudo, losetup and ntfs-3g; skips (exit 0, with the reason)
 // without them, or when the machine already has a task folder of the program's.
 #include <grp.h>
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,6 +41,10 @@
 #include "support/program_process.h"
 #include "support/xvfb.h"
 
+#ifndef VT_MARKER_MODULE
+#error "VT_MARKER_MODULE names the marking GTK module"
+#endif
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using vt::test::ReadFile;
@@ -42,6 +52,8 @@ using vt::test::ReadFile;
 namespace {
 
 constexpr char kTaskFolder[] = "/etc/velltarvik";
+constexpr char kModuleName[] = "gtk_marker_module.so";
+constexpr char kMarkPrefix[] = "loaded-as-";
 
 bool Shell(const std::string& command) {
   return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
@@ -178,7 +190,7 @@ int CheckRootProcesses(const std::string& folder) {
       if (vt::test::ProcessUid(pid) != 0) continue;
       ++root;
       std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
-      for (const char* lib : {"libgtk-3", "libX11", "libatk-bridge"})
+      for (const char* lib : {"libgtk-3", "libX11", "libatk-bridge", kModuleName})
         CHECK(maps.find(lib) == std::string::npos);
       std::string environ = ReadFile("/proc/" + std::to_string(pid) + "/environ");
       for (const char* var : {"DISPLAY=", "XAUTHORITY="})
@@ -188,11 +200,136 @@ int CheckRootProcesses(const std::string& folder) {
   return root;
 }
 
+// True once no process of the installed program or its helper is left: the helper ends when
+// the program's end closes their socket. The next start then counts only its own processes.
+bool NoneRuns(const std::string& folder) {
+  return ProcessesOf(folder + "/velltarvik").empty() &&
+         ProcessesOf(folder + "/velltarvik-volumes").empty();
+}
+
 // True when a process of `exe` runs as `uid`.
 bool RunsAs(const std::string& exe, uid_t uid) {
   for (pid_t pid : ProcessesOf(exe))
     if (vt::test::ProcessUid(pid) == static_cast<long>(uid)) return true;
   return false;
+}
+
+// The marking module, in a folder of its own that every user may write its mark into.
+std::string InstallModule(const vt::test::TempDir& dir) {
+  const std::string folder = dir.Path("gtk-modules");
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 01777);
+  fs::copy_file(VT_MARKER_MODULE, folder + "/" + kModuleName);
+  ::chmod((folder + "/" + kModuleName).c_str(), 0755);
+  return folder + "/" + kModuleName;
+}
+
+// The uids that loaded the module since the last look, each with the pids it wrote; the marks
+// are taken away.
+std::map<long, std::string> TakeModuleMarks(const std::string& module) {
+  std::map<long, std::string> loaders;
+  for (const auto& e : fs::directory_iterator(fs::path(module).parent_path())) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(kMarkPrefix, 0) != 0) continue;
+    loaders[std::stol(name.substr(sizeof kMarkPrefix - 1))] = ReadFile(e.path());
+    fs::remove(e.path());
+  }
+  return loaders;
+}
+
+// A settings manager such as a user runs on their display: it owns the screen's settings
+// selection and offers, under Gtk/Modules, the module at `module`. GTK reads the settings when
+// it opens the display; the manager answers no requests, so it lives as long as the connection.
+class SettingsManager {
+ public:
+  bool Start(const std::string& display, const std::string& module) {
+    d_ = XOpenDisplay(display.c_str());
+    if (!d_) return false;
+    Window root = DefaultRootWindow(d_);
+    Window owner = XCreateSimpleWindow(d_, root, 0, 0, 1, 1, 0, 0, 0);
+    Atom selection = XInternAtom(d_, "_XSETTINGS_S0", False);
+    Atom settings = XInternAtom(d_, "_XSETTINGS_SETTINGS", False);
+    std::string bytes = Settings("Gtk/Modules", module);
+    XChangeProperty(d_, owner, settings, settings, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size()));
+    XSetSelectionOwner(d_, selection, owner, CurrentTime);
+    if (XGetSelectionOwner(d_, selection) != owner) return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = root;
+    ev.xclient.message_type = XInternAtom(d_, "MANAGER", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = CurrentTime;
+    ev.xclient.data.l[1] = static_cast<long>(selection);
+    ev.xclient.data.l[2] = static_cast<long>(owner);
+    XSendEvent(d_, root, False, StructureNotifyMask, &ev);
+    XSync(d_, False);
+    return true;
+  }
+  ~SettingsManager() {
+    if (d_) XCloseDisplay(d_);
+  }
+
+ private:
+  // The settings property holding one string setting, least significant byte first.
+  static std::string Settings(const std::string& name, const std::string& value) {
+    std::string out;
+    auto card32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto text = [&](const std::string& t) {
+      out += t;
+      out.append((4 - t.size() % 4) % 4, '\0');
+    };
+    out += std::string("\0\0\0\0", 4);  // LSBFirst, then padding
+    card32(1);                          // serial
+    card32(1);                          // one setting
+    out += '\1';                        // a string
+    out += '\0';
+    out += static_cast<char>(name.size() & 0xFF);
+    out += static_cast<char>(name.size() >> 8);
+    text(name);
+    card32(1);  // last changed at serial
+    card32(static_cast<uint32_t>(value.size()));
+    text(value);
+    return out;
+  }
+
+  Display* d_ = nullptr;
+};
+
+// The module was loaded, and only by processes of the account.
+void CheckModuleLoadedOnlyBy(const std::string& module, uid_t uid) {
+  const std::map<long, std::string> loaders = TakeModuleMarks(module);
+  const bool only = loaders.size() == 1 && loaders.count(uid);
+  if (!only)
+    for (const auto& [loader, pids] : loaders)
+      std::fprintf(stderr, "module loaded as uid %ld by pids %s\n", loader, pids.c_str());
+  CHECK(only);
+}
+
+// Every file and folder the program made in the account's folders is the account's and private:
+// files and sockets 0600, folders 0700.
+void CheckTheAccountsFiles(const Scaffold& s, const vt::test::TempDir& dir) {
+  struct stat st {};
+  CHECK(::stat(dir.Path("home/.config/velltarvik/config.ini").c_str(), &st) == 0);
+  for (const char* folder :
+       {"home/.config/velltarvik", "home/.local/state/velltarvik", "home/run", "home/run2"}) {
+    if (!fs::exists(dir.Path(folder))) continue;
+    std::vector<fs::path> paths{dir.Path(folder)};
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path(folder)))
+      paths.push_back(e.path());
+    for (const fs::path& path : paths) {
+      if (::lstat(path.c_str(), &st) != 0) continue;
+      const mode_t mode = st.st_mode & 07777;
+      const bool right = S_ISDIR(st.st_mode) ? mode == 0700 : mode == 0600;
+      if (st.st_uid != s.uid || !right)
+        std::fprintf(stderr, "not the account's own: %s (uid %u, mode %o)\n", path.c_str(),
+                     static_cast<unsigned>(st.st_uid), static_cast<unsigned>(mode));
+      CHECK(st.st_uid == s.uid && right);
+    }
+  }
 }
 
 pid_t StartAs(const Scaffold& s, const std::string& program, const std::vector<std::string>& env,
@@ -261,17 +398,15 @@ void TheAccountStartsTheProgram(Scaffold& s, const std::string& program,
       20);
   CHECK(followed);
 
-  // The settings are the account's own and private.
-  std::string config = home + "/.config/velltarvik/config.ini";
-  CHECK(::stat(config.c_str(), &st) == 0 && st.st_uid == s.uid && (st.st_mode & 0777) == 0600);
-  CHECK(::stat((home + "/.config/velltarvik").c_str(), &st) == 0 && (st.st_mode & 0777) == 0700);
   Stop(pid);
+  CHECK(WaitFor([&] { return NoneRuns(folder); }, 10));
   if (vt::test::failures) std::fprintf(stderr, "--- program log\n%s\n", ReadFile(log).c_str());
 }
 
 void RootForTheAccountSplits(const Scaffold& s, const std::string& program,
                              const vt::test::TempDir& dir, const std::string& display) {
   const std::string home = dir.Path("home");
+  const std::string folder = fs::path(program).parent_path().string();
   const std::string log = dir.Path("split.log");
   pid_t pid = fork();
   if (pid == 0) {
@@ -288,8 +423,9 @@ void RootForTheAccountSplits(const Scaffold& s, const std::string& program,
   }
   CHECK(WaitFor([&] { return ReadFile(log).find("window shown") != std::string::npos; }, 60));
   CHECK(RunsAs(program, s.uid));
-  CHECK(CheckRootProcesses(fs::path(program).parent_path().string()) == 1);  // the helper
+  CHECK(CheckRootProcesses(folder) == 1);  // the helper
   Stop(pid);
+  CHECK(WaitFor([&] { return NoneRuns(folder); }, 10));
   if (vt::test::failures) std::fprintf(stderr, "--- split log\n%s\n", ReadFile(log).c_str());
 }
 
@@ -394,8 +530,17 @@ int main() {
   vt::test::Xvfb xvfb;
   if (!xvfb.Start()) return 1;
   const std::string display = std::getenv("DISPLAY");
+  const std::string module = InstallModule(dir);
+  SettingsManager settings;
+  if (!settings.Start(display, module)) {
+    std::fputs("the settings manager cannot take the display's settings selection\n", stderr);
+    return 1;
+  }
   TheAccountStartsTheProgram(s, program, dir, display);
+  CheckModuleLoadedOnlyBy(module, s.uid);
   RootForTheAccountSplits(s, program, dir, display);
+  CheckModuleLoadedOnlyBy(module, s.uid);
+  CheckTheAccountsFiles(s, dir);
   AWaylandSessionShowsTheWindow(s, program, dir);
   return vt::test::ReportChecks();
 }

@@ -1,17 +1,24 @@
 #include "crash/core/process_threads.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "crash/core/memory_image.h"
+#include "crash/core/stack_symbols.h"
 #include "crash/core/thread_names.h"
 
 namespace vt::crash {
@@ -39,9 +46,11 @@ TEST(ProcessThreads, DisassemblesTheFunctionOfALocation) {
   EXPECT_NE(listing.find("ret"), std::string::npos) << listing;
 }
 
-// A thread parked in the C library (which keeps no frame pointer) under three functions of
-// this program, and the same three under a second parked thread: each thread's stack holds
-// its own functions and nothing of the other or of earlier calls.
+// Threads parked in the C library (which keeps no frame pointer) under known functions of this
+// program, with return addresses that earlier calls left in the stack: below the live frames, and
+// in the uninitialised room of a live frame between two frames of the chain. Each thread's walk
+// holds its own functions of this program, frame for frame, and nothing of earlier calls or of
+// another thread; gdb, where the machine has it, sees the same frames.
 struct Parking {
   std::mutex lock;
   std::condition_variable changed;
@@ -69,6 +78,31 @@ __attribute__((noinline)) void OuterOfParking(Parking& p) {
   CallsParkHere(p);
   asm volatile("");
 }
+// Small frames, so that its return addresses stay where the next call's room lies.
+__attribute__((noinline)) void LeavesResidue(int depth) {
+  if (depth > 0) LeavesResidue(depth - 1);
+  asm volatile("");
+}
+__attribute__((noinline)) void ParksWithRoom(Parking& p) {
+  char room[512];  // never written: it keeps what LeavesResidue left there
+  asm volatile("" ::"r"(room) : "memory");
+  ParkHere(p);
+  asm volatile("");
+}
+__attribute__((noinline)) void OuterOfResidue(Parking& p) {
+  LeavesResidue(24);
+  ParksWithRoom(p);
+  asm volatile("");
+}
+
+struct ParkedCase {
+  void (*outer)(Parking&);
+  std::vector<std::string> functions;  // of those above, innermost first
+};
+const ParkedCase kParkedCases[] = {
+    {OuterOfParking, {"ParkHere", "CallsParkHere", "OuterOfParking"}},
+    {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue"}},
+};
 
 bool Sleeping(uint32_t id) {
   std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
@@ -77,52 +111,146 @@ bool Sleeping(uint32_t id) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
 }
 
-// The functions above that a walked stack's items lie in, innermost first ("" for others).
-std::vector<std::string> KnownFunctions(const StackResult& result) {
-  const std::pair<const char*, uint64_t> known[] = {
-      {"ParkHere", reinterpret_cast<uint64_t>(&ParkHere)},
-      {"CallsParkHere", reinterpret_cast<uint64_t>(&CallsParkHere)},
-      {"LeavesAStaleFrame", reinterpret_cast<uint64_t>(&LeavesAStaleFrame)},
-      {"OuterOfParking", reinterpret_cast<uint64_t>(&OuterOfParking)},
-  };
+// The functions of this test that a stack may show, by the names the symbol data gives them;
+// empty for any other (the thread's start, and what a build without inlining adds around it).
+std::string KnownName(const std::string& function) {
+  static const char* const known[] = {"ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",
+                                      "OuterOfParking", "LeavesResidue",       "ParksWithRoom",
+                                      "OuterOfResidue", "ParkedThreads::SetUp"};
+  for (const char* name : known)
+    if (function.starts_with(std::string("vt::crash::(anonymous namespace)::") + name + "("))
+      return name;
+  return {};
+}
+
+std::string ProgramFileName() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+}
+
+// The functions of this program that hold `addresses`, in order.
+std::vector<std::string> ProgramFunctions(const std::vector<uint64_t>& addresses) {
+  const ProcessImage image;
+  const ProcessSymbols symbols;
+  const std::string program = ProgramFileName();
   std::vector<std::string> names;
-  for (const StackItem& item : result.items)
-    for (const auto& [name, entry] : known)
-      if (item.address > entry && item.address < entry + 256) names.push_back(name);
+  for (uint64_t address : addresses) {
+    ImageModule module;
+    AddressSymbol symbol;
+    if (image.ModuleOf(address, &module) && module.fileName == program &&
+        symbols.Describe(address, &symbol))
+      names.push_back(symbol.function);
+  }
   return names;
 }
 
-// Open: the walk of such a thread still lists ParkHere and CallsParkHere twice (return
-// addresses that earlier calls left in the stack), so this runs only on request
-// (--gtest_also_run_disabled_tests) until the walker rejects those too.
-TEST(ProcessThreads, DISABLED_AParkedThreadsStackHoldsItsCallersAndNothingElseOfThisProgram) {
-  Parking parking;
-  std::vector<uint32_t> ids(2);
-  std::vector<std::thread> threads;
-  for (uint32_t& id : ids)
-    threads.emplace_back([&parking, &id] {
-      id = CurrentThreadId();
-      OuterOfParking(parking);
+// gdb's frames of each thread of this process: the address each frame is at (for a caller, the
+// call's last byte, inside the caller). Empty when gdb is missing or cannot attach.
+std::map<uint32_t, std::vector<uint64_t>> GdbFrames() {
+  prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+  const std::string command =
+      "DEBUGINFOD_URLS= gdb -nx -batch -iex 'set debuginfod enabled off' -p " +
+      std::to_string(getpid()) + " -ex 'thread apply all bt' 2>/dev/null";
+  std::map<uint32_t, std::vector<uint64_t>> frames;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return frames;
+  const std::regex thread_line(R"(^Thread \d+ \(.*\(LWP (\d+)\))");
+  const std::regex frame_line(R"(^#(\d+) +0x([0-9a-f]+) in )");
+  uint32_t thread = 0;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    std::cmatch match;
+    if (std::regex_search(buffer, match, thread_line)) {
+      thread = uint32_t(std::stoul(match[1]));
+    } else if (thread && std::regex_search(buffer, match, frame_line)) {
+      const uint64_t pc = std::stoull(match[2], nullptr, 16);
+      frames[thread].push_back(match[1] == "0" ? pc : pc - 1);
+    }
+  }
+  pclose(out);
+  return frames;
+}
+
+bool HaveGdb() {
+  return std::system("command -v gdb >/dev/null 2>&1") == 0;
+}
+
+class ParkedThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ids_.resize(std::size(kParkedCases));
+    for (size_t i = 0; i < ids_.size(); ++i) start_ = Start(i);
+    while (parking_.parked.load() < ids_.size()) std::this_thread::yield();
+    for (uint32_t id : ids_)
+      while (!Sleeping(id)) std::this_thread::yield();
+  }
+  void TearDown() override {
+    {
+      std::lock_guard hold(parking_.lock);
+      parking_.released = true;
+    }
+    parking_.changed.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  // Starts the i-th thread; answers where it was started from, as the thread wrapper does.
+  __attribute__((noinline)) uint64_t Start(size_t i) {
+    threads_.emplace_back([this, i] {
+      ids_[i] = CurrentThreadId();
+      kParkedCases[i].outer(parking_);
     });
-  while (parking.parked.load() < ids.size()) std::this_thread::yield();
-  for (uint32_t id : ids)
-    while (!Sleeping(id)) std::this_thread::yield();
-  ProcessThreads source;
-  const std::atomic<uint8_t> cancel{0};
-  std::vector<std::vector<std::string>> walked;
-  for (uint32_t id : ids) {
+    return reinterpret_cast<uint64_t>(__builtin_return_address(0));
+  }
+  // The report's stack of the i-th thread: its functions of this program, innermost first.
+  std::vector<std::string> Walked(size_t i, uint64_t creation_address = 0) {
+    ProcessThreads source;
+    const std::atomic<uint8_t> cancel{0};
     StackRequest request;
-    request.thread_id = id;
-    walked.push_back(KnownFunctions(source.Walk(request, cancel)));
+    request.thread_id = ids_[i];
+    request.creation_address = creation_address;
+    const StackResult result = source.Walk(request, cancel);
+    std::vector<std::string> names;
+    for (const StackItem& item : result.items)
+      if (item.module == ProgramFileName()) names.push_back(item.function);
+    return names;
   }
-  {
-    std::lock_guard hold(parking.lock);
-    parking.released = true;
+
+  Parking parking_;
+  uint64_t start_ = 0;
+  std::vector<uint32_t> ids_;
+  std::vector<std::thread> threads_;
+};
+
+std::vector<std::string> KnownNames(const std::vector<std::string>& functions) {
+  std::vector<std::string> names;
+  for (const std::string& function : functions)
+    if (!KnownName(function).empty()) names.push_back(KnownName(function));
+  return names;
+}
+
+TEST_F(ParkedThreads, EachStackHoldsItsCallersAndNothingElseOfThisProgram) {
+  for (size_t i = 0; i < ids_.size(); ++i)
+    EXPECT_EQ(KnownNames(Walked(i)), kParkedCases[i].functions) << "thread " << i;
+}
+
+TEST_F(ParkedThreads, AStackEndsWhereItsThreadWasStarted) {
+  for (size_t i = 0; i < ids_.size(); ++i) {
+    std::vector<std::string> expected = kParkedCases[i].functions;
+    expected.push_back("ParkedThreads::SetUp");
+    const std::vector<std::string> walked = Walked(i, start_);
+    EXPECT_EQ(KnownNames(walked), expected) << "thread " << i;
+    ASSERT_FALSE(walked.empty());
+    EXPECT_EQ(KnownName(walked.back()), "ParkedThreads::SetUp") << "thread " << i;
   }
-  parking.changed.notify_all();
-  for (std::thread& t : threads) t.join();
-  const std::vector<std::string> expected = {"ParkHere", "CallsParkHere", "OuterOfParking"};
-  for (const auto& names : walked) EXPECT_EQ(names, expected);
+}
+
+TEST_F(ParkedThreads, EachStackHoldsTheFramesGdbSees) {
+  if (!HaveGdb()) GTEST_SKIP() << "no gdb on this machine";
+  const std::map<uint32_t, std::vector<uint64_t>> frames = GdbFrames();
+  if (frames.empty()) GTEST_SKIP() << "gdb cannot attach to this process";
+  for (size_t i = 0; i < ids_.size(); ++i) {
+    ASSERT_TRUE(frames.count(ids_[i])) << "gdb did not list thread " << i;
+    EXPECT_EQ(Walked(i), ProgramFunctions(frames.at(ids_[i]))) << "thread " << i;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ using testing::SyntheticImage;
 
 // A 32-bit program: main calls funcA (E8), funcA calls funcB through a pointer cell (FF 15),
 // funcB has no frame of its own and calls funcC (E8), which faults at 00401063. helper also
-// calls funcC; a stale return into it lies on the stack. ping and pong call each other.
+// calls funcC; a stale return into it lies on the stack. ping and pong call each other;
+// viaPointer sets up its frame around another instruction and calls through a register.
 std::vector<uint8_t> Code() {
   std::vector<uint8_t> code(0x1000, 0xCC);
   auto put = [&](uint32_t address, std::vector<uint8_t> bytes) {
@@ -28,6 +29,7 @@ std::vector<uint8_t> Code() {
   put(0x4010A0, {0x55, 0x89, 0xE5, 0xE8, 0x18, 0, 0, 0, 0x5D, 0xC3});           // ping
   put(0x4010C0, {0x55, 0x89, 0xE5, 0xE8, 0xD8, 0xFF, 0xFF, 0xFF, 0x5D, 0xC3});  // pong
   put(0x4010E0, {0xFF, 0xD0, 0xFF, 0x25, 0, 0x30, 0x40, 0, 0x9A, 1, 2, 3, 4, 5, 6});
+  put(0x401100, {0x55, 0x31, 0xC9, 0x89, 0xE5, 0xFF, 0xD0, 0x5D, 0xC3});  // viaPointer
   return code;
 }
 
@@ -64,6 +66,7 @@ struct Program {
         {0x401080, 0x401090, "helper", "Util", {{0x401080, 50}, {0x401083, 51}}},
         {0x4010A0, 0x4010B0, "ping", "Util", {{0x4010A0, 60}, {0x4010A3, 61}}},
         {0x4010C0, 0x4010D0, "pong", "Util", {{0x4010C0, 70}, {0x4010C3, 71}}},
+        {0x401100, 0x401110, "viaPointer", "Util", {{0x401100, 80}, {0x401105, 81}}},
     };
     input.framePointer = 0x12FF08;
     input.stackBottom = 0x12FF00;
@@ -179,7 +182,7 @@ TEST(StackWalker, FindsTheFrameChainInTheStackWithoutAFramePointer) {
       0x401029,  // 12ff10 return into funcA
       0,         // 12ff14 main's frame: the chain ends
       0x401008,  // 12ff18 return into main
-      0, 0, 0,
+      0,        0, 0,
   };
   for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
   std::vector<RawStackEntry> entries;
@@ -224,6 +227,68 @@ TEST(StackWalker, TheFrameChainFoundInTheStackSkipsFramesAnEarlierCallLeft) {
     EXPECT_EQ(entries[i].chain, expected[i].chain) << i;
     EXPECT_EQ(entries[i].address, expected[i].address) << i;
   }
+}
+
+// pong called ping, and an earlier call left a frame of helper in the room of pong's locals,
+// linking to pong's frame from above ping's. Only ping's frame returns into the function that
+// ping's caller called, and pong keeps a frame pointer: nothing in its frame is live.
+TEST(StackWalker, AFrameAnEarlierCallLeftInACallersRoomIsStale) {
+  Program program;
+  const uint32_t stack[] = {
+      0x12FF18,  // 12ff00 ping's frame: pong's present callee
+      0x4010C8,  // 12ff04 return into pong
+      0x12FF18,  // 12ff08 left in pong's room by an earlier call: a frame linking to pong's
+      0x401088,  // 12ff0c return into helper
+      5,         // 12ff10 a local
+      5,         // 12ff14 a local
+      0x12FF20,  // 12ff18 pong's frame
+      0x4010A8,  // 12ff1c return into ping
+      0,         // 12ff20 the outer frame: the chain ends
+      0x401008,  // 12ff24 return into main
+  };
+  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
+  std::vector<RawStackEntry> entries;
+  ASSERT_TRUE(DecodeRawStack(StackRangeToTrace(program.image, 0, 0x12FF28, 0x12FF00, false, 0, 0),
+                             4, &entries));
+  const RawStackEntry expected[] = {
+      {true, 0x401008}, {true, 0x4010A8}, {false, 0x401088}, {true, 0x4010C8}};
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].chain, expected[i].chain) << i;
+    EXPECT_EQ(entries[i].address, expected[i].address) << i;
+  }
+  program.input.framePointer = 0;
+  program.input.exceptionAddress = 0x4010A3;
+  EXPECT_EQ(program.Walk().text,
+            "004010a3 prog.exe Util 61 ping\r\n"
+            "004010c3 prog.exe Util 71 pong\r\n"
+            "004010a3 prog.exe Util 61 ping\r\n"
+            "00401003 prog.exe Main 11 main");
+}
+
+// viaPointer called ping through a register, so its call names no callee; an earlier call left
+// a return into helper in viaPointer's room. viaPointer keeps a frame pointer, so everything
+// between ping's frame and viaPointer's own is its frame, and nothing there is live.
+TEST(StackWalker, AReturnAddressInTheRoomOfAFrameKeepingFunctionIsStale) {
+  Program program;
+  const uint32_t stack[] = {
+      0x12FF14,  // 12ff00 ping's frame
+      0x401107,  // 12ff04 return into viaPointer
+      0x401088,  // 12ff08 left in viaPointer's room: return into helper
+      5,         // 12ff0c a local
+      5,         // 12ff10 a local
+      0x12FF1C,  // 12ff14 viaPointer's frame
+      0x401008,  // 12ff18 return into main
+      0,         // 12ff1c main's frame: the chain ends
+      0,        0,
+  };
+  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
+  program.input.framePointer = 0x12FF00;
+  program.input.exceptionAddress = 0x4010A3;
+  EXPECT_EQ(program.Walk().text,
+            "004010a3 prog.exe Util 61 ping\r\n"
+            "00401105 prog.exe Util 81 viaPointer\r\n"
+            "00401003 prog.exe Main 11 main");
 }
 
 TEST(StackWalker, WalksAPreparedListLikeTheStack) {

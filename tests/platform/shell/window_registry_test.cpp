@@ -66,6 +66,10 @@ TEST_F(Registry, OneNameHasOneOwnerUntilItIsGivenUp) {
   auto first = Claim();
   ASSERT_TRUE(first);
   EXPECT_FALSE(Claim());
+  // Only its user can reach the owner.
+  struct stat st {};
+  ASSERT_EQ(::stat(folder_.Path("TFrmRSMain-Vell%20Tarvik.sock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   first.reset();
   EXPECT_FALSE(SendWindowRequest(kName, Copy("x"), SameEffectiveUser, 0));
   // A socket left behind (as by a program that died) does not keep the name.

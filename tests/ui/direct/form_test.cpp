@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "classlib/error.h"
 #include "direct_fixture.h"
 #include "platform/win/window.h"
@@ -224,6 +226,29 @@ TEST_F(DirectFormTest, NothingIsPushedWhileMinimised) {
   form_->FullRepaint();
   form_->RefreshLayered();
   EXPECT_EQ(Pushes(), pushes);
+}
+
+// Making a window and its controls repaints again and again before it shows: a hidden form
+// composes and pushes none of it, and shows with everything it holds by then.
+TEST_F(DirectFormTest, AHiddenFormComposesNothingAndShowsWhatItHoldsOnceShown) {
+  TSolidControl* control = Control(form_, {10, 40, 30, 60});
+  form_->Loaded();
+  const int pushes = Pushes();
+  form_->FullRepaint();
+  form_->DrawDirectControl(control);
+  form_->RefreshLayered();
+  EXPECT_EQ(Pushes(), pushes);
+  EXPECT_EQ(control->draws, 0);
+  host_->Show();
+  Settle();
+  EXPECT_GT(Pushes(), pushes);
+  const gdi::Surface& shown = hb_->Native(host_->Handle())->image;
+  const gdi::Surface& back = form_->BackBitmap()->Surface();
+  ASSERT_EQ(shown.Width(), 200);
+  ASSERT_EQ(shown.Height(), 150);
+  EXPECT_EQ(Back(15, 45), kNormal);
+  for (int y : {0, 45, 149})
+    EXPECT_TRUE(std::equal(shown.Row(y), shown.Row(y) + 200, back.Row(y))) << "row " << y;
 }
 
 TEST_F(DirectFormTest, ABackBitmapSmallerThanTheWindowIsNeverPushed) {

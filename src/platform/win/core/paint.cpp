@@ -213,9 +213,14 @@ BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gd
   if (!src && (resized || !w->pushed)) return FALSE;
   if (src) {
     POINT from = src_point ? *src_point : POINT{};
-    gdi::Surface image(r.Width(), r.Height());
-    gdi::CopyBlock(image, 0, 0, image.Width(), image.Height(), *src, from.x, from.y,
-                   RECT{0, 0, image.Width(), image.Height()});
+    // The usual push hands over a bitmap of the window's size: copied whole, its pixels are not
+    // first cleared (a few megabytes of fresh pages each push).
+    const bool whole =
+        from.x == 0 && from.y == 0 && src->Width() == r.Width() && src->Height() == r.Height();
+    gdi::Surface image = whole ? *src : gdi::Surface(r.Width(), r.Height());
+    if (!whole)
+      gdi::CopyBlock(image, 0, 0, image.Width(), image.Height(), *src, from.x, from.y,
+                     RECT{0, 0, image.Width(), image.Height()});
     if (flags & ULW_COLORKEY) {
       // Pixels the source did not cover stay 0, so keying them too changes nothing.
       const uint32_t rgb = gdi::OpaquePixel(key) & 0xFFFFFF;

@@ -19,6 +19,7 @@
 #include "platform/gdi/system.h"
 #include "platform/win/backend.h"
 #include "platform/win/gtk/gtk_keys.h"
+#include "platform/win/gtk/gtk_start.h"
 #include "platform/win/input_sink.h"
 #include "platform/win/window.h"
 
@@ -896,11 +897,9 @@ class GtkBackend : public Backend, public base::WakeUp {
 }  // namespace
 
 bool InstallGtkBackend(const char* program_name, const char* program_class) {
-  // Only X11 carries what the layer needs (global coordinates, window placement, XTest).
-  gdk_set_allowed_backends("x11");
   // WM_CLASS: the instance is the program's name, the class its own name for desktops.
   if (program_name) g_set_prgname(program_name);
-  if (!gtk_init_check(nullptr, nullptr)) return false;
+  if (!StartGtk()) return false;
   // After GTK's start, which sets the class from the name.
   if (program_class) gdk_set_program_class(program_class);
   InstallBackend(std::make_unique<GtkBackend>());

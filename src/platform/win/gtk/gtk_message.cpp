@@ -2,11 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/win/gtk/gtk_start.h"
+
 namespace vt::win {
 
 bool ShowPlainErrorMessage(const std::string& title, const std::string& text) {
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return false;
+  if (!StartGtk()) return false;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
