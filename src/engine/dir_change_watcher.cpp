@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/le.h"
+#include "base/thread_start.h"
 #include "engine/file_routines.h"
 #include "platform/watch/notify_buffer.h"
 
@@ -63,7 +64,7 @@ void TDirChangeWatcher::Execute() {
     std::lock_guard g(source_m_);
     source_ = std::move(source);
   }
-  std::thread reader([this] { ReadLoop(); });
+  std::thread reader = base::StartThread("change reader", [this] { ReadLoop(); });
   watching_ = true;
   ready_.Set();
   const base::String none;

@@ -10,6 +10,7 @@
 
 #include "base/fd.h"
 #include "base/mount_points.h"
+#include "base/thread_start.h"
 
 namespace vt::engine {
 
@@ -30,7 +31,8 @@ TMountFollower::~TMountFollower() {
 }
 
 void TMountFollower::Start() {
-  if (stop_fd_ >= 0 && !thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (stop_fd_ >= 0 && !thread_.joinable())
+    thread_ = base::StartThread("mount follower", [this] { Run(); });
 }
 
 void TMountFollower::Check() {
