@@ -51,8 +51,17 @@ function(vt_test name folder)
   # expanded macros, needs neither full optimisation nor full debug information, which cost two
   # thirds of its compile time. Line tables stay for stack traces and the symbol data.
   target_compile_options(test_${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(VT_SANITIZE)
+    # Under AddressSanitizer a process costs a second to start and to check for leaks at its end
+    # (the sanitizer registers every global and scans them all), more than most tests take: the
+    # program runs all its tests in one process, and says which one failed.
+    add_test(NAME ${name}.AllTests COMMAND test_${name})
+    set_tests_properties(${name}.AllTests PROPERTIES TIMEOUT 1200
+                         ENVIRONMENT "VT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "VT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # vt_builtin_resource(<id> NAME <resource name> FILE <file> [DEPENDS <targets...>])
