@@ -2,9 +2,9 @@
 # Installs what is missing, builds, and runs every test: the program's own build (the one
 # ./run.sh starts, optimised with debug info) with every test and benchmark, then the threaded
 # tests (names containing "Threaded") under ThreadSanitizer, then every test under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets over their seeds and kept
-# regressions and for ten seconds each. Each stage builds only what it runs. Exits non-zero when
-# anything fails.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets' replays over their seeds and
+# kept regressions among them. Each stage builds only what it runs. Exits non-zero when anything
+# fails. Fuzzing itself is fuzz/run.sh's (clang and libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -48,6 +48,3 @@ stage build/release "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage build/tsan "Threaded" "$(targets_of Threaded)" -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON \
   -DVT_BENCH=OFF
 stage build/asan "" "" -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=OFF
-# Every fuzz target (clang-16, ASan, UBSan) over its seeds and fuzz/regressions/, then a short round.
-echo "== build/fuzz"
-fuzz/run.sh 10
