@@ -19,14 +19,9 @@ done
 
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/program/Languages"
-cp "$build/velltarvik" "$work/program/"
-cp resources/Languages/*.ini "$work/program/Languages/"
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display" VT_DEBUG_OUTPUT=1
+# shellcheck source=bench/program_display.sh
+source "$(dirname "$0")/program_display.sh"
+export VT_DEBUG_OUTPUT=1
 
 names=("1M image" "200k image" "no image")
 disks=("$images/ntfs-1000000.img" "$images/ntfs-200000.img" "")

@@ -22,14 +22,10 @@ image=${2:-${VT_BENCH_IMAGES:-$build/bench-images}/ntfs-1000000.img}
 
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/program/Languages" "$work/run"
-cp "$build/velltarvik" "$work/program/"
-cp resources/Languages/*.ini "$work/program/Languages/"
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display" VT_DISK_IMAGES="$image" VT_RUNTIME_DIR="$work/run" VT_DEBUG_OUTPUT=1
+mkdir -p "$work/run"
+# shellcheck source=bench/program_display.sh
+source "$(dirname "$0")/program_display.sh"
+export VT_DISK_IMAGES="$image" VT_RUNTIME_DIR="$work/run" VT_DEBUG_OUTPUT=1
 
 # Reads the screen until it differs from `empty`; prints the time from `t0` (ns) to that read's
 # start and that plus the read's own time.

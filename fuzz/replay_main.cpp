@@ -1,5 +1,5 @@
 // Runs a fuzz target's entry point once on each input file, as libFuzzer does when it is given
-// files: the seeds and the kept faults replay in every sanitizer build, whatever the compiler.
+// files, so that a build with gcc's sanitizers can replay the corpus and the kept faults.
 //   <target>_replay FILE-OR-FOLDER...
 // A folder's files run in name order. Exits non-zero when an input cannot be read; a fault in
 // the target ends the process through the sanitizer, as under libFuzzer.

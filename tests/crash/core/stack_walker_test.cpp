@@ -35,10 +35,32 @@ std::vector<uint8_t> Code() {
 
 constexpr uint32_t kFault = 0x401063;
 
+template <size_t N>
+void ExpectRawStack(const std::vector<RawStackEntry>& entries, const RawStackEntry (&expected)[N]) {
+  ASSERT_EQ(entries.size(), N);
+  for (size_t i = 0; i < N; ++i) {
+    EXPECT_EQ(entries[i].chain, expected[i].chain) << i;
+    EXPECT_EQ(entries[i].address, expected[i].address) << i;
+  }
+}
+
 struct Program {
   SyntheticImage image{X86Mode::Bits32};
   FakeSymbols symbols;
   StackWalkInput input;
+
+  // Writes the words of the stack from 0x12FF00 up.
+  template <size_t N>
+  void PutStack(const uint32_t (&stack)[N]) {
+    for (size_t i = 0; i < N; ++i) image.PutWord(0x12FF00 + 4 * i, stack[i]);
+  }
+  // The raw list of the whole stack, found without a frame pointer.
+  std::vector<RawStackEntry> RawList() const {
+    std::vector<RawStackEntry> entries;
+    EXPECT_TRUE(
+        DecodeRawStack(StackRangeToTrace(image, 0, 0x12FF28, 0x12FF00, false, 0, 0), 4, &entries));
+    return entries;
+  }
 
   Program() {
     image.AddRegion(0x401000, Code());
@@ -57,7 +79,7 @@ struct Program {
         0,         // 12ff20 main's saved frame pointer: the chain ends
         0x500000,  // 12ff24 outside every module
     };
-    for (size_t i = 0; i < std::size(stack); ++i) image.PutWord(0x12FF00 + 4 * i, stack[i]);
+    PutStack(stack);
     symbols.functions = {
         {0x401000, 0x401010, "main", "Main", {{0x401000, 10}, {0x401003, 11}}},
         {0x401020, 0x401030, "funcA", "Work", {{0x401020, 20}, {0x401023, 22}}},
@@ -184,16 +206,9 @@ TEST(StackWalker, FindsTheFrameChainInTheStackWithoutAFramePointer) {
       0x401008,  // 12ff18 return into main
       0,        0, 0,
   };
-  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
-  std::vector<RawStackEntry> entries;
-  ASSERT_TRUE(DecodeRawStack(StackRangeToTrace(program.image, 0, 0x12FF28, 0x12FF00, false, 0, 0),
-                             4, &entries));
+  program.PutStack(stack);
   const RawStackEntry expected[] = {{true, 0x401008}, {true, 0x401029}, {true, 0x401045}};
-  ASSERT_EQ(entries.size(), std::size(expected));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_TRUE(entries[i].chain) << i;
-    EXPECT_EQ(entries[i].address, expected[i].address) << i;
-  }
+  ExpectRawStack(program.RawList(), expected);
 }
 
 // What an earlier call left in the stack links to the same caller as the present callee, from
@@ -212,21 +227,14 @@ TEST(StackWalker, TheFrameChainFoundInTheStackSkipsFramesAnEarlierCallLeft) {
       0x401008,  // 12ff20 return into main
       0,
   };
-  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
-  std::vector<RawStackEntry> entries;
-  ASSERT_TRUE(DecodeRawStack(StackRangeToTrace(program.image, 0, 0x12FF28, 0x12FF00, false, 0, 0),
-                             4, &entries));
+  program.PutStack(stack);
   const RawStackEntry expected[] = {
       {true, 0x401008},
       {true, 0x401029},
       {true, 0x401045},
       {false, 0x401088},
       {false, 0x12FF14}};  // the stale link passes the 32-bit byte test, but no more
-  ASSERT_EQ(entries.size(), std::size(expected));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i].chain, expected[i].chain) << i;
-    EXPECT_EQ(entries[i].address, expected[i].address) << i;
-  }
+  ExpectRawStack(program.RawList(), expected);
 }
 
 // pong called ping, and an earlier call left a frame of helper in the room of pong's locals,
@@ -246,17 +254,10 @@ TEST(StackWalker, AFrameAnEarlierCallLeftInACallersRoomIsStale) {
       0,         // 12ff20 the outer frame: the chain ends
       0x401008,  // 12ff24 return into main
   };
-  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
-  std::vector<RawStackEntry> entries;
-  ASSERT_TRUE(DecodeRawStack(StackRangeToTrace(program.image, 0, 0x12FF28, 0x12FF00, false, 0, 0),
-                             4, &entries));
+  program.PutStack(stack);
   const RawStackEntry expected[] = {
       {true, 0x401008}, {true, 0x4010A8}, {false, 0x401088}, {true, 0x4010C8}};
-  ASSERT_EQ(entries.size(), std::size(expected));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i].chain, expected[i].chain) << i;
-    EXPECT_EQ(entries[i].address, expected[i].address) << i;
-  }
+  ExpectRawStack(program.RawList(), expected);
   program.input.framePointer = 0;
   program.input.exceptionAddress = 0x4010A3;
   EXPECT_EQ(program.Walk().text,
@@ -282,7 +283,7 @@ TEST(StackWalker, AReturnAddressInTheRoomOfAFrameKeepingFunctionIsStale) {
       0,         // 12ff1c main's frame: the chain ends
       0,        0,
   };
-  for (size_t i = 0; i < std::size(stack); ++i) program.image.PutWord(0x12FF00 + 4 * i, stack[i]);
+  program.PutStack(stack);
   program.input.framePointer = 0x12FF00;
   program.input.exceptionAddress = 0x4010A3;
   EXPECT_EQ(program.Walk().text,
