@@ -104,4 +104,24 @@ inline int DarkPixels(Display* d, int left, int top, int width, int height) {
   return dark;
 }
 
+// Counts the area's dark pixels until `done(count)` holds, for at most `timeout_ms`: what a key
+// or click shows or hides is painted some time after it, later still in a sanitizer build on a
+// busy machine. Returns the last count.
+template <typename Done>
+int WaitForDarkPixels(Display* d, int left, int top, int width, int height, Done done,
+                      int timeout_ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int dark = DarkPixels(d, left, top, width, height);
+  while (!done(dark) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    dark = DarkPixels(d, left, top, width, height);
+  }
+  return dark;
+}
+
+// The area shows more than `least` dark pixels (text), waited for as above.
+inline bool ShowsDark(Display* d, int left, int top, int width, int height, int least) {
+  return WaitForDarkPixels(d, left, top, width, height, [&](int n) { return n > least; }) > least;
+}
+
 }  // namespace vt::test

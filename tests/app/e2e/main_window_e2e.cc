@@ -104,8 +104,8 @@ void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
                     const char* screenshot) {
   const int before = DarkPixels(x, area[0], area[1], area[2], area[3]);
   Click(x, px, py, button);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  const int shown = DarkPixels(x, area[0], area[1], area[2], area[3]);
+  const int shown = vt::test::WaitForDarkPixels(x, area[0], area[1], area[2], area[3],
+                                                [](int n) { return n > 200; });
   CHECK(before >= 0 && before < 20);
   CHECK(shown > 200);
   if (shown <= 200)
@@ -113,8 +113,8 @@ void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
   if (screenshot) vt::test::SaveScreen(x, screenshot);
   const int left = (1024 - 821) / 2, top = (700 - 526) / 2;
   Click(x, left + 600, top + 470, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  CHECK(DarkPixels(x, area[0], area[1], area[2], area[3]) < 20);
+  CHECK(vt::test::WaitForDarkPixels(x, area[0], area[1], area[2], area[3],
+                                    [](int n) { return n >= 0 && n < 20; }) < 20);
 }
 
 void Test(Display* x, const vt::test::TempDir& dir) {

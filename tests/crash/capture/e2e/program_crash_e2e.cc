@@ -78,9 +78,8 @@ WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::
       vt::test::WaitForNamedWindow(d, kBoxTitle, 300, 80, 20000, main_window);
   CHECK(box.found);
   if (box.found) {
-    Sleep(500);  // painted
     // The message stands at the left in the top rows, dark on the face.
-    CHECK(vt::test::DarkPixels(d, box.x + 40, box.y + 35, box.width / 2, 25) > 40);
+    CHECK(vt::test::ShowsDark(d, box.x + 40, box.y + 35, box.width / 2, 25, 40));
     vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
     Sleep(400);  // the box takes the keyboard focus once it is mapped
   }
@@ -123,8 +122,8 @@ void CloseRound(Display* d, const std::string& suffix) {
     vt::test::MovePointer(d, details.x + details.width / 2, details.y + 12);
     for (int i = 0; i < 3; ++i) vt::test::PressKey(d, XK_Tab);
     vt::test::PressKey(d, XK_Right);
-    CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 60, details.width - 40,
-                               60) > 100);
+    CHECK(vt::test::ShowsDark(d, details.x + 20, details.y + box.height + 60, details.width - 40,
+                              60, 100));
     vt::test::SaveCrashScreenshot(d, "crash_callstack" + suffix + ".png");
   }
   // Ctrl+C copies the report as the box has it: until its call stacks are complete (slowly in a

@@ -136,7 +136,7 @@ void Round(Display* d, const std::string& suffix) {
   };
   BoxRun first = RunBox(d, presenter, *failure.e, [&](const WindowGeometry& box) {
     // The message stands left of the middle in the top rows, dark on the face.
-    CHECK(vt::test::DarkPixels(d, box.x + 10, box.y + 8, box.width / 2, 20) > 40);
+    CHECK(vt::test::ShowsDark(d, box.x + 10, box.y + 8, box.width / 2, 20, 40));
     vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
     vt::test::SaveCrashScreenshot(d, "box_client" + suffix + ".png");
     vt::test::PressKey(d, XK_Return);
@@ -171,7 +171,8 @@ void Round(Display* d, const std::string& suffix) {
     if (details.found) {
       // The call stack's three rows stand below the tabs, and the view is empty under them
       // (the general tab's header fields would fill it).
-      CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 60, details.width - 40, 60) > 100);
+      CHECK(vt::test::ShowsDark(d, details.x + 20, details.y + box.height + 60,
+                                details.width - 40, 60, 100));
       CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 220, details.width - 40, 150) < 20);
     }
     vt::test::SaveCrashScreenshot(d, "box_client_callstack" + suffix + ".png");

@@ -58,9 +58,8 @@ void Round(Display* d) {
   const vt::test::WindowGeometry box = vt::test::WaitForNamedWindow(d, "Error", 100);
   CHECK(box.found);
   if (box.found) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // mapped, then painted
     // The text stands right of the icon, dark on the face.
-    CHECK(vt::test::DarkPixels(d, box.x + 45, box.y + 20, box.width - 50, 40) > 40);
+    CHECK(vt::test::ShowsDark(d, box.x + 45, box.y + 20, box.width - 50, 40, 40));
     vt::test::SaveCrashScreenshot(d, "send_failure.png");
     vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
     vt::test::PressKey(d, XK_Return);
