@@ -122,6 +122,34 @@ void TFilterThread::Take(TFileInfo* r, bool can_look_up, base::String& path) {
   result_->push_back(r);
 }
 
+// Keeps the marked records in Items' order. A marked record is one in ten or so, in no order a
+// branch could guess: every record is written at the end of a run, and the end moves on by its
+// mark. Runs are short, so the stop flag is read often enough.
+void TFilterThread::KeepMarked(const PatternSet& patterns, const std::vector<uint64_t>& matched) {
+  constexpr size_t kRun = 512;
+  TFileInfo* run[kRun + 1];
+  const TFileItems& items = volume_->Items;
+  const size_t words = matched.size();
+  for (size_t from = 0; from < items.size() && !Terminated(); from += kRun) {
+    const size_t to = std::min(items.size(), from + kRun);
+    size_t kept = 0;
+    for (size_t i = from; i < to; ++i) {
+      TFileInfo* r = items[i];
+      const uint32_t bit = RecordArena::PlaceOf(r) / RecordArena::kPlacesPerRecord;
+      if (bit / 64 >= words) {
+        // A record made outside the record arena: its name is matched here.
+        result_->insert(result_->end(), run, run + kept);
+        kept = 0;
+        if (patterns.Match(r->Name.View())) result_->push_back(r);
+        continue;
+      }
+      run[kept] = r;
+      kept += matched[bit / 64] >> (bit % 64) & 1;
+    }
+    result_->insert(result_->end(), run, run + kept);
+  }
+}
+
 void TFilterThread::FilterItems() {
   if (!volume_ || !patterns_ || !result_) return;
   PatternSet patterns;
@@ -144,6 +172,7 @@ void TFilterThread::FilterItems() {
     // The result holds at most the marked records (and records listed twice): sized once, it is
     // never copied as it grows.
     result_->reserve(result_->size() + marked);
+    if (!can_look_up) return KeepMarked(patterns, matched);
     for (size_t i = 0; i < count && !Terminated(); ++i) {
       TFileInfo* r = items[i];
       uint32_t bit = RecordArena::PlaceOf(r) / RecordArena::kPlacesPerRecord;

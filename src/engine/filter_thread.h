@@ -54,6 +54,8 @@ class TFilterThread : public base::TThread {
   bool SweepParts(const std::vector<base::String>& parts, std::vector<uint64_t>& matched,
                   size_t& marked);
   bool Mark(uint32_t owner, std::vector<uint64_t>& matched, size_t& marked);
+  // Adds the records marked in `matched` to the result, in Items' order, without size lookups.
+  void KeepMarked(const PatternSet& patterns, const std::vector<uint64_t>& matched);
   // Adds `r` to the result when its size can be had.
   void Take(TFileInfo* r, bool can_look_up, base::String& path);
 

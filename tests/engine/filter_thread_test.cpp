@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "engine/load_file_thread.h"
 #include "engine/support/fake_volume.h"
 #include "engine/support/temp_dir.h"
@@ -125,7 +126,27 @@ TEST(FilterItems, GivesWhatAWalkOverItemsGives) {
     std::vector<std::u16string> expected;
   };
   auto record = [](TDiskObject& d, size_t i) { return d.Items[i]; };
+  // A record made outside the record arena, listed among a thousand more records, so that the
+  // marked ones are kept across several of the pass's runs.
+  TFileInfo outside{};
+  std::vector<std::u16string> many = {u"a.txt", u"b.txt", u"c.txt"};
+  auto add_many = [&](TDiskObject& d) {
+    for (int i = 0; i < 1200; ++i) {
+      if (i == 700) {
+        outside.Name = d.MakeText(u"outside.txt");
+        d.Items.push_back(&outside);
+      }
+      TFileInfo* r = d.NewRecord();
+      r->Name = d.MakeText(u"n" + base::IntToStr(i) + (i % 3 ? u".doc" : u".txt"));
+      d.Items.push_back(r);
+    }
+  };
+  for (int i = 0; i < 1200; ++i) {
+    if (i == 700) many.push_back(u"outside.txt");
+    if (i % 3 == 0) many.push_back(u"n" + base::IntToStr(i) + u".txt");
+  }
   const Case cases[] = {
+      {"a record outside the record arena, among many", add_many, {u"*.txt"}, many},
       {"in Items' order, not the order names were stored",
        [&](TDiskObject& d) {
          d.Items[0]->Name = d.MakeText(u"zeta.txt");
