@@ -149,7 +149,15 @@ void TVellCoustomPaintor::Handle(TMessage& m) {
 void TVellCoustomPaintor::AfterSteps(const TMessage& m) {
   if (m.Msg == WM_SIZE) {
     RepaintFrame();
+  } else if (m.Msg == WM_SHOWWINDOW && m.WParam) {
+    // The window is not visible yet, but this frame is the one it shows with.
+    showing_ = true;
+    RepaintFrame();
+    showing_ = false;
   } else if (m.Msg == WM_NCPAINT) {
+    // A hidden window's frame is drawn as it shows: drawing it while the window is made, laid
+    // out and given its language only delays the program's first frame.
+    if (!showing_ && !IsWindowVisible(form_->Handle())) return;
     TMessage copy = m;
     PaintFrame(copy);
   } else if (m.Msg == CM_RECREATEWND) {

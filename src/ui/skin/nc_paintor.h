@@ -70,6 +70,8 @@ class TVellCoustomPaintor : public classlib::TComponent {
   // Puts the client bitmap on the erase context when the background was the painter's.
   void CopyClient(classlib::TMessage& message);
   bool pass_on_ = true;
+  // The window is being shown: its frame is drawn although it is not visible yet.
+  bool showing_ = false;
 
  private:
   void Restyle(TNcRestyle reason);

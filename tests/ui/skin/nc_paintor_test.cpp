@@ -24,6 +24,7 @@ class NcPaintorTest : public classlib::testing::ClasslibTest {
     painter_ = new TVellNcPaintor(form_);
     painter_->SetShowBtns({E::vnbLogo, E::vnbMenu, E::vnbMinimize, E::vnbMaximize, E::vnbClose});
     painter_->SetResource(res_);
+    form_->Show();  // a hidden window's frame is drawn as it shows
   }
   TVellNcResource* NewResource(int caption_height) {
     auto* res = new TVellNcResource(app_);
@@ -93,6 +94,20 @@ TEST_F(NcPaintorTest, EveryRestyleKeepsTheClientHeight) {
   painter_->SetResource(NewResource(20));
   EXPECT_EQ(form_->ClientHeight(), 161);
   EXPECT_EQ(form_->Height(), 187);
+}
+
+// A hidden window's frame is not drawn (a window is made and laid out hidden, and each step
+// would draw it again); the frame is drawn as the window shows, before it is on the screen.
+TEST_F(NcPaintorTest, AHiddenWindowsFrameIsDrawnAsItShows) {
+  auto* form = new TForm(app_);
+  form->SetBounds(100, 100, 300, 200);
+  auto* painter = new TVellNcPaintor(form);
+  painter->SetShowBtns({E::vnbClose});
+  painter->SetResource(res_);
+  SendMessage(form->Handle(), WM_NCPAINT, 1, 0);
+  EXPECT_EQ(painter->ButtonRect(E::vnbClose), Rect{});
+  form->Show();
+  EXPECT_EQ(painter->ButtonRect(E::vnbClose), (Rect{278, 12, 293, 24}));
 }
 
 TEST_F(NcPaintorTest, CaptionButtonsAbutFromTheRightAndTheLogoSitsLeft) {
