@@ -278,6 +278,10 @@ void TFrmRSMain::StartSearch() {
   lstFile->Invalidate();
   tmr1->SetEnabled(true);
   runner_.Start(patterns, volumes, indexing_);
+  // No row is left, and the earlier searches' batches are dropped unread: the indexes that
+  // rescans replaced hold nothing anybody reads.
+  for (int i = 0; i < cbbDrive->GetCount(); ++i)
+    if (engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i))) volume->DropRetired();
 }
 
 void TFrmRSMain::SearchFinished() {

@@ -61,8 +61,7 @@ void TDiskObject::ClearItems() {
   index_valid_ = false;
   removed_.clear();
   unsure_.clear();
-  retired_records_.clear();
-  retired_texts_.clear();
+  DropRetired();
   records_->Clear();
   texts_->Clear();
 }
@@ -85,9 +84,18 @@ void TDiskObject::ReserveRecords(uint64_t records) {
   AdviseHugePages(Items.data(), Items.capacity() * sizeof(TFileInfo*));
 }
 
+namespace {
+size_t PoolBytes(const RecordPool& records, const TextPool& texts) {
+  return records.Count() * records.RecordBytes() + texts.BytesReserved();
+}
+}  // namespace
+
 size_t TDiskObject::StorageBytes() const {
-  return records_->Count() * records_->RecordBytes() + texts_->BytesReserved() +
-         Items.capacity() * sizeof(TFileInfo*);
+  size_t bytes = PoolBytes(*records_, *texts_) + Items.capacity() * sizeof(TFileInfo*);
+  base::LockGuard retired(retired_lock_);
+  for (size_t i = 0; i < retired_records_.size(); ++i)
+    bytes += PoolBytes(*retired_records_[i], *retired_texts_[i]);
+  return bytes;
 }
 
 uint8_t ClassifyBootSector(const TDiskObject& disk) {

@@ -93,9 +93,13 @@ class TDiskObject {
   // burst of removals cost a pass per removal.
   void SettleChanges();
   // Reads the volume again into a new index while the old one stays searchable, then puts the
-  // new one in its place. The records of the old index stay allocated as long as the volume
-  // object, since result lists may still point at them. Runs on the calling thread.
+  // new one in its place. The records of the old index stay allocated until DropRetired, since
+  // result lists may still point at them. Runs on the calling thread.
   void Rescan();
+  // Frees the indexes that rescans replaced. Call only when nothing holds a record read before
+  // the last rescan: the window calls it as a new search starts, its rows cleared and the
+  // earlier searches' batches dropped unread. Never waits for a search pass.
+  void DropRetired();
   // Notes the mount of the volume at its drive path in `mounts` (the mount table as it is now);
   // when it differs from the one noted before, the volume was mounted again: its watch follows
   // the new mount and the volume is read again. Nothing for a volume that is not watched.
@@ -107,7 +111,7 @@ class TDiskObject {
   // The raw volume; null when it could not be opened.
   const volume::Volume* Handle() const { return handle_.get(); }
   TDiskScaner* Scanner() const { return scanner_.get(); }
-  // Bytes held by records and texts (for measurements).
+  // Bytes held by records and texts, those of replaced indexes included (for measurements).
   size_t StorageBytes() const;
 
   TFileItems Items;
@@ -151,7 +155,9 @@ class TDiskObject {
   std::unique_ptr<TDiskScaner> scanner_;
   std::unique_ptr<RecordPool> records_ = std::make_unique<RecordPool>();
   std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
-  // The pools of indexes replaced by a rescan: rows may still point at their records.
+  // The pools of indexes replaced by a rescan: rows may still point at their records. Guarded by
+  // retired_lock_ (taken after lock_ where both are held).
+  mutable base::Lock retired_lock_;
   std::vector<std::unique_ptr<RecordPool>> retired_records_;
   std::vector<std::unique_ptr<TextPool>> retired_texts_;
   TPathIndex index_;

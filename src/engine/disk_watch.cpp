@@ -220,8 +220,11 @@ void TDiskObject::Rescan() {
   if (!fresh.scanner_) return;
   fresh.RunScan();
   base::LockGuard guard(lock_);
-  retired_records_.push_back(std::move(records_));
-  retired_texts_.push_back(std::move(texts_));
+  {
+    base::LockGuard retired(retired_lock_);
+    retired_records_.push_back(std::move(records_));
+    retired_texts_.push_back(std::move(texts_));
+  }
   records_ = std::move(fresh.records_);
   texts_ = std::move(fresh.texts_);
   fresh.records_ = std::make_unique<RecordPool>();
@@ -230,9 +233,21 @@ void TDiskObject::Rescan() {
   fresh.Items.clear();
   removed_.clear();
   unsure_.clear();
+  index_.Clear();
   index_valid_ = false;
   if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);
   rescans_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TDiskObject::DropRetired() {
+  std::vector<std::unique_ptr<RecordPool>> records;
+  std::vector<std::unique_ptr<TextPool>> texts;
+  {
+    base::LockGuard retired(retired_lock_);
+    records.swap(retired_records_);
+    texts.swap(retired_texts_);
+  }
+  // Freed here, outside the lock: giving back the blocks of millions of records takes a while.
 }
 
 void TDiskObject::FollowMount(const std::vector<base::MountEntry>& mounts) {

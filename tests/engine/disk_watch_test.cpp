@@ -174,7 +174,7 @@ TEST_F(OnDirChangeTest, AnEntryAddedAfterItsFolderMovedOnTakesItsKindFromTheRena
 }
 
 // Lost changes make the volume be read again; the records of the old index stay readable for
-// the rows that show them.
+// the rows that show them, until the window says none is shown.
 TEST(DiskWatchRescan, LostChangesReplaceTheIndexWithANewReadOfTheVolume) {
   ASSERT_FALSE(test::FatFixtureDir().empty());
   const std::u16string drive = u"/media/usb";
@@ -184,11 +184,22 @@ TEST(DiskWatchRescan, LostChangesReplaceTheIndexWithANewReadOfTheVolume) {
   TFileInfo* shown = disk->Items.back();
   const std::u16string shown_name(shown->Name.View());
   AddRecord(*disk, drive + u"/", u"never-there.txt", false);
+  const size_t one_index = disk->StorageBytes();
   disk->OnDirChange(nullptr, kDirLost, u"", u"");
   EXPECT_EQ(test::Contents(*disk, drive), scanned);
   EXPECT_EQ(disk->RescanCount(), 1u);
   EXPECT_EQ(std::u16string(shown->Name.View()), shown_name);
   EXPECT_TRUE(std::find(disk->Items.begin(), disk->Items.end(), shown) == disk->Items.end());
+  // Two indexes are held until the replaced one is dropped; a second loss does not add a third
+  // once it is.
+  EXPECT_GT(disk->StorageBytes(), one_index);
+  disk->DropRetired();
+  const size_t after_drop = disk->StorageBytes();
+  EXPECT_LT(after_drop, one_index + one_index / 4);
+  disk->OnDirChange(nullptr, kDirLost, u"", u"");
+  disk->DropRetired();
+  EXPECT_EQ(disk->StorageBytes(), after_drop);
+  EXPECT_EQ(test::Contents(*disk, drive), scanned);
 }
 
 // The watcher thread applies a stream of scripted reads while filter passes run on the same
