@@ -276,12 +276,13 @@ void TFrmRSMain::StartSearch() {
   SplitKeywords(cbbkeyword->Text(), patterns);
   lstFile->Clear();
   lstFile->Invalidate();
-  tmr1->SetEnabled(true);
-  runner_.Start(patterns, volumes, indexing_);
-  // No row is left, and the earlier searches' batches are dropped unread: the indexes that
-  // rescans replaced hold nothing anybody reads.
+  // No row is left, and the earlier searches' batches are dropped unread as this one starts:
+  // nothing reads the indexes that rescans replaced. Before the start, as this search's threads
+  // may read an index that a rescan replaces meanwhile.
   for (int i = 0; i < cbbDrive->GetCount(); ++i)
     if (engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i))) volume->DropRetired();
+  tmr1->SetEnabled(true);
+  runner_.Start(patterns, volumes, indexing_);
 }
 
 void TFrmRSMain::SearchFinished() {

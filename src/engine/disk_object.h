@@ -96,9 +96,9 @@ class TDiskObject {
   // new one in its place. The records of the old index stay allocated until DropRetired, since
   // result lists may still point at them. Runs on the calling thread.
   void Rescan();
-  // Frees the indexes that rescans replaced. Call only when nothing holds a record read before
-  // the last rescan: the window calls it as a new search starts, its rows cleared and the
-  // earlier searches' batches dropped unread. Never waits for a search pass.
+  // Frees the indexes that rescans replaced. Call only when nothing holds or will read a record
+  // of them: the window calls it as it starts a new search, its rows cleared and the earlier
+  // searches' batches to be dropped unread. Never waits for a search pass.
   void DropRetired();
   // Notes the mount of the volume at its drive path in `mounts` (the mount table as it is now);
   // when it differs from the one noted before, the volume was mounted again: its watch follows
