@@ -311,6 +311,10 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   auto end = Clock::now() + std::chrono::seconds(3);
   while (Viewable(x, w) && Clock::now() < end) Sleep(30);
   CHECK(!Viewable(x, w));
+  end = Clock::now() + std::chrono::seconds(3);
+  while (ScreenPixel(x, normal.x + normal.w / 2, normal.y + normal.h / 2) != kRoot &&
+         Clock::now() < end)
+    Sleep(30);
   CHECK(ScreenPixel(x, normal.x + normal.w / 2, normal.y + normal.h / 2) == kRoot);
   pid_t second = StartProgram(program, {}, dir.Path(tag + "-second.log"));
   CHECK(WaitExit(second, 10000) == 0);

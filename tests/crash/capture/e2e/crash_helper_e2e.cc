@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -67,9 +68,14 @@ void Round(Display* d, const Failure& f) {
   }
   vt::test::Sleep(500);  // painted, and the box has the keyboard focus
   vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
-  vt::test::PressKey(d, XK_c, XK_Control_L);
-  vt::test::Sleep(300);
-  const std::string copied = Clipboard();
+  // Ctrl+C again until the clipboard has it: the box may take it late on a busy machine.
+  std::string copied;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       copied.find(f.message) == std::string::npos && std::chrono::steady_clock::now() < end;
+       vt::test::Sleep(300)) {
+    vt::test::PressKey(d, XK_c, XK_Control_L);
+    copied = Clipboard();
+  }
   CHECK(copied.find(f.message) != std::string::npos);
   if (copied.find(f.message) == std::string::npos)
     std::fprintf(stderr, "copied: %s\n", copied.c_str());

@@ -145,13 +145,19 @@ void Round(Display* d, const std::string& suffix) {
     if (alert.found) {
       CHECK(alert.x + alert.width >= 1000 && alert.y + alert.height >= 700);  // bottom-right
       // The bar shows 625 of 1000 (areas of 1000 and 3000, half of the second done), after two
-      // updates in a row: blue up to there, light after it.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      // updates in a row: blue up to there, light after it, once painted.
       const int bar_y = alert.y + alert.height - 23;
       const int bar_left = alert.x + 15, bar_width = alert.width - 30;
       auto blue = [](uint32_t px) { return (px & 0xFF) > ((px >> 16) & 0xFF) + 80; };
-      CHECK(blue(vt::test::ScreenPixel(d, bar_left + bar_width * 55 / 100, bar_y)));
-      CHECK(!blue(vt::test::ScreenPixel(d, bar_left + bar_width * 70 / 100, bar_y)));
+      auto shows = [&] {
+        return blue(vt::test::ScreenPixel(d, bar_left + bar_width * 55 / 100, bar_y)) &&
+               !blue(vt::test::ScreenPixel(d, bar_left + bar_width * 70 / 100, bar_y));
+      };
+      bool shown = shows();
+      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+           !shown && std::chrono::steady_clock::now() < end; shown = shows())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      CHECK(shown);
       vt::test::SaveCrashScreenshot(d, "box_client_progress" + suffix + ".png");
     }
     alert_seen = true;

@@ -251,10 +251,11 @@ void ChooseARow(Display* x, TVellDirectCombobox* box, classlib::TForm* host,
   CHECK(box->Text() == u"Mail");
   CHECK(box->GetIndex() == 5);
   CHECK(box->Edit()->Text() == u"Mail");
-  Settle(200);
   // The drop-down is gone from the screen: the form's body shows there again.
-  CHECK(
-      Near(test::ScreenPixel(x, drop->Left() + row.left + 4, drop->Top() + row.top + 4), 0xFCFCFD));
+  CHECK(test::PumpUntil([&] {
+    return Near(test::ScreenPixel(x, drop->Left() + row.left + 4, drop->Top() + row.top + 4),
+                0xFCFCFD);
+  }));
 }
 
 // The drive box: a click anywhere opens it, a check box ticks without closing it, and a press
@@ -281,10 +282,11 @@ void TickADrive(Display* x, classlib::TForm* host, std::vector<std::string>& log
   Click(x);
   CHECK((log == std::vector<std::string>{"check D:\\ on"}));
   CHECK(box->DroppedDown());
-  Settle(200);
-  // The ticked box is filled with the accent.
-  CHECK(Near(test::ScreenPixel(x, drop->Left() + check.left + 10, drop->Top() + check.top + 10),
-             0x2F6FEB, 12));
+  // The ticked box is filled with the accent, once the drop-down's new picture is on the screen.
+  CHECK(test::PumpUntil([&] {
+    return Near(test::ScreenPixel(x, drop->Left() + check.left + 10, drop->Top() + check.top + 10),
+                0x2F6FEB, 12);
+  }));
   if (const char* path = std::getenv("VT_COMBO_CHECK_SCREENSHOT"); path && screenshot)
     vt::test::SaveScreen(x, path);
   At(x, host, 330, 150);  // the form's body
