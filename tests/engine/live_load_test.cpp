@@ -142,11 +142,14 @@ void Burst(const fs::path& top, int count) {
   fs::remove_all(top / "d3");
 }
 
-// Polls until the index lists what the file system lists, for at most a generous while.
+// Polls until the index lists what the file system lists, for at most a generous while. Each
+// look is a search that holds no record afterwards, so that the indexes rescans replaced are
+// dropped between them, as the window drops them, while the watcher reads the volume again.
 bool IndexCatchesUp(TDiskObject& disk, const std::string& root, Listing& want, Listing& got) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   want = FileSystemListing(root);
   for (;;) {
+    disk.DropRetired();
     got = IndexListing(disk, root);
     if (got == want) return true;
     if (std::chrono::steady_clock::now() > end) return false;
