@@ -156,7 +156,7 @@ void TApplication::MouseOver(TWinControl* window_control, TPoint client) {
   if (hint_now == hint_control_) return;
   CancelHint();
   hint_control_ = hint_now;
-  if (hint_now && show_hint_ && !hint_now->Hint().empty())
+  if (hint_now && show_hint_ && hints_held_ == 0 && !hint_now->Hint().empty())
     StartHintTimer(static_cast<unsigned>(HintPause), false);
 }
 
@@ -168,7 +168,7 @@ void TApplication::ActivateHint(TPoint screen_pos) {
 }
 
 void TApplication::ShowHintFor(TControl* control, TPoint pos) {
-  if (!control || !show_hint_ || control->Hint().empty()) return;
+  if (!control || !show_hint_ || hints_held_ > 0 || control->Hint().empty()) return;
   if (!hint_window_) hint_window_ = new THintWindow(this);
   RECT screen = GetScreenRect();
   const base::String text =
@@ -187,6 +187,11 @@ void TApplication::CancelHint() {
   StopHintTimer();
   hint_control_ = nullptr;
   if (hint_window_ && hint_window_->IsShowing()) hint_window_->ReleaseHandle();
+}
+
+void TApplication::HoldHints(bool hold) {
+  hints_held_ = hold ? hints_held_ + 1 : std::max(0, hints_held_ - 1);
+  if (hold) CancelHint();
 }
 
 void TApplication::StartHintTimer(unsigned ms, bool hide) {

@@ -60,6 +60,9 @@ class TApplication : public TComponent {
   void ActivateHint(TPoint screen_pos);
   // Hides the hint and forgets the control it was for until the pointer enters another one.
   void CancelHint();
+  // While held (a popup menu is open) no hint shows: the hint of the control that opened the
+  // menu would come back over it when the pointer moves on and back. Holds nest.
+  void HoldHints(bool hold);
   THintWindow* HintWindow() const { return hint_window_; }
   TControl* MouseControl() const { return mouse_control_; }
 
@@ -87,6 +90,7 @@ class TApplication : public TComponent {
   bool terminated_ = false;
   bool active_ = true;
   bool show_hint_ = true;
+  int hints_held_ = 0;
   TControl* mouse_control_ = nullptr;
   TControl* hint_control_ = nullptr;
   THintWindow* hint_window_ = nullptr;

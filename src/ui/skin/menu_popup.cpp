@@ -31,7 +31,7 @@ void TVellPopupMenu::Popup(int x, int y) {
   SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   s.UpHot = s.UpPressed = s.DownHot = s.DownPressed = false;
   // The hint of the control that opened the menu would come back over it.
-  if (classlib::Application) classlib::Application->CancelHint();
+  if (classlib::Application) classlib::Application->HoldHints(true);
   shown_ = true;
   ShowLevel(1);
   form->Show();
@@ -123,6 +123,7 @@ void TVellPopupMenu::DropLevelForm(int level) {
 
 void TVellPopupMenu::CloseMenu() {
   hot_item_ = pressed_item_ = open_item_ = open_sub_item_ = nullptr;
+  if (shown_ && classlib::Application) classlib::Application->HoldHints(false);
   shown_ = false;
   if (repeat_timer_) repeat_timer_->SetEnabled(false);
   for (LevelData& data : levels_) data.state.UpPressed = data.state.DownPressed = false;

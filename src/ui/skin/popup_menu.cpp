@@ -1,6 +1,7 @@
 // The menu component: properties, the item list, shortcuts and the frames cut at loading.
 #include "ui/skin/popup_menu.h"
 
+#include "classlib/application.h"
 #include "ui/skin/menu_form.h"
 
 namespace vt::skin {
@@ -26,6 +27,7 @@ TVellPopupMenu::TVellPopupMenu(TComponent* owner)
 }
 
 TVellPopupMenu::~TVellPopupMenu() {
+  if (shown_ && classlib::Application) classlib::Application->HoldHints(false);
   if (repeat_timer_) repeat_timer_->SetEnabled(false);
   for (int level = 3; level >= 1; --level) DropLevelForm(level);
   hot_item_ = pressed_item_ = open_item_ = open_sub_item_ = nullptr;

@@ -309,6 +309,17 @@ TEST_F(MenuTest, OpeningTheMenuPutsAwayTheHintOfTheControlUnderThePointer) {
   hb_->AdvanceTime(app_->HintPause + app_->HintHidePause);
   EXPECT_FALSE(hint_shown());
   EXPECT_TRUE(menu_->Shown());
+  // Nor when the pointer leaves the button and comes back while the menu is open.
+  hb_->MoveMouse(250, 250);
+  hb_->MoveMouse(120, 115);
+  hb_->AdvanceTime(app_->HintPause);
+  EXPECT_FALSE(hint_shown());
+  // Closed, the menu lets hints show again.
+  menu_->CloseMenu();
+  hb_->MoveMouse(250, 250);
+  hb_->MoveMouse(120, 115);
+  hb_->AdvanceTime(app_->HintPause);
+  EXPECT_TRUE(hint_shown());
 }
 
 TEST_F(MenuTest, PushesTheLevelWithPerPixelAlphaAndTheMenusAlpha) {
