@@ -1,6 +1,6 @@
 // Runs a fuzz target's entry point once on each input file, as libFuzzer does when it is given
 // files, so that a build with gcc's sanitizers can replay the corpus and the kept faults.
-//   <target>_replay FILE-OR-FOLDER...
+//   <target> FILE-OR-FOLDER...   (built under the fuzz target's own name)
 // A folder's files run in name order. Exits non-zero when an input cannot be read; a fault in
 // the target ends the process through the sanitizer, as under libFuzzer.
 #include <algorithm>

@@ -60,7 +60,6 @@ fuzz() {
 # One target: replay, then fuzz. Prints its summary line; fails when the target does.
 run_target() {
   local target=$1 status summary runs
-  mkdir -p "build/fuzz-findings/$target"
   if ! replay "$target"; then
     echo "$target: a seed or regression input fails, see build/fuzz-findings/$target/replay.log"
     return 1

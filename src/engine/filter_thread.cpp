@@ -127,7 +127,7 @@ void TFilterThread::Take(TFileInfo* r, bool can_look_up, base::String& path) {
 // mark. Runs are short, so the stop flag is read often enough.
 void TFilterThread::KeepMarked(const PatternSet& patterns, const std::vector<uint64_t>& matched) {
   constexpr size_t kRun = 512;
-  TFileInfo* run[kRun + 1];
+  TFileInfo* run[kRun];
   const TFileItems& items = volume_->Items;
   const size_t words = matched.size();
   for (size_t from = 0; from < items.size() && !Terminated(); from += kRun) {
