@@ -14,7 +14,8 @@
 
 namespace vt::base {
 
-namespace {
+// Named, not unnamed: Dispatcher::Impl, a type every unit may name, holds the queue's items.
+namespace dispatch {
 
 // Where a sender waits. It lives on the sender's stack; whoever completes it touches it only
 // under its own lock, so the sender may return the moment it sees `done`.
@@ -49,6 +50,13 @@ struct Item {
   const void* owner = nullptr;
   SendState* send = nullptr;
 };
+
+}  // namespace dispatch
+
+namespace {
+
+using dispatch::Item;
+using dispatch::SendState;
 
 std::atomic<EscapedExceptionHook> g_escaped_hook{nullptr};
 
@@ -293,7 +301,9 @@ void SetLoopExceptionHandler(LoopExceptionHandler handler) {
   LoopHandler() = std::move(handler);
 }
 
-void SetEscapedExceptionHook(EscapedExceptionHook hook) { g_escaped_hook.store(hook); }
+void SetEscapedExceptionHook(EscapedExceptionHook hook) {
+  g_escaped_hook.store(hook);
+}
 
 bool OfferEscapedException(const std::exception_ptr& error, EscapedFrom where) {
   return error && TakenByHook(error, where);

@@ -22,8 +22,6 @@ class StreamTest : public ::testing::TestWithParam<bool> {
   TempDir dir_;
 };
 
-}  // namespace
-
 TEST_P(StreamTest, ReadsAreBoundedByTheEnd) {
   auto s = Make();
   s->WriteBuffer("0123456789");
@@ -57,6 +55,8 @@ TEST_P(StreamTest, WritingPastTheEndFillsTheGapWithZeros) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndFile, StreamTest, ::testing::Bool());
+
+}  // namespace
 
 TEST(FileStream, OpenModes) {
   TempDir dir;

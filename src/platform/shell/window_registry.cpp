@@ -37,6 +37,11 @@ std::string PathOf(const WindowName& name, const char* extension) {
          extension;
 }
 
+}  // namespace
+
+// Named, not unnamed: WindowRegistration::Impl, a type every unit may name, holds a Listener.
+namespace registration {
+
 // Serves the registered socket: one connection at a time, each bounded in time and size.
 class Listener : public base::TThread {
  public:
@@ -91,12 +96,12 @@ class Listener : public base::TThread {
   int wake_[2] = {-1, -1};
 };
 
-}  // namespace
+}  // namespace registration
 
 struct WindowRegistration::Impl {
   base::Fd lock;
   std::string socket_path;
-  std::unique_ptr<Listener> listener;
+  std::unique_ptr<registration::Listener> listener;
 };
 
 bool SameEffectiveUser(const PeerCredentials& peer) {
@@ -131,8 +136,8 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Claim(const WindowName& 
       ::chmod(socket_path.c_str(), 0600) != 0 || ::listen(socket.get(), 16) != 0)
     throw Error(base::WithOsError("Cannot register the window at " + socket_path, errno));
   auto impl = std::unique_ptr<Impl>(new Impl{std::move(lock), socket_path, nullptr});
-  impl->listener =
-      std::make_unique<Listener>(std::move(socket), std::move(handler), std::move(check));
+  impl->listener = std::make_unique<registration::Listener>(std::move(socket), std::move(handler),
+                                                            std::move(check));
   impl->listener->Start();
   return std::unique_ptr<WindowRegistration>(new WindowRegistration(std::move(impl)));
 }
