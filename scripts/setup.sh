@@ -8,7 +8,7 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build pkg-config ccache lld
   # libraries the program links
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev libpcre2-dev nlohmann-json3-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev nlohmann-json3-dev
   libcurl4-openssl-dev libssl-dev libblkid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   # the crash reporter's screenshot draws the X pointer in

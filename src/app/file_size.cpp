@@ -27,7 +27,7 @@ base::String FormatFileSize(int64_t size, const TFormatSettings& fs) {
   int64_t unit = size < kMB ? kKB : size < kGB ? kMB : kGB;
   const char16_t* name = size < kMB ? u" KB" : size < kGB ? u" MB" : u" GB";
   uint64_t whole = static_cast<uint64_t>(size / unit);
-  // No size lies exactly half-way between two tenths of these units, so this is exact rounding.
+  // To the nearest tenth; a size half-way between two tenths (1,280 bytes is 1.25 KB) rounds up.
   int64_t tenths = ((size % unit) * 10 + unit / 2) / unit;
   if (tenths == 10) {
     ++whole;

@@ -14,6 +14,9 @@ bool Fits(size_t offset, size_t length, size_t size) {
   return offset <= size && length <= size - offset;
 }
 
+// Fixed by the format at the smallest sector size rather than the volume's: every sector a record
+// spans then ends in a checked word, and a volume copied to a disk of another sector size reads
+// the same.
 constexpr size_t kFixupStride = 512;
 constexpr uint8_t kNamespaceDos = 2;
 

@@ -33,6 +33,7 @@ TEST(FormatFileSize, UsesBytesKbMbOrGbWithTheUsersSeparators) {
       {1536, "1.5 KB", "1,5 KB"},
       {1075, "1.0 KB", "1,0 KB"},
       {1076, "1.1 KB", "1,1 KB"},
+      {1280, "1.3 KB", "1,3 KB"},
       {1048575, "1,024.0 KB", "1.024,0 KB"},
       {1048576, "1.0 MB", "1,0 MB"},
       {int64_t(1) << 30, "1.0 GB", "1,0 GB"},
