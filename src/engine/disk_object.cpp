@@ -61,6 +61,7 @@ void TDiskObject::ClearItems() {
   index_valid_ = false;
   removed_.clear();
   unsure_.clear();
+  last_folder_ = Text();
   DropRetired();
   records_->Clear();
   texts_->Clear();

@@ -133,6 +133,9 @@ class TDiskObject {
     bool exists = false;
     bool folder = true;
     int64_t size = 0;
+    FileTime created = 0, changed = 0, accessed = 0;
+    // Gives the record the size and, for an entry that exists, the times.
+    void Fill(TFileInfo& r) const;
   };
   static FsEntry LookUp(const base::String& path);
   void Add(const base::String& path, const FsEntry& entry);
@@ -142,6 +145,13 @@ class TDiskObject {
   // Under the lock: the path index, built afresh when Items changed behind its back (a scan).
   TPathIndex& Index();
   void TakeOut(TFileInfo* record);
+  // `path` with its folder part spelled as the index has that folder: on FAT, a folder named in
+  // another case is the same folder, and must not get a second spelling. Under the lock, with
+  // the index built.
+  base::String Spelled(base::StringView path);
+  // The Path text for files of `folder` (with its trailing delimiter): the one made last when it
+  // is the same, so that the files a burst adds to one folder share it, as a scan's do.
+  Text FolderText(base::StringView folder);
   // An entry added while the file system no longer had it under its path is kept as a folder
   // (as the removal of a folder already gone must still find it) until a rename moves it where
   // the file system has it: then it takes the kind and size found there.
@@ -163,6 +173,7 @@ class TDiskObject {
   TPathIndex index_;
   size_t indexed_items_ = 0;  // Items' size when the index last matched it
   bool index_valid_ = false;
+  Text last_folder_;  // see FolderText; from texts_
   // Records taken out of the index whose place in Items goes at the end of the read.
   std::unordered_set<TFileInfo*> removed_;
   // Records added while their path could not be looked up (see Resettle).

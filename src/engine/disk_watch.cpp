@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/mount_points.h"
+#include "engine/boot_sector.h"
 #include "engine/disk_object.h"
 #include "engine/disk_objects.h"
 #include "engine/file_routines.h"
@@ -15,10 +16,15 @@ namespace {
 constexpr size_t kSettleShare = 64;
 
 // The folder itself or anything below it: a sibling whose name merely begins with the folder's
-// name (a/bc beside a/b) is not.
-bool InFolder(base::StringView path, base::StringView folder) {
-  if (path.size() < folder.size() || path.substr(0, folder.size()) != folder) return false;
+// name (a/bc beside a/b) is not. Names compare under the index's rule.
+bool InFolder(const TPathIndex& index, base::StringView path, base::StringView folder) {
+  if (path.size() < folder.size() || !index.SamePath(path.substr(0, folder.size()), folder))
+    return false;
   return path.size() == folder.size() || path[folder.size()] == base::PathDelim;
+}
+
+bool IsFat(uint8_t kind) {
+  return kind == kKindFat12 || kind == kKindFat16 || kind == kKindFat32;
 }
 
 // A file's Path: its folder with the trailing delimiter.
@@ -32,8 +38,23 @@ base::StringView FolderPart(base::StringView path) {
 TDiskObject::FsEntry TDiskObject::LookUp(const base::String& path) {
   struct stat st {};
   if (!LstatPath(path, st)) return {};
-  bool folder = S_ISDIR(st.st_mode);
-  return {true, folder, folder ? 0 : int64_t(st.st_size)};
+  FsEntry entry;
+  entry.exists = true;
+  entry.folder = S_ISDIR(st.st_mode);
+  entry.size = entry.folder ? 0 : int64_t(st.st_size);
+  entry.changed = base::TimespecToFileTime(st.st_mtim);
+  entry.accessed = base::TimespecToFileTime(st.st_atim);
+  // lstat knows no birth time; the entry is no younger than its last change of data or status.
+  entry.created = std::min(entry.changed, base::TimespecToFileTime(st.st_ctim));
+  return entry;
+}
+
+void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
+  r.Size = size;
+  if (!exists) return;
+  r.Created = created;
+  r.Changed = changed;
+  r.Accessed = accessed;
 }
 
 void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit) {
@@ -93,6 +114,7 @@ void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const b
 TPathIndex& TDiskObject::Index() {
   if (!index_valid_ || indexed_items_ != Items.size()) {
     SettleChanges();
+    index_.SetFoldCase(IsFat(FileSystem));
     index_.Build(Items);
     index_valid_ = true;
     indexed_items_ = Items.size();
@@ -113,10 +135,26 @@ void TDiskObject::Resettle(TFileInfo* record) {
   FsEntry entry = LookUp(path);
   if (!entry.exists) return;
   unsure_.erase(record);
+  entry.Fill(*record);
   if (entry.folder) return;
   record->Directory = false;
-  record->Size = entry.size;
-  record->Path = MakeText(FolderPart(path));
+  record->Path = FolderText(FolderPart(path));
+}
+
+base::String TDiskObject::Spelled(base::StringView path) {
+  if (!index_.FoldCase()) return base::String(path);
+  base::StringView folder = FolderPart(path);
+  TFileInfo* parent =
+      folder.size() > 1 ? index_.Find(folder.substr(0, folder.size() - 1)) : nullptr;
+  if (!parent || !parent->Directory) return base::String(path);
+  base::String out(parent->Path.View());
+  out.append(path.substr(folder.size() - 1));
+  return out;
+}
+
+Text TDiskObject::FolderText(base::StringView folder) {
+  if (last_folder_.Empty() || last_folder_.View() != folder) last_folder_ = MakeText(folder);
+  return last_folder_;
 }
 
 void TDiskObject::SettleChanges() {
@@ -142,15 +180,16 @@ void TDiskObject::Add(const base::String& path, const FsEntry& entry) {
   // Changes read again after a rescan may name what the new index holds already.
   TFileInfo* r = index.Find(path);
   if (r && r->Directory == entry.folder) {
-    r->Size = entry.size;
+    entry.Fill(*r);
     return;
   }
+  const base::String spelled = Spelled(path);
   r = NewRecord();
-  r->Name = MakeText(LastPathComponent(path));
-  r->Path = MakeText(entry.folder ? base::StringView(path) : FolderPart(path));
+  r->Name = MakeText(LastPathComponent(spelled));
+  r->Path = entry.folder ? MakeText(spelled) : FolderText(FolderPart(spelled));
   r->Directory = entry.folder;
-  // The size is known now; asking for it at every search would cost a lookup per result row.
-  r->Size = entry.size;
+  // Size and times are known now; asking at every search would cost a lookup per result row.
+  entry.Fill(*r);
   Items.push_back(r);
   index.Add(r);
   ++indexed_items_;
@@ -162,7 +201,7 @@ void TDiskObject::ModifiedChanged(const base::String& path) {
   FsEntry entry = LookUp(path);
   if (entry.folder) return;
   base::LockGuard guard(lock_);
-  if (TFileInfo* r = Index().Find(path); r && !r->Directory) r->Size = entry.size;
+  if (TFileInfo* r = Index().Find(path); r && !r->Directory) entry.Fill(*r);
 }
 
 void TDiskObject::RemoveChanged(const base::String& path) {
@@ -172,7 +211,7 @@ void TDiskObject::RemoveChanged(const base::String& path) {
   TakeOut(found);
   if (!found->Directory) return;
   for (TFileInfo* r : Items)
-    if (!removed_.count(r) && InFolder(r->Path.View(), path)) TakeOut(r);
+    if (!removed_.count(r) && InFolder(index_, r->Path.View(), path)) TakeOut(r);
 }
 
 void TDiskObject::RenameChanged(const base::String& path, const base::String& new_path) {
@@ -187,8 +226,10 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   }
   if (TFileInfo* other = index.Find(new_path); other && other != found) TakeOut(other);
   index.Remove(found);
-  found->Name = MakeText(LastPathComponent(new_path));
-  found->Path = MakeText(found->Directory ? base::StringView(new_path) : FolderPart(new_path));
+  // The record keeps its times: a rename changes none of them.
+  const base::String spelled = Spelled(new_path);
+  found->Name = MakeText(LastPathComponent(spelled));
+  found->Path = found->Directory ? MakeText(spelled) : FolderText(FolderPart(spelled));
   Resettle(found);
   index.Add(found);
   if (!found->Directory) return;
@@ -196,12 +237,12 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   Text last_old, last_new;
   base::String rewritten;
   for (TFileInfo* r : Items) {
-    if (r == found || removed_.count(r) || !InFolder(r->Path.View(), path)) continue;
+    if (r == found || removed_.count(r) || !InFolder(index, r->Path.View(), path)) continue;
     index.Remove(r);
     if (!last_old.Empty() && r->Path.SameStorage(last_old)) {
       r->Path = last_new;
     } else {
-      rewritten.assign(new_path);
+      rewritten.assign(found->Path.View());
       rewritten.append(r->Path.View().substr(path.size()));
       last_old = r->Path;
       last_new = MakeText(rewritten);
@@ -233,6 +274,7 @@ void TDiskObject::Rescan() {
   fresh.Items.clear();
   removed_.clear();
   unsure_.clear();
+  last_folder_ = Text();
   index_.Clear();
   index_valid_ = false;
   if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 // The volume object's change handler and the watcher feeding it.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -138,6 +139,33 @@ TEST_F(OnDirChangeTest, EntriesCarryTheSizeTheFileSystemGivesAsTheyChange) {
   std::ofstream(dir_.Path() / "a.txt", std::ios::app) << "defg";
   Change(kDirModified, u"a.txt");
   EXPECT_EQ(disk_->Items[0]->Size, 7);
+}
+
+// A record made from a change shows the file's date, not a zero one; a rename changes no time,
+// a write changes the date modified.
+TEST_F(OnDirChangeTest, EntriesCarryTheTimesTheFileSystemGives) {
+  namespace fs = std::filesystem;
+  const fs::path file = dir_.Path() / "dated.txt";
+  std::ofstream(file) << "abc";
+  const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(file, written);
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  const FileTime mtime = base::TimespecToFileTime(st.st_mtim);
+  Change(kDirAdded, u"dated.txt");
+  ASSERT_EQ(disk_->Items.size(), 1u);
+  TFileInfo* r = disk_->Items[0];
+  EXPECT_EQ(r->Changed, mtime);
+  EXPECT_EQ(r->Accessed, base::TimespecToFileTime(st.st_atim));
+  EXPECT_NE(r->Created, 0u);
+  EXPECT_LE(r->Created, mtime);
+  fs::rename(file, dir_.Path() / "moved.txt");
+  fs::last_write_time(dir_.Path() / "moved.txt", fs::file_time_type::clock::now());
+  Change(kDirRenamed, u"dated.txt", u"moved.txt");
+  EXPECT_EQ(r->Name, u"moved.txt");
+  EXPECT_EQ(r->Changed, mtime);
+  Change(kDirModified, u"moved.txt");
+  EXPECT_GT(r->Changed, mtime);
 }
 
 // After a new read of the volume, the changes queued meanwhile are applied to what it found:
