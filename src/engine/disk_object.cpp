@@ -46,6 +46,7 @@ void TDiskObject::RunScan() {
   scanner_->Scan();
   if (handle_->ShortReads() != short_reads || scanner_->ReadFailed() || VolumeCutShort())
     read_incomplete_.store(true, std::memory_order_relaxed);
+  made_bytes_ = UsedBytes();
 }
 
 bool TDiskObject::VolumeCutShort() const {
@@ -62,6 +63,7 @@ void TDiskObject::ClearItems() {
   removed_.clear();
   unsure_.clear();
   last_folder_ = Text();
+  made_bytes_ = 0;
   DropRetired();
   records_->Clear();
   texts_->Clear();

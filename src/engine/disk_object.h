@@ -158,6 +158,16 @@ class TDiskObject {
   void Resettle(TFileInfo* record);
 
   bool VolumeCutShort() const;
+  // Puts new pools in place of the index's; the old ones wait for DropRetired. Under the lock.
+  void Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<TextPool> texts);
+  // Bytes the records and texts made so far take, whether Items still holds them or not.
+  size_t UsedBytes() const;
+  // Records that changes took out of Items and texts they replaced stay allocated until the
+  // index is made anew. Once they are a share of it, Compact copies what Items holds into new
+  // pools and retires the old ones, which the window frees as its next search starts; so a
+  // stream of changes costs storage in proportion to the index, not to the changes.
+  void CompactIfWorn(bool idle);
+  void Compact();
 
   base::Lock lock_;
   std::atomic<bool> read_incomplete_{false};
@@ -173,7 +183,8 @@ class TDiskObject {
   TPathIndex index_;
   size_t indexed_items_ = 0;  // Items' size when the index last matched it
   bool index_valid_ = false;
-  Text last_folder_;  // see FolderText; from texts_
+  Text last_folder_;       // see FolderText; from texts_
+  size_t made_bytes_ = 0;  // UsedBytes() when the index was last made
   // Records taken out of the index whose place in Items goes at the end of the read.
   std::unordered_set<TFileInfo*> removed_;
   // Records added while their path could not be looked up (see Resettle).

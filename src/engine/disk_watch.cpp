@@ -1,5 +1,7 @@
 // The volume object's side of the change watcher: keeping Items current.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/mount_points.h"
 #include "engine/boot_sector.h"
@@ -14,6 +16,13 @@ namespace {
 
 // Removed records leave Items once they are one in this many of them.
 constexpr size_t kSettleShare = 64;
+
+// The index is made anew from Items once changes have grown its storage by a share of what it
+// held when last made (a small one once the changes pause, a larger one while they go on), or by
+// kWornSlack bytes, whichever is more.
+constexpr size_t kWornShareIdle = 16;
+constexpr size_t kWornShareBusy = 4;
+constexpr size_t kWornSlack = size_t(256) << 10;
 
 // The folder itself or anything below it: a sibling whose name merely begins with the folder's
 // name (a/bc beside a/b) is not. Names compare under the index's rule.
@@ -77,6 +86,7 @@ void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const b
     // removed records wait until they are a share of Items (or a search settles them).
     base::LockGuard guard(lock_);
     if (removed_.size() * kSettleShare >= Items.size()) SettleChanges();
+    CompactIfWorn(!sender || sender->CaughtUp());
     return;
   }
   if (action == kDirLost) {
@@ -261,24 +271,81 @@ void TDiskObject::Rescan() {
   if (!fresh.scanner_) return;
   fresh.RunScan();
   base::LockGuard guard(lock_);
-  {
-    base::LockGuard retired(retired_lock_);
-    retired_records_.push_back(std::move(records_));
-    retired_texts_.push_back(std::move(texts_));
-  }
-  records_ = std::move(fresh.records_);
-  texts_ = std::move(fresh.texts_);
+  Replace(std::move(fresh.records_), std::move(fresh.texts_));
   fresh.records_ = std::make_unique<RecordPool>();
   fresh.texts_ = std::make_unique<TextPool>();
   Items.swap(fresh.Items);
   fresh.Items.clear();
   removed_.clear();
   unsure_.clear();
-  last_folder_ = Text();
   index_.Clear();
   index_valid_ = false;
+  made_bytes_ = UsedBytes();
   if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);
   rescans_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TDiskObject::Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<TextPool> texts) {
+  {
+    base::LockGuard retired(retired_lock_);
+    retired_records_.push_back(std::move(records_));
+    retired_texts_.push_back(std::move(texts_));
+  }
+  records_ = std::move(records);
+  texts_ = std::move(texts);
+  last_folder_ = Text();
+}
+
+size_t TDiskObject::UsedBytes() const {
+  return records_->Count() * records_->RecordBytes() + texts_->BytesUsed();
+}
+
+void TDiskObject::CompactIfWorn(bool idle) {
+  const size_t share = made_bytes_ / (idle ? kWornShareIdle : kWornShareBusy);
+  if (UsedBytes() <= made_bytes_ + std::max(share, kWornSlack)) return;
+  {
+    // One replaced index waits for the window at a time: another copy now would only add one.
+    base::LockGuard retired(retired_lock_);
+    if (!retired_records_.empty()) return;
+  }
+  Compact();
+}
+
+void TDiskObject::Compact() {
+  base::LockGuard guard(lock_);
+  SettleChanges();
+  auto records = std::make_unique<RecordPool>();
+  auto texts = std::make_unique<TextPool>();
+  records->Reserve(Items.size());
+  // Files of one folder share their Path text, and go on sharing it in the copy.
+  std::unordered_map<const void*, Text> paths;
+  std::unordered_set<TFileInfo*> unsure;
+  for (TFileInfo*& r : Items) {
+    TFileInfo* n = records->New();
+    n->Name = texts->Make(r->Name.View());
+    auto [path, made] = paths.try_emplace(r->Path.Data());
+    if (made) path->second = texts->Make(r->Path.View());
+    n->Path = path->second;
+    n->Size = r->Size;
+    n->Created = r->Created;
+    n->Changed = r->Changed;
+    n->Accessed = r->Accessed;
+    n->AllocatedSize = r->AllocatedSize;
+    n->FatAttributes = r->FatAttributes;
+    n->SystemMark = r->SystemMark;
+    n->Directory = r->Directory;
+    n->InUse = r->InUse;
+    n->Linked = r->Linked;
+    n->ParentRecord = r->ParentRecord;
+    n->Record = r->Record;
+    if (unsure_.count(r)) unsure.insert(n);
+    r = n;
+  }
+  Replace(std::move(records), std::move(texts));
+  unsure_.swap(unsure);
+  index_.Clear();
+  index_valid_ = false;
+  made_bytes_ = UsedBytes();
 }
 
 void TDiskObject::DropRetired() {

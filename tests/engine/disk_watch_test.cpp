@@ -385,3 +385,68 @@ TEST(DiskWatchThreaded, FollowsChangesOnAMountedFileSystem) {
 
 }  // namespace
 }  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// The same burst made again and again: the index ends each one with what the folder holds, and
+// the records and texts that the changes left behind are given back once the window has dropped
+// the replaced indexes, so the storage stays where it was after the first bursts.
+TEST(DiskWatchThreaded, RepeatedBurstsLeaveTheStorageBounded) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::u16string root = base::FromUtf8(dir.Path().string());
+  auto disk = FakeVolume(root);
+  auto script = watch::ChangeScript::Make();
+  disk->StartWatching(script->Factory());
+  ASSERT_TRUE(disk->Watcher()->WaitUntilWatching(10000));
+  constexpr int kFiles = 3000, kBursts = 12, kPerRead = 400;
+  std::vector<watch::ScriptEntry> read;
+  auto push = [&](watch::ScriptEntry e, bool pair = false) {
+    read.push_back(std::move(e));
+    if (read.size() >= kPerRead && !pair) {
+      script->PushRead(read);
+      read.clear();
+    }
+  };
+  auto name = [](const char* stem, int i) { return stem + std::to_string(i) + ".txt"; };
+  std::vector<size_t> storage;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    const fs::path top = dir.Path() / "b";
+    if (burst > 0) {
+      fs::remove_all(top);
+      push({watch::kRemoved, u"b"});
+    }
+    fs::create_directory(top);
+    push({watch::kAdded, u"b"});
+    for (int i = 0; i < kFiles; ++i) {
+      std::ofstream(top / name("f", i)) << i;
+      push({watch::kAdded, u"b/" + base::FromUtf8(name("f", i))});
+    }
+    for (int i = 0; i < kFiles; i += 2) {
+      fs::rename(top / name("f", i), top / name("renamed", i));
+      push({watch::kRenamedOldName, u"b/" + base::FromUtf8(name("f", i))}, true);
+      push({watch::kRenamedNewName, u"b/" + base::FromUtf8(name("renamed", i))});
+    }
+    script->PushRead(read);
+    read.clear();
+    ASSERT_TRUE(script->WaitUntilDrained(30000));
+    const std::u16string last = root + u"/b/" + base::FromUtf8(name("renamed", kFiles - 2));
+    std::set<std::u16string> index;
+    for (int tries = 0; tries < 10000; ++tries) {
+      index = Index(*disk);
+      if (index.size() == size_t(kFiles) + 1 && index.count(last)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(index.size(), size_t(kFiles) + 1) << "burst " << burst;
+    ASSERT_TRUE(index.count(last)) << "burst " << burst;
+    // As the window does when the next search starts.
+    disk->DropRetired();
+    storage.push_back(disk->StorageBytes());
+  }
+  EXPECT_LE(storage.back(), storage[1] + storage[1] / 2)
+      << "after the second burst " << storage[1] << " bytes, after the last " << storage.back();
+}
+
+}  // namespace
+}  // namespace vt::engine
