@@ -108,8 +108,15 @@ class TDiskObject {
   uint64_t RescanCount() const { return rescans_.load(std::memory_order_relaxed); }
   TDirChangeWatcher* Watcher() const { return watcher_.get(); }
 
-  // The raw volume; null when it could not be opened.
+  // True when the volume could be opened when it was listed.
+  bool Opened() const { return opened_; }
+  // The raw volume while the volume object reads it (the file-system detection, a scan); null
+  // otherwise, so that the program keeps no device from going away (a loop device detached, a
+  // disk removed), and when it could not be opened.
   const volume::Volume* Handle() const { return handle_.get(); }
+  // Opens the volume's device anew, as the same byte window, for a read of the caller's own;
+  // null when it cannot be opened now.
+  std::unique_ptr<volume::Volume> OpenDevice() const;
   TDiskScaner* Scanner() const { return scanner_.get(); }
   // Bytes held by records and texts, those of replaced indexes included (for measurements).
   size_t StorageBytes() const;
@@ -171,7 +178,10 @@ class TDiskObject {
 
   base::Lock lock_;
   std::atomic<bool> read_incomplete_{false};
-  std::unique_ptr<volume::Volume> handle_;
+  std::unique_ptr<volume::Volume> handle_;  // open only while a read needs it
+  std::string device_;
+  uint64_t offset_ = 0, length_ = 0;  // the byte window found when the volume was opened
+  bool opened_ = false;
   std::unique_ptr<TDiskScaner> scanner_;
   std::unique_ptr<RecordPool> records_ = std::make_unique<RecordPool>();
   std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();

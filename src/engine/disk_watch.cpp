@@ -264,10 +264,10 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
 }
 
 void TDiskObject::Rescan() {
-  if (!handle_ || !scanner_) return;
+  if (!opened_ || !scanner_) return;
   // A volume object of its own reads the volume without this one's lock, so that searches go
   // on over the old index meanwhile.
-  TDiskObject fresh(handle_->Path(), DrivePath, handle_->Offset(), handle_->Length());
+  TDiskObject fresh(device_, DrivePath, offset_, length_);
   if (!fresh.scanner_) return;
   fresh.RunScan();
   base::LockGuard guard(lock_);
@@ -360,8 +360,8 @@ void TDiskObject::DropRetired() {
 }
 
 void TDiskObject::FollowMount(const std::vector<base::MountEntry>& mounts) {
-  if (!watcher_ || !handle_) return;
-  const base::MountEntry* mount = base::FindDeviceMount(mounts, handle_->Path());
+  if (!watcher_ || !opened_) return;
+  const base::MountEntry* mount = base::FindDeviceMount(mounts, device_);
   uint64_t id = mount && DrivePathOf(mount->mount_point) == DrivePath ? mount->id : 0;
   const bool mounted_again = mount_id_ && id != 0 && id != *mount_id_;
   mount_id_ = id;

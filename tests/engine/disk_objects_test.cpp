@@ -177,7 +177,7 @@ TEST(DiskObjectsOfAnotherUser, ARefusedImageIsListedAsDenied) {
   ASSERT_EQ(list.Count(), 1);
   std::unique_ptr<TDiskObject> disk(static_cast<TDiskObject*>(list.Objects(0)));
   EXPECT_EQ(disk->VolumeName, base::FromUtf8(image));
-  EXPECT_EQ(disk->Handle(), nullptr);
+  EXPECT_FALSE(disk->Opened());
   EXPECT_EQ(disk->Label, kAccessDenied);
   EXPECT_EQ(disk->FileSystem, kKindNone);
 }
