@@ -3,12 +3,15 @@
 // upper-case), and every change it reports must still reach its record.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/boot_sector.h"
 #include "engine/disk_object.h"
 #include "engine/name_case.h"
 #include "engine/support/fat_images.h"
@@ -98,7 +101,7 @@ TEST(DiskWatchFatThreaded, ChangesNamedInAnotherCaseReachTheirRecords) {
       index = test::Contents(*disk, drive);
     }
     if (Folded(index) == Folded(volume)) break;
-    ::usleep(2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(Folded(index), Folded(volume));
   size_t records = 0;
