@@ -5,13 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/debug_output.h"
 #include "engine/boot_sector.h"
 #include "engine/support/fat_images.h"
+#include "engine/support/open_files.h"
 #include "engine/support/temp_dir.h"
 
 namespace vt::engine {
@@ -99,32 +99,22 @@ TEST_F(DiskObjectTest, PoolsAreSizedByWhatTheVolumeHolds) {
   }
 }
 
-// How many descriptors of this process are open on `path`.
-int OpenOn(const std::string& path) {
-  int n = 0;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (std::filesystem::read_symlink(fd.path(), ec).string() == path) ++n;
-  }
-  return n;
-}
-
 // A volume is open only while it is read: listed, scanned and read again, it keeps nothing open
 // that would keep its device from going away.
 TEST_F(DiskObjectTest, TheDeviceIsOpenOnlyWhileItIsRead) {
   const std::string image = dir_->File("ntfs.img");
   TDiskObject disk(image, u"/media/archive");
   EXPECT_TRUE(disk.Opened());
-  EXPECT_EQ(OpenOn(image), 0);
+  EXPECT_EQ(test::OpenDescriptorsOn(image), 0);
   disk.RunScan();
   EXPECT_TRUE(disk.ReadComplete());
   EXPECT_FALSE(disk.Items.empty());
-  EXPECT_EQ(OpenOn(image), 0);
+  EXPECT_EQ(test::OpenDescriptorsOn(image), 0);
   const size_t records = disk.Items.size();
   disk.Rescan();
   EXPECT_EQ(disk.RescanCount(), 1u);
   EXPECT_EQ(disk.Items.size(), records);
-  EXPECT_EQ(OpenOn(image), 0);
+  EXPECT_EQ(test::OpenDescriptorsOn(image), 0);
 }
 
 // A loop device whose image was cut short after it was attached fails every read past the cut:
