@@ -79,7 +79,7 @@ void TDiskObject::ClearItems() {
   index_valid_ = false;
   removed_.clear();
   unsure_.clear();
-  last_folder_ = Text();
+  folder_texts_ = {};
   made_bytes_ = 0;
   DropRetired();
   records_->Clear();

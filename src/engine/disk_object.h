@@ -1,6 +1,7 @@
 // One volume: its lock, its raw byte window, its index and the scanner that fills it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -156,8 +157,8 @@ class TDiskObject {
   // another case is the same folder, and must not get a second spelling. Under the lock, with
   // the index built.
   base::String Spelled(base::StringView path);
-  // The Path text for files of `folder` (with its trailing delimiter): the one made last when it
-  // is the same, so that the files a burst adds to one folder share it, as a scan's do.
+  // The Path text for files of `folder` (with its trailing delimiter): one made lately when it is
+  // the same, so that the files a burst adds to a folder share it, as a scan's do.
   Text FolderText(base::StringView folder);
   // An entry added while the file system no longer had it under its path is kept as a folder
   // (as the removal of a folder already gone must still find it) until a rename moves it where
@@ -193,7 +194,10 @@ class TDiskObject {
   TPathIndex index_;
   size_t indexed_items_ = 0;  // Items' size when the index last matched it
   bool index_valid_ = false;
-  Text last_folder_;       // see FolderText; from texts_
+  // The Path texts FolderText made last (from texts_): enough for writers busy in a few folders
+  // at once.
+  std::array<Text, 8> folder_texts_{};
+  size_t next_folder_text_ = 0;
   size_t made_bytes_ = 0;  // UsedBytes() when the index was last made
   // Records taken out of the index whose place in Items goes at the end of the read.
   std::unordered_set<TFileInfo*> removed_;

@@ -163,8 +163,11 @@ base::String TDiskObject::Spelled(base::StringView path) {
 }
 
 Text TDiskObject::FolderText(base::StringView folder) {
-  if (last_folder_.Empty() || last_folder_.View() != folder) last_folder_ = MakeText(folder);
-  return last_folder_;
+  for (Text t : folder_texts_)
+    if (!t.Empty() && t.View() == folder) return t;
+  Text made = MakeText(folder);
+  folder_texts_[next_folder_text_++ % folder_texts_.size()] = made;
+  return made;
 }
 
 void TDiskObject::SettleChanges() {
@@ -293,7 +296,7 @@ void TDiskObject::Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<T
   }
   records_ = std::move(records);
   texts_ = std::move(texts);
-  last_folder_ = Text();
+  folder_texts_ = {};
 }
 
 size_t TDiskObject::UsedBytes() const {

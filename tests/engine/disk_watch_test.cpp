@@ -141,6 +141,24 @@ TEST_F(OnDirChangeTest, EntriesCarryTheSizeTheFileSystemGivesAsTheyChange) {
   EXPECT_EQ(disk_->Items[0]->Size, 7);
 }
 
+// Files added to a folder share its path text, as a scan's do, also while writers add to several
+// folders at once.
+TEST_F(OnDirChangeTest, FilesAddedToAFolderShareItsPath) {
+  for (const char* folder : {"a", "b"}) {
+    std::filesystem::create_directory(dir_.Path() / folder);
+    for (int i = 0; i < 3; ++i) std::ofstream(dir_.Path() / folder / std::to_string(i)) << i;
+  }
+  for (int i = 0; i < 3; ++i) {
+    Change(kDirAdded, u"a/" + base::IntToStr(i));
+    Change(kDirAdded, u"b/" + base::IntToStr(i));
+  }
+  ASSERT_EQ(disk_->Items.size(), 6u);
+  for (size_t i = 2; i < 6; ++i) {
+    EXPECT_EQ(disk_->Items[i]->Path, disk_->Items[i % 2]->Path);
+    EXPECT_TRUE(disk_->Items[i]->Path.SameStorage(disk_->Items[i % 2]->Path)) << i;
+  }
+}
+
 // A record made from a change shows the file's date, not a zero one; a rename changes no time,
 // a write changes the date modified.
 TEST_F(OnDirChangeTest, EntriesCarryTheTimesTheFileSystemGives) {
