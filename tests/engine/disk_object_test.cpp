@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/debug_output.h"
@@ -117,35 +120,66 @@ TEST_F(DiskObjectTest, TheDeviceIsOpenOnlyWhileItIsRead) {
   EXPECT_EQ(test::OpenDescriptorsOn(image), 0);
 }
 
+// A loop device attached to an image in `dir` for a test; detached at the end whatever happens.
+class Loop {
+ public:
+  explicit Loop(const std::string& image) {
+    FILE* p = ::popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
+    char line[64] = {};
+    if (p && std::fgets(line, sizeof line, p))
+      device_ = std::string(line, std::strcspn(line, "\n"));
+    if (p) ::pclose(p);
+  }
+  ~Loop() { Detach(); }
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+  // Empty when none could be attached.
+  const std::string& Device() const { return device_; }
+  void Detach() {
+    if (!device_.empty()) test::Run("losetup -d " + device_);
+  }
+  // Attached (or detached but still held open by someone): the kernel still shows its image.
+  bool Attached() const {
+    return std::filesystem::exists("/sys/block/" + device_.substr(device_.rfind('/') + 1) +
+                                   "/loop/backing_file");
+  }
+
+ private:
+  std::string device_;
+};
+
 // A loop device whose image was cut short after it was attached fails every read past the cut:
-// the scan says so once, not once per block, and marks the volume as not read completely.
-TEST(DiskObjectReadError, ADeviceThatFailsIsReportedOnce) {
+// the scan says so once, not once per block, and marks the volume as not read completely. Its
+// image deleted and the device detached, the device goes: the volume object holds it no longer.
+TEST(DiskObjectReadError, ADeviceThatFailsIsReportedOnceAndLetGo) {
   if (::geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
   ASSERT_FALSE(test::FatFixtureDir().empty());
   test::TempDir dir;
   test::FatImage copy(test::FatFixtureDir() + "/tree16.img", dir.File("cut.img"));
   ASSERT_TRUE(copy.Ok());
-  FILE* p = ::popen(("losetup -f --show '" + copy.Path() + "' 2>/dev/null").c_str(), "r");
-  char line[64] = {};
-  std::string loop;
-  if (p && std::fgets(line, sizeof line, p)) loop = std::string(line, std::strcspn(line, "\n"));
-  if (p) ::pclose(p);
-  if (loop.empty()) GTEST_SKIP() << "no loop device is available";
-  TDiskObject disk(loop, u"");
+  Loop loop(copy.Path());
+  if (loop.Device().empty()) GTEST_SKIP() << "no loop device is available";
+  TDiskObject disk(loop.Device(), u"");
   ASSERT_EQ(disk.FileSystem, kKindFat16);
   // Where the clusters begin: the tables and the root folder read, every other folder fails.
   const uint64_t cut = (copy.RootAreaOffset() + copy.RootAreaLength()) / 4096 * 4096;
   ASSERT_TRUE(test::Run("truncate -s " + std::to_string(cut) + " '" + copy.Path() +
-                        "' && blockdev --flushbufs " + loop));
+                        "' && blockdev --flushbufs " + loop.Device()));
   std::vector<std::string> lines;
   base::SetDebugSink([&](const std::string& l) {
-    if (l.find(loop) != std::string::npos) lines.push_back(l);
+    if (l.find(loop.Device()) != std::string::npos) lines.push_back(l);
   });
   disk.RunScan();
   base::SetDebugSink(nullptr);
-  test::Run("losetup -d " + loop);
   EXPECT_FALSE(disk.ReadComplete());
   EXPECT_EQ(lines.size(), 1u);
+
+  std::filesystem::remove(copy.Path());
+  loop.Detach();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (loop.Attached() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(loop.Attached());
 }
 
 }  // namespace
