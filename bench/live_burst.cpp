@@ -1,10 +1,16 @@
-// A burst of changes on a mounted, watched volume: how long the index takes to equal the file
-// system after the last change, what the watching costs, and how fast a search answers meanwhile.
-//   live_burst IMAGE MOUNT [CREATES]
+// Bursts of changes on a mounted, watched volume: how long the index takes to equal the file
+// system after the last change, what the watching costs, how fast a search answers meanwhile, and
+// whether memory comes back when the same burst is made again and again.
+//   live_burst IMAGE MOUNT [CREATES] [BURSTS]
 // IMAGE is mounted at MOUNT (ntfs-3g) by the caller; live_burst.sh makes and mounts one. A child
 // process makes CREATES files (default 50,000) in "burst/", renames 20,000 and deletes 20,000 of
 // them (scaled with CREATES), and moves in a tree of a fifth as many entries; the program only
-// watches, so its CPU time is the watching's. Prints the figures on standard output.
+// watches, so its CPU time is the watching's. Each later burst (BURSTS in all, default 1) first
+// deletes what the one before made, so the volume ends each burst as it ended the first. Between
+// bursts the program searches as the window does (replaced indexes dropped as the search starts,
+// the heap trimmed after it). Prints the figures, and the resident memory after each burst, on
+// standard output.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +52,7 @@ double CpuSeconds() {
 }
 
 void MakeBurst(const fs::path& top, int creates) {
+  fs::remove_all(top / "burst");
   const int renames = creates * 2 / 5, deletes = creates * 2 / 5, tree = creates / 5;
   fs::create_directories(top / "burst");
   fs::create_directories(top / "tree" / "sub");
@@ -76,8 +83,10 @@ size_t IndexEntries(vt::engine::TDiskObject& disk, size_t root_length) {
   return n;
 }
 
-// One "*" pass, as a search runs it; its seconds.
+// One "*" pass, as a search runs it; its seconds. As the window does, the indexes that rescans
+// replaced are dropped first, as no row shows them any longer.
 double SearchAll(vt::engine::TDiskObject& disk, size_t& rows) {
+  disk.DropRetired();
   vt::base::StringList patterns;
   patterns.Add(u"*");
   vt::engine::TFilterThread pass(&disk, nullptr);
@@ -91,15 +100,62 @@ double SearchAll(vt::engine::TDiskObject& disk, size_t& rows) {
   return Seconds(start);
 }
 
+// The process's resident memory in MiB.
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+struct BurstFigures {
+  double took = 0, equal_after = 0, walk = 0, slowest = 0, search_cpu = 0;
+  int searches = 0;
+  size_t truth = 0;
+  bool equal = false;
+};
+
+// One burst by a child process, searched during it; then waits until the index counts what the
+// file system lists.
+BurstFigures RunBurst(vt::engine::TDiskObject& disk, const std::string& mount, int creates) {
+  BurstFigures f;
+  size_t rows = 0;
+  const auto burst_start = Clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    MakeBurst(mount, creates);
+    ::_exit(0);
+  }
+  while (::waitpid(child, nullptr, WNOHANG) == 0) {
+    const double cpu = ThreadCpuSeconds();
+    f.slowest = std::max(f.slowest, SearchAll(disk, rows));
+    f.search_cpu += ThreadCpuSeconds() - cpu;
+    ++f.searches;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const auto last_change = Clock::now();
+  f.took = Seconds(burst_start, last_change);
+  const double walk_cpu = ThreadCpuSeconds();
+  f.truth = Entries(mount);
+  f.search_cpu += ThreadCpuSeconds() - walk_cpu;
+  f.walk = Seconds(last_change);
+  while (!(f.equal = IndexEntries(disk, mount.size()) == f.truth) && Seconds(last_change) < 600)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  f.equal_after = Seconds(last_change);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: live_burst IMAGE MOUNT [CREATES]\n");
+    std::fprintf(stderr, "usage: live_burst IMAGE MOUNT [CREATES] [BURSTS]\n");
     return 2;
   }
   const std::string mount = argv[2];
   const int creates = argc > 3 ? std::stoi(argv[3]) : 50000;
+  const int bursts = argc > 4 ? std::max(1, std::stoi(argv[4])) : 1;
   vt::engine::TDiskObject disk(argv[1], vt::base::FromUtf8(mount));
   disk.StartWatching();
   if (!disk.Scanner() || !disk.Watcher()->WaitUntilWatching(10000)) {
@@ -110,46 +166,31 @@ int main(int argc, char** argv) {
   disk.RunScan();
   size_t rows = 0;
   double first = SearchAll(disk, rows);
-  std::printf("indexed %zu records in %.2f s; \"*\" %zu rows in %.3f s\n", disk.Items.size(),
-              Seconds(start), rows, first);
+  std::printf("indexed %zu records in %.2f s; \"*\" %zu rows in %.3f s; resident %.1f MiB\n",
+              disk.Items.size(), Seconds(start), rows, first, ResidentMiB());
 
-  const double cpu_before = CpuSeconds();
-  const auto burst_start = Clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    MakeBurst(mount, creates);
-    ::_exit(0);
+  bool all_equal = true;
+  for (int b = 1; b <= bursts; ++b) {
+    const double cpu_before = CpuSeconds();
+    const BurstFigures f = RunBurst(disk, mount, creates);
+    all_equal = all_equal && f.equal;
+    // The search that follows a burst, as the user makes it.
+    SearchAll(disk, rows);
+    ::malloc_trim(0);
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    std::printf("burst %d of %d creates took %.2f s; slowest of %d searches during it %.3f s\n", b,
+                creates, f.took, f.searches, f.slowest);
+    std::printf(
+        "index %s the file system (%zu entries) %.2f s after the last change "
+        "(%.2f s of it counting the file system)\n",
+        f.equal ? "equal to" : "NOT equal to", f.truth, f.equal_after, f.walk);
+    const double cpu = CpuSeconds() - cpu_before;
+    std::printf(
+        "rescans %llu; CPU %.2f s, of it %.2f s watching and %.2f s searching and "
+        "counting; peak memory %ld MiB; resident after the burst %.1f MiB\n",
+        static_cast<unsigned long long>(disk.RescanCount()), cpu, cpu - f.search_cpu, f.search_cpu,
+        u.ru_maxrss / 1024, ResidentMiB());
   }
-  double slowest = 0, search_cpu = 0;
-  int searches = 0;
-  while (::waitpid(child, nullptr, WNOHANG) == 0) {
-    const double cpu = ThreadCpuSeconds();
-    slowest = std::max(slowest, SearchAll(disk, rows));
-    search_cpu += ThreadCpuSeconds() - cpu;
-    ++searches;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  const auto last_change = Clock::now();
-  const double walk_cpu = ThreadCpuSeconds();
-  const size_t truth = Entries(mount);
-  search_cpu += ThreadCpuSeconds() - walk_cpu;
-  const double walk = Seconds(last_change);
-  while (IndexEntries(disk, mount.size()) != truth && Seconds(last_change) < 600)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const double equal_after = Seconds(last_change);
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  std::printf("burst of %d creates took %.2f s; slowest of %d searches during it %.3f s\n", creates,
-              Seconds(burst_start, last_change), searches, slowest);
-  std::printf(
-      "index equal to the file system (%zu entries) %.2f s after the last change "
-      "(%.2f s of it counting the file system)\n",
-      truth, equal_after, walk);
-  const double cpu = CpuSeconds() - cpu_before;
-  std::printf(
-      "rescans %llu; CPU %.2f s, of it %.2f s watching and %.2f s searching and "
-      "counting; peak memory %ld MiB\n",
-      static_cast<unsigned long long>(disk.RescanCount()), cpu, cpu - search_cpu, search_cpu,
-      u.ru_maxrss / 1024);
-  return IndexEntries(disk, mount.size()) == truth ? 0 : 1;
+  return all_equal ? 0 : 1;
 }

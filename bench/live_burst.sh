@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Mounted, watched NTFS volumes (ntfs-3g), as a user has them: the burst of live_burst on a volume
-# of FILES files, and a "*" search of search_volume over a volume of BIG files mounted, beside the
-# same search of the image. Needs root (mounting).
-#   bench/live_burst.sh [BUILD_DIR] [FILES] [BIG] [CREATES]
-# Defaults: build/release, 100000, 1000000, 50000. Images are kept in $VT_BENCH_IMAGES (default
+# Mounted, watched NTFS volumes (ntfs-3g), as a user has them: BURSTS bursts of live_burst on a
+# volume of FILES files, with the memory after each, and a "*" search of search_volume over a
+# volume of BIG files mounted, beside the same search of the image (none when BIG is 0). Needs
+# root (mounting).
+#   bench/live_burst.sh [BUILD_DIR] [FILES] [BIG] [CREATES] [BURSTS]
+# Defaults: build/release, 100000, 1000000, 50000, 20. Images are kept in $VT_BENCH_IMAGES (default
 # BUILD_DIR/bench-images) for the next run.
 set -euo pipefail
 build=${1:-build/release}
 files=${2:-100000}
 big=${3:-1000000}
 creates=${4:-50000}
+bursts=${5:-20}
 maker="$build/tools/ntfs_fixture/ntfs_fixture"
 images=${VT_BENCH_IMAGES:-$build/bench-images}
 for tool in "$build/bench/live_burst" "$build/bench/search_volume" "$maker"; do
@@ -35,9 +37,10 @@ small="$images/live-$files.img"
 rm -f "$small"  # the burst changes it
 make_image "$small" "$files"
 ntfs-3g "$small" "$mnt"
-echo "== burst on a mounted volume of $files files"
-"$build/bench/live_burst" "$small" "$mnt" "$creates"
+echo "== $bursts bursts on a mounted volume of $files files"
+"$build/bench/live_burst" "$small" "$mnt" "$creates" "$bursts"
 umount "$mnt"
+[ "$big" -gt 0 ] || exit 0
 
 large="$images/live-$big.img"
 make_image "$large" "$big"

@@ -30,7 +30,7 @@ bool Supported(const engine::TDiskObject* volume) {
 }
 
 bool Denied(const engine::TDiskObject* volume) {
-  return volume && !volume->Handle();
+  return volume && !volume->Opened();
 }
 
 // The drive box's items as its rules see them.

@@ -42,6 +42,11 @@ bool TDirChangeWatcher::WaitUntilWatching(uint32_t timeout_ms) {
   return ready_.WaitFor(timeout_ms) == base::WaitResult::Signaled && watching_;
 }
 
+bool TDirChangeWatcher::CaughtUp() {
+  std::lock_guard g(queue_m_);
+  return queue_.empty();
+}
+
 void TDirChangeWatcher::TerminatedSet() {
   {
     std::lock_guard g(source_m_);

@@ -66,6 +66,8 @@ class TDirChangeWatcher : public base::TThread {
   // Waits until the source is open and the first read has begun, or the thread has ended.
   // True when it is watching.
   bool WaitUntilWatching(uint32_t timeout_ms);
+  // True when every read so far has been passed on: the changes have stopped for now.
+  bool CaughtUp();
 
  protected:
   void Execute() override;

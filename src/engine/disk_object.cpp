@@ -19,9 +19,20 @@ TDiskObject::TDiskObject(const std::string& device, base::String drive_path, uin
     Label = kAccessDenied;
     return;
   }
+  device_ = device;
+  offset_ = handle_->Offset();
+  length_ = handle_->Length();
+  opened_ = true;
   DetectFileSystem();
   scanner_ = CreateScanerFor(*this, FileSystem);
   if (!scanner_) Label = kAccessDenied;
+  // Held only while read: an open device cannot go away (a loop device with a deleted image
+  // would stay attached, for every running copy of the program).
+  handle_.reset();
+}
+
+std::unique_ptr<volume::Volume> TDiskObject::OpenDevice() const {
+  return opened_ ? volume::Volume::Open(device_, offset_, length_) : nullptr;
 }
 
 TDiskObject::~TDiskObject() {
@@ -42,16 +53,23 @@ void TDiskObject::DetectFileSystem() {
 void TDiskObject::RunScan() {
   base::LockGuard guard(lock_);
   if (!scanner_) return;
-  const uint64_t short_reads = handle_->ShortReads();
-  scanner_->Scan();
-  if (handle_->ShortReads() != short_reads || scanner_->ReadFailed() || VolumeCutShort())
+  handle_ = OpenDevice();
+  if (!handle_) {
+    // Gone since it was listed: the index stays as it was.
     read_incomplete_.store(true, std::memory_order_relaxed);
+    return;
+  }
+  scanner_->Scan();
+  if (handle_->ShortReads() != 0 || scanner_->ReadFailed() || VolumeCutShort())
+    read_incomplete_.store(true, std::memory_order_relaxed);
+  handle_.reset();
+  made_bytes_ = UsedBytes();
 }
 
 bool TDiskObject::VolumeCutShort() const {
   std::array<uint8_t, kBootSectorSize> sector{};
   if (ReadVolumeBytes(handle_.get(), sector.data(), sector.size(), 0) != sector.size()) return true;
-  return StatedVolumeBytes(sector, FileSystem) > handle_->Length();
+  return StatedVolumeBytes(sector, FileSystem) > length_;
 }
 
 void TDiskObject::ClearItems() {
@@ -61,6 +79,8 @@ void TDiskObject::ClearItems() {
   index_valid_ = false;
   removed_.clear();
   unsure_.clear();
+  folder_texts_ = {};
+  made_bytes_ = 0;
   DropRetired();
   records_->Clear();
   texts_->Clear();
@@ -74,7 +94,7 @@ constexpr uint64_t kVolumeBytesPerRecord = 32;
 }  // namespace
 
 void TDiskObject::ReserveRecords(uint64_t records) {
-  records = std::min(records, handle_ ? handle_->Length() / kVolumeBytesPerRecord : 0);
+  records = std::min(records, opened_ ? length_ / kVolumeBytesPerRecord : 0);
   if (records == 0) return;
   records_->Reserve(size_t(records));
   texts_->Reserve(size_t(records * kTextUnitsPerRecord));
@@ -99,9 +119,10 @@ size_t TDiskObject::StorageBytes() const {
 }
 
 uint8_t ClassifyBootSector(const TDiskObject& disk) {
+  std::unique_ptr<volume::Volume> held = disk.Handle() ? nullptr : disk.OpenDevice();
+  const volume::Volume* handle = held ? held.get() : disk.Handle();
   std::array<uint8_t, kBootSectorSize> sector{};
-  if (ReadVolumeBytes(disk.Handle(), sector.data(), sector.size(), 0) != sector.size())
-    return kKindNone;
+  if (ReadVolumeBytes(handle, sector.data(), sector.size(), 0) != sector.size()) return kKindNone;
   return ClassifyBootSector(sector);
 }
 

@@ -1,6 +1,7 @@
 // One volume: its lock, its raw byte window, its index and the scanner that fills it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -108,8 +109,15 @@ class TDiskObject {
   uint64_t RescanCount() const { return rescans_.load(std::memory_order_relaxed); }
   TDirChangeWatcher* Watcher() const { return watcher_.get(); }
 
-  // The raw volume; null when it could not be opened.
+  // True when the volume could be opened when it was listed.
+  bool Opened() const { return opened_; }
+  // The raw volume while the volume object reads it (the file-system detection, a scan); null
+  // otherwise, so that the program keeps no device from going away (a loop device detached, a
+  // disk removed), and when it could not be opened.
   const volume::Volume* Handle() const { return handle_.get(); }
+  // Opens the volume's device anew, as the same byte window, for a read of the caller's own;
+  // null when it cannot be opened now.
+  std::unique_ptr<volume::Volume> OpenDevice() const;
   TDiskScaner* Scanner() const { return scanner_.get(); }
   // Bytes held by records and texts, those of replaced indexes included (for measurements).
   size_t StorageBytes() const;
@@ -133,6 +141,9 @@ class TDiskObject {
     bool exists = false;
     bool folder = true;
     int64_t size = 0;
+    FileTime created = 0, changed = 0, accessed = 0;
+    // Gives the record the size and, for an entry that exists, the times.
+    void Fill(TFileInfo& r) const;
   };
   static FsEntry LookUp(const base::String& path);
   void Add(const base::String& path, const FsEntry& entry);
@@ -142,16 +153,36 @@ class TDiskObject {
   // Under the lock: the path index, built afresh when Items changed behind its back (a scan).
   TPathIndex& Index();
   void TakeOut(TFileInfo* record);
+  // `path` with its folder part spelled as the index has that folder: on FAT, a folder named in
+  // another case is the same folder, and must not get a second spelling. Under the lock, with
+  // the index built.
+  base::String Spelled(base::StringView path);
+  // The Path text for files of `folder` (with its trailing delimiter): one made lately when it is
+  // the same, so that the files a burst adds to a folder share it, as a scan's do.
+  Text FolderText(base::StringView folder);
   // An entry added while the file system no longer had it under its path is kept as a folder
   // (as the removal of a folder already gone must still find it) until a rename moves it where
   // the file system has it: then it takes the kind and size found there.
   void Resettle(TFileInfo* record);
 
   bool VolumeCutShort() const;
+  // Puts new pools in place of the index's; the old ones wait for DropRetired. Under the lock.
+  void Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<TextPool> texts);
+  // Bytes the records and texts made so far take, whether Items still holds them or not.
+  size_t UsedBytes() const;
+  // Records that changes took out of Items and texts they replaced stay allocated until the
+  // index is made anew. Once they are a share of it, Compact copies what Items holds into new
+  // pools and retires the old ones, which the window frees as its next search starts; so a
+  // stream of changes costs storage in proportion to the index, not to the changes.
+  void CompactIfWorn(bool idle);
+  void Compact();
 
   base::Lock lock_;
   std::atomic<bool> read_incomplete_{false};
-  std::unique_ptr<volume::Volume> handle_;
+  std::unique_ptr<volume::Volume> handle_;  // open only while a read needs it
+  std::string device_;
+  uint64_t offset_ = 0, length_ = 0;  // the byte window found when the volume was opened
+  bool opened_ = false;
   std::unique_ptr<TDiskScaner> scanner_;
   std::unique_ptr<RecordPool> records_ = std::make_unique<RecordPool>();
   std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();
@@ -163,6 +194,11 @@ class TDiskObject {
   TPathIndex index_;
   size_t indexed_items_ = 0;  // Items' size when the index last matched it
   bool index_valid_ = false;
+  // The Path texts FolderText made last (from texts_): enough for writers busy in a few folders
+  // at once.
+  std::array<Text, 8> folder_texts_{};
+  size_t next_folder_text_ = 0;
+  size_t made_bytes_ = 0;  // UsedBytes() when the index was last made
   // Records taken out of the index whose place in Items goes at the end of the read.
   std::unordered_set<TFileInfo*> removed_;
   // Records added while their path could not be looked up (see Resettle).

@@ -1,7 +1,10 @@
 // The volume object's side of the change watcher: keeping Items current.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/mount_points.h"
+#include "engine/boot_sector.h"
 #include "engine/disk_object.h"
 #include "engine/disk_objects.h"
 #include "engine/file_routines.h"
@@ -14,11 +17,23 @@ namespace {
 // Removed records leave Items once they are one in this many of them.
 constexpr size_t kSettleShare = 64;
 
+// The index is made anew from Items once changes have grown its storage by a share of what it
+// held when last made (a small one once the changes pause, a larger one while they go on), or by
+// kWornSlack bytes, whichever is more.
+constexpr size_t kWornShareIdle = 16;
+constexpr size_t kWornShareBusy = 4;
+constexpr size_t kWornSlack = size_t(256) << 10;
+
 // The folder itself or anything below it: a sibling whose name merely begins with the folder's
-// name (a/bc beside a/b) is not.
-bool InFolder(base::StringView path, base::StringView folder) {
-  if (path.size() < folder.size() || path.substr(0, folder.size()) != folder) return false;
+// name (a/bc beside a/b) is not. Names compare under the index's rule.
+bool InFolder(const TPathIndex& index, base::StringView path, base::StringView folder) {
+  if (path.size() < folder.size() || !index.SamePath(path.substr(0, folder.size()), folder))
+    return false;
   return path.size() == folder.size() || path[folder.size()] == base::PathDelim;
+}
+
+bool IsFat(uint8_t kind) {
+  return kind == kKindFat12 || kind == kKindFat16 || kind == kKindFat32;
 }
 
 // A file's Path: its folder with the trailing delimiter.
@@ -32,8 +47,23 @@ base::StringView FolderPart(base::StringView path) {
 TDiskObject::FsEntry TDiskObject::LookUp(const base::String& path) {
   struct stat st {};
   if (!LstatPath(path, st)) return {};
-  bool folder = S_ISDIR(st.st_mode);
-  return {true, folder, folder ? 0 : int64_t(st.st_size)};
+  FsEntry entry;
+  entry.exists = true;
+  entry.folder = S_ISDIR(st.st_mode);
+  entry.size = entry.folder ? 0 : int64_t(st.st_size);
+  entry.changed = base::TimespecToFileTime(st.st_mtim);
+  entry.accessed = base::TimespecToFileTime(st.st_atim);
+  // lstat knows no birth time; the entry is no younger than its last change of data or status.
+  entry.created = std::min(entry.changed, base::TimespecToFileTime(st.st_ctim));
+  return entry;
+}
+
+void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
+  r.Size = size;
+  if (!exists) return;
+  r.Created = created;
+  r.Changed = changed;
+  r.Accessed = accessed;
 }
 
 void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit) {
@@ -56,6 +86,7 @@ void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const b
     // removed records wait until they are a share of Items (or a search settles them).
     base::LockGuard guard(lock_);
     if (removed_.size() * kSettleShare >= Items.size()) SettleChanges();
+    CompactIfWorn(!sender || sender->CaughtUp());
     return;
   }
   if (action == kDirLost) {
@@ -93,6 +124,7 @@ void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const b
 TPathIndex& TDiskObject::Index() {
   if (!index_valid_ || indexed_items_ != Items.size()) {
     SettleChanges();
+    index_.SetFoldCase(IsFat(FileSystem));
     index_.Build(Items);
     index_valid_ = true;
     indexed_items_ = Items.size();
@@ -113,10 +145,29 @@ void TDiskObject::Resettle(TFileInfo* record) {
   FsEntry entry = LookUp(path);
   if (!entry.exists) return;
   unsure_.erase(record);
+  entry.Fill(*record);
   if (entry.folder) return;
   record->Directory = false;
-  record->Size = entry.size;
-  record->Path = MakeText(FolderPart(path));
+  record->Path = FolderText(FolderPart(path));
+}
+
+base::String TDiskObject::Spelled(base::StringView path) {
+  if (!index_.FoldCase()) return base::String(path);
+  base::StringView folder = FolderPart(path);
+  TFileInfo* parent =
+      folder.size() > 1 ? index_.Find(folder.substr(0, folder.size() - 1)) : nullptr;
+  if (!parent || !parent->Directory) return base::String(path);
+  base::String out(parent->Path.View());
+  out.append(path.substr(folder.size() - 1));
+  return out;
+}
+
+Text TDiskObject::FolderText(base::StringView folder) {
+  for (Text t : folder_texts_)
+    if (!t.Empty() && t.View() == folder) return t;
+  Text made = MakeText(folder);
+  folder_texts_[next_folder_text_++ % folder_texts_.size()] = made;
+  return made;
 }
 
 void TDiskObject::SettleChanges() {
@@ -142,15 +193,16 @@ void TDiskObject::Add(const base::String& path, const FsEntry& entry) {
   // Changes read again after a rescan may name what the new index holds already.
   TFileInfo* r = index.Find(path);
   if (r && r->Directory == entry.folder) {
-    r->Size = entry.size;
+    entry.Fill(*r);
     return;
   }
+  const base::String spelled = Spelled(path);
   r = NewRecord();
-  r->Name = MakeText(LastPathComponent(path));
-  r->Path = MakeText(entry.folder ? base::StringView(path) : FolderPart(path));
+  r->Name = MakeText(LastPathComponent(spelled));
+  r->Path = entry.folder ? MakeText(spelled) : FolderText(FolderPart(spelled));
   r->Directory = entry.folder;
-  // The size is known now; asking for it at every search would cost a lookup per result row.
-  r->Size = entry.size;
+  // Size and times are known now; asking at every search would cost a lookup per result row.
+  entry.Fill(*r);
   Items.push_back(r);
   index.Add(r);
   ++indexed_items_;
@@ -162,7 +214,7 @@ void TDiskObject::ModifiedChanged(const base::String& path) {
   FsEntry entry = LookUp(path);
   if (entry.folder) return;
   base::LockGuard guard(lock_);
-  if (TFileInfo* r = Index().Find(path); r && !r->Directory) r->Size = entry.size;
+  if (TFileInfo* r = Index().Find(path); r && !r->Directory) entry.Fill(*r);
 }
 
 void TDiskObject::RemoveChanged(const base::String& path) {
@@ -172,7 +224,7 @@ void TDiskObject::RemoveChanged(const base::String& path) {
   TakeOut(found);
   if (!found->Directory) return;
   for (TFileInfo* r : Items)
-    if (!removed_.count(r) && InFolder(r->Path.View(), path)) TakeOut(r);
+    if (!removed_.count(r) && InFolder(index_, r->Path.View(), path)) TakeOut(r);
 }
 
 void TDiskObject::RenameChanged(const base::String& path, const base::String& new_path) {
@@ -187,8 +239,10 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   }
   if (TFileInfo* other = index.Find(new_path); other && other != found) TakeOut(other);
   index.Remove(found);
-  found->Name = MakeText(LastPathComponent(new_path));
-  found->Path = MakeText(found->Directory ? base::StringView(new_path) : FolderPart(new_path));
+  // The record keeps its times: a rename changes none of them.
+  const base::String spelled = Spelled(new_path);
+  found->Name = MakeText(LastPathComponent(spelled));
+  found->Path = found->Directory ? MakeText(spelled) : FolderText(FolderPart(spelled));
   Resettle(found);
   index.Add(found);
   if (!found->Directory) return;
@@ -196,12 +250,12 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   Text last_old, last_new;
   base::String rewritten;
   for (TFileInfo* r : Items) {
-    if (r == found || removed_.count(r) || !InFolder(r->Path.View(), path)) continue;
+    if (r == found || removed_.count(r) || !InFolder(index, r->Path.View(), path)) continue;
     index.Remove(r);
     if (!last_old.Empty() && r->Path.SameStorage(last_old)) {
       r->Path = last_new;
     } else {
-      rewritten.assign(new_path);
+      rewritten.assign(found->Path.View());
       rewritten.append(r->Path.View().substr(path.size()));
       last_old = r->Path;
       last_new = MakeText(rewritten);
@@ -213,20 +267,14 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
 }
 
 void TDiskObject::Rescan() {
-  if (!handle_ || !scanner_) return;
+  if (!opened_ || !scanner_) return;
   // A volume object of its own reads the volume without this one's lock, so that searches go
   // on over the old index meanwhile.
-  TDiskObject fresh(handle_->Path(), DrivePath, handle_->Offset(), handle_->Length());
+  TDiskObject fresh(device_, DrivePath, offset_, length_);
   if (!fresh.scanner_) return;
   fresh.RunScan();
   base::LockGuard guard(lock_);
-  {
-    base::LockGuard retired(retired_lock_);
-    retired_records_.push_back(std::move(records_));
-    retired_texts_.push_back(std::move(texts_));
-  }
-  records_ = std::move(fresh.records_);
-  texts_ = std::move(fresh.texts_);
+  Replace(std::move(fresh.records_), std::move(fresh.texts_));
   fresh.records_ = std::make_unique<RecordPool>();
   fresh.texts_ = std::make_unique<TextPool>();
   Items.swap(fresh.Items);
@@ -235,8 +283,72 @@ void TDiskObject::Rescan() {
   unsure_.clear();
   index_.Clear();
   index_valid_ = false;
+  made_bytes_ = UsedBytes();
   if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);
   rescans_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TDiskObject::Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<TextPool> texts) {
+  {
+    base::LockGuard retired(retired_lock_);
+    retired_records_.push_back(std::move(records_));
+    retired_texts_.push_back(std::move(texts_));
+  }
+  records_ = std::move(records);
+  texts_ = std::move(texts);
+  folder_texts_ = {};
+}
+
+size_t TDiskObject::UsedBytes() const {
+  return records_->Count() * records_->RecordBytes() + texts_->BytesUsed();
+}
+
+void TDiskObject::CompactIfWorn(bool idle) {
+  const size_t share = made_bytes_ / (idle ? kWornShareIdle : kWornShareBusy);
+  if (UsedBytes() <= made_bytes_ + std::max(share, kWornSlack)) return;
+  {
+    // One replaced index waits for the window at a time: another copy now would only add one.
+    base::LockGuard retired(retired_lock_);
+    if (!retired_records_.empty()) return;
+  }
+  Compact();
+}
+
+void TDiskObject::Compact() {
+  base::LockGuard guard(lock_);
+  SettleChanges();
+  auto records = std::make_unique<RecordPool>();
+  auto texts = std::make_unique<TextPool>();
+  records->Reserve(Items.size());
+  // Files of one folder share their Path text, and go on sharing it in the copy.
+  std::unordered_map<const void*, Text> paths;
+  std::unordered_set<TFileInfo*> unsure;
+  for (TFileInfo*& r : Items) {
+    TFileInfo* n = records->New();
+    n->Name = texts->Make(r->Name.View());
+    auto [path, made] = paths.try_emplace(r->Path.Data());
+    if (made) path->second = texts->Make(r->Path.View());
+    n->Path = path->second;
+    n->Size = r->Size;
+    n->Created = r->Created;
+    n->Changed = r->Changed;
+    n->Accessed = r->Accessed;
+    n->AllocatedSize = r->AllocatedSize;
+    n->FatAttributes = r->FatAttributes;
+    n->SystemMark = r->SystemMark;
+    n->Directory = r->Directory;
+    n->InUse = r->InUse;
+    n->Linked = r->Linked;
+    n->ParentRecord = r->ParentRecord;
+    n->Record = r->Record;
+    if (unsure_.count(r)) unsure.insert(n);
+    r = n;
+  }
+  Replace(std::move(records), std::move(texts));
+  unsure_.swap(unsure);
+  index_.Clear();
+  index_valid_ = false;
+  made_bytes_ = UsedBytes();
 }
 
 void TDiskObject::DropRetired() {
@@ -251,8 +363,8 @@ void TDiskObject::DropRetired() {
 }
 
 void TDiskObject::FollowMount(const std::vector<base::MountEntry>& mounts) {
-  if (!watcher_ || !handle_) return;
-  const base::MountEntry* mount = base::FindDeviceMount(mounts, handle_->Path());
+  if (!watcher_ || !opened_) return;
+  const base::MountEntry* mount = base::FindDeviceMount(mounts, device_);
   uint64_t id = mount && DrivePathOf(mount->mount_point) == DrivePath ? mount->id : 0;
   const bool mounted_again = mount_id_ && id != 0 && id != *mount_id_;
   mount_id_ = id;

@@ -33,7 +33,8 @@ bool ParseRecord(std::span<uint8_t> record, TInodeData& inode, MftInfo* mft, Rec
 
 }  // namespace
 
-TMftReader::TMftReader(const volume::Volume* handle) : handle_(handle) {
+TMftReader::TMftReader(const volume::Volume* handle)
+    : handle_(handle), length_(handle ? handle->Length() : 0) {
   std::array<uint8_t, kBootSectorSize> boot{};
   if (ReadVolumeBytes(handle_, boot.data(), boot.size(), 0) != boot.size()) return;
   if (std::optional<NtfsGeometry> g = ReadNtfsGeometry(boot)) geometry_ = *g;
@@ -73,7 +74,7 @@ uint64_t TMftReader::VolumeClusters() const {
   // What the device really holds (a last cluster cut short counts): the boot sector's sector
   // count may state more.
   uint64_t cluster = geometry_.cluster_size;
-  return handle_ ? handle_->Length() / cluster + (handle_->Length() % cluster != 0) : 0;
+  return length_ / cluster + (length_ % cluster != 0);
 }
 
 // Appends decoded run nodes that continue the run list; false when they do not continue it. A
@@ -192,7 +193,7 @@ uint64_t TMftReader::MappedBytes() const {
 uint64_t TMftReader::RecordCount() const {
   if (!geometry_.record_size || !handle_) return 0;
   // Never more than the runs map, nor than the device could hold.
-  uint64_t count = std::min({mft_size_, MappedBytes(), handle_->Length()}) / geometry_.record_size;
+  uint64_t count = std::min({mft_size_, MappedBytes(), length_}) / geometry_.record_size;
   if (bitmap_size_ < count / 8 + 1) count = std::min(count, bitmap_size_ * 8);
   return count < kMaxRecords ? count : 0;
 }

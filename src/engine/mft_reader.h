@@ -62,7 +62,9 @@ class TMftReader {
   bool OverlapsTaken(uint64_t lcn, uint64_t length) const;
   void Take(uint64_t lcn, uint64_t length);
 
+  // Read only while the scan that made the reader runs: the volume is closed after it.
   const volume::Volume* handle_;
+  uint64_t length_;  // the volume's bytes, known after its handle is closed
   NtfsGeometry geometry_{};
   TRunList runs_;
   uint64_t mft_size_ = 0;

@@ -48,6 +48,9 @@ bool TNTFSScanFile::Listed(const TFileInfo& r) const {
 
 void TNTFSScanFile::Scan() {
   if (RootName() || !reader_ || Stopped()) return;
+  // The volume is opened anew for each read of it.
+  if (reader_->Handle() != Owner().Handle())
+    reader_ = std::make_unique<TMftReader>(Owner().Handle());
   if (!reader_->Load()) return;
   SetClusterSize(reader_->ClusterSize());
   const uint64_t count = reader_->RecordCount();

@@ -103,6 +103,7 @@ Text TextPool::Make(base::StringView s) {
   std::memcpy(p + prefix, s.data(), s.size() * sizeof(char16_t));
   next_ += need;
   left_ -= need;
+  used_ += need;
   return Text(static_cast<uint32_t>(p - TextArena::Base()));
 }
 
@@ -112,6 +113,7 @@ void TextPool::Clear() {
   next_ = nullptr;
   left_ = 0;
   reserved_ = 0;
+  used_ = 0;
 }
 
 }  // namespace vt::engine

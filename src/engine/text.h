@@ -134,6 +134,8 @@ class TextPool {
   // Frees every text made here.
   void Clear();
   size_t BytesReserved() const { return reserved_ * sizeof(char16_t); }
+  // Bytes the texts made here take, their owners and length prefixes included.
+  size_t BytesUsed() const { return used_ * sizeof(char16_t); }
 
  private:
   struct Block {
@@ -146,6 +148,7 @@ class TextPool {
   char16_t* next_ = nullptr;
   size_t left_ = 0;
   size_t reserved_ = 0;
+  size_t used_ = 0;
 };
 
 template <class F>

@@ -191,7 +191,7 @@ TEST_F(DiskListTest, APartitionOverlappingAnEarlierOneIsListedButNotOpened) {
   ASSERT_EQ(objects.list.Count(), 4 + 128);
   std::vector<int> opened;
   for (int i = 0; i < objects.list.Count(); ++i) {
-    if (objects[i]->Handle()) {
+    if (objects[i]->Opened()) {
       opened.push_back(i);
       continue;
     }

@@ -13,6 +13,7 @@
 #include "engine/load_file_thread.h"
 #include "engine/support/fake_volume.h"
 #include "engine/support/ntfs_image.h"
+#include "engine/support/open_files.h"
 #include "platform/volume/disk_image.h"
 #include "platform/volume/physical_drive.h"
 
@@ -138,6 +139,9 @@ TEST_F(DiskObjectsTest, EveryPartitionOfEveryImageIsIndexedAndSearchable) {
     ++scanned;
   }
   ASSERT_TRUE(vt::test::RunUntil(dispatcher, [&] { return window.Scans() == scanned; }));
+  // Listed and read, the images are held open by nothing: a device must be free to go away.
+  for (const char* image : {"one.img", "two.img", "three.img"})
+    EXPECT_EQ(vt::test::OpenDescriptorsOn(dir_->File(image)), 0) << image;
 
   base::StringList patterns;
   patterns.Add(u"*.txt");
@@ -177,7 +181,7 @@ TEST(DiskObjectsOfAnotherUser, ARefusedImageIsListedAsDenied) {
   ASSERT_EQ(list.Count(), 1);
   std::unique_ptr<TDiskObject> disk(static_cast<TDiskObject*>(list.Objects(0)));
   EXPECT_EQ(disk->VolumeName, base::FromUtf8(image));
-  EXPECT_EQ(disk->Handle(), nullptr);
+  EXPECT_FALSE(disk->Opened());
   EXPECT_EQ(disk->Label, kAccessDenied);
   EXPECT_EQ(disk->FileSystem, kKindNone);
 }

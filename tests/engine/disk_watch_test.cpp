@@ -1,6 +1,7 @@
 // The volume object's change handler and the watcher feeding it.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -138,6 +139,51 @@ TEST_F(OnDirChangeTest, EntriesCarryTheSizeTheFileSystemGivesAsTheyChange) {
   std::ofstream(dir_.Path() / "a.txt", std::ios::app) << "defg";
   Change(kDirModified, u"a.txt");
   EXPECT_EQ(disk_->Items[0]->Size, 7);
+}
+
+// Files added to a folder share its path text, as a scan's do, also while writers add to several
+// folders at once.
+TEST_F(OnDirChangeTest, FilesAddedToAFolderShareItsPath) {
+  for (const char* folder : {"a", "b"}) {
+    std::filesystem::create_directory(dir_.Path() / folder);
+    for (int i = 0; i < 3; ++i) std::ofstream(dir_.Path() / folder / std::to_string(i)) << i;
+  }
+  for (int i = 0; i < 3; ++i) {
+    Change(kDirAdded, u"a/" + base::IntToStr(i));
+    Change(kDirAdded, u"b/" + base::IntToStr(i));
+  }
+  ASSERT_EQ(disk_->Items.size(), 6u);
+  for (size_t i = 2; i < 6; ++i) {
+    EXPECT_EQ(disk_->Items[i]->Path, disk_->Items[i % 2]->Path);
+    EXPECT_TRUE(disk_->Items[i]->Path.SameStorage(disk_->Items[i % 2]->Path)) << i;
+  }
+}
+
+// A record made from a change shows the file's date, not a zero one; a rename changes no time,
+// a write changes the date modified.
+TEST_F(OnDirChangeTest, EntriesCarryTheTimesTheFileSystemGives) {
+  namespace fs = std::filesystem;
+  const fs::path file = dir_.Path() / "dated.txt";
+  std::ofstream(file) << "abc";
+  const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(file, written);
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  const FileTime mtime = base::TimespecToFileTime(st.st_mtim);
+  Change(kDirAdded, u"dated.txt");
+  ASSERT_EQ(disk_->Items.size(), 1u);
+  TFileInfo* r = disk_->Items[0];
+  EXPECT_EQ(r->Changed, mtime);
+  EXPECT_EQ(r->Accessed, base::TimespecToFileTime(st.st_atim));
+  EXPECT_NE(r->Created, 0u);
+  EXPECT_LE(r->Created, mtime);
+  fs::rename(file, dir_.Path() / "moved.txt");
+  fs::last_write_time(dir_.Path() / "moved.txt", fs::file_time_type::clock::now());
+  Change(kDirRenamed, u"dated.txt", u"moved.txt");
+  EXPECT_EQ(r->Name, u"moved.txt");
+  EXPECT_EQ(r->Changed, mtime);
+  Change(kDirModified, u"moved.txt");
+  EXPECT_GT(r->Changed, mtime);
 }
 
 // After a new read of the volume, the changes queued meanwhile are applied to what it found:
@@ -353,6 +399,71 @@ TEST(DiskWatchThreaded, FollowsChangesOnAMountedFileSystem) {
     GTEST_SKIP() << "cannot mount a file system here";
   FollowChanges(dir.Path(), nullptr);
   ::umount2(dir.Path().c_str(), MNT_DETACH);
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// The same burst made again and again: the index ends each one with what the folder holds, and
+// the records and texts that the changes left behind are given back once the window has dropped
+// the replaced indexes, so the storage stays where it was after the first bursts.
+TEST(DiskWatchThreaded, RepeatedBurstsLeaveTheStorageBounded) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::u16string root = base::FromUtf8(dir.Path().string());
+  auto disk = FakeVolume(root);
+  auto script = watch::ChangeScript::Make();
+  disk->StartWatching(script->Factory());
+  ASSERT_TRUE(disk->Watcher()->WaitUntilWatching(10000));
+  constexpr int kFiles = 3000, kBursts = 12, kPerRead = 400;
+  std::vector<watch::ScriptEntry> read;
+  auto push = [&](watch::ScriptEntry e, bool pair = false) {
+    read.push_back(std::move(e));
+    if (read.size() >= kPerRead && !pair) {
+      script->PushRead(read);
+      read.clear();
+    }
+  };
+  auto name = [](const char* stem, int i) { return stem + std::to_string(i) + ".txt"; };
+  std::vector<size_t> storage;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    const fs::path top = dir.Path() / "b";
+    if (burst > 0) {
+      fs::remove_all(top);
+      push({watch::kRemoved, u"b"});
+    }
+    fs::create_directory(top);
+    push({watch::kAdded, u"b"});
+    for (int i = 0; i < kFiles; ++i) {
+      std::ofstream(top / name("f", i)) << i;
+      push({watch::kAdded, u"b/" + base::FromUtf8(name("f", i))});
+    }
+    for (int i = 0; i < kFiles; i += 2) {
+      fs::rename(top / name("f", i), top / name("renamed", i));
+      push({watch::kRenamedOldName, u"b/" + base::FromUtf8(name("f", i))}, true);
+      push({watch::kRenamedNewName, u"b/" + base::FromUtf8(name("renamed", i))});
+    }
+    script->PushRead(read);
+    read.clear();
+    ASSERT_TRUE(script->WaitUntilDrained(30000));
+    const std::u16string last = root + u"/b/" + base::FromUtf8(name("renamed", kFiles - 2));
+    std::set<std::u16string> index;
+    for (int tries = 0; tries < 10000; ++tries) {
+      index = Index(*disk);
+      if (index.size() == size_t(kFiles) + 1 && index.count(last)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(index.size(), size_t(kFiles) + 1) << "burst " << burst;
+    ASSERT_TRUE(index.count(last)) << "burst " << burst;
+    // As the window does when the next search starts.
+    disk->DropRetired();
+    storage.push_back(disk->StorageBytes());
+  }
+  EXPECT_LE(storage.back(), storage[1] + storage[1] / 2)
+      << "after the second burst " << storage[1] << " bytes, after the last " << storage.back();
 }
 
 }  // namespace

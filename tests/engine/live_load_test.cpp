@@ -18,6 +18,7 @@
 
 #include "engine/disk_object.h"
 #include "engine/mount_follower.h"
+#include "engine/name_case.h"
 #include "engine/support/fake_volume.h"
 #include "engine/support/temp_dir.h"
 
@@ -29,8 +30,9 @@ namespace fs = std::filesystem;
 // A fresh image of a file system mounted at a folder of its own; unmounted and freed at the end.
 class Mounted {
  public:
-  enum Kind { kNtfs, kFat };
-  explicit Mounted(Kind kind)
+  // kFuseFat: a FAT32 image that `populate` fills with mtools before fusefat mounts it.
+  enum Kind { kNtfs, kFat, kFuseFat };
+  explicit Mounted(Kind kind, const std::string& populate = "")
       : kind_(kind), image_(dir_.File("volume.img")), mount_(dir_.File("m")) {
     fs::create_directory(mount_);
     if (::geteuid() != 0) {
@@ -40,6 +42,8 @@ class Mounted {
           !test::Run("ntfs-3g '" + image_ + "' '" + mount_ + "'"))
         why_ = "ntfs-3g cannot mount an image here";
       device_ = image_;
+    } else if (kind == kFuseFat) {
+      MountFuseFat(populate);
     } else {
       MountFat();
     }
@@ -74,6 +78,21 @@ class Mounted {
   }
 
  private:
+  void MountFuseFat(const std::string& populate) {
+    if (!test::Run("truncate -s 64M '" + image_ + "' && mkfs.fat -F 32 '" + image_ + "'")) {
+      why_ = "mkfs.fat is missing";
+      return;
+    }
+    if (!test::Run("cd '" + dir_.Path().string() + "' && export MTOOLS_SKIP_CHECK=1 I='" + image_ +
+                   "' && " + populate)) {
+      why_ = "mtools cannot fill the image";
+      return;
+    }
+    if (!test::Run("fusefat -o rw+ '" + image_ + "' '" + mount_ + "'"))
+      why_ = "fusefat cannot mount an image here";
+    device_ = image_;
+  }
+
   void MountFat() {
     if (!test::Run("truncate -s 64M '" + image_ + "' && mkfs.fat -F 32 '" + image_ + "'")) {
       why_ = "mkfs.fat is missing";
@@ -207,6 +226,56 @@ TEST(LiveLoad, TheIndexEndsEqualToTheFileSystemAfterABurst) {
   }
   if (ran == 0) GTEST_SKIP() << skipped;
   if (!skipped.empty()) std::printf("[ skipped  ] %s\n", skipped.c_str());
+}
+
+// Paths upper-cased as FAT compares them, each with how many entries spell it so.
+std::map<std::u16string, int> FoldedNames(const Listing& listing) {
+  std::map<std::u16string, int> out;
+  for (const auto& [path, size] : listing) {
+    std::u16string p = base::FromUtf8(path);
+    for (char16_t& c : p) c = FatUpper(c);
+    ++out[p];
+  }
+  return out;
+}
+
+// fusefat shows every short name upper-case, where the raw read gives the lower-case flags'
+// spelling (zqdir/zq8_1.txt): renames, deletions and new files through the mount must still
+// reach the records, and the folder keep one spelling.
+TEST(LiveLoad, AFatMountNamingEntriesInAnotherCaseIsFollowed) {
+  constexpr int kFiles = 40;
+  Mounted volume(Mounted::kFuseFat, "echo z >f && mmd -i \"$I\" ::/zqdir && for n in $(seq " +
+                                        std::to_string(kFiles) +
+                                        "); do mcopy -i \"$I\" f ::/zqdir/zq8_$n.txt; done && "
+                                        "mcopy -i \"$I\" f '::/zqdir/Long Name.txt'");
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  ASSERT_NE(disk.FileSystem, 0);
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  ASSERT_EQ(IndexListing(disk, volume.Root()).count("zqdir/zq8_1.txt"), 1u);
+  const fs::path dir = fs::path(volume.Root()) / "ZQDIR";
+  ASSERT_TRUE(fs::exists(dir / "ZQ8_1.TXT")) << "fusefat shows short names as stored";
+  for (int n = 1; n <= kFiles; n += 2) {
+    const std::string i = std::to_string(n);
+    fs::rename(dir / ("ZQ8_" + i + ".TXT"), dir / ("zqren_" + i + ".txt"));
+    fs::remove(dir / ("ZQ8_" + std::to_string(n + 1) + ".TXT"));
+  }
+  fs::rename(dir / "Long Name.txt", dir / "LONG NAME 2.TXT");
+  std::ofstream(dir / "new.txt") << "n";
+  Listing want, got;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    want = FileSystemListing(volume.Root());
+    got = IndexListing(disk, volume.Root());
+    if (FoldedNames(got) == FoldedNames(want)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < end);
+  EXPECT_EQ(FoldedNames(got), FoldedNames(want)) << Difference(want, got);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_EQ(got.size(), size_t(kFiles / 2 + 3));  // the folder, the renamed, the long, the new
+  EXPECT_EQ(got.count("zqdir/new.txt"), 1u);
 }
 
 bool Eventually(const std::function<bool()>& done) {

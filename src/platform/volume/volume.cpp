@@ -74,7 +74,9 @@ size_t Volume::ReadWindow(void* buffer, size_t count, uint64_t offset) const {
         ::pread(fd_.get(), out + done, count - done, static_cast<off_t>(offset_ + offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      ReportError(path_, errno);
+      // A failing device fails every block read of a scan: said once per opening, not per block.
+      if (!failure_reported_.exchange(true, std::memory_order_relaxed))
+        ReportError(path_ + " (later read errors of this opening are not reported)", errno);
       break;
     }
     if (n == 0) break;

@@ -27,8 +27,8 @@ class Volume {
   Volume& operator=(const Volume&) = delete;
 
   // Reads up to `count` bytes at `offset` within the window. Returns the bytes read: fewer than
-  // asked at the end of the window, at a short read of the device, or on a failed read (whose
-  // error text goes to the debug-output sink).
+  // asked at the end of the window, at a short read of the device, or on a failed read (the
+  // first failure's error text goes to the debug-output sink).
   size_t Read(void* buffer, size_t count, uint64_t offset) const;
   // How many reads so far came back with fewer bytes than asked, for whatever reason: a reader
   // compares the count before and after its work to learn whether it saw the whole volume.
@@ -50,6 +50,7 @@ class Volume {
   uint64_t offset_;
   uint64_t length_;
   mutable std::atomic<uint64_t> short_reads_{0};
+  mutable std::atomic<bool> failure_reported_{false};
 };
 
 // What libblkid finds in the window: the file-system name in the spelling Windows gives it
