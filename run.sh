@@ -9,4 +9,6 @@ if [ ! -f build/release/build.ninja ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build build/release --target velltarvik
+# The program starts only the installed helper: this build's, once it is built.
+./scripts/setup.sh --helper
 exec ./build/release/velltarvik "$@"

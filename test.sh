@@ -29,6 +29,8 @@ stage() {
   else
     cmake --build "$dir"
   fi
+  # The programs under test start only the installed helper: this checkout's release build's.
+  if [ "$dir" = build/release ]; then ./scripts/setup.sh --helper; fi
   if [ -n "$regex" ]; then
     ctest --test-dir "$dir" --output-on-failure --no-tests=error -R "$regex"
   else

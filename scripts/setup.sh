@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the program and the tests need, and the polkit
-# action that lets pkexec run the volume helper (see install_polkit_action below).
-# This is the one place that lists them. Quiet and quick when all are present.
+# Installs every Debian package that the build, the program and the tests need, the volume
+# helper of this checkout's build (see install_volume_helper below) and the polkit action that
+# lets pkexec run it. This is the one place that lists them. Quiet and quick when all are present.
+# `scripts/setup.sh --helper` installs the helper only, after a build.
 set -euo pipefail
 
 PACKAGES=(
@@ -67,17 +68,45 @@ if [ ${#missing[@]} -ne 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The polkit action for the volume helper that ./run.sh builds beside the program, in
+# The volume helper runs as root by path (sudo's rule, pkexec's action, the task file), so it is
+# installed root-owned where no user can replace it: the file and every folder above it root's
+# and writable only by root. The program starts no other. A checkout's build installs its helper
+# when it differs from the installed one; ./run.sh and ./test.sh call this after their build
+# (with --helper, which does only this), so a fresh clone's first run installs it too.
+HELPER_DIR=/usr/local/libexec/velltarvik
+HELPER="$HELPER_DIR/velltarvik-volumes"
+
+install_volume_helper() {
+  local built
+  built="$(realpath -m "$(dirname "$0")/../build/release/velltarvik-volumes")"
+  [ -f "$built" ] || return 0
+  if cmp -s "$built" "$HELPER" && [ "$(stat -c '%u:%g %a' "$HELPER")" = "0:0 755" ]; then
+    return 0
+  fi
+  echo "setup: installing the volume helper $built as $HELPER"
+  $SUDO install -d -o root -g root -m 0755 "$HELPER_DIR"
+  # Copied beside it and renamed over it: a running helper keeps its old file.
+  $SUDO install -o root -g root -m 0755 "$built" "$HELPER.new"
+  $SUDO mv -f "$HELPER.new" "$HELPER"
+  local folder="$HELPER_DIR"
+  while [ "$folder" != / ]; do
+    folder="$(dirname "$folder")"
+    if [ "$(stat -c '%u' "$folder")" != 0 ] || [ -n "$(find "$folder" -maxdepth 0 -perm /022)" ]; then
+      echo "setup: $folder is not root's alone; the program refuses the helper below it" \
+        "until only root may write $folder"
+    fi
+  done
+}
+
+# The polkit action for the installed helper, in
 # /usr/share/polkit-1/actions/org.velltarvik.volumes.policy: pkexec then names the helper and
 # says what it grants. The helper has no window, so the action keeps no display variable. The
-# action is machine-wide and names one program: another checkout's is left to it, unless that
-# checkout is gone. This checkout's old action, which ran the whole program as root with the
-# user's display, is taken away.
+# old action, which ran a checkout's whole program as root with the user's display, is taken
+# away.
 install_polkit_action() {
-  local program file xml_path wanted
-  program="$(realpath -m "$(dirname "$0")/../build/release/velltarvik-volumes")"
+  local file xml_path wanted
   file=/usr/share/polkit-1/actions/org.velltarvik.volumes.policy
-  xml_path="$(printf '%s' "$program" | sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g')"
+  xml_path="$HELPER"
   wanted="$(cat <<POLICY
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE policyconfig PUBLIC "-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN"
@@ -98,24 +127,18 @@ install_polkit_action() {
 POLICY
 )"
   [ -d /usr/share/polkit-1/actions ] || return 0
-  # The action that once ran this checkout's whole program as root with the user's display.
   local old=/usr/share/polkit-1/actions/org.velltarvik.run.policy
-  if grep -qF "${program%-volumes}<" "$old" 2>/dev/null; then
+  if grep -qF '/build/release/velltarvik<' "$old" 2>/dev/null; then
     $SUDO rm -f "$old"
   fi
-  local current owner
-  current="$(cat "$file" 2>/dev/null || true)"
-  [ "$current" != "$wanted" ] || return 0
-  owner="$(printf '%s\n' "$current" | sed -n 's|.*policykit.exec.path">\(.*\)</annotate>.*|\1|p' |
-    sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g')"
-  if [ -n "$current" ] && [ "$owner" != "$program" ] &&
-    { [[ "$owner" != */build/release/velltarvik-volumes ]] ||
-      [ -e "${owner%/build/release/velltarvik-volumes}" ]; }; then
-    echo "setup: the polkit action in $file is another program's ($owner);" \
-      "left as it is: remove the file and run scripts/setup.sh again to take it for $program"
-    return 0
-  fi
-  echo "setup: installing the polkit action for $program"
+  [ "$(cat "$file" 2>/dev/null || true)" != "$wanted" ] || return 0
+  echo "setup: installing the polkit action for $HELPER"
   printf '%s\n' "$wanted" | $SUDO tee "$file" >/dev/null
 }
+
+if [ "${1:-}" = --helper ]; then
+  install_volume_helper
+  exit 0
+fi
 install_polkit_action
+install_volume_helper

@@ -1,4 +1,6 @@
 // Vell Tarvik: finds files and folders by name on NTFS and FAT volumes, fast.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,12 +102,21 @@ const vt::win::DialogTable& PresenterDialogs() {
 
 int main(int argc, char** argv) {
   g_started = Clock::now();
-  // Started again as the presenter of a running copy: nothing else of the program starts.
-  if (auto fd = vt::win::PresenterSocketArgument(argc, argv))
-    return vt::win::RunPresenter(*fd, PresenterDialogs());
-  // Started as root for a user, the root side becomes the volume helper before anything of the
-  // program (its crash reporter included) starts; the rest runs as the user.
+  // Started as root for a user, the root side becomes the volume helper before any argument is
+  // looked at and anything of the program (its crash reporter included) starts; the rest runs
+  // as the user.
+  const bool started_as_root = ::geteuid() == 0;
   vt::base::Fd helper = vt::app::SplitRootStart();
+  // Started again as the presenter of a running copy: nothing else of the program starts. The
+  // program starts its presenter as its own user, so a presenter started as root was started by
+  // someone else: it would show windows as root.
+  if (auto fd = vt::win::PresenterSocketArgument(argc, argv)) {
+    if (started_as_root) {
+      std::fputs("Vell Tarvik: the presenter is not started as root.\n", stderr);
+      return 1;
+    }
+    return vt::win::RunPresenter(*fd, PresenterDialogs());
+  }
   // The crash reporter comes before anything else of the program and goes after it.
   for (vt::crash::InstallStep& step : vt::crash::ProgramInstallSteps())
     vt::crash::AddInstallStep(std::move(step));

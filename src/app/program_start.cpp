@@ -37,6 +37,14 @@ std::vector<base::String> Utf16(const std::vector<std::string>& arguments) {
 }  // namespace
 
 base::String VolumeNoteText(HelperRoute route, HelperAnswer answer) {
+  constexpr char16_t kRunSetup[] = u"; run scripts/setup.sh";
+  if (!answer.refused.empty())
+    return u"Volumes that need root rights cannot be read: the volume helper is not started, " +
+           base::FromUtf8(answer.refused) + kRunSetup + u".";
+  if (answer.outdated)
+    return u"Volumes that need root rights cannot be read: the installed volume helper is of "
+           u"another version than the program" +
+           base::String(kRunSetup) + u".";
   if (answer.complete) return {};
   base::String why;
   if (route == HelperRoute::kTask)

@@ -57,6 +57,10 @@ enum class HelperRoute { kRunning, kTask, kPrompt };
 struct HelperAnswer {
   bool started = false;  // it could be started at all
   bool complete = false;
+  // Why the helper was not started: a user could replace it (what WhyNotRootOnly says).
+  std::string refused;
+  // The helper speaks another version of the protocol than this program.
+  bool outdated = false;
 };
 
 // What the start asks of the system.

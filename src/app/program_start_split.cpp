@@ -14,6 +14,7 @@
 #include "base/invoking_user.h"
 #include "platform/shell/desktop_user.h"
 #include "platform/shell/elevation.h"
+#include "platform/shell/root_only_path.h"
 
 namespace vt::app {
 
@@ -31,6 +32,20 @@ namespace {
   char* env[] = {nullptr};
   ::execve(helper.c_str(), argv, env);
   ::_exit(2);
+}
+
+// The root side on a socket pair; an invalid descriptor, without a root side, when a user could
+// replace the helper: the user's side then asks for it and says why it is refused.
+base::Fd StartHelper(const std::string& helper) {
+  if (!shell::WhyNotRootOnly(helper).empty()) return base::Fd(-1);
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+    Fail("the volume helper cannot be started");
+  base::Fd ours(pair[0]), theirs(pair[1]);
+  pid_t child = ::fork();
+  if (child < 0) Fail("the volume helper cannot be started");
+  if (child == 0) BecomeHelper(helper, theirs.get());
+  return ours;
 }
 
 bool Drop(const shell::DesktopUser& user) {
@@ -64,15 +79,7 @@ base::Fd SplitRootStart() {
   if (::geteuid() != 0 || !uid) return base::Fd(-1);
   std::optional<shell::DesktopUser> user = shell::DesktopUserById(*uid);
   if (!user) Fail("the user who started it has no account");
-  std::string helper = shell::VolumeHelperPath();
-  int pair[2];
-  if (helper.empty() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-    Fail("the volume helper cannot be started");
-  base::Fd ours(pair[0]), theirs(pair[1]);
-  pid_t child = ::fork();
-  if (child < 0) Fail("the volume helper cannot be started");
-  if (child == 0) BecomeHelper(helper, theirs.get());
-  theirs.Close();
+  base::Fd ours = StartHelper(shell::VolumeHelperPath());
   if (!Drop(*user)) Fail("the user's rights cannot be taken");
   // As any program the user starts: their own crash reporter and debugger may look at it.
   ::prctl(PR_SET_DUMPABLE, 1);

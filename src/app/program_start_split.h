@@ -8,11 +8,11 @@
 
 namespace vt::app {
 
-// In a root process with an invoking user (base::InvokingUser): starts the helper beside the
-// program as a root child on a socket pair, drops this process to the user and returns the
-// program's end of the pair. Elsewhere (a user's start, root's own session) nothing changes
-// and the descriptor is invalid. A process that cannot be split or dropped ends with status 1:
-// it never goes on as root for a user.
+// In a root process with an invoking user (base::InvokingUser): starts the installed helper,
+// when no user can replace it, as a root child on a socket pair, drops this process to the
+// user and returns the program's end of the pair (invalid when the helper was not started).
+// Elsewhere (a user's start, root's own session) nothing changes and the descriptor is invalid. A
+// process that cannot be split or dropped ends with status 1: it never goes on as root for a user.
 base::Fd SplitRootStart();
 
 }  // namespace vt::app

@@ -4,6 +4,7 @@
 #include "platform/shell/elevation.h"
 #include "platform/shell/error.h"
 #include "platform/shell/marker_lock.h"
+#include "platform/shell/root_only_path.h"
 #include "platform/shell/task_store.h"
 #include "platform/shell/window_registry.h"
 #include "platform/volume/helper_link.h"
@@ -50,10 +51,15 @@ bool SystemStartPlatform::TaskExists(base::StringView name, base::StringView fol
 }
 
 HelperAnswer SystemStartPlatform::AskForHelper(HelperRoute route) {
+  HelperAnswer answer;
+  // The split start checked the helper before it ran it as root.
+  if (route != HelperRoute::kRunning) {
+    answer.refused = shell::WhyNotRootOnly(shell::VolumeHelperPath());
+    if (!answer.refused.empty()) return answer;
+  }
   base::Fd sock = route == HelperRoute::kRunning ? std::move(helper_)
                   : route == HelperRoute::kTask  ? shell::RunHelperTask(kSkipUacTaskPath)
                                                  : shell::RunHelperPrompt();
-  HelperAnswer answer;
   answer.started = sock.get() >= 0;
   Report(answer.started, "start the volume helper");
   if (answer.started) answer.complete = volume::AttachVolumeHelper(std::move(sock)).complete;

@@ -1,7 +1,7 @@
-// The start's platform on this system: the disks are those of /sys/block, the helper lies
-// beside the program and is reached through the installer's task (sudo) or pkexec, or serves
-// already on the socket a start as root split off, and the main window's name lives in the
-// user's window registry.
+// The start's platform on this system: the disks are those of /sys/block, the helper is the
+// installed one, started only when no user can replace it, through the installer's task (sudo)
+// or pkexec, or it serves already on the socket a start as root split off, and the main
+// window's name lives in the user's window registry.
 #pragma once
 
 #include "app/program_start.h"

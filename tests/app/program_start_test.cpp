@@ -28,6 +28,16 @@ struct StartSetup {
   Store store = Store::Empty;
 };
 
+HelperAnswer Answer(bool started, bool complete = false, std::string refused = {},
+                    bool outdated = false) {
+  HelperAnswer a;
+  a.started = started;
+  a.complete = complete;
+  a.refused = std::move(refused);
+  a.outdated = outdated;
+  return a;
+}
+
 class FakePlatform : public StartPlatform {
  public:
   explicit FakePlatform(const StartSetup& setup) : setup_(setup) {
@@ -66,7 +76,7 @@ class FakePlatform : public StartPlatform {
   void HoldRunningMarker() override { calls.push_back("HoldRunningMarker"); }
 
   Calls calls;
-  HelperAnswer answer{true, true};
+  HelperAnswer answer = Answer(true, true);
 
  private:
   struct Claim : WindowClaim {
@@ -154,17 +164,26 @@ TEST(ProgramMain, AHelperThatCannotBeHadIsNamedInTheStatusLine) {
     HelperAnswer answer;
     const char16_t* reason;
   } cases[] = {
-      {"prompt refused", {}, {true, false}, u"request for root rights was refused"},
-      {"no pkexec", {}, {false, false}, u"pkexec could not be started"},
+      {"prompt refused", {}, Answer(true), u"request for root rights was refused"},
+      {"no pkexec", {}, Answer(false), u"pkexec could not be started"},
       {"task refused",
        {false, false, false, Store::OurTask},
-       {true, false},
+       Answer(true),
        u"task for the volume helper was refused"},
       {"task not runnable",
        {false, false, false, Store::OurTask},
-       {false, false},
+       Answer(false),
        u"task could not be run"},
-      {"split helper ended", {true}, {true, false}, u"volume helper ended"},
+      {"split helper ended", {true}, Answer(true), u"volume helper ended"},
+      {"a helper a user could replace",
+       {},
+       Answer(false, false, "the folder /opt/vt may be written by users other than root"),
+       u"not started, the folder /opt/vt may be written by users other than root; run "
+       u"scripts/setup.sh."},
+      {"a helper of another version",
+       {false, false, false, Store::OurTask},
+       Answer(true, true, "", true),
+       u"another version than the program; run scripts/setup.sh."},
   };
   for (const auto& c : cases) {
     FakePlatform platform(c.setup);

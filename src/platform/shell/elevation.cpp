@@ -26,10 +26,7 @@ std::string ProgramPath() {
 }
 
 std::string VolumeHelperPath() {
-  std::string program = ProgramPath();
-  size_t slash = program.rfind('/');
-  if (slash == std::string::npos) return {};
-  return program.substr(0, slash + 1) + kVolumeHelperName;
+  return kInstalledHelperPath;
 }
 
 SpawnCommand HelperPromptCommand(const std::string& helper) {

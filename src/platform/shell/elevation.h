@@ -1,5 +1,7 @@
 // Reading disks the user may not open: the program runs as the user and asks for the volume
-// helper, `velltarvik-volumes` beside it, which alone runs as root. The helper is started
+// helper, `velltarvik-volumes`, which alone runs as root. It is the one scripts/setup.sh installs
+// root-owned in a system folder, never one beside the program: sudo and pkexec run it as root by
+// path, so it must lie where no user can replace it (root_only_path.h). The helper is started
 // through the installer's task without a prompt (sudo -n, where the administrator allowed it),
 // else through the elevation prompt (pkexec), and is handed one end of a socket pair as its
 // standard input; sudo and pkexec keep that, and nothing of the program's environment is given.
@@ -15,13 +17,16 @@
 namespace vt::shell {
 
 inline constexpr char kVolumeHelperName[] = "velltarvik-volumes";
+// Where scripts/setup.sh installs the helper; the task file, the sudoers rule and the polkit
+// action name this path.
+inline constexpr char kInstalledHelperPath[] = "/usr/local/libexec/velltarvik/velltarvik-volumes";
 
 // True when the process runs with root's effective user id.
 bool IsUserAdmin();
 
 // The running program's own file (/proc/self/exe); empty when the system does not say.
 std::string ProgramPath();
-// The volume helper beside the program; empty when the program's path is not known.
+// The installed volume helper (kInstalledHelperPath).
 std::string VolumeHelperPath();
 
 // pkexec running the helper, so that its prompt names the helper (and the polkit action the

@@ -1,5 +1,6 @@
 // Least privilege end to end, on a private Xvfb, with a throwaway account (made and removed by
-// the test) that has a sudoers drop-in for the volume helper only and the installer's task:
+// the test) that has a sudoers drop-in for the installed volume helper only and the installer's
+// task; the program is a copy in a folder of its own, as a second checkout's would be:
 //   1. The account starts the program. A loop-attached NTFS image that the account cannot read
 //      is listed and indexed through the helper, and a change on its mounted volume is followed.
 //      While the window shows, no process of the program running as root maps GTK, X or the
@@ -13,8 +14,9 @@
 // and no process running as root does. Afterwards every file and folder the program made in the
 // account's settings, state and runtime folders is the account's, files mode 0600 and folders
 // 0700.
-// Needs root, useradd, runuser, sudo, losetup and ntfs-3g; skips (exit 0, with the reason)
-// without them, or when the machine already has a task folder of the program's.
+// Needs root, useradd, runuser, sudo, losetup, ntfs-3g and this build's helper installed by
+// scripts/setup.sh; skips (exit 0, with the reason) without them, or when the machine already
+// has a task folder of the program's.
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "platform/shell/elevation.h"
 #include "platform/shell/runtime_folder.h"
 #include "platform/shell/window_registry.h"
 #include "support/checks.h"
@@ -54,6 +57,7 @@ namespace {
 constexpr char kTaskFolder[] = "/etc/velltarvik";
 constexpr char kModuleName[] = "gtk_marker_module.so";
 constexpr char kMarkPrefix[] = "loaded-as-";
+constexpr const char* kHelper = vt::shell::kInstalledHelperPath;
 
 bool Shell(const std::string& command) {
   return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
@@ -99,12 +103,12 @@ struct Scaffold {
   }
 };
 
-// The program, the helper and the language files, root's, in a folder everyone may enter.
+// The program and the language files, root's, in a folder everyone may enter; the helper is
+// the installed one.
 std::string Install(const vt::test::TempDir& dir) {
   ::chmod(dir.Path().c_str(), 0755);
   fs::create_directories(dir.Path("program/Languages"));
   fs::copy_file(VT_PROGRAM, dir.Path("program/velltarvik"));
-  fs::copy_file(VT_HELPER, dir.Path("program/velltarvik-volumes"));
   for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
     fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
   Shell("chmod -R a+rX '" + dir.Path("program") + "'");
@@ -185,8 +189,8 @@ std::vector<pid_t> ProcessesOf(const std::string& exe) {
 // display in its environment; answers how many of them run as root.
 int CheckRootProcesses(const std::string& folder) {
   int root = 0;
-  for (const char* exe : {"velltarvik", "velltarvik-volumes"}) {
-    for (pid_t pid : ProcessesOf(folder + "/" + exe)) {
+  for (const std::string& exe : {folder + "/velltarvik", std::string(kHelper)}) {
+    for (pid_t pid : ProcessesOf(exe)) {
       if (vt::test::ProcessUid(pid) != 0) continue;
       ++root;
       std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
@@ -203,8 +207,7 @@ int CheckRootProcesses(const std::string& folder) {
 // True once no process of the installed program or its helper is left: the helper ends when
 // the program's end closes their socket. The next start then counts only its own processes.
 bool NoneRuns(const std::string& folder) {
-  return ProcessesOf(folder + "/velltarvik").empty() &&
-         ProcessesOf(folder + "/velltarvik-volumes").empty();
+  return ProcessesOf(folder + "/velltarvik").empty() && ProcessesOf(kHelper).empty();
 }
 
 // True when a process of `exe` runs as `uid`.
@@ -499,6 +502,10 @@ int main() {
       return 0;
     }
   }
+  if (ReadFile(kHelper) != ReadFile(VT_HELPER)) {
+    std::printf("skipped: %s is not this build's helper; run scripts/setup.sh --helper\n", kHelper);
+    return 0;
+  }
   if (fs::exists(kTaskFolder)) {
     std::printf("skipped: %s exists already and is left alone\n", kTaskFolder);
     return 0;
@@ -522,7 +529,7 @@ int main() {
         dir.Path("home/run") + "' '" + dir.Path("home/run2") + "' '" + dir.Path("home/run3") +
         "' '" + dir.Path("home/wayland") + "'");
   std::string program = Install(dir);
-  if (!InstallTaskAndRule(s, dir.Path("program/velltarvik-volumes"), dir)) return 1;
+  if (!InstallTaskAndRule(s, kHelper, dir)) return 1;
   if (!MountImage(s, dir)) {
     std::puts("skipped: the image cannot be attached and mounted here");
     return 0;

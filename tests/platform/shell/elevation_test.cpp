@@ -39,7 +39,7 @@ TEST(Elevation, ATaskRunsItsActionThroughSudoWithoutAPromptOrAnyVariable) {
   EXPECT_EQ(c.env, Args{});
 }
 
-TEST(Elevation, TheHelperIsAskedForBesideTheProgramWithASocketAsItsInput) {
+TEST(Elevation, TheInstalledHelperIsAskedForWithASocketAsItsInput) {
   test::TempDir store;
   SetTaskRoot(store.Path().string());
   std::filesystem::create_directories(store.Path() / "Orvane");
@@ -53,8 +53,7 @@ TEST(Elevation, TheHelperIsAskedForBesideTheProgramWithASocketAsItsInput) {
   EXPECT_EQ(RunHelperPrompt().get(), -1);
   SetTaskRoot("");
 
-  std::string self = ProgramPath();
-  std::string helper = self.substr(0, self.rfind('/') + 1) + "velltarvik-volumes";
+  const std::string helper = "/usr/local/libexec/velltarvik/velltarvik-volumes";
   EXPECT_EQ(VolumeHelperPath(), helper);
   ASSERT_EQ(launcher.commands.size(), 3u);
   EXPECT_EQ(launcher.commands[0].argv, (Args{"pkexec", helper}));
