@@ -17,16 +17,10 @@ std::string AbsoluteEnv(const char* name) {
   return v && v[0] == '/' ? std::string(v) : std::string();
 }
 
-std::string Home() {
-  if (std::string home = AbsoluteEnv("HOME"); !home.empty()) return home;
-  const passwd* pw = ::getpwuid(::geteuid());
-  return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
-}
-
 std::string Private(const char* variable, const char* below_home) {
   std::string base = AbsoluteEnv(variable);
   if (base.empty()) {
-    std::string home = Home();
+    std::string home = UserHome();
     if (home.empty()) return {};
     base = home + below_home;
   }
@@ -40,6 +34,12 @@ std::string Private(const char* variable, const char* below_home) {
 }
 
 }  // namespace
+
+std::string UserHome() {
+  if (std::string home = AbsoluteEnv("HOME"); !home.empty()) return home;
+  const passwd* pw = ::getpwuid(::geteuid());
+  return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
+}
 
 std::string UserConfigFolder() {
   return Private("XDG_CONFIG_HOME", "/.config");

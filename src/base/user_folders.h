@@ -7,6 +7,9 @@
 
 namespace vt::base {
 
+// The user's home: $HOME when it is absolute, else the account's; empty when there is none.
+std::string UserHome();
+
 // "<config home>/velltarvik", made when missing; empty when there is no home to put it in or
 // it cannot be made safely (see OpenFolderSafely).
 std::string UserConfigFolder();

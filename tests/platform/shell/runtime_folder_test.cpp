@@ -1,7 +1,13 @@
 #include "platform/shell/runtime_folder.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "base/temp_dir.h"
 #include "platform/shell/error.h"
@@ -42,6 +48,65 @@ TEST(RuntimeFolder, OfAnotherUserIsRefused) {
   SetRuntimeRoot(dir.Path("theirs"));
   EXPECT_THROW(PrivateRuntimeFolder(), Error);
   SetRuntimeRoot("");
+}
+
+// What PrivateRuntimeFolder gives a user `uid` whose home is `home`, with no runtime folder of
+// the system's: the folder, or "refused" when it throws.
+std::string FolderForUserWithoutRuntime(uid_t uid, const std::string& home,
+                                        const std::string& answer_file) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
+      ::_exit(2);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("VT_RUNTIME_DIR");
+    ::setenv("HOME", home.c_str(), 1);
+    std::string answer;
+    try {
+      answer = PrivateRuntimeFolder();
+    } catch (const Error&) {
+      answer = "refused";
+    }
+    std::FILE* f = std::fopen(answer_file.c_str(), "w");
+    if (!f) ::_exit(3);
+    std::fputs(answer.c_str(), f);
+    std::fclose(f);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  std::ifstream in(answer_file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Without XDG_RUNTIME_DIR or /run/user/<uid>, the folder is made private in the user's own
+// home; never under a name in /tmp that another user could make first, nor in a home that is
+// not the user's.
+TEST(RuntimeFolder, FallsBackToThePrivateHomeNotToTmp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as a user without a runtime folder needs root";
+  constexpr uid_t kUser = 54322;  // no account and so no /run/user/54322
+  if (::access(("/run/user/" + std::to_string(kUser)).c_str(), F_OK) == 0)
+    GTEST_SKIP() << "the machine has a runtime folder for uid " << kUser;
+  test::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
+  ::mkdir(dir.Path("home").c_str(), 0700);
+  ASSERT_EQ(::chown(dir.Path("home").c_str(), kUser, kUser), 0);
+  ::mkdir(dir.Path("answers").c_str(), 0777);
+  ::chmod(dir.Path("answers").c_str(), 0777);
+
+  const std::string folder = dir.Path("home/.cache/velltarvik-runtime");
+  EXPECT_EQ(FolderForUserWithoutRuntime(kUser, dir.Path("home"), dir.Path("answers/1")), folder);
+  struct stat st;
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kUser);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_NE(::access(("/tmp/velltarvik-" + std::to_string(kUser)).c_str(), F_OK), 0);
+
+  // A home that is root's (as a shared or missing one would be) holds no folder of the user's.
+  EXPECT_EQ(FolderForUserWithoutRuntime(kUser, dir.Path("answers/.."), dir.Path("answers/2")),
+            "refused");
 }
 
 // A root process started by a user carries that user's environment: it never makes its folder,
