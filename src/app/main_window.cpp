@@ -81,6 +81,7 @@ TFrmRSMain::~TFrmRSMain() {
   while (!index_threads_.empty())
     if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
   dispatcher.Forget(this);
+  dispatcher.ForgetCalls(this);
   // The window goes while this window's own part is whole: a child that loses the focus as
   // its window goes (the keyword box) still reaches handlers that exist.
   DestroyHandle();
@@ -175,6 +176,17 @@ void TFrmRSMain::FormCreate() {
       std::fflush(nullptr);
       std::_Exit(1);
     }
+  };
+  // Said once the window's turn comes: a save may fail while the window is still being made.
+  // At the end there is no window left to say it in; the debug output has it.
+  hooks.save_failed = [this](const base::String& message) {
+    if (shut_down_) return;
+    base::Dispatcher::Main().Post(
+        [this, message] {
+          wmsg1->Execute(ReadLangString(u"Translation", u"Information", u"Information"), message,
+                         skin::TMessageKind::mtError, {skin::TMessageButton::mbOK});
+        },
+        this);
   };
   settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks,
                                                  env_.ConfigFolder);

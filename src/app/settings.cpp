@@ -7,6 +7,7 @@
 
 #include "app/general_routines.h"
 #include "app/language.h"
+#include "base/debug_output.h"
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/ini_edit.h"
@@ -147,8 +148,13 @@ void TProgramSettings::Write(const std::function<void(base::IniEdit&)>& write) {
     base::IniEdit ini(config_path_);
     write(ini);
     ini.Commit();
-  } catch (const base::Error&) {
-    // The program goes on without the values stored.
+  } catch (const base::Error& e) {
+    // The program goes on without the values stored, but nobody is left to believe them saved.
+    base::DebugOutput("Cannot save the settings: " + std::string(e.what()));
+    if (hooks_.save_failed)
+      hooks_.save_failed(
+          ReadLangString(u"Message", u"SaveFailed", u"The settings could not be saved:") + u" " +
+          base::FromUtf8(e.what()));
   }
 }
 

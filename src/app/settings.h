@@ -28,6 +28,9 @@ class TProgramSettings {
     // Shows `message` and ends the process with a failure status; the default writes it to
     // standard error and exits with status 1.
     std::function<void(const base::String& message)> fatal;
+    // Says that the settings could not be saved (`message` says why), where the program can
+    // show it; the debug output hears of it in any case.
+    std::function<void(const base::String& message)> save_failed;
   };
 
   // Both folders end with the path delimiter. The settings file lies in `config_folder` (the
@@ -59,13 +62,13 @@ class TProgramSettings {
   // of the file, so that an end part-way leaves the old settings or the new ones whole. Nothing
   // is written when the file was there but could not be read at LoadSettings: the user's
   // settings are kept rather than replaced with defaults. A value that cannot be stored is left
-  // out; write errors are ignored.
+  // out; a save that fails keeps the old file and is reported (Hooks::save_failed).
   void SaveSettings(const std::vector<base::String>& ticked_roots);
   // Sets FirstRun and writes it to the settings file at once, for the companion program to read
-  // when it starts. Write errors are ignored.
+  // when it starts. A failed save is reported.
   void WriteFirstRun();
   // Replaces "DirList" with `roots`, each a key with an empty value, in one replace of the file.
-  // Write errors are ignored.
+  // A failed save is reported.
   void SaveDriveSelection(const std::vector<base::String>& roots);
 
   base::String LanguageName;
@@ -81,7 +84,8 @@ class TProgramSettings {
 
  private:
   base::String LanguageFile(base::StringView name) const;
-  // Runs `write` on the settings file in memory and stores the result at once, ignoring errors.
+  // Runs `write` on the settings file in memory and stores the result at once; a failure is
+  // reported and the old file kept.
   void Write(const std::function<void(base::IniEdit&)>& write);
   static void ReplaceDriveSelection(base::IniEdit& ini, const std::vector<base::String>& roots);
 

@@ -1,12 +1,15 @@
 #include "base/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 
 #include "base/error.h"
 #include "base/fd.h"
@@ -14,6 +17,8 @@
 
 namespace vt::base {
 namespace {
+
+constexpr size_t kTempDigits = 10;  // hexadecimal digits after ".tmp"
 
 std::string ReadAll(int fd, const std::string& name) {
   std::string data;
@@ -44,14 +49,45 @@ int CreateTemporary(int dir, const std::string& leaf, std::string& temp_name) {
     uint64_t stamp =
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     uint64_t n = stamp ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ uint64_t(::getpid());
-    temp_name = leaf + ".tmp" + ToUtf8(IntToHex(n & 0xFFFFFFFFFFull, 10));
+    temp_name = leaf + ".tmp" + ToUtf8(IntToHex(n & 0xFFFFFFFFFFull, kTempDigits));
     // The user's own: settings hold what they searched for.
-    int fd = ::openat(dir, temp_name.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+    // Locked while it is written: RemoveLeftovers of another save leaves it alone.
+    if (fd >= 0) ::flock(fd, LOCK_EX);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+bool IsTemporaryOf(const std::string& entry, const std::string& leaf) {
+  const std::string prefix = leaf + ".tmp";
+  return entry.size() == prefix.size() + kTempDigits && entry.starts_with(prefix) &&
+         entry.find_first_not_of("0123456789ABCDEFabcdef", prefix.size()) == std::string::npos;
+}
+
+// Removes the temporary files that earlier saves of `leaf` left when they were killed part-way.
+// A save holds a lock on its temporary file while it writes, so one still being written by
+// another process is left alone.
+void RemoveLeftovers(int dir, const std::string& leaf) {
+  int listed = ::dup(dir);
+  if (listed < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listed), ::closedir);
+  if (!listing) {
+    ::close(listed);
+    return;
+  }
+  ::rewinddir(listing.get());
+  while (const dirent* entry = ::readdir(listing.get())) {
+    if (!IsTemporaryOf(entry->d_name, leaf)) continue;
+    Fd fd(::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !IsOwnPrivateFile(st) ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+      continue;
+    ::unlinkat(dir, entry->d_name, 0);
+  }
 }
 
 void SyncFolder(int dir) {
@@ -68,7 +104,8 @@ void CheckReplaceable(int dir, const std::string& leaf, const std::string& name)
   }
   if (S_ISLNK(st.st_mode)) throw Error("Unable to write to " + name + ": it is a symbolic link");
   if (!IsOwnPrivateFile(st))
-    throw Error("Unable to write to " + name + ": it belongs to another user or others may write it");
+    throw Error("Unable to write to " + name +
+                ": it belongs to another user or others may write it");
 }
 
 }  // namespace
@@ -98,6 +135,7 @@ void ReplaceFileAtomically(const String& path, std::string_view bytes) {
     throw Error("Unable to write to " + name + ": " + e.what());
   }
   CheckReplaceable(dir.get(), leaf, name);
+  RemoveLeftovers(dir.get(), leaf);
   std::string temp;
   Fd fd(CreateTemporary(dir.get(), leaf, temp));
   if (fd.get() < 0) throw Error(WithOsError("Unable to write to " + name, errno));

@@ -22,6 +22,8 @@ std::optional<std::string> ReadFileIfExists(const String& path);
 // folder is reached as OpenFolderSafely allows, and the file in place must be this process's
 // own (IsOwnPrivateFile): a symbolic link, another user's file or one that others may write is
 // refused, so nobody can steer the write elsewhere. Throws Error, leaving no temporary file.
+// Temporary files of earlier replaces of the file that were ended part-way (a kill, a crash)
+// are removed.
 void ReplaceFileAtomically(const String& path, std::string_view bytes);
 
 }  // namespace vt::base

@@ -1,6 +1,8 @@
 #include "app/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 
 #include "app/language.h"
 #include "app/language_codes.h"
+#include "base/debug_capture.h"
 #include "base/ini_file.h"
 #include "base/temp_dir.h"
 #include "platform/shell/shell_env.h"
@@ -38,6 +41,7 @@ class Settings : public ::testing::Test {
     hooks.apply_language = [this] { applied_.push_back(ReadLangString(u"GUI", u"ButtonOK", u"")); };
     hooks.restart_help = [this] { ++help_restarts_; };
     hooks.fatal = [this](const base::String& message) { fatal_.push_back(message); };
+    hooks.save_failed = [this](const base::String& message) { save_failures_.push_back(message); };
     return TProgramSettings(dir_.Path().u16string() + u"/", services_, hooks);
   }
   base::IniFile Config() const { return base::IniFile(dir_.UPath("config.ini")); }
@@ -47,6 +51,7 @@ class Settings : public ::testing::Test {
   std::vector<base::String> applied_;
   int help_restarts_ = 0;
   std::vector<base::String> fatal_;
+  std::vector<base::String> save_failures_;
 };
 
 TEST_F(Settings, ListLanguageFilesNamesTheIniFilesOfTheLanguageFolder) {
@@ -280,6 +285,69 @@ TEST_F(Settings, AnEndAtAnyPointOfTheSaveLeavesTheOldOrTheNewSettingsWhole) {
     bool killed = SaveKilledAfter(s, roots, limit);
     EXPECT_EQ(dir_.Read("config.ini"), killed ? old_file : new_file) << "limit " << limit;
   }
+}
+
+// The save of a disk that is full (here: a file size limit the write runs into) or of a file
+// that may not be replaced keeps the old file and says so, to the user and the debug output.
+TEST_F(Settings, AFailedSaveKeepsTheOldFileAndSaysSo) {
+  const struct {
+    const char* label;
+    bool link;     // config.ini is a link to the real file
+    rlim_t limit;  // the largest file the save may write
+  } cases[] = {{"disk full", false, 8}, {"a link in the file's place", true, RLIM_INFINITY}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_.Path() / "config.ini");
+    const std::string file = c.link ? "real.ini" : "config.ini";
+    dir_.Write(file, "[Settings]\r\nMsgID=1\r\nLanguage=English\r\n");
+    if (c.link)
+      std::filesystem::create_symlink(dir_.Path() / "real.ini", dir_.Path() / "config.ini");
+    TProgramSettings s = Make();
+    s.LoadSettings(ProgramVersionInfo(), 0x0409);
+    const std::string old_file = dir_.Read(file);
+    save_failures_.clear();
+    s.MsgID = 2;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      test::DebugCapture debug;
+      const rlimit size{c.limit, c.limit};
+      ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG, as on a full disk with ENOSPC
+      ::setrlimit(RLIMIT_FSIZE, &size);
+      s.SaveSettings({});
+      bool told = save_failures_.size() == 1 &&
+                  save_failures_[0].starts_with(u"The settings could not be saved: ");
+      bool logged = false;
+      for (const std::string& line : debug.Lines())
+        logged = logged || line.starts_with("Cannot save the settings: ");
+      ::_exit((told ? 1 : 0) | (logged ? 2 : 0));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.label << ": " << status;
+    EXPECT_EQ(dir_.Read(file), old_file) << c.label;
+  }
+}
+
+// A save killed part-way leaves its temporary file; the next save removes it, but not the one
+// another save is writing at the time.
+TEST_F(Settings, TheNextSaveRemovesTheTemporaryFilesOfEarlierOnes) {
+  dir_.Write("config.ini", "[Settings]\r\nMsgID=1\r\n");
+  TProgramSettings s = Make();
+  s.LoadSettings(ProgramVersionInfo(), 0x0409);
+  ASSERT_TRUE(SaveKilledAfter(s, {u"/"}, 4));
+  dir_.Write("config.ini.tmp00000000AB", "being written");
+  int writing = ::open(dir_.Path("config.ini.tmp00000000AB").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+  dir_.Write("config.ini.tmp-not-ours", "x");
+  int temporaries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+    temporaries += e.path().filename().string().starts_with("config.ini.tmp");
+  ASSERT_EQ(temporaries, 3);  // the killed save's and the two above
+  s.MsgID = 3;
+  s.SaveSettings({u"/"});
+  ::close(writing);
+  EXPECT_EQ(dir_.Listing(),
+            "Languages config.ini config.ini.tmp-not-ours config.ini.tmp00000000AB ");
+  EXPECT_EQ(Config().ReadInteger(u"Settings", u"MsgID", 0), 3);
 }
 
 }  // namespace
