@@ -58,6 +58,7 @@ int RunMainWindow(vt::app::StartContext& ctx) {
     env.ConfigFolder = vt::base::FromUtf8(folder) + vt::base::PathDelim;
   env.CreateDiskObjects = vt::engine::CreateDiskObjects;
   env.VolumeNote = ctx.VolumeNote();
+  env.AskForHelperAgain = ctx.AskForHelperAgain;
   // News pages show in the browser helper; without an account for this user, none show.
   if (std::optional<vt::shell::DesktopUser> user = vt::shell::FindDesktopUser())
     env.CreateWebView = [user = *user]() -> std::unique_ptr<vt::web::IWebView> {
@@ -77,6 +78,7 @@ int RunMainWindow(vt::app::StartContext& ctx) {
                          {vt::skin::TMessageButton::mbOK});
   });
   ctx.AttachWindow(form->Handle());
+  vt::app::OnHelperEnded([form] { form->HelperEnded(); });
   vt::base::Dispatcher::Main().Post([] {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_started);
     vt::base::DebugOutput("window shown " + std::to_string(ms.count()) + " ms after start");

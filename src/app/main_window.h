@@ -60,6 +60,8 @@ struct TMainWindowEnv {
   std::function<std::unique_ptr<web::IWebView>()> CreateWebView;
   // Why volumes that need root rights cannot be read; shown after the status line's text.
   base::String VolumeNote;
+  // Asks for the volume helper again and answers the new VolumeNote; unset, it is not asked.
+  std::function<base::String()> AskForHelperAgain;
 };
 
 class TFrmRSMain : public classlib::TForm,
@@ -93,6 +95,8 @@ class TFrmRSMain : public classlib::TForm,
   void FillKeywordPresets();
   void StartSearch();
   void SearchFinished();
+  // The volume helper ended: the status line says so, and the next search asks for it again.
+  void HelperEnded();
   bool SearchHasFinished() const { return search_finished_; }
   // The index and filter threads still running.
   size_t IndexThreadCount() const { return index_threads_.size(); }
@@ -157,6 +161,8 @@ class TFrmRSMain : public classlib::TForm,
   void NewsReceived(const TNewsOffer& news);
   void ShowNewsWindow(const TNewsOffer& news);
   // Steps of the above.
+  // Once the helper has ended: asks for it again (a prompt waits for the person).
+  void AskForHelperAgain();
   void StartIndexThread(engine::TDiskObject* volume);
   void WorkerTerminated(base::TThread* thread);
   // The roots of the listed volumes whose scan could not read them completely.
@@ -180,6 +186,7 @@ class TFrmRSMain : public classlib::TForm,
   bool no_volume_ticked_ = false;
   base::String no_readable_text_;  // why no volume can be searched, when none can
   bool shut_down_ = false;
+  bool helper_ended_ = false;
   TFixedFileInfo version_;
   TFormatSettings format_settings_;
   std::unique_ptr<TProgramSettings> settings_;

@@ -20,6 +20,9 @@ namespace vt::app {
 namespace {
 
 constexpr classlib::TColor kGrey = 0x808080;
+constexpr char16_t kHelperEndedText[] =
+    u"The volume helper has ended: changes on the volumes it served are no longer followed. "
+    u"The next search asks for it again.";
 
 engine::TDiskObject* VolumeOf(const direct::TVellCboxItem* item) {
   return item ? static_cast<engine::TDiskObject*>(item->Data()) : nullptr;
@@ -258,7 +261,22 @@ void TFrmRSMain::cbbkeywordLostFocus() {
 
 // Searching.
 
+void TFrmRSMain::HelperEnded() {
+  helper_ended_ = true;
+  env_.VolumeNote = ReadLangString(u"Message", u"HelperEnded", kHelperEndedText);
+  base::DebugOutput(base::ToUtf8(env_.VolumeNote));
+  if (status_runs_) ShowStatus(status_runs_);
+}
+
+void TFrmRSMain::AskForHelperAgain() {
+  if (!helper_ended_ || !env_.AskForHelperAgain) return;
+  helper_ended_ = false;
+  env_.VolumeNote = env_.AskForHelperAgain();
+  if (status_runs_) ShowStatus(status_runs_);
+}
+
 void TFrmRSMain::StartSearch() {
+  AskForHelperAgain();
   if (no_volume_ticked_) {
     ShowMessage(!no_readable_text_.empty() ? no_readable_text_
                                            : RefusalText(TSearchRefusal::kNoVolumeTicked));

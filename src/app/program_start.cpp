@@ -69,6 +69,7 @@ int ProgramMain(const std::vector<std::string>& arguments, StartPlatform& platfo
   platform.HoldRunningMarker();
   base::String note = VolumeAccess(platform);
   StartContext ctx(Utf16(arguments), delivery, std::move(note));
+  ctx.AskForHelperAgain = [&platform] { return VolumeAccess(platform); };
   return hook(ctx);
 }
 

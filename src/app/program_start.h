@@ -100,6 +100,9 @@ class StartContext {
   const base::String& VolumeNote() const { return volume_note_; }
   // Call once the main window's handle exists (on the main thread).
   void AttachWindow(win::HWND hwnd) { delivery_.Attach(hwnd); }
+  // Asks for the volume helper again, as the start did, and answers the new note (empty when
+  // the volumes can be read); for a helper that ended while the program runs.
+  std::function<base::String()> AskForHelperAgain;
 
  private:
   std::vector<base::String> arguments_;

@@ -1,6 +1,14 @@
 #include "app/system_start_platform.h"
 
+#include <fcntl.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <mutex>
+
 #include "base/debug_output.h"
+#include "base/dispatcher.h"
+#include "base/thread_start.h"
 #include "platform/shell/elevation.h"
 #include "platform/shell/error.h"
 #include "platform/shell/marker_lock.h"
@@ -31,7 +39,51 @@ void Report(bool done, const std::string& what) {
   if (!done) base::DebugOutput("Cannot " + what);
 }
 
+struct State {
+  std::mutex m;
+  std::function<void()> handler;
+  int unheard = 0;  // ends that came while there was no handler
+};
+
+State& TheState() {
+  static State* state = new State;  // lives to the end: a watcher may report as the process ends
+  return *state;
+}
+
+void Ended() {
+  State& s = TheState();
+  std::lock_guard lock(s.m);
+  if (!s.handler) {
+    ++s.unheard;
+    return;
+  }
+  base::Dispatcher::Main().Post(s.handler);
+}
+
+// A socket's end is seen without reading from it: the helper's records stay for their reader.
+void WaitForTheEnd(int fd) {
+  pollfd p{fd, 0, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
+
+void WatchHelperEnd(base::Fd sock) {
+  if (sock.get() < 0) return;
+  base::StartThread("volume helper end", [fd = sock.Release()] {
+    WaitForTheEnd(fd);
+    base::Fd(fd).Close();
+    Ended();
+  }).detach();
+}
+
+void OnHelperEnded(std::function<void()> handler) {
+  State& s = TheState();
+  std::lock_guard lock(s.m);
+  s.handler = std::move(handler);
+  for (; s.unheard > 0 && s.handler; --s.unheard) base::Dispatcher::Main().Post(s.handler);
+}
 
 bool SystemStartPlatform::HelperRunning() {
   return helper_.get() >= 0;
@@ -62,7 +114,10 @@ HelperAnswer SystemStartPlatform::AskForHelper(HelperRoute route) {
                                                  : shell::RunHelperPrompt();
   answer.started = sock.get() >= 0;
   Report(answer.started, "start the volume helper");
-  if (answer.started) answer.complete = volume::AttachVolumeHelper(std::move(sock)).complete;
+  if (!answer.started) return answer;
+  base::Fd end_watch(::fcntl(sock.get(), F_DUPFD_CLOEXEC, 0));
+  answer.complete = volume::AttachVolumeHelper(std::move(sock)).complete;
+  if (answer.complete) WatchHelperEnd(std::move(end_watch));
   return answer;
 }
 

@@ -4,10 +4,24 @@
 // window's name lives in the user's window registry.
 #pragma once
 
+#include <functional>
+
 #include "app/program_start.h"
 #include "base/fd.h"
 
 namespace vt::app {
+
+// The volume helper can end while the program runs (killed, crashed, its socket broken): the
+// devices it handed stay readable, but the changes of the volumes it watched are no longer
+// forwarded, so the window says so and asks for it again at the next search.
+//
+// Watches `sock`, a descriptor of the program's end of the socket to the helper, on a thread of
+// its own; when the helper's end closes, the handler of OnHelperEnded runs on the main thread.
+void WatchHelperEnd(base::Fd sock);
+
+// `handler` runs on the main thread once for every watched helper that ends, also for one that
+// ended before the handler was set.
+void OnHelperEnded(std::function<void()> handler);
 
 class SystemStartPlatform : public StartPlatform {
  public:

@@ -77,6 +77,7 @@ class MainWindowTest : public ::testing::Test {
     env.EndProcess = [this] { ++ended_; };
     env.EndProcessFailed = [this] { ++failed_; };
     env.CreateWebView = create_web_view_;
+    env.AskForHelperAgain = ask_for_helper_;
     window_ = app_->CreateForm<TFrmRSMain>(std::move(env));
     return window_;
   }
@@ -126,6 +127,7 @@ class MainWindowTest : public ::testing::Test {
   std::function<void(base::StringList&)> more_volumes_;
   bool only_unreadable_ = false;                                     // no volume to index
   std::function<std::unique_ptr<web::IWebView>()> create_web_view_;  // unset: no news window
+  std::function<base::String()> ask_for_helper_;                     // unset: never asked
   std::vector<std::unique_ptr<TDiskObject>> volumes_;
 };
 

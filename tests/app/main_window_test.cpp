@@ -52,6 +52,29 @@ TEST_F(MainWindowTest, BuildsItsMenusAndEnablesTheFileActionsByTheResults) {
   Close(w);
 }
 
+// A volume helper that ends while the window shows is named in the status line, and the next
+// search asks for it again, once; its answer is the status line's note from then on.
+TEST_F(MainWindowTest, AHelperThatEndedIsNamedAndAskedForAgainAtTheNextSearch) {
+  int asked = 0;
+  ask_for_helper_ = [&asked]() -> base::String { return ++asked == 1 ? u"" : u"refused"; };
+  TFrmRSMain* w = Open();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  w->HelperEnded();
+  EXPECT_EQ(w->lblinfo->GetText(),
+            u"Index Creating completed  The volume helper has ended: changes on the volumes it "
+            u"served are no longer followed. The next search asks for it again.");
+  w->cbbkeyword->SetText(u"txt");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. 5 files/folders found. ");
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_EQ(asked, 1);
+  Close(w);
+}
+
 TEST_F(MainWindowTest, WithNothingToIndexTheStatusSaysTheIndexIsReady) {
   only_unreadable_ = true;
   TFrmRSMain* w = Open();

@@ -1,8 +1,11 @@
 #include "app/program_start.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "app/system_start_platform.h"
@@ -227,6 +230,27 @@ TEST(ProgramMainOnThisSystem, ThreadedSecondStartBringsTheFirstWindowForwardAndE
             7);
   EXPECT_TRUE(hooked);
   shell::SetRuntimeRoot("");
+}
+
+// The helper's end is seen without reading its socket (its records stay for their reader) and
+// reported on the main thread.
+TEST(HelperEnd, AHelperThatClosesItsEndIsReportedOnTheMainThread) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+  base::Fd ours(pair[0]), helper(pair[1]);
+  int ended = 0;
+  OnHelperEnded([&ended] { ++ended; });
+  WatchHelperEnd(base::Fd(::fcntl(ours.get(), F_DUPFD_CLOEXEC, 0)));
+  ASSERT_EQ(::send(helper.get(), "record", 6, 0), 6);
+  helper.Close();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto& main = base::Dispatcher::Main();
+  while (ended == 0 && std::chrono::steady_clock::now() < until)
+    if (main.ProcessMessages() == 0) main.WaitForWork(10);
+  EXPECT_EQ(ended, 1);
+  char record[16];
+  EXPECT_EQ(::recv(ours.get(), record, sizeof record, 0), 6);
+  OnHelperEnded(nullptr);
 }
 
 }  // namespace
