@@ -14,7 +14,7 @@
 // and no process running as root does. Afterwards every file and folder the program made in the
 // account's settings, state and runtime folders is the account's, files mode 0600 and folders
 // 0700.
-// Needs root, useradd, runuser, sudo, losetup, ntfs-3g and this build's helper installed by
+// Needs root, useradd, runuser, sudo, losetup, ntfs-3g and the helper installed by
 // scripts/setup.sh; skips (exit 0, with the reason) without them, or when the machine already
 // has a task folder of the program's.
 #include <grp.h>
@@ -502,8 +502,9 @@ int main() {
       return 0;
     }
   }
-  if (ReadFile(kHelper) != ReadFile(VT_HELPER)) {
-    std::printf("skipped: %s is not this build's helper; run scripts/setup.sh --helper\n", kHelper);
+  // The release build's, as ./test.sh installs it: the sanitizer builds' programs use it too.
+  if (!fs::exists(kHelper)) {
+    std::printf("skipped: %s is not installed; run scripts/setup.sh\n", kHelper);
     return 0;
   }
   if (fs::exists(kTaskFolder)) {
