@@ -9,6 +9,7 @@ if [ ! -f build/release/build.ninja ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build build/release --target velltarvik
-# The program starts only the installed helper: this build's, once it is built.
-./scripts/setup.sh --helper
+# The program starts only the installed helper: this build's, once it is built. Without it the
+# window still opens, and its status line says why volumes that need root cannot be read.
+./scripts/setup.sh --helper || echo "run.sh: the volume helper could not be installed"
 exec ./build/release/velltarvik "$@"
