@@ -139,6 +139,8 @@ void ReplaceFileAtomically(const String& path, std::string_view bytes) {
   std::string temp;
   Fd fd(CreateTemporary(dir.get(), leaf, temp));
   if (fd.get() < 0) throw Error(WithOsError("Unable to write to " + name, errno));
+  // A copy keeps the temporary file's lock (see CreateTemporary) until it has been renamed.
+  Fd lock_holder(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
   // Each step runs only when the ones before it succeeded; the first failure's reason is kept.
   int err = 0;
   auto step = [&err](bool done) {
