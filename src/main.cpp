@@ -21,6 +21,7 @@
 #include "app/version.h"
 #include "base/debug_output.h"
 #include "base/dispatcher.h"
+#include "base/invoking_user.h"
 #include "base/user_folders.h"
 #include "classlib/application.h"
 #include "crash/capture/program_steps.h"
@@ -107,14 +108,15 @@ int main(int argc, char** argv) {
   // Started as root for a user, the root side becomes the volume helper before any argument is
   // looked at and anything of the program (its crash reporter included) starts; the rest runs
   // as the user.
-  const bool started_as_root = ::geteuid() == 0;
+  const bool root_for_a_user = ::geteuid() == 0 && vt::base::InvokingUser();
   vt::base::Fd helper = vt::app::SplitRootStart();
   // Started again as the presenter of a running copy: nothing else of the program starts. The
-  // program starts its presenter as its own user, so a presenter started as root was started by
-  // someone else: it would show windows as root.
+  // program starts its presenter as its own user, never through sudo or pkexec, so a presenter
+  // started as root for a user was started by someone else. (Root's own session shows its
+  // windows as root, its presenter's too.)
   if (auto fd = vt::win::PresenterSocketArgument(argc, argv)) {
-    if (started_as_root) {
-      std::fputs("Vell Tarvik: the presenter is not started as root.\n", stderr);
+    if (root_for_a_user) {
+      std::fputs("Vell Tarvik: the presenter is not started as root for a user.\n", stderr);
       return 1;
     }
     return vt::win::RunPresenter(*fd, PresenterDialogs());

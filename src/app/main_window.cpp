@@ -81,7 +81,6 @@ TFrmRSMain::~TFrmRSMain() {
   while (!index_threads_.empty())
     if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
   dispatcher.Forget(this);
-  dispatcher.ForgetCalls(this);
   // The window goes while this window's own part is whole: a child that loses the focus as
   // its window goes (the keyword box) still reaches handlers that exist.
   DestroyHandle();
@@ -177,16 +176,11 @@ void TFrmRSMain::FormCreate() {
       std::_Exit(1);
     }
   };
-  // Said once the window's turn comes: a save may fail while the window is still being made.
-  // At the end there is no window left to say it in; the debug output has it.
+  // Said in the status line, which waits for nobody: a save may fail at every start (a settings
+  // folder the user may not write). At the end there is no window left; the debug output has it.
   hooks.save_failed = [this](const base::String& message) {
-    if (shut_down_) return;
-    base::Dispatcher::Main().Post(
-        [this, message] {
-          wmsg1->Execute(ReadLangString(u"Translation", u"Information", u"Information"), message,
-                         skin::TMessageKind::mtError, {skin::TMessageButton::mbOK});
-        },
-        this);
+    save_note_ = message;
+    if (status_runs_) ShowStatus(status_runs_);
   };
   settings_ = std::make_unique<TProgramSettings>(env_.ProgramFolder, *env_.Services, hooks,
                                                  env_.ConfigFolder);
@@ -321,6 +315,7 @@ void TFrmRSMain::ShowStatus(std::function<std::vector<TStatusRun>()> runs) {
   lblinfo->Clear();
   std::vector<TStatusRun> shown = status_runs_();
   if (!env_.VolumeNote.empty()) shown.push_back(VolumeNoteRun(env_.VolumeNote));
+  if (!save_note_.empty()) shown.push_back(VolumeNoteRun(save_note_));
   for (const TStatusRun& run : shown) {
     direct::TFontInfo info;
     info.Color = run.Color;

@@ -187,6 +187,8 @@ class TFrmRSMain : public classlib::TForm,
   base::String no_readable_text_;  // why no volume can be searched, when none can
   bool shut_down_ = false;
   bool helper_ended_ = false;
+  // Why the settings could not be saved; shown after the status line's text.
+  base::String save_note_;
   TFixedFileInfo version_;
   TFormatSettings format_settings_;
   std::unique_ptr<TProgramSettings> settings_;

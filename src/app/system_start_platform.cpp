@@ -104,9 +104,14 @@ bool SystemStartPlatform::TaskExists(base::StringView name, base::StringView fol
 
 HelperAnswer SystemStartPlatform::AskForHelper(HelperRoute route) {
   HelperAnswer answer;
-  // The split start checked the helper before it ran it as root.
+  // The split start checked the helper before it ran it as root. The task names its program
+  // without regard to case, so what sudo runs is the task's own path.
   if (route != HelperRoute::kRunning) {
-    answer.refused = shell::WhyNotRootOnly(shell::VolumeHelperPath());
+    std::string path = shell::VolumeHelperPath();
+    if (route == HelperRoute::kTask)
+      if (std::optional<shell::ExecAction> action = shell::FindTaskAction(kSkipUacTaskPath))
+        path = action->path;
+    answer.refused = shell::WhyNotRootOnly(path);
     if (!answer.refused.empty()) return answer;
   }
   base::Fd sock = route == HelperRoute::kRunning ? std::move(helper_)

@@ -51,33 +51,6 @@ class MainWindowBoxes : public MainWindowTest {
   }
 };
 
-// A settings save that fails (here: a link in the file's place, which is never written through)
-// is said in a message once the window's turn comes.
-TEST_F(MainWindowBoxes, AFailedSettingsSaveIsSaid) {
-  dir_.Write("real.ini", "[Settings]\r\nMsgID=1\r\n");
-  std::filesystem::create_symlink(dir_.Path() / "real.ini", dir_.Path() / "config.ini");
-  base::String shown;
-  TFrmRSMain* w = nullptr;
-  bool stop = false;
-  // Looks from the message loop until the box shows (it waits in its own loop).
-  std::function<void()> look = [&] {
-    if (stop) return;
-    if (w && w->wmsg1->Form() && w->wmsg1->Form()->Visible()) {
-      shown = w->wmsg1->Text();
-      w->wmsg1->Form()->SetModalResult(1);
-    } else {
-      After(10, look);
-    }
-  };
-  After(10, look);
-  w = Open();  // its settings store the language they detected
-  EXPECT_TRUE(Pump([&] { return !shown.empty(); }));
-  stop = true;
-  EXPECT_TRUE(shown.starts_with(u"The settings could not be saved: ")) << base::ToUtf8(shown);
-  EXPECT_EQ(dir_.Read("real.ini"), "[Settings]\r\nMsgID=1\r\n");
-  Close(w);
-}
-
 TEST_F(MainWindowBoxes, TicksFollowTheDriveRules) {
   TFrmRSMain* w = Open();
   // An unsupported volume cannot be ticked; the box's text stays.

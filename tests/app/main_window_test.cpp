@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "base/ini_file.h"
@@ -72,6 +73,20 @@ TEST_F(MainWindowTest, AHelperThatEndedIsNamedAndAskedForAgainAtTheNextSearch) {
   w->StartSearch();
   ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
   EXPECT_EQ(asked, 1);
+  Close(w);
+}
+
+// A settings save that fails (here: a link in the file's place, never written through) is said
+// in the status line, which waits for nobody: such a save may fail at every start.
+TEST_F(MainWindowTest, AFailedSettingsSaveIsSaidInTheStatusLine) {
+  dir_.Write("real.ini", "[Settings]\r\nMsgID=1\r\n");
+  std::filesystem::create_symlink(dir_.Path() / "real.ini", dir_.Path() / "config.ini");
+  TFrmRSMain* w = Open();  // its settings store the language they detected
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  EXPECT_TRUE(w->lblinfo->GetText().starts_with(
+      u"Index Creating completed  The settings could not be saved: Unable to write to "))
+      << base::ToUtf8(w->lblinfo->GetText());
+  EXPECT_EQ(dir_.Read("real.ini"), "[Settings]\r\nMsgID=1\r\n");
   Close(w);
 }
 

@@ -232,6 +232,27 @@ TEST(ProgramMainOnThisSystem, ThreadedSecondStartBringsTheFirstWindowForwardAndE
   shell::SetRuntimeRoot("");
 }
 
+// What sudo would run as root for the task is the task's own path: a file there that a user could
+// replace is never started, and the status line says why.
+TEST(SystemStartPlatform, ATaskNamingAProgramAUserCouldReplaceIsNotRun) {
+  test::TempDir store;
+  shell::SetTaskRoot(store.Path().string());
+  std::filesystem::create_directories(store.Path() / "Orvane");
+  store.Write("helper", "#!/bin/sh\n");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(store.Path("helper").c_str(), 54321, 54321), 0);
+  }
+  store.Write("Orvane/VTKSkipUAC.task",
+              "[Action1]\nType=Exec\nPath=" + store.Path("helper") + "\n");
+  SystemStartPlatform platform;
+  HelperAnswer answer = platform.AskForHelper(HelperRoute::kTask);
+  shell::SetTaskRoot("");
+  EXPECT_FALSE(answer.started);
+  EXPECT_NE(answer.refused.find(" is not root's"), std::string::npos) << answer.refused;
+  EXPECT_NE(VolumeNoteText(HelperRoute::kTask, answer).find(u"run scripts/setup.sh"),
+            base::String::npos);
+}
+
 // The helper's end is seen without reading its socket (its records stay for their reader) and
 // reported on the main thread.
 TEST(HelperEnd, AHelperThatClosesItsEndIsReportedOnTheMainThread) {

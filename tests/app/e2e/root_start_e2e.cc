@@ -1,6 +1,6 @@
-// A start as root looks at no argument before it splits, and the crash reporter's presenter,
-// which the program starts as its own user, is refused as root: alone (root's own session) and
-// for a user (as sudo does), where the user's side, not root, refuses it.
+// A start as root for a user (as sudo does) splits before it looks at any argument, and refuses
+// the crash reporter's presenter, which the program starts as its own user and never through
+// sudo; root's own session, whose windows are root's, keeps its presenter.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -38,22 +38,25 @@ int RunPresenterStart(const std::vector<std::string>& env, const std::string& lo
   return status;
 }
 
-TEST(RootStart, ThePresenterIsRefusedAsRoot) {
+TEST(RootStart, ThePresenterIsRefusedAsRootForAUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "starting the program as root needs root";
   if (!::getpwuid(kNobody)) GTEST_SKIP() << "there is no account " << kNobody;
   vt::test::TempDir dir;
   const struct {
     const char* label;
     std::vector<std::string> env;
+    bool refused;
   } cases[] = {
-      {"root's own start", {"PATH=/usr/bin:/bin", "VT_RUNTIME_DIR=" + dir.Path("run")}},
-      {"root for a user", {"PATH=/usr/bin:/bin", "SUDO_UID=" + std::to_string(kNobody)}},
+      {"root for a user", {"PATH=/usr/bin:/bin", "SUDO_UID=" + std::to_string(kNobody)}, true},
+      // Without a display the presenter then ends at once, as it would for the program.
+      {"root's own session", {"PATH=/usr/bin:/bin", "VT_RUNTIME_DIR=" + dir.Path("run")}, false},
   };
   for (const auto& c : cases) {
     const std::string log = dir.Path("log");
     EXPECT_EQ(RunPresenterStart(c.env, log), 1) << c.label;
-    EXPECT_NE(vt::test::ReadFile(log).find("the presenter is not started as root"),
-              std::string::npos)
+    EXPECT_EQ(vt::test::ReadFile(log).find("the presenter is not started as root for a user") !=
+                  std::string::npos,
+              c.refused)
         << c.label << ": " << vt::test::ReadFile(log);
   }
 }
