@@ -104,9 +104,8 @@ install_volume_helper() {
 # old action, which ran a checkout's whole program as root with the user's display, is taken
 # away.
 install_polkit_action() {
-  local file xml_path wanted
+  local file wanted
   file=/usr/share/polkit-1/actions/org.velltarvik.volumes.policy
-  xml_path="$HELPER"
   wanted="$(cat <<POLICY
 <?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE policyconfig PUBLIC "-//freedesktop//DTD PolicyKit Policy Configuration 1.0//EN"
@@ -121,7 +120,7 @@ install_polkit_action() {
       <allow_inactive>auth_admin</allow_inactive>
       <allow_active>auth_admin_keep</allow_active>
     </defaults>
-    <annotate key="org.freedesktop.policykit.exec.path">$xml_path</annotate>
+    <annotate key="org.freedesktop.policykit.exec.path">$HELPER</annotate>
   </action>
 </policyconfig>
 POLICY
