@@ -15,6 +15,7 @@
 #include "crash/core/auto_action.h"
 #include "crash/core/process_threads.h"
 #include "crash/core/temp_folder.h"
+#include "crash/core/thread_names.h"
 #include "crash/delivery/report_file.h"
 #include "crash/delivery/report_send.h"
 #include "crash/ui/restart.h"
@@ -250,6 +251,7 @@ void StartBackgroundSend(HandledException& h, const std::string& report,
   JoinSend(h);
   std::shared_ptr<TIQEException> keep = h.e;
   std::thread send([keep, settings, report, channels, write_screenshot] {
+    const ScopedThreadName name(u"qelExcept - SendThread");
     ReportSendRequest request;
     request.report = report;
     request.write_screenshot = write_screenshot;

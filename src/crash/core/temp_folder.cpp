@@ -9,28 +9,35 @@
 
 #include "base/fd.h"
 #include "base/text.h"
+#include "base/user_folders.h"
 #include "crash/core/module_paths.h"
 #include "crash/core/qel_paths.h"
 
 namespace vt::crash {
 namespace {
 
-// A folder others cannot rename our folder out of: owned by root or by us, and sticky when
-// others may write to it.
-bool IsSafeParent(const std::string& path) {
+// A folder only this process's user can write to: nobody else can plant, rename or take a name
+// in it first. A shared folder such as /tmp is never used, whatever its sticky bit says.
+bool IsPrivateParent(const std::string& path) {
   struct stat st {};
   if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return false;
-  if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The user's runtime or temp folder when it is private, else the program's folder in the user's
+// state home (private, made when missing).
 std::string TempParent() {
   for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
     const char* v = std::getenv(name);
-    if (v != nullptr && IsSafeParent(v)) return v;
+    if (v != nullptr && IsPrivateParent(v)) return v;
   }
-  return IsSafeParent("/tmp") ? "/tmp" : "";
+  try {
+    const std::string state = base::UserStateFolder();
+    return IsPrivateParent(state) ? state : "";
+  } catch (...) {
+    return "";
+  }
 }
 
 std::string ProgramName() {
