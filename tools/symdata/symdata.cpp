@@ -10,6 +10,7 @@
 //   symdata --check <first> <final>     fails when the code of <final> does not lie where it
 //                                       lay in <first>, the program the data was made from
 #include <cxxabi.h>
+#include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -33,6 +34,19 @@ using vt::crash::SymbolFunction;
 using vt::crash::SymbolLine;
 using vt::crash::SymbolTables;
 using vt::crash::SymbolUnit;
+
+// A line-table row of a source file, kept with its file's name until the units are known.
+struct SourceRow {
+  uint64_t address;
+  int line;
+  std::string file;
+};
+
+// The code of one function, named after the source file that defines it.
+struct FunctionRange {
+  uint64_t start, end;
+  std::string file;
+};
 
 struct ElfFile {
   int fd = -1;
@@ -117,10 +131,11 @@ bool IsSource(const std::string& name) {
   return false;
 }
 
-// The unit's own lines (rows of code inlined from headers are left to the line before them) and,
-// for a unity unit, the ranges of the sources it includes.
-void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& lines,
-               std::vector<SymbolUnit>* units) {
+// The rows of source files (the unit's own file, or the sources a unity unit includes) and, for
+// a unity unit, the ranges of the sources it includes as its rows show them; rows of headers
+// between them go to the source before.
+void UnitRows(Dwarf_Die* cu, const std::string& name, std::vector<SourceRow>& rows,
+              std::vector<SymbolUnit>* units) {
   Dwarf_Lines* table = nullptr;
   size_t count = 0;
   if (dwarf_getsrclines(cu, &table, &count) != 0) return;
@@ -131,8 +146,8 @@ void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& 
   bool in_sequence = false;
   auto close = [&](Dwarf_Addr end) {
     if (units != nullptr && !open_name.empty() && end > open_start)
-      units->push_back({static_cast<uint32_t>(open_start),
-                        static_cast<uint32_t>(end - open_start), open_name});
+      units->push_back(
+          {static_cast<uint32_t>(open_start), static_cast<uint32_t>(end - open_start), open_name});
     open_name.clear();
   };
   for (size_t i = 0; i < count; ++i) {
@@ -149,25 +164,85 @@ void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& 
       continue;
     }
     const std::string file = BaseName(dwarf_linesrc(row, nullptr, nullptr));
-    const bool own = units != nullptr ? file != name && IsSource(file) : file == name;
+    const bool included = units != nullptr && file != name && IsSource(file);
+    const bool own = units != nullptr ? included : file == name;
     if (units != nullptr && !in_sequence && !own && !last_name.empty()) {
       open_name = last_name;
       open_start = address;
     }
     in_sequence = true;
-    if (!own) continue;
-    if (units != nullptr && file != open_name) {
+    if (!own && !IsSource(file)) continue;
+    if (included && file != open_name) {
       close(address);
       open_name = last_name = file;
       open_start = address;
     }
-    if (line > 0) lines.push_back({static_cast<uint32_t>(address), line});
+    if (line > 0) rows.push_back({address, line, file});
   }
 }
+
+// The functions whose definition lies in a source file, with their code ranges. A unity unit's
+// line table alone cannot tell which source a function belongs to: its code may lie anywhere
+// among the other sources' code, and its first rows may be a header's.
+void CollectFunctions(Dwarf_Die* die, std::vector<FunctionRange>& out) {
+  Dwarf_Die child;
+  if (dwarf_child(die, &child) != 0) return;
+  do {
+    const int tag = dwarf_tag(&child);
+    if (tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block) continue;
+    if (tag == DW_TAG_subprogram) {
+      const char* decl = dwarf_decl_file(&child);
+      const std::string file = BaseName(decl);
+      Dwarf_Addr base = 0, start = 0, end = 0;
+      ptrdiff_t offset = 0;
+      if (decl != nullptr && IsSource(file))
+        while ((offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0)
+          if (end > start && start != 0) out.push_back({start, end, file});
+    }
+    CollectFunctions(&child, out);
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
+// Lays the functions' ranges over the units: where a function lies, its own source is the unit.
+void OverlayFunctions(std::vector<SymbolUnit>& units, std::vector<FunctionRange> functions) {
+  std::sort(functions.begin(), functions.end(),
+            [](const FunctionRange& a, const FunctionRange& b) { return a.start < b.start; });
+  std::vector<SymbolUnit> out;
+  for (const SymbolUnit& u : units) {
+    uint64_t from = u.start;
+    const uint64_t end = uint64_t(u.start) + u.length;
+    auto f = std::lower_bound(functions.begin(), functions.end(), from,
+                              [](const FunctionRange& r, uint64_t a) { return r.end <= a; });
+    for (; f != functions.end() && f->start < end; ++f) {
+      if (f->start > from)
+        out.push_back(
+            {static_cast<uint32_t>(from), static_cast<uint32_t>(f->start - from), u.name});
+      from = std::max(from, f->end);
+    }
+    if (from < end)
+      out.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(end - from), u.name});
+  }
+  for (const FunctionRange& f : functions)
+    out.push_back({static_cast<uint32_t>(f.start), static_cast<uint32_t>(f.end - f.start), f.file});
+  units = std::move(out);
+}
+
+// The unit holding an address, in a list sorted by start whose ranges do not overlap.
+const SymbolUnit* UnitAt(const std::vector<SymbolUnit>& units, uint64_t address) {
+  auto u = std::upper_bound(units.begin(), units.end(), address,
+                            [](uint64_t a, const SymbolUnit& x) { return a < x.start; });
+  if (u == units.begin()) return nullptr;
+  --u;
+  return address < uint64_t(u->start) + u->length ? &*u : nullptr;
+}
+
+void MergeUnits(std::vector<SymbolUnit>& units);
 
 void ReadDwarf(Elf* elf, SymbolTables& t) {
   Dwarf* dw = dwarf_begin_elf(elf, DWARF_C_READ, nullptr);
   if (dw == nullptr) return;
+  std::vector<SourceRow> rows;
+  std::vector<FunctionRange> functions;
   Dwarf_Off offset = 0, next = 0;
   size_t header = 0;
   while (dwarf_nextcu(dw, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
@@ -175,15 +250,26 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
     if (dwarf_offdie(dw, offset + header, &cu) != nullptr) {
       const std::string name = BaseName(dwarf_diename(&cu));
       if (IsUnityUnit(name)) {
-        UnitLines(&cu, name, t.lines, &t.units);
+        UnitRows(&cu, name, rows, &t.units);
       } else {
         UnitRanges(&cu, name, t.units);
-        UnitLines(&cu, name, t.lines, nullptr);
+        UnitRows(&cu, name, rows, nullptr);
       }
+      CollectFunctions(&cu, functions);
     }
     offset = next;
   }
   dwarf_end(dw);
+  MergeUnits(t.units);
+  OverlayFunctions(t.units, std::move(functions));
+  MergeUnits(t.units);
+  // A unit's lines are the rows of its own file: code inlined from a header or from another
+  // source keeps the line of the statement it stands in.
+  for (const SourceRow& r : rows) {
+    const SymbolUnit* unit = UnitAt(t.units, r.address);
+    if (unit != nullptr && unit->name == r.file)
+      t.lines.push_back({static_cast<uint32_t>(r.address), r.line});
+  }
 }
 
 // Ranges of one unit that only alignment padding separates become one.
@@ -217,7 +303,6 @@ void MarkHeaderFunctions(SymbolTables& t) {
 }
 
 void Tidy(SymbolTables& t) {
-  MergeUnits(t.units);
   MarkHeaderFunctions(t);
   std::stable_sort(t.lines.begin(), t.lines.end(),
                    [](const SymbolLine& a, const SymbolLine& b) { return a.address < b.address; });

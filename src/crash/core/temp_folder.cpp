@@ -55,8 +55,7 @@ std::string FolderPath(const std::string& temp, const std::string& program_name)
 base::Fd OpenOwnFolder(const std::string& path) {
   base::Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid())
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
     return base::Fd(-1);
   if ((st.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0) return base::Fd(-1);
   return fd;
@@ -74,9 +73,13 @@ std::u16string QelTempFolderIn(const std::string& temp, const std::string& progr
   return base::FromUtf8(path + "/");
 }
 
-std::u16string GetQelTempFolder() { return QelTempFolderIn(TempParent(), ProgramName()); }
+std::u16string GetQelTempFolder() {
+  return QelTempFolderIn(TempParent(), ProgramName());
+}
 
-void ClearQelTempFolder() { ClearQelTempFolderIn(TempParent(), ProgramName()); }
+void ClearQelTempFolder() {
+  ClearQelTempFolderIn(TempParent(), ProgramName());
+}
 
 void ClearQelTempFolderIn(const std::string& temp, const std::string& program_name) {
   if (temp.empty() || program_name.empty()) return;

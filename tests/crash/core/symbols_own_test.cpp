@@ -112,5 +112,46 @@ TEST(OwnSymbolData, AProgramWithoutDebugInformationKeepsItsFunctionNames) {
   EXPECT_NE(std::find(names.begin(), names.end(), "main"), names.end());
 }
 
+// The build tool on a program whose two sources compile as one unit: each function's every
+// address is named with its own source, and its lines are that source's, also where the other
+// source's helper was inlined into it (see fixtures/unity for the lines each file's functions
+// hold).
+TEST(OwnSymbolData, EachFunctionOfAUnityUnitIsNamedWithItsOwnSource) {
+  std::ifstream in(VT_SYMDATA_UNITY, std::ios::binary);
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TMapFile map;
+  ASSERT_TRUE(ReadDebugInfoStream(map, data));
+  struct Expected {
+    const char* function;
+    const char* unit;
+    int first_line, last_line;
+  };
+  const Expected table[] = {
+      {"FirstRecord(int)", "first_source.cc", 5, 17},
+      {"FirstFunction(int)", "first_source.cc", 5, 17},
+      {"SecondFunction(int)", "second_source.cc", 5, 20},
+      {"main", "second_source.cc", 5, 20},
+  };
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.function);
+    const auto p = std::find_if(map.Publics.begin(), map.Publics.end(),
+                                [&](const MapPublic& m) { return m.Name == e.function; });
+    ASSERT_NE(p, map.Publics.end());
+    const auto next = std::find_if(map.Publics.begin(), map.Publics.end(),
+                                   [&](const MapPublic& m) { return m.Address > p->Address; });
+    const uint64_t end = next != map.Publics.end() ? next->Address : p->Address + 4096;
+    uint64_t address = p->Address;
+    // Up to the padding behind the function, which no unit holds.
+    for (; address < end && map.SegmentAtAddress(true, address).Found; ++address) {
+      EXPECT_EQ(map.SegmentAtAddress(true, address).Name, e.unit) << std::hex << address;
+      uint64_t following = 0;
+      const int line = map.LineAtAddress(address, following);
+      EXPECT_GE(line, e.first_line) << std::hex << address;
+      EXPECT_LE(line, e.last_line) << std::hex << address;
+    }
+    EXPECT_GT(address, p->Address + 8);
+  }
+}
+
 }  // namespace
 }  // namespace vt::crash
