@@ -88,7 +88,7 @@ bool IsServiceThreadName(const std::u16string& name) {
   return name == u"-" || name == u"qelExcept - AntiFreezeThread" ||
          name == u"qelExcept - HandleExceptionThread" ||
          name == u"qelExcept - TraceProcessThread" || name == u"qelExcept - CompletionThread" ||
-         name == u"qelExcept - SendThread";
+         name == u"qelExcept - SendThread" || name == u"qelExcept - SessionEndThread";
 }
 
 }  // namespace

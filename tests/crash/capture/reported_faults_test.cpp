@@ -29,6 +29,8 @@
 #include "crash/capture/thread_wrapper.h"
 #include "crash/core/qe_exception.h"
 #include "crash/core/qe_settings.h"
+#include "crash/core/settings_modules.h"
+#include "crash/core/settings_stream_builder.h"
 #include "fault_code.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
@@ -192,6 +194,39 @@ TEST(ReportedFaults, AFaultOnTheHandlerThreadIsNotReportedAndEndsTheProcessWithI
   EXPECT_NE(result.output.find("qelExcept: the crash reporter's own thread failed with signal 11"),
             std::string::npos)
       << result.output;
+}
+
+// A box that is up until the session ends: it asks for the end itself, as a logout would.
+class BoxLeftUnanswered : public Presentation {
+ public:
+  bool ShowBox(TIQEException&, int) override {
+    kill(getpid(), SIGTERM);
+    for (;;) pause();
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override {
+    return std::nullopt;
+  }
+};
+
+TEST(ReportedFaults, TheEndOfTheSessionWhileTheBoxIsUpLeavesTheReport) {
+  VT_SKIP_UNDER_SANITIZERS();
+  vt::test::TempDir dir;
+  const std::string file = dir.Path("bugreport.txt");
+  auto result = RunInChild([&] {
+    SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
+      return testing::StreamBuilder()
+          .Bool("AutoSave", true)
+          .Bool("AutoSaveIfNotSent", true)
+          .Text("BugRepFile", file)
+          .End();
+    });
+    InstallReporter();
+    static BoxLeftUnanswered box;
+    SetPresentation(&box);
+    base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+  });
+  EXPECT_TRUE(KilledBy(result, SIGTERM)) << result.status << result.output;
+  EXPECT_NE(dir.Read("bugreport.txt").find("thrown deep."), std::string::npos);
 }
 
 // Sends a signal from another process: to one thread, or (thread 0) to the process.
