@@ -1,5 +1,7 @@
 #include "crash/core/process_threads.h"
 
+#include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -8,15 +10,20 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "crash/core/elf_symbols.h"
 #include "crash/core/memory_image.h"
 #include "crash/core/stack_symbols.h"
 #include "crash/core/thread_names.h"
@@ -44,6 +51,67 @@ TEST(ProcessThreads, DisassemblesTheFunctionOfALocation) {
   const auto location = reinterpret_cast<uint64_t>(&getpid);
   const std::string listing = threads.Disassembly(location, location, 0);
   EXPECT_NE(listing.find("ret"), std::string::npos) << listing;
+}
+
+// A fault in a function its library does not export: the walk knows no function there, and the
+// listing starts at the nearest symbol of the library's own tables, or, where those are stripped,
+// at the fault address named by its offset in the library.
+TEST(ProcessThreads, DisassemblesCodeALibraryDoesNotExport) {
+  struct Case {
+    const char* library;
+    std::string title;  // the listing's first line; "+" stands for the offset
+  };
+  const Case cases[] = {
+      {VT_HIDDEN_SAMPLE, "public hidden_sum_of_squares"},
+      {VT_HIDDEN_STRIPPED, "public +"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    void* library = dlopen(c.library, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto where = reinterpret_cast<void* (*)()>(dlsym(library, "hidden_function_address"));
+    ASSERT_NE(where, nullptr);
+    const auto function = reinterpret_cast<uint64_t>(where());
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(function), &info), 0);
+    const uint64_t fault = function + 4;
+    const std::string listing = ProcessThreads().Disassembly(0, fault, 0);
+    const std::string first = listing.substr(0, listing.find("\r\n"));
+    if (c.title == "public +") {
+      const std::string file = std::filesystem::path(c.library).filename();
+      std::ostringstream offset;
+      offset << std::hex << fault - reinterpret_cast<uint64_t>(info.dli_fbase);
+      EXPECT_EQ(first, "public +$" + offset.str() + " in " + file);
+    } else {
+      EXPECT_EQ(first, c.title);
+    }
+    std::ostringstream marked;  // the fault's line
+    marked << std::hex << std::setw(16) << std::setfill('0') << fault << " > ";
+    EXPECT_NE(listing.find(marked.str()), std::string::npos) << listing;
+    dlclose(library);
+  }
+}
+
+// The tables are read from the file with every offset checked: a cut or damaged file names
+// nothing it does not hold, and never reads past its end.
+TEST(ProcessThreads, ASymbolTableIsReadWithoutTrustingTheFile) {
+  std::ifstream in(VT_HIDDEN_SAMPLE, std::ios::binary);
+  const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(whole.size(), 64u);
+  std::string name;
+  uint64_t start = 0, size = 0;
+  ASSERT_TRUE(NearestSymbolInElf(whole, 0x100000, name, start, size));
+  for (size_t cut : {size_t(0), size_t(10), size_t(64), whole.size() / 2, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    name.clear();
+    if (NearestSymbolInElf(whole.substr(0, cut), 0x100000, name, start, size)) {
+      EXPECT_FALSE(name.empty());
+    }
+  }
+  std::string damaged = whole;
+  const uint64_t far = ~uint64_t(0) - 8;
+  std::memcpy(damaged.data() + offsetof(Elf64_Ehdr, e_shoff), &far, sizeof far);
+  EXPECT_FALSE(NearestSymbolInElf(damaged, 0x100000, name, start, size));
 }
 
 // Threads parked in the C library (which keeps no frame pointer) under known functions of this
