@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iterator>
 #include <map>
@@ -116,7 +117,8 @@ TEST(ProcessThreads, ASymbolTableIsReadWithoutTrustingTheFile) {
 
 // Threads parked in the C library (which keeps no frame pointer) under known functions of this
 // program, with return addresses that earlier calls left in the stack: below the live frames, and
-// in the uninitialised room of a live frame between two frames of the chain. Each thread's walk
+// in the uninitialised room of a live frame between two frames of the chain; and one started
+// through a wrapper, waiting in a library call reached through a pointer. Each thread's walk
 // holds its own functions of this program, frame for frame, and nothing of earlier calls or of
 // another thread; gdb, where the machine has it, sees the same frames.
 struct Parking {
@@ -124,6 +126,7 @@ struct Parking {
   std::condition_variable changed;
   bool released = false;
   std::atomic<uint32_t> parked{0};
+  int pipe[2] = {-1, -1};  // a reader waits on it
 };
 
 __attribute__((noinline)) void ParkHere(Parking& p) {
@@ -163,13 +166,39 @@ __attribute__((noinline)) void OuterOfResidue(Parking& p) {
   asm volatile("");
 }
 
+// A thread that waits in a library call it reaches through a pointer, started the way the
+// program starts its threads: a wrapper that registers it (leaving what its own calls left in the
+// stack) and runs the routine through a std::function.
+ssize_t (*volatile g_read_through)(int, void*, size_t) = &read;
+__attribute__((noinline)) void ReadsThroughAPointer(Parking& p) {
+  char byte = 0;
+  p.parked.fetch_add(1);
+  g_read_through(p.pipe[0], &byte, 1);
+  asm volatile("");
+}
+__attribute__((noinline)) void OuterOfReading(Parking& p) {
+  ReadsThroughAPointer(p);
+  asm volatile("");
+}
+__attribute__((noinline)) void WrapsLikeTheProgram(const std::function<void()>& routine) {
+  ThreadNameUpdate update;
+  update.name = u"qa reader";
+  SetThreadNameEntry(CurrentThreadId(), update);
+  (void)ThreadDisplayName(CurrentThreadId(), true);
+  routine();
+  SetThreadNameEntry(CurrentThreadId(), {});
+  asm volatile("");
+}
+
 struct ParkedCase {
   void (*outer)(Parking&);
   std::vector<std::string> functions;  // of those above, innermost first
+  bool wrapped = false;                // started through WrapsLikeTheProgram
 };
 const ParkedCase kParkedCases[] = {
     {OuterOfParking, {"ParkHere", "CallsParkHere", "OuterOfParking"}},
     {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue"}},
+    {OuterOfReading, {"ReadsThroughAPointer", "OuterOfReading", "WrapsLikeTheProgram"}, true},
 };
 
 bool Sleeping(uint32_t id) {
@@ -182,9 +211,10 @@ bool Sleeping(uint32_t id) {
 // The functions of this test that a stack may show, by the names the symbol data gives them;
 // empty for any other (the thread's start, and what a build without inlining adds around it).
 std::string KnownName(const std::string& function) {
-  static const char* const known[] = {"ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",
-                                      "OuterOfParking", "LeavesResidue",       "ParksWithRoom",
-                                      "OuterOfResidue", "ParkedThreads::SetUp"};
+  static const char* const known[] = {
+      "ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",   "OuterOfParking",
+      "LeavesResidue",  "ParksWithRoom",       "OuterOfResidue",      "ReadsThroughAPointer",
+      "OuterOfReading", "WrapsLikeTheProgram", "ParkedThreads::SetUp"};
   for (const char* name : known)
     if (function.starts_with(std::string("vt::crash::(anonymous namespace)::") + name + "("))
       return name;
@@ -246,6 +276,7 @@ bool HaveGdb() {
 class ParkedThreads : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(pipe(parking_.pipe), 0);
     ids_.resize(std::size(kParkedCases));
     for (size_t i = 0; i < ids_.size(); ++i) start_ = Start(i);
     while (parking_.parked.load() < ids_.size()) std::this_thread::yield();
@@ -258,13 +289,19 @@ class ParkedThreads : public ::testing::Test {
       parking_.released = true;
     }
     parking_.changed.notify_all();
+    (void)!write(parking_.pipe[1], "x", 1);
     for (std::thread& t : threads_) t.join();
+    close(parking_.pipe[0]);
+    close(parking_.pipe[1]);
   }
   // Starts the i-th thread; answers where it was started from, as the thread wrapper does.
   __attribute__((noinline)) uint64_t Start(size_t i) {
     threads_.emplace_back([this, i] {
       ids_[i] = CurrentThreadId();
-      kParkedCases[i].outer(parking_);
+      if (kParkedCases[i].wrapped)
+        WrapsLikeTheProgram([this, i] { kParkedCases[i].outer(parking_); });
+      else
+        kParkedCases[i].outer(parking_);
     });
     return reinterpret_cast<uint64_t>(__builtin_return_address(0));
   }
