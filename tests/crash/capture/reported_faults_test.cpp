@@ -229,19 +229,32 @@ TEST(ReportedFaults, TheEndOfTheSessionWhileTheBoxIsUpLeavesTheReport) {
   EXPECT_NE(dir.Read("bugreport.txt").find("thrown deep."), std::string::npos);
 }
 
-// Sends a signal from another process: to one thread, or (thread 0) to the process.
-void SendFromAnotherProcess(int signo, pid_t thread) {
-  const pid_t target = getpid();
-  const pid_t sender = fork();
-  if (sender == 0) {
-    if (thread != 0)
-      syscall(SYS_tgkill, target, thread, signo);
-    else
-      kill(target, signo);
-    _exit(0);
+// Another process that sends this one a signal when asked: to one thread, or (thread 0) to
+// the process. Started before any other thread, so that asking takes no lock a report needs.
+class SignalSender {
+ public:
+  SignalSender() {
+    if (pipe(ask_) != 0) return;
+    const pid_t target = getpid();
+    if (fork() == 0) {
+      int request[2];
+      if (read(ask_[0], request, sizeof request) == ssize_t(sizeof request)) {
+        if (request[1] != 0)
+          syscall(SYS_tgkill, target, request[1], request[0]);
+        else
+          kill(target, request[0]);
+      }
+      _exit(0);
+    }
   }
-  waitpid(sender, nullptr, 0);
-}
+  void Send(int signo, pid_t thread) {
+    const int request[2] = {signo, thread};
+    (void)!write(ask_[1], request, sizeof request);
+  }
+
+ private:
+  int ask_[2] = {-1, -1};
+};
 
 // Threads that keep the processors busy until the process ends; returns once each spins (and
 // so holds no lock a report needs).
@@ -278,6 +291,7 @@ TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
       SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
       auto result = RunInChild(
           [&] {
+            SignalSender sender;
             InstallReporter();
             StartBusyThreads(2);
             if (!c.to_handler_thread) {
@@ -286,7 +300,7 @@ TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
               const sigset_t set = FaultSignalSet();
               SetThreadMaskAsGiven(SIG_BLOCK, &set, nullptr);
             }
-            SendFromAnotherProcess(c.signo, c.to_handler_thread ? pid_t(HandlerThreadId()) : 0);
+            sender.Send(c.signo, c.to_handler_thread ? pid_t(HandlerThreadId()) : 0);
             for (;;) pause();
           },
           60);
