@@ -1,10 +1,11 @@
 // Makes the program's own symbol data from its ELF symbols and DWARF line tables, in the packed
 // format the crash reporter reads from the linked resource "QEL/EXCEPT". Addresses count from
 // the program's load address. Function names come from the symbol table, so a program built
-// without debug information still gets them; units and lines need DWARF. A unit's lines are the
-// rows of its own source file: code inlined from a header keeps the line of the statement it
-// stands in, and a function of a header has no line. The sources of a unity build's unit are
-// units of their own.
+// without debug information still gets them; units and lines need DWARF. Each function's unit
+// is the file that defines it (its source, or the header of a template or inline function), as
+// its DWARF entry says, also in a unity build, whose sources compile as one unit; the rest of a
+// unit's code is named after its source. A unit's lines are the rows of its own file: code
+// inlined from another file keeps the line of the statement it stands in.
 //
 //   symdata <program> <output>          writes the symbol data of <program>
 //   symdata --check <first> <final>     fails when the code of <final> does not lie where it
@@ -131,9 +132,8 @@ bool IsSource(const std::string& name) {
   return false;
 }
 
-// The rows of source files (the unit's own file, or the sources a unity unit includes) and, for
-// a unity unit, the ranges of the sources it includes as its rows show them; rows of headers
-// between them go to the source before.
+// The unit's rows, each with its file, and, for a unity unit, the ranges of the sources it
+// includes as its rows show them (rows of headers between them go to the source before).
 void UnitRows(Dwarf_Die* cu, const std::string& name, std::vector<SourceRow>& rows,
               std::vector<SymbolUnit>* units) {
   Dwarf_Lines* table = nullptr;
@@ -171,7 +171,6 @@ void UnitRows(Dwarf_Die* cu, const std::string& name, std::vector<SourceRow>& ro
       open_start = address;
     }
     in_sequence = true;
-    if (!own && !IsSource(file)) continue;
     if (included && file != open_name) {
       close(address);
       open_name = last_name = file;
@@ -181,9 +180,10 @@ void UnitRows(Dwarf_Die* cu, const std::string& name, std::vector<SourceRow>& ro
   }
 }
 
-// The functions whose definition lies in a source file, with their code ranges. A unity unit's
-// line table alone cannot tell which source a function belongs to: its code may lie anywhere
-// among the other sources' code, and its first rows may be a header's.
+// Each function with its code ranges and the file that defines it (a source, or a header for a
+// template or inline function). A unity unit's line table alone cannot tell which source a
+// function belongs to: its code may lie anywhere among the other sources' code, and its first
+// rows may be a header's.
 void CollectFunctions(Dwarf_Die* die, std::vector<FunctionRange>& out) {
   Dwarf_Die child;
   if (dwarf_child(die, &child) != 0) return;
@@ -195,7 +195,7 @@ void CollectFunctions(Dwarf_Die* die, std::vector<FunctionRange>& out) {
       const std::string file = BaseName(decl);
       Dwarf_Addr base = 0, start = 0, end = 0;
       ptrdiff_t offset = 0;
-      if (decl != nullptr && IsSource(file))
+      if (decl != nullptr && !file.empty())
         while ((offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0)
           if (end > start && start != 0) out.push_back({start, end, file});
     }

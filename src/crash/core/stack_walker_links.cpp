@@ -74,6 +74,13 @@ void StackWalk::FillUpLinks(int index) {
     link.to = index;
     items_[to].backward.push_back(link);
   };
+  // A function of a module with symbols of its own is what the map says it is; in another
+  // module the nearest exported name may be a neighbour's, so there nothing can be checked.
+  auto checked = [&](uint64_t address) {
+    const int module = ModuleIndex(address);
+    return module >= 0 && moduleHasMap_[module];
+  };
+  const bool target_checked = target != 0 && checked(target);
   for (int j = index + 1; j <= last; ++j) {
     const WalkItem& callee = items_[j];
     if (!Live(j) || callee.invalid) continue;
@@ -82,17 +89,15 @@ void StackWalk::FillUpLinks(int index) {
       add(j, -1);
       continue;
     }
-    if (callee.function < 0 || callee.stop) {
-      // Code nobody names, and the place it stopped, cannot be checked against the target.
-      add(j, callee.function >= 0 && functions_[callee.function]->entry == target ? callee.function
-                                                                                  : -1);
-      continue;
-    }
-    // A direct call reaches only the function it names, or one that function jumps on to.
-    const uint64_t entry = functions_[callee.function]->entry;
+    // A direct call reaches the function it names, or one that function jumps on to; a live
+    // function of the program in between would have an item of its own.
+    const bool known = callee.function >= 0 && callee.module >= 0 && moduleHasMap_[callee.module];
+    const uint64_t entry = callee.function >= 0 ? functions_[callee.function]->entry : 0;
     if (entry == target)
       add(j, callee.function);
-    else if (TailJumpsTo(target, entry))
+    else if (entry != 0 && TailJumpsTo(target, entry))
+      add(j, -1);
+    else if (!target_checked && !known)
       add(j, -1);
   }
 }

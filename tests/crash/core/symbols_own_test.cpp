@@ -38,15 +38,17 @@ TEST(OwnSymbolData, NamesAFunctionOfThisFileWithItsLine) {
   EXPECT_NE(info.module_path.find(u"test_crash_core"), std::u16string::npos);
 }
 
-// A function of a header gets the unit it was compiled in but no line of that unit.
-TEST(OwnSymbolData, AFunctionOfAHeaderHasNoLineOfTheUnit) {
+// A function of a header (a template the unit made) is named with its header and its lines
+// there, as a debugger names it.
+TEST(OwnSymbolData, AFunctionOfAHeaderIsNamedWithItsHeaderAndLine) {
   ASSERT_EQ(HeaderFunctionTwice(21), 42);
   const auto* fn = reinterpret_cast<const char*>(&HeaderFunctionTwice<int>);
   AddressDebugInfo info;
   ASSERT_TRUE(GetAddressDebugInfo(fn + 2, nullptr, info));
   EXPECT_EQ(info.public_name, "int HeaderFunctionTwice<int>(int)");
-  EXPECT_EQ(info.unit, "symbols_own_test.cpp");
-  EXPECT_EQ(info.line, 0);
+  EXPECT_EQ(info.unit, "header_function.h");
+  EXPECT_GE(info.line, 6);  // the lines of its definition there
+  EXPECT_LE(info.line, 9);
 }
 
 TEST(OwnSymbolData, ACallerIsNamedThroughItsReturnAddress) {
