@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +49,12 @@ struct SourceRow {
 struct FunctionRange {
   uint64_t start, end;
   std::string file;
+};
+
+// Code that a function holds inlined from another function: its line there is the call's.
+struct InlinedRange {
+  uint64_t start, end;
+  int call_line;
 };
 
 struct ElfFile {
@@ -184,7 +192,31 @@ void UnitRows(Dwarf_Die* cu, const std::string& name, std::vector<SourceRow>& ro
 // template or inline function). A unity unit's line table alone cannot tell which source a
 // function belongs to: its code may lie anywhere among the other sources' code, and its first
 // rows may be a header's.
-void CollectFunctions(Dwarf_Die* die, std::vector<FunctionRange>& out) {
+// The ranges of the calls a function's code holds inlined, outermost ones only, with the line
+// of each call.
+void CollectInlined(Dwarf_Die* die, std::vector<InlinedRange>& out) {
+  Dwarf_Die child;
+  if (dwarf_child(die, &child) != 0) return;
+  do {
+    const int tag = dwarf_tag(&child);
+    if (tag == DW_TAG_lexical_block) {
+      CollectInlined(&child, out);
+    } else if (tag == DW_TAG_inlined_subroutine) {
+      Dwarf_Attribute attribute;
+      Dwarf_Word line = 0;
+      if (dwarf_attr(&child, DW_AT_call_line, &attribute) == nullptr ||
+          dwarf_formudata(&attribute, &line) != 0 || line == 0 || line > INT32_MAX)
+        continue;
+      Dwarf_Addr base = 0, start = 0, end = 0;
+      ptrdiff_t offset = 0;
+      while ((offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0)
+        if (end > start && start != 0) out.push_back({start, end, int(line)});
+    }
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
+void CollectFunctions(Dwarf_Die* die, std::vector<FunctionRange>& out,
+                      std::vector<InlinedRange>& inlined) {
   Dwarf_Die child;
   if (dwarf_child(die, &child) != 0) return;
   do {
@@ -195,11 +227,16 @@ void CollectFunctions(Dwarf_Die* die, std::vector<FunctionRange>& out) {
       const std::string file = BaseName(decl);
       Dwarf_Addr base = 0, start = 0, end = 0;
       ptrdiff_t offset = 0;
+      bool has_code = false;
       if (decl != nullptr && !file.empty())
         while ((offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0)
-          if (end > start && start != 0) out.push_back({start, end, file});
+          if (end > start && start != 0) {
+            out.push_back({start, end, file});
+            has_code = true;
+          }
+      if (has_code) CollectInlined(&child, inlined);
     }
-    CollectFunctions(&child, out);
+    CollectFunctions(&child, out, inlined);
   } while (dwarf_siblingof(&child, &child) == 0);
 }
 
@@ -243,6 +280,7 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
   if (dw == nullptr) return;
   std::vector<SourceRow> rows;
   std::vector<FunctionRange> functions;
+  std::vector<InlinedRange> inlined;
   Dwarf_Off offset = 0, next = 0;
   size_t header = 0;
   while (dwarf_nextcu(dw, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
@@ -255,7 +293,7 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
         UnitRanges(&cu, name, t.units);
         UnitRows(&cu, name, rows, nullptr);
       }
-      CollectFunctions(&cu, functions);
+      CollectFunctions(&cu, functions, inlined);
     }
     offset = next;
   }
@@ -263,16 +301,23 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
   MergeUnits(t.units);
   OverlayFunctions(t.units, std::move(functions));
   MergeUnits(t.units);
-  // A unit's lines are the rows of its own file: code inlined from a header or from another
-  // source keeps the line of the statement it stands in.
+  // A unit's lines are the rows of its own file; code inlined into a function has the line of
+  // the call it stands for, as the function's frame shows it in a debugger.
+  std::sort(inlined.begin(), inlined.end(),
+            [](const InlinedRange& a, const InlinedRange& b) { return a.start < b.start; });
   for (const SourceRow& r : rows) {
+    auto in = std::upper_bound(inlined.begin(), inlined.end(), r.address,
+                               [](uint64_t a, const InlinedRange& x) { return a < x.start; });
+    if (in != inlined.begin() && r.address < std::prev(in)->end) {
+      t.lines.push_back({static_cast<uint32_t>(r.address), std::prev(in)->call_line});
+      continue;
+    }
     const SymbolUnit* unit = UnitAt(t.units, r.address);
     if (unit != nullptr && unit->name == r.file)
       t.lines.push_back({static_cast<uint32_t>(r.address), r.line});
   }
 }
 
-// Ranges of one unit that only alignment padding separates become one.
 void MergeUnits(std::vector<SymbolUnit>& units) {
   std::stable_sort(units.begin(), units.end(),
                    [](const SymbolUnit& a, const SymbolUnit& b) { return a.start < b.start; });

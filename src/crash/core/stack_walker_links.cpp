@@ -75,12 +75,9 @@ void StackWalk::FillUpLinks(int index) {
     items_[to].backward.push_back(link);
   };
   // A function of a module with symbols of its own is what the map says it is; in another
-  // module the nearest exported name may be a neighbour's, so there nothing can be checked.
-  auto checked = [&](uint64_t address) {
-    const int module = ModuleIndex(address);
-    return module >= 0 && moduleHasMap_[module];
-  };
-  const bool target_checked = target != 0 && checked(target);
+  // module the nearest exported name may be a neighbour's, unless the parse found the call there.
+  const int target_module = target ? ModuleIndex(target) : -1;
+  const bool target_checked = target_module >= 0 && moduleHasMap_[target_module];
   for (int j = index + 1; j <= last; ++j) {
     const WalkItem& callee = items_[j];
     if (!Live(j) || callee.invalid) continue;
@@ -90,14 +87,16 @@ void StackWalk::FillUpLinks(int index) {
       continue;
     }
     // A direct call reaches the function it names, or one that function jumps on to; a live
-    // function of the program in between would have an item of its own.
-    const bool known = callee.function >= 0 && callee.module >= 0 && moduleHasMap_[callee.module];
+    // function of the program in between would have an item of its own, and code a library
+    // calls lies in that library.
+    const bool known = callee.function >= 0 &&
+                       ((callee.module >= 0 && moduleHasMap_[callee.module]) || callee.approved);
     const uint64_t entry = callee.function >= 0 ? functions_[callee.function]->entry : 0;
     if (entry == target)
       add(j, callee.function);
     else if (entry != 0 && TailJumpsTo(target, entry))
       add(j, -1);
-    else if (!target_checked && !known)
+    else if (!target_checked && !known && (callee.module < 0 || callee.module == target_module))
       add(j, -1);
   }
 }

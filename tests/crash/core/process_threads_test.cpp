@@ -74,7 +74,7 @@ TEST(ProcessThreads, DisassemblesCodeALibraryDoesNotExport) {
     const auto function = reinterpret_cast<uint64_t>(where());
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(function), &info), 0);
-    const uint64_t fault = function + 4;
+    const uint64_t fault = function;  // an instruction's start in every build
     const std::string listing = ProcessThreads().Disassembly(0, fault, 0);
     const std::string first = listing.substr(0, listing.find("\r\n"));
     if (c.title == "public +") {
@@ -124,7 +124,10 @@ struct Parking {
   std::condition_variable changed;
   bool released = false;
   std::atomic<uint32_t> parked{0};
-  int pipe[2] = {-1, -1};  // a reader waits on it
+  // What a thread waits on through a pointer to the C library's own call.
+  pthread_mutex_t plain_lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t plain_changed = PTHREAD_COND_INITIALIZER;
+  bool plain_released = false;
 };
 
 __attribute__((noinline)) void ParkHere(Parking& p) {
@@ -166,16 +169,18 @@ __attribute__((noinline)) void OuterOfResidue(Parking& p) {
 
 // A thread that waits in a library call it reaches through a pointer, started the way the
 // program starts its threads: a wrapper that registers it (leaving what its own calls left in the
-// stack) and runs the routine through a std::function.
-ssize_t (*volatile g_read_through)(int, void*, size_t) = &read;
-__attribute__((noinline)) void ReadsThroughAPointer(Parking& p) {
-  char byte = 0;
+// stack) and runs the routine through a std::function. The call is one the sanitizers do not
+// wrap, so that the stack is the C library's in every build.
+int (*volatile g_wait_through)(pthread_cond_t*, pthread_mutex_t*) = &pthread_cond_wait;
+__attribute__((noinline)) void WaitsThroughAPointer(Parking& p) {
+  pthread_mutex_lock(&p.plain_lock);
   p.parked.fetch_add(1);
-  g_read_through(p.pipe[0], &byte, 1);
+  while (!p.plain_released) g_wait_through(&p.plain_changed, &p.plain_lock);
+  pthread_mutex_unlock(&p.plain_lock);
   asm volatile("");
 }
-__attribute__((noinline)) void OuterOfReading(Parking& p) {
-  ReadsThroughAPointer(p);
+__attribute__((noinline)) void OuterOfWaiting(Parking& p) {
+  WaitsThroughAPointer(p);
   asm volatile("");
 }
 __attribute__((noinline)) void WrapsLikeTheProgram(const std::function<void()>& routine) {
@@ -196,7 +201,7 @@ struct ParkedCase {
 const ParkedCase kParkedCases[] = {
     {OuterOfParking, {"ParkHere", "CallsParkHere", "OuterOfParking"}},
     {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue"}},
-    {OuterOfReading, {"ReadsThroughAPointer", "OuterOfReading", "WrapsLikeTheProgram"}, true},
+    {OuterOfWaiting, {"WaitsThroughAPointer", "OuterOfWaiting", "WrapsLikeTheProgram"}, true},
 };
 
 bool Sleeping(uint32_t id) {
@@ -211,8 +216,8 @@ bool Sleeping(uint32_t id) {
 std::string KnownName(const std::string& function) {
   static const char* const known[] = {
       "ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",   "OuterOfParking",
-      "LeavesResidue",  "ParksWithRoom",       "OuterOfResidue",      "ReadsThroughAPointer",
-      "OuterOfReading", "WrapsLikeTheProgram", "ParkedThreads::SetUp"};
+      "LeavesResidue",  "ParksWithRoom",       "OuterOfResidue",      "WaitsThroughAPointer",
+      "OuterOfWaiting", "WrapsLikeTheProgram", "ParkedThreads::SetUp"};
   for (const char* name : known)
     if (function.starts_with(std::string("vt::crash::(anonymous namespace)::") + name + "("))
       return name;
@@ -274,7 +279,6 @@ bool HaveGdb() {
 class ParkedThreads : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(pipe(parking_.pipe), 0);
     ids_.resize(std::size(kParkedCases));
     for (size_t i = 0; i < ids_.size(); ++i) start_ = Start(i);
     while (parking_.parked.load() < ids_.size()) std::this_thread::yield();
@@ -287,10 +291,11 @@ class ParkedThreads : public ::testing::Test {
       parking_.released = true;
     }
     parking_.changed.notify_all();
-    (void)!write(parking_.pipe[1], "x", 1);
+    pthread_mutex_lock(&parking_.plain_lock);
+    parking_.plain_released = true;
+    pthread_cond_broadcast(&parking_.plain_changed);
+    pthread_mutex_unlock(&parking_.plain_lock);
     for (std::thread& t : threads_) t.join();
-    close(parking_.pipe[0]);
-    close(parking_.pipe[1]);
   }
   // Starts the i-th thread; answers where it was started from, as the thread wrapper does.
   __attribute__((noinline)) uint64_t Start(size_t i) {
