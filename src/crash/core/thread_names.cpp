@@ -145,7 +145,9 @@ ScopedThreadName::ScopedThreadName(const std::u16string& name) : id_(CurrentThre
   NameThread(id_, name);
 }
 
-ScopedThreadName::~ScopedThreadName() { SetThreadNameEntry(id_, {}); }
+ScopedThreadName::~ScopedThreadName() {
+  SetThreadNameEntry(id_, {});
+}
 
 std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id) {
   Registry& r = TheRegistry();

@@ -129,8 +129,8 @@ TEST(OwnSymbolData, EachFunctionOfAUnityUnitIsNamedWithItsOwnSource) {
     int first_line, last_line;
   };
   const Expected table[] = {
-      {"FirstRecord(int)", "first_source.cc", 5, 17},
-      {"FirstFunction(int)", "first_source.cc", 5, 17},
+      {"FirstRecord(int)", "first_source.cc", 5, 19},
+      {"FirstFunction(int)", "first_source.cc", 5, 19},
       {"SecondFunction(int)", "second_source.cc", 5, 20},
       {"main", "second_source.cc", 5, 20},
   };
