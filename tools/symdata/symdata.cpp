@@ -1,15 +1,17 @@
 // Makes the program's own symbol data from its ELF symbols and DWARF line tables, in the packed
 // format the crash reporter reads from the linked resource "QEL/EXCEPT". Addresses count from
 // the program's load address. Function names come from the symbol table, so a program built
-// without debug information still gets them; units and lines need DWARF. A unit's lines are the
-// rows of its own source file: code inlined from a header keeps the line of the statement it
-// stands in, and a function of a header has no line. The sources of a unity build's unit are
-// units of their own.
+// without debug information still gets them; units and lines need DWARF. Each function's unit
+// is the file that defines it (its source, or the header of a template or inline function), as
+// its DWARF entry says, also in a unity build, whose sources compile as one unit; the rest of a
+// unit's code is named after its source. A unit's lines are the rows of its own file: code
+// inlined from another file keeps the line of the statement it stands in.
 //
 //   symdata <program> <output>          writes the symbol data of <program>
 //   symdata --check <first> <final>     fails when the code of <final> does not lie where it
 //                                       lay in <first>, the program the data was made from
 #include <cxxabi.h>
+#include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -17,9 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -33,6 +37,25 @@ using vt::crash::SymbolFunction;
 using vt::crash::SymbolLine;
 using vt::crash::SymbolTables;
 using vt::crash::SymbolUnit;
+
+// A line-table row of a source file, kept with its file's name until the units are known.
+struct SourceRow {
+  uint64_t address;
+  int line;
+  std::string file;
+};
+
+// The code of one function, named after the source file that defines it.
+struct FunctionRange {
+  uint64_t start, end;
+  std::string file;
+};
+
+// Code that a function holds inlined from another function: its line there is the call's.
+struct InlinedRange {
+  uint64_t start, end;
+  int call_line;
+};
 
 struct ElfFile {
   int fd = -1;
@@ -117,10 +140,10 @@ bool IsSource(const std::string& name) {
   return false;
 }
 
-// The unit's own lines (rows of code inlined from headers are left to the line before them) and,
-// for a unity unit, the ranges of the sources it includes.
-void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& lines,
-               std::vector<SymbolUnit>* units) {
+// The unit's rows, each with its file, and, for a unity unit, the ranges of the sources it
+// includes as its rows show them (rows of headers between them go to the source before).
+void UnitRows(Dwarf_Die* cu, const std::string& name, std::vector<SourceRow>& rows,
+              std::vector<SymbolUnit>* units) {
   Dwarf_Lines* table = nullptr;
   size_t count = 0;
   if (dwarf_getsrclines(cu, &table, &count) != 0) return;
@@ -131,8 +154,8 @@ void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& 
   bool in_sequence = false;
   auto close = [&](Dwarf_Addr end) {
     if (units != nullptr && !open_name.empty() && end > open_start)
-      units->push_back({static_cast<uint32_t>(open_start),
-                        static_cast<uint32_t>(end - open_start), open_name});
+      units->push_back(
+          {static_cast<uint32_t>(open_start), static_cast<uint32_t>(end - open_start), open_name});
     open_name.clear();
   };
   for (size_t i = 0; i < count; ++i) {
@@ -149,25 +172,115 @@ void UnitLines(Dwarf_Die* cu, const std::string& name, std::vector<SymbolLine>& 
       continue;
     }
     const std::string file = BaseName(dwarf_linesrc(row, nullptr, nullptr));
-    const bool own = units != nullptr ? file != name && IsSource(file) : file == name;
+    const bool included = units != nullptr && file != name && IsSource(file);
+    const bool own = units != nullptr ? included : file == name;
     if (units != nullptr && !in_sequence && !own && !last_name.empty()) {
       open_name = last_name;
       open_start = address;
     }
     in_sequence = true;
-    if (!own) continue;
-    if (units != nullptr && file != open_name) {
+    if (included && file != open_name) {
       close(address);
       open_name = last_name = file;
       open_start = address;
     }
-    if (line > 0) lines.push_back({static_cast<uint32_t>(address), line});
+    if (line > 0) rows.push_back({address, line, file});
   }
 }
+
+// Each function with its code ranges and the file that defines it (a source, or a header for a
+// template or inline function). A unity unit's line table alone cannot tell which source a
+// function belongs to: its code may lie anywhere among the other sources' code, and its first
+// rows may be a header's.
+// The ranges of the calls a function's code holds inlined, outermost ones only, with the line
+// of each call.
+void CollectInlined(Dwarf_Die* die, std::vector<InlinedRange>& out) {
+  Dwarf_Die child;
+  if (dwarf_child(die, &child) != 0) return;
+  do {
+    const int tag = dwarf_tag(&child);
+    if (tag == DW_TAG_lexical_block) {
+      CollectInlined(&child, out);
+    } else if (tag == DW_TAG_inlined_subroutine) {
+      Dwarf_Attribute attribute;
+      Dwarf_Word line = 0;
+      if (dwarf_attr(&child, DW_AT_call_line, &attribute) == nullptr ||
+          dwarf_formudata(&attribute, &line) != 0 || line == 0 || line > INT32_MAX)
+        continue;
+      Dwarf_Addr base = 0, start = 0, end = 0;
+      ptrdiff_t offset = 0;
+      while ((offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0)
+        if (end > start && start != 0) out.push_back({start, end, int(line)});
+    }
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
+void CollectFunctions(Dwarf_Die* die, std::vector<FunctionRange>& out,
+                      std::vector<InlinedRange>& inlined) {
+  Dwarf_Die child;
+  if (dwarf_child(die, &child) != 0) return;
+  do {
+    const int tag = dwarf_tag(&child);
+    if (tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block) continue;
+    if (tag == DW_TAG_subprogram) {
+      const char* decl = dwarf_decl_file(&child);
+      const std::string file = BaseName(decl);
+      Dwarf_Addr base = 0, start = 0, end = 0;
+      ptrdiff_t offset = 0;
+      bool has_code = false;
+      if (decl != nullptr && !file.empty())
+        while ((offset = dwarf_ranges(&child, offset, &base, &start, &end)) > 0)
+          if (end > start && start != 0) {
+            out.push_back({start, end, file});
+            has_code = true;
+          }
+      if (has_code) CollectInlined(&child, inlined);
+    }
+    CollectFunctions(&child, out, inlined);
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
+// Lays the functions' ranges over the units: where a function lies, its own source is the unit.
+void OverlayFunctions(std::vector<SymbolUnit>& units, std::vector<FunctionRange> functions) {
+  std::sort(functions.begin(), functions.end(),
+            [](const FunctionRange& a, const FunctionRange& b) { return a.start < b.start; });
+  std::vector<SymbolUnit> out;
+  for (const SymbolUnit& u : units) {
+    uint64_t from = u.start;
+    const uint64_t end = uint64_t(u.start) + u.length;
+    auto f = std::lower_bound(functions.begin(), functions.end(), from,
+                              [](const FunctionRange& r, uint64_t a) { return r.end <= a; });
+    for (; f != functions.end() && f->start < end; ++f) {
+      if (f->start > from)
+        out.push_back(
+            {static_cast<uint32_t>(from), static_cast<uint32_t>(f->start - from), u.name});
+      from = std::max(from, f->end);
+    }
+    if (from < end)
+      out.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(end - from), u.name});
+  }
+  for (const FunctionRange& f : functions)
+    out.push_back({static_cast<uint32_t>(f.start), static_cast<uint32_t>(f.end - f.start), f.file});
+  units = std::move(out);
+}
+
+// The unit holding an address, in a list sorted by start whose ranges do not overlap.
+const SymbolUnit* UnitAt(const std::vector<SymbolUnit>& units, uint64_t address) {
+  auto u = std::upper_bound(units.begin(), units.end(), address,
+                            [](uint64_t a, const SymbolUnit& x) { return a < x.start; });
+  if (u == units.begin()) return nullptr;
+  --u;
+  return address < uint64_t(u->start) + u->length ? &*u : nullptr;
+}
+
+void MergeUnits(std::vector<SymbolUnit>& units);
 
 void ReadDwarf(Elf* elf, SymbolTables& t) {
   Dwarf* dw = dwarf_begin_elf(elf, DWARF_C_READ, nullptr);
   if (dw == nullptr) return;
+  std::vector<SourceRow> rows;
+  std::vector<FunctionRange> functions;
+  std::vector<InlinedRange> inlined;
   Dwarf_Off offset = 0, next = 0;
   size_t header = 0;
   while (dwarf_nextcu(dw, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
@@ -175,18 +288,36 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
     if (dwarf_offdie(dw, offset + header, &cu) != nullptr) {
       const std::string name = BaseName(dwarf_diename(&cu));
       if (IsUnityUnit(name)) {
-        UnitLines(&cu, name, t.lines, &t.units);
+        UnitRows(&cu, name, rows, &t.units);
       } else {
         UnitRanges(&cu, name, t.units);
-        UnitLines(&cu, name, t.lines, nullptr);
+        UnitRows(&cu, name, rows, nullptr);
       }
+      CollectFunctions(&cu, functions, inlined);
     }
     offset = next;
   }
   dwarf_end(dw);
+  MergeUnits(t.units);
+  OverlayFunctions(t.units, std::move(functions));
+  MergeUnits(t.units);
+  // A unit's lines are the rows of its own file; code inlined into a function has the line of
+  // the call it stands for, as the function's frame shows it in a debugger.
+  std::sort(inlined.begin(), inlined.end(),
+            [](const InlinedRange& a, const InlinedRange& b) { return a.start < b.start; });
+  for (const SourceRow& r : rows) {
+    auto in = std::upper_bound(inlined.begin(), inlined.end(), r.address,
+                               [](uint64_t a, const InlinedRange& x) { return a < x.start; });
+    if (in != inlined.begin() && r.address < std::prev(in)->end) {
+      t.lines.push_back({static_cast<uint32_t>(r.address), std::prev(in)->call_line});
+      continue;
+    }
+    const SymbolUnit* unit = UnitAt(t.units, r.address);
+    if (unit != nullptr && unit->name == r.file)
+      t.lines.push_back({static_cast<uint32_t>(r.address), r.line});
+  }
 }
 
-// Ranges of one unit that only alignment padding separates become one.
 void MergeUnits(std::vector<SymbolUnit>& units) {
   std::stable_sort(units.begin(), units.end(),
                    [](const SymbolUnit& a, const SymbolUnit& b) { return a.start < b.start; });
@@ -217,7 +348,6 @@ void MarkHeaderFunctions(SymbolTables& t) {
 }
 
 void Tidy(SymbolTables& t) {
-  MergeUnits(t.units);
   MarkHeaderFunctions(t);
   std::stable_sort(t.lines.begin(), t.lines.end(),
                    [](const SymbolLine& a, const SymbolLine& b) { return a.address < b.address; });

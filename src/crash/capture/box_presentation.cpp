@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "crash/capture/dispatch.h"
 #include "crash/capture/exception_actions.h"
+#include "crash/capture/exception_handling.h"
 #include "crash/capture/presentation.h"
 #include "crash/core/qe_exception.h"
 #include "crash/core/temp_folder.h"
@@ -33,13 +34,22 @@ class BoxPresentation final : public Presentation {
     BoxClientOptions options;
     options.history = RememberedExceptionTimes();
     const BoxEnd end = ShowExceptionBox(
-        *presenter, e, mode, [&](std::string_view choice) { RunChoice(e, from, choice); },
-        options);
+        *presenter, e, mode, [&](std::string_view choice) { RunChoice(e, from, choice); }, options);
     switch (end) {
-      case BoxEnd::kContinue: ContinueApp(e, from); return true;
-      case BoxEnd::kRestart: RestartApp(e, from); return true;
-      case BoxEnd::kClose: CloseApp(e, from); return true;
-      case BoxEnd::kNotShown: return false;
+      case BoxEnd::kContinue:
+        ContinueApp(e, from);
+        return true;
+      case BoxEnd::kRestart:
+        RestartApp(e, from);
+        return true;
+      case BoxEnd::kClose:
+        CloseApp(e, from);
+        return true;
+      case BoxEnd::kNotShown:
+        // No answer came (the presenter went away with the session): saved as the answer
+        // would have saved it.
+        if (std::shared_ptr<HandledException> h = HandledExceptionOf(e)) AutoSaveIfDue(*h, true);
+        return false;
     }
     return false;
   }
@@ -49,9 +59,8 @@ class BoxPresentation final : public Presentation {
     SharedPresenter* presenter = Presenter();
     if (presenter == nullptr) return std::nullopt;
     const std::string bmp = WriteScreenshotBmp();
-    std::optional<bool> completed = presenter->With([&](win::PresenterClient& client) {
-      return crash::RunAssistant(client, name, e, bmp);
-    });
+    std::optional<bool> completed = presenter->With(
+        [&](win::PresenterClient& client) { return crash::RunAssistant(client, name, e, bmp); });
     if (!bmp.empty()) {
       if (INVBitmap edited = LoadBitmapFile(base::FromUtf8(bmp))) shot_ = edited;
       unlink(bmp.c_str());

@@ -24,7 +24,7 @@ struct ThreadThrows {
   int next = 0;
   uint64_t stack_low = 0, stack_high = 0;  // 0, 0 until known
   bool stack_known = false;
-  bool scanning = false;  // ScanToFrameChain runs
+  bool scanning = false;  // ScanOnFromBreaks runs
 };
 
 thread_local ThreadThrows t_throws;
@@ -43,15 +43,18 @@ void LearnStack(ThreadThrows& t) {
 }
 
 // Follows the saved frame pointers outwards while they stay inside the thread's stack and
-// keep going up.
-int WalkFramePointers(const ThreadThrows& t, const uint64_t* frame, uint64_t* out, int limit) {
+// keep going up; `last` receives the last frame followed.
+int WalkFramePointers(const ThreadThrows& t, const uint64_t* frame, uint64_t* out, int limit,
+                      const uint64_t** last) {
   int count = 0;
+  *last = frame;
   while (count < limit) {
     const uint64_t at = reinterpret_cast<uint64_t>(frame);
     if (at < t.stack_low || at + 16 > t.stack_high || (at & 7) != 0) break;
     const uint64_t return_address = frame[1];
     if (return_address == 0) break;
     out[count++] = return_address;
+    *last = frame;
     const uint64_t* outer = reinterpret_cast<const uint64_t*>(frame[0]);
     if (reinterpret_cast<uint64_t>(outer) <= at) break;
     frame = outer;
@@ -74,22 +77,29 @@ bool StartsFrameChain(const ThreadThrows& t, const ProcessImage& image, const ui
          IsReturnAddressCandidate(image, outer[1]);
 }
 
-// The throw came from code that keeps no frame pointer (the C++ library's throw helpers use
-// the register for data): the words above the throw entry's frame are scanned for return
-// addresses until a frame chain starts again, which is then followed.
-int ScanToFrameChain(const ThreadThrows& t, const uint64_t* frame, uint64_t* out, int limit,
-                     uint64_t* scanned) {
+// Where the frame chain breaks off, code that keeps no frame pointer lies between (the C++
+// library's throw helpers, which use the register for data; a toolkit that called back into the
+// program): the words above the last frame followed are scanned for return addresses until a
+// frame chain starts again, which is then followed, and so on up the stack.
+int ScanOnFromBreaks(const ThreadThrows& t, const uint64_t* last, uint64_t* out, int count,
+                     int limit, uint64_t* scanned) {
   constexpr int kScanWords = 2048;
   const ProcessImage image;
-  int count = 1;  // out[0], the throw site, is known
-  for (const uint64_t* slot = frame + 2; count < limit && slot < frame + 2 + kScanWords &&
-                                         InStack(t, reinterpret_cast<uint64_t>(slot));
-       ++slot) {
-    if (StartsFrameChain(t, image, slot))
-      return count + WalkFramePointers(t, slot, out + count, limit - count);
-    if (!IsReturnAddressCandidate(image, *slot)) continue;
-    *scanned |= uint64_t(1) << count;
-    out[count++] = *slot;
+  while (count < limit) {
+    bool restarted = false;
+    for (const uint64_t* slot = last + 2; count < limit && slot < last + 2 + kScanWords &&
+                                          InStack(t, reinterpret_cast<uint64_t>(slot));
+         ++slot) {
+      if (StartsFrameChain(t, image, slot)) {
+        count += WalkFramePointers(t, slot, out + count, limit - count, &last);
+        restarted = true;
+        break;
+      }
+      if (!IsReturnAddressCandidate(image, *slot)) continue;
+      *scanned |= uint64_t(1) << count;
+      out[count++] = *slot;
+    }
+    if (!restarted) break;
   }
   return count;
 }
@@ -104,15 +114,17 @@ __attribute__((noinline)) void Record(void* object, uint64_t address, const uint
   // The first saved return address is the throw site itself: the callers start after it.
   uint64_t frames[kMaxThrowFrames + 1];
   uint64_t scanned = 0;
-  int n = WalkFramePointers(t, frame, frames, kMaxThrowFrames + 1);
+  const uint64_t* last = frame;
+  int n = WalkFramePointers(t, frame, frames, kMaxThrowFrames + 1, &last);
   // The scan allocates: a throw inside it (memory exhausted) is not recorded again.
-  if (n == 1 && !t.scanning) {
+  if (n >= 1 && n < kMaxThrowFrames + 1 && !t.scanning) {
     t.scanning = true;
+    const int walked = n;
     try {
-      n = ScanToFrameChain(t, frame, frames, kMaxThrowFrames + 1, &scanned);
+      n = ScanOnFromBreaks(t, last, frames, n, kMaxThrowFrames + 1, &scanned);
     } catch (...) {
       scanned = 0;
-      n = 1;
+      n = walked;
     }
     t.scanning = false;
   }
@@ -141,7 +153,8 @@ bool FindThrowRecord(const void* object, ThrowRecord* out) {
   if (!object) return false;
   const ThreadThrows& t = t_throws;
   for (int i = 1; i <= kThrowRecordsPerThread; ++i) {
-    const ThrowRecord& r = t.records[(t.next - i + kThrowRecordsPerThread) % kThrowRecordsPerThread];
+    const ThrowRecord& r =
+        t.records[(t.next - i + kThrowRecordsPerThread) % kThrowRecordsPerThread];
     if (r.object != object) continue;
     *out = r;
     return true;

@@ -15,6 +15,7 @@
 #include "base/dispatcher.h"
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/exception_handling.h"
+#include "crash/capture/signal_handler.h"
 #include "crash/core/auto_action.h"
 #include "crash/core/qe_settings.h"
 #include "crash/core/raised_object.h"
@@ -211,15 +212,25 @@ void Refuse(Waiter* w) {
   Unref(w);
 }
 
+// The next request. A fault signal sent to this thread while it waited was passed on and stays
+// blocked here, so that the kernel gives the next one to another thread; while a request is
+// handled they are let through again, so that a real fault reaches the fault handler, which
+// says so.
+ssize_t ReceiveRequest(int fd, ExceptionRequest& record) {
+  ssize_t n;
+  do n = recv(fd, &record, sizeof record, 0);
+  while (n < 0 && errno == EINTR);
+  BlockSentFaultSignals(false);
+  return n;
+}
+
 void HandleExceptionThread(int fd) {
   handler_tid = uint32_t(CallerThreadId());
   NameThread(handler_tid, u"qelExcept - HandleExceptionThread");
   setpriority(PRIO_PROCESS, handler_tid, -2);  // as high as it is allowed to go
   for (;;) {
     ExceptionRequest record;
-    ssize_t n;
-    do n = recv(fd, &record, sizeof record, 0);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = ReceiveRequest(fd, record);
     if (n != ssize_t(sizeof record) || record.waiter == nullptr) break;
     HandlerBeat();
     std::string* report_text = nullptr;
@@ -352,6 +363,8 @@ bool StartHandlerThread() {
   std::atomic<bool> started{false};
   try {
     handler = std::thread([fd = fds[0], &started] {
+      // Before anyone knows the thread, so that no signal finds it unprepared.
+      MarkThreadUnableToReport();
       handler_tid = uint32_t(CallerThreadId());
       started = true;
       HandleExceptionThread(fd);

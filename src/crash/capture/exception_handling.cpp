@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "crash/capture/end_while_shown.h"
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/exception_actions.h"
 #include "crash/capture/fault_messages.h"
@@ -15,6 +16,7 @@
 #include "crash/core/auto_action.h"
 #include "crash/core/process_threads.h"
 #include "crash/core/temp_folder.h"
+#include "crash/core/thread_names.h"
 #include "crash/delivery/report_file.h"
 #include "crash/delivery/report_send.h"
 #include "crash/ui/restart.h"
@@ -110,7 +112,11 @@ void ShowAndGoOn(HandledException& h, bool& handled) {
   if (!handled) {
     if (e.AutoSave() || e.AutoSend() || e.AutoClip())
       e.AddReportCallback(PlainReportCompleteCallback, true);
-    if (e.ShowSetting() != 4) shown_in_window = PresentException(e);
+    if (e.ShowSetting() != 4) {
+      // Ended without an answer (a logout): saved as the answer would have saved it.
+      const SaveOnEndWhileShown save_on_end([&h] { AutoSaveIfDue(h, true); });
+      shown_in_window = PresentException(e);
+    }
   }
   HandlerBeat();
   ChooseHowToGoOn(h, shown_in_window, handled);
@@ -230,9 +236,10 @@ void ReportCompleteCallback(void* data, bool complete, const std::string& report
     if (!handled) {
       const ReportSendSettings settings = ReportSendSettingsOf(e);
       const SendExtras extras = SendExtrasFor(e);
-      StartBackgroundSend(h, report, settings,
-                          DefaultReportChannels(settings.texts, extras.progress, extras.failure_box),
-                          extras.write_screenshot);
+      StartBackgroundSend(
+          h, report, settings,
+          DefaultReportChannels(settings.texts, extras.progress, extras.failure_box),
+          extras.write_screenshot);
       Fire(kActionEvent, uint8_t(ReportAction::kSent), handled, e);
     }
   }
@@ -250,6 +257,7 @@ void StartBackgroundSend(HandledException& h, const std::string& report,
   JoinSend(h);
   std::shared_ptr<TIQEException> keep = h.e;
   std::thread send([keep, settings, report, channels, write_screenshot] {
+    const ScopedThreadName name(u"qelExcept - SendThread");
     ReportSendRequest request;
     request.report = report;
     request.write_screenshot = write_screenshot;

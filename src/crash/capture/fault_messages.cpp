@@ -47,8 +47,12 @@ uint32_t FaultExceptionCode(const FaultSignal& fault) {
   if (fault.code <= 0) return kSentSignalCode | static_cast<uint32_t>(fault.signo & 0xff);
   switch (fault.signo) {
     case SIGSEGV:
-    case SIGBUS:
       return fault.near_guard ? 0xC00000FD : 0xC0000005;
+    case SIGBUS:
+      // A page that exists but could not be read in (a file truncated under its mapping, a
+      // failing device) is the in-page error, not an access violation.
+      if (fault.near_guard) return 0xC00000FD;
+      return fault.code == BUS_ADRERR || fault.code == BUS_OBJERR ? kInPageErrorCode : 0xC0000005;
     case SIGFPE:
       return ArithmeticCode(fault.code);
     case SIGILL:
@@ -66,6 +70,15 @@ std::u16string AccessViolationText(uint64_t address, const std::u16string& modul
          AddressText(accessed);
 }
 
+std::u16string InPageErrorText(uint64_t address, uint64_t accessed) {
+  uintptr_t base = 0;
+  std::u16string path;
+  std::u16string text = u"Bus error (in-page error) at address " + AddressText(address);
+  if (address != 0 && ModuleOfAddress(reinterpret_cast<const void*>(address), base, path))
+    text += u" in module '" + FileNameOf(path) + u"'";
+  return text + u". The page of address " + AddressText(accessed) + u" could not be read in";
+}
+
 std::u16string AccessViolationText(uint64_t address, bool write, uint64_t accessed) {
   uintptr_t base = 0;
   std::u16string path;
@@ -77,6 +90,7 @@ std::u16string AccessViolationText(uint64_t address, bool write, uint64_t access
 std::u16string FaultCodeMessage(uint32_t code, const FaultSignal& fault, uint64_t address) {
   switch (code) {
     case 0xC0000005: return AccessViolationText(address, fault.write, fault.fault_address);
+    case kInPageErrorCode: return InPageErrorText(address, fault.fault_address);
     case 0xC000008C: return u"Range check error";
     case 0xC000008D:
     case 0xC0000093: return u"Floating point underflow";

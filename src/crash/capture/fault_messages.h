@@ -13,6 +13,8 @@ namespace vt::crash {
 // The code of a signal that another process (or the program itself) sent rather than an
 // instruction raised: a code of the application's own range with the signal's number.
 inline constexpr uint32_t kSentSignalCode = 0xE0000000;
+// A bus error: the page of the address exists but could not be read in.
+inline constexpr uint32_t kInPageErrorCode = 0xC0000006;
 
 // The system exception code a fault signal stands for (0xC0000005 for an access fault,
 // 0xC00000FD for a stack overflow, 0xC0000094 for an integer division by zero, …), or
@@ -32,6 +34,9 @@ std::u16string AccessViolationText(uint64_t address, bool write, uint64_t access
 // The same with the module's file name given (empty: the address lies in no module).
 std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file,
                                    bool write, uint64_t accessed);
+// "Bus error (in-page error) at address <address> in module '<file name>'. The page of address
+// <accessed address> could not be read in" (the module part only when the address lies in one).
+std::u16string InPageErrorText(uint64_t address, uint64_t accessed);
 
 // The message of a fault signal: FaultCodeMessage of its code, or for the C library's abort
 // the message it printed ("Runtime error" when it printed none).

@@ -48,6 +48,11 @@ void KeepFaultSignalsUnblocked(bool on) {
   g_keep_unblocked.store(on);
 }
 
+int SetThreadMaskAsGiven(int how, const sigset_t* set, sigset_t* old) {
+  MaskFunction next = Next(g_next_pthread_sigmask, "pthread_sigmask");
+  return next ? next(how, set, old) : ENOSYS;
+}
+
 }  // namespace vt::crash
 
 // The C library's signal-mask entries, defined by the program so that every caller (the

@@ -5,10 +5,16 @@
 // mask that blocks signals; the threads libraries start inherit that mask.
 #pragma once
 
+#include <signal.h>
+
 namespace vt::crash {
 
 // On: masks set through pthread_sigmask or sigprocmask never block the fault signals nor the
 // thread snapshot's signal.
 void KeepFaultSignalsUnblocked(bool on);
+
+// Sets the calling thread's mask as given, fault signals included: for a reporter thread that
+// blocks them on purpose (see BlockSentFaultSignals).
+int SetThreadMaskAsGiven(int how, const sigset_t* set, sigset_t* old);
 
 }  // namespace vt::crash

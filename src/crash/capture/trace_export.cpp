@@ -186,6 +186,7 @@ bool MakeRequestPipe() {
 }
 
 void ServeTraceRequests(int fd) {
+  const ScopedThreadName name(u"qelExcept - TraceProcessThread");
   for (;;) {
     TraceRequest request;
     const ssize_t got = read(fd, &request, sizeof request);

@@ -193,6 +193,10 @@ class Parse {
       }
       if (ins.isJump) RuntimeJump(ins, patterns);
       if (ins.isCall && NoReturn(record.target)) return true;
+    } else if (ins.isCall) {
+      // A call through a register or memory the parse cannot follow: where it returns to is
+      // still a return address of this function.
+      AddCall(record);
     }
     return IsUnconditionalJump(ins);
   }

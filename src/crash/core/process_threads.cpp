@@ -10,8 +10,10 @@
 
 #include "crash/core/disasm_listing.h"
 #include "crash/core/disasm_process.h"
+#include "crash/core/elf_symbols.h"
 #include "crash/core/map_file_hooks.h"
 #include "crash/core/memory_image.h"
+#include "crash/core/qel_numbers.h"
 #include "crash/core/safe_read.h"
 #include "crash/core/stack_symbols.h"
 #include "crash/core/stack_walker.h"
@@ -131,13 +133,42 @@ void UseSymbolMapsForDisassembly(bool on) {
   g_symbol_maps.store(on);
 }
 
+namespace {
+
+// How far below the fault address a symbol may start and still be taken for its function.
+constexpr uint64_t kFarthestEntry = 1 << 20;
+
+// Where the listing starts when the walk knew no function there (code a library does not
+// export, or none that any table names), and what it is called: the nearest symbol of the
+// object's tables, else the fault address itself as its offset in the object.
+std::string NameOfUnknownCode(uint64_t address, uint64_t& entry) {
+  const NearestElfSymbol nearest = FindNearestElfSymbol(address);
+  if (!nearest.name.empty() && address - nearest.start < kFarthestEntry &&
+      (nearest.size == 0 || address - nearest.start < nearest.size)) {
+    entry = nearest.start;
+    return nearest.name;
+  }
+  entry = address;
+  if (nearest.module.empty()) return {};
+  return "+$" + detail::HexDigits<char>(address - nearest.module_base, 1) + " in " + nearest.module;
+}
+
+}  // namespace
+
 std::string ProcessThreads::Disassembly(uint64_t entry, uint64_t address, int limit) {
-  if (entry == 0) return {};
+  if (entry == 0 && address == 0) return {};
   const MemorySnapshot snapshot = SnapshotReadableMemory();
   const ProcessMemory memory(&snapshot);
   const bool maps = g_symbol_maps.load();
-  const FunctionParser parser(memory, X86Mode::Bits64,
-                              maps ? SymbolMapEnvironment() : ProcessEnvironment());
+  ParserEnvironment env = maps ? SymbolMapEnvironment() : ProcessEnvironment();
+  if (entry == 0) {
+    const std::string name = NameOfUnknownCode(address, entry);
+    env.symbol = [inner = env.symbol, name, entry](uint64_t at) {
+      std::string known = inner ? inner(at) : std::string();
+      return known.empty() && at == entry ? name : known;
+    };
+  }
+  const FunctionParser parser(memory, X86Mode::Bits64, env);
   ListingOptions options;
   if (maps) options.lineOf = SymbolMapLineSource();
   options.exceptionAddress = address;

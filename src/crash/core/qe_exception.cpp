@@ -1,12 +1,12 @@
 #include "crash/core/qe_exception.h"
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "base/text.h"
 #include "crash/core/qel_numbers.h"
 #include "crash/core/qel_strings.h"
 #include "crash/core/report_compose.h"
+#include "crash/core/thread_names.h"
 
 namespace vt::crash {
 namespace {
@@ -16,8 +16,6 @@ std::mutex& CallbackLock() {
   static std::mutex lock;
   return lock;
 }
-
-uint32_t CurrentThreadId() { return uint32_t(syscall(SYS_gettid)); }
 
 std::vector<std::u16string> SplitBars(const std::u16string& text) {
   std::vector<std::u16string> parts;
@@ -51,11 +49,11 @@ TIQEException::TIQEException(const ExceptionCreation& c, const ReportSources& so
       can_continue_(c.may_continue),
       may_continue_(c.may_continue),
       kind_(c.kind),
+      prepared_stack_(c.prepared_stack),
       object_(c.object),
       address_(c.address),
       thread_id_(c.thread_id ? c.thread_id : CurrentThreadId()),
       context_(c.context),
-      prepared_stack_(c.prepared_stack),
       inner_(c.inner),
       created_(LocalReportTimeNow()),
       dont_complete_yet_(c.dont_complete_yet) {}
@@ -210,7 +208,10 @@ void TIQEException::StartCompletion() {
   std::lock_guard guard(completion_lock_);
   if (completion_started_) return;
   completion_started_ = true;
-  completion_ = std::thread([this] { RunCompletion(); });
+  completion_ = std::thread([this] {
+    const ScopedThreadName name(u"qelExcept - CompletionThread");
+    RunCompletion();
+  });
 }
 
 void TIQEException::RunCompletion() {

@@ -74,6 +74,7 @@ class StackWalk {
   void AttachFunction(WalkItem& item);
   void CheckItem(int index);
   void FillUpLinks(int index);
+  bool TailJumpsTo(uint64_t target, uint64_t entry);
   uint64_t ResolveStub(uint64_t target) const;
   int ItemOfFunctionAt(int from, uint64_t target) const;
   uint64_t EvaluateChain(int from, int to);

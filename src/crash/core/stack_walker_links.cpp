@@ -55,6 +55,15 @@ int StackWalk::NextSure(int from) const {
   return int(items_.size()) - 1;
 }
 
+// Whether the function at `target` ends in a jump to `entry` (a tail call), so that a call of
+// it returns from the function at `entry`.
+bool StackWalk::TailJumpsTo(uint64_t target, uint64_t entry) {
+  const WalkFunction& called = *functions_[FunctionFor(target, std::string())];
+  for (const BranchRecord& record : called.info.calls)
+    if (!record.isCall && record.target && ResolveStub(record.target) == entry) return true;
+  return false;
+}
+
 void StackWalk::FillUpLinks(int index) {
   WalkItem& item = items_[index];
   uint64_t target = item.callTarget ? ResolveStub(item.callTarget) : 0;
@@ -65,20 +74,31 @@ void StackWalk::FillUpLinks(int index) {
     link.to = index;
     items_[to].backward.push_back(link);
   };
-  bool linked = false;
-  for (int j = index + 1; j <= last && target; ++j) {
+  // A function of a module with symbols of its own is what the map says it is; in another
+  // module the nearest exported name may be a neighbour's, unless the parse found the call there.
+  const int target_module = target ? ModuleIndex(target) : -1;
+  const bool target_checked = target_module >= 0 && moduleHasMap_[target_module];
+  for (int j = index + 1; j <= last; ++j) {
     const WalkItem& callee = items_[j];
-    if (!Live(j) || callee.invalid || callee.function < 0) continue;
-    if (functions_[callee.function]->entry == target) {
-      add(j, callee.function);
-      linked = true;
+    if (!Live(j) || callee.invalid) continue;
+    if (!target) {
+      // An indirect call may lead to any item up to the next one the frame chain vouches for.
+      add(j, -1);
+      continue;
     }
+    // A direct call reaches the function it names, or one that function jumps on to; a live
+    // function of the program in between would have an item of its own, and code a library
+    // calls lies in that library.
+    const bool known = callee.function >= 0 &&
+                       ((callee.module >= 0 && moduleHasMap_[callee.module]) || callee.approved);
+    const uint64_t entry = callee.function >= 0 ? functions_[callee.function]->entry : 0;
+    if (entry == target)
+      add(j, callee.function);
+    else if (entry != 0 && TailJumpsTo(target, entry))
+      add(j, -1);
+    else if (!target_checked && !known && (callee.module < 0 || callee.module == target_module))
+      add(j, -1);
   }
-  // An indirect call, or one whose callee is not on the stack (a tail call), may lead to any
-  // item up to the next one the frame chain vouches for.
-  if (!linked)
-    for (int j = index + 1; j <= last; ++j)
-      if (Live(j) && !items_[j].invalid) add(j, -1);
 }
 
 void StackWalk::CheckItem(int index) {

@@ -9,28 +9,35 @@
 
 #include "base/fd.h"
 #include "base/text.h"
+#include "base/user_folders.h"
 #include "crash/core/module_paths.h"
 #include "crash/core/qel_paths.h"
 
 namespace vt::crash {
 namespace {
 
-// A folder others cannot rename our folder out of: owned by root or by us, and sticky when
-// others may write to it.
-bool IsSafeParent(const std::string& path) {
+// A folder only this process's user can write to: nobody else can plant, rename or take a name
+// in it first. A shared folder such as /tmp is never used, whatever its sticky bit says.
+bool IsPrivateParent(const std::string& path) {
   struct stat st {};
   if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return false;
-  if (st.st_uid != 0 && st.st_uid != geteuid()) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The user's runtime or temp folder when it is private, else the program's folder in the user's
+// state home (private, made when missing).
 std::string TempParent() {
   for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
     const char* v = std::getenv(name);
-    if (v != nullptr && IsSafeParent(v)) return v;
+    if (v != nullptr && IsPrivateParent(v)) return v;
   }
-  return IsSafeParent("/tmp") ? "/tmp" : "";
+  try {
+    const std::string state = base::UserStateFolder();
+    return IsPrivateParent(state) ? state : "";
+  } catch (...) {
+    return "";
+  }
 }
 
 std::string ProgramName() {
@@ -48,8 +55,7 @@ std::string FolderPath(const std::string& temp, const std::string& program_name)
 base::Fd OpenOwnFolder(const std::string& path) {
   base::Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid())
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
     return base::Fd(-1);
   if ((st.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0) return base::Fd(-1);
   return fd;
@@ -67,9 +73,13 @@ std::u16string QelTempFolderIn(const std::string& temp, const std::string& progr
   return base::FromUtf8(path + "/");
 }
 
-std::u16string GetQelTempFolder() { return QelTempFolderIn(TempParent(), ProgramName()); }
+std::u16string GetQelTempFolder() {
+  return QelTempFolderIn(TempParent(), ProgramName());
+}
 
-void ClearQelTempFolder() { ClearQelTempFolderIn(TempParent(), ProgramName()); }
+void ClearQelTempFolder() {
+  ClearQelTempFolderIn(TempParent(), ProgramName());
+}
 
 void ClearQelTempFolderIn(const std::string& temp, const std::string& program_name) {
   if (temp.empty() || program_name.empty()) return;

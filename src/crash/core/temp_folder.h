@@ -7,10 +7,11 @@
 namespace vt::crash {
 
 // "<temp>/<program name without extension>.qelExcept/", created with mode 0700. <temp> is the
-// first of $XDG_RUNTIME_DIR, $TMPDIR and /tmp that is a folder owned by root or by the process's
-// user and, when others may write to it, sticky. The folder itself must be a real folder (not a
-// symbolic link) owned by the process's user, else it is refused and the result is empty. A
-// folder of ours that others could enter or write to is made private again.
+// first of $XDG_RUNTIME_DIR and $TMPDIR that is a folder of the process's user that nobody else
+// may write to, else the program's folder in the user's state home: never a shared folder such
+// as /tmp, where another user could take the name first. The folder itself must be a real
+// folder (not a symbolic link) owned by the process's user, else it is refused and the result
+// is empty. A folder of ours that others could enter or write to is made private again.
 std::u16string GetQelTempFolder();
 
 // The same under a given temp folder and program name.

@@ -87,7 +87,8 @@ std::u16string HexId(uint32_t tid) { return CardToHexStrW(tid, 1, u'0'); }
 bool IsServiceThreadName(const std::u16string& name) {
   return name == u"-" || name == u"qelExcept - AntiFreezeThread" ||
          name == u"qelExcept - HandleExceptionThread" ||
-         name == u"qelExcept - TraceProcessThread";
+         name == u"qelExcept - TraceProcessThread" || name == u"qelExcept - CompletionThread" ||
+         name == u"qelExcept - SendThread" || name == u"qelExcept - SessionEndThread";
 }
 
 }  // namespace
@@ -138,6 +139,14 @@ void NameThread(uint32_t thread_id, const std::u16string& name) {
   if (comm.get() < 0) return;
   const std::string task_name = TaskName(name);
   (void)!write(comm.get(), task_name.data(), task_name.size());
+}
+
+ScopedThreadName::ScopedThreadName(const std::u16string& name) : id_(CurrentThreadId()) {
+  NameThread(id_, name);
+}
+
+ScopedThreadName::~ScopedThreadName() {
+  SetThreadNameEntry(id_, {});
 }
 
 std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id) {

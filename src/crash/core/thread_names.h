@@ -30,6 +30,19 @@ void SetThreadNameEntry(uint32_t thread_id, const ThreadNameUpdate& update);
 // it (the kernel keeps 15 bytes of it).
 void NameThread(uint32_t thread_id, const std::u16string& name);
 
+// Names the calling thread for as long as it lives in this scope (a reporter thread that is not
+// started through the thread wrapper), and removes its entry at the end.
+class ScopedThreadName {
+ public:
+  explicit ScopedThreadName(const std::u16string& name);
+  ~ScopedThreadName();
+  ScopedThreadName(const ScopedThreadName&) = delete;
+  ScopedThreadName& operator=(const ScopedThreadName&) = delete;
+
+ private:
+  uint32_t id_;
+};
+
 // The entry of a thread, when it has one.
 struct ThreadNameEntry {
   uint32_t thread_id = 0;

@@ -13,6 +13,7 @@
 #include "crash/core/qe_settings.h"
 #include "crash/core/report_vars.h"
 #include "crash/core/temp_folder.h"
+#include "crash/core/thread_names.h"
 #include "crash/delivery/bugzilla.h"
 #include "crash/delivery/dns_mx.h"
 #include "crash/delivery/fogbugz.h"
@@ -347,6 +348,7 @@ int SendBugReportNow(const ReportSendRequest& request, const ReportSendSettings&
   if (request.report.empty()) return 0;
   if (request.background && !on_send_thread) {
     std::thread sender([request, settings, channels] {
+      const ScopedThreadName name(u"qelExcept - SendThread");
       SendBugReportNow(request, settings, channels, nullptr, true);
     });
     if (thread) {

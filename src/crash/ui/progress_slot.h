@@ -1,5 +1,8 @@
 // The eight places at the bottom-right corner of the screen where progress alerts stack. A
-// place is held by a bound abstract socket, so the system frees it when its process ends.
+// place is held by a listening abstract socket, so the system frees it when its process ends.
+// Any user may bind an abstract name, so a name counts as held only when its listener runs as
+// our user (its credentials, asked on a connection); while another user holds a place's name,
+// our alerts use the place's next name.
 #pragma once
 
 #include <string>

@@ -36,6 +36,24 @@ TEST_F(ThrowRecords, AThrowIsRecordedWithItsSiteAndItsCallers) {
   EXPECT_TRUE(InFunction(record.frames[0], &CallThrowDeep));
 }
 
+// Code between that keeps no frame pointer breaks the frame chain off: what lies beyond is found
+// in the stack, up to where a chain starts again.
+TEST_F(ThrowRecords, AThrowThroughCodeWithoutAFramePointerKeepsTheCallersBeyondIt) {
+  ThrowRecord record;
+  bool found = false;
+  try {
+    testing::CallAcrossABreak();
+  } catch (const std::runtime_error&) {
+    found = FindThrowRecord(ThrownObject(std::current_exception()), &record);
+  }
+  ASSERT_TRUE(found);
+  bool beyond = false;
+  for (int i = 0; i < record.count; ++i)
+    beyond = beyond || InFunction(record.frames[i], &testing::CallAcrossABreak);
+  EXPECT_TRUE(InFunction(record.frames[0], &CallThrowDeep));
+  EXPECT_TRUE(beyond);
+}
+
 // The library's throw helpers keep no frame pointer: their callers are found in the stack.
 TEST_F(ThrowRecords, AThrowFromTheLibrarysHelpersKeepsTheCallersOfTheHelper) {
   const struct {

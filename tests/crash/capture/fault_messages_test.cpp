@@ -24,6 +24,13 @@ TEST(FaultMessages, EachFaultHasTheTextOfTheSystemExceptionItStandsFor) {
   const FaultCase cases[] = {
       {SIGSEGV, SEGV_ACCERR, true, 0xC00000FD, "Stack overflow"},
       {SIGBUS, BUS_ADRERR, true, 0xC00000FD, "Stack overflow"},
+      {SIGBUS, BUS_ADRERR, false, 0xC0000006,
+       "Bus error (in-page error) at address 0000000000001234. The page of address "
+       "0000000000000010 could not be read in"},
+      {SIGBUS, BUS_OBJERR, false, 0xC0000006,
+       "Bus error (in-page error) at address 0000000000001234. The page of address "
+       "0000000000000010 could not be read in"},
+      {SIGBUS, BUS_ADRALN, false, 0xC0000005, "Access Violation"},
       {SIGFPE, FPE_INTDIV, false, 0xC0000094, "Division by zero"},
       {SIGFPE, FPE_INTOVF, false, 0xC0000095, "Integer overflow"},
       {SIGFPE, FPE_FLTDIV, false, 0xC000008E, "Floating point division by zero"},

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,10 +24,13 @@
 #include "crash/capture/loop_intercept.h"
 #include "crash/capture/presentation.h"
 #include "crash/capture/signal_handler.h"
+#include "crash/capture/signal_mask.h"
 #include "crash/capture/terminate_handler.h"
 #include "crash/capture/thread_wrapper.h"
 #include "crash/core/qe_exception.h"
 #include "crash/core/qe_settings.h"
+#include "crash/core/settings_modules.h"
+#include "crash/core/settings_stream_builder.h"
 #include "fault_code.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
@@ -89,19 +96,29 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
   const ReportedCase cases[] = {
       {"null write on a worker",
        [] { base::StartThread("qa worker", [] { testing::WriteThroughNull(); }).join(); },
-       SIGSEGV, {"vt::crash::QelException", "Access violation at address", null_write, "qa worker"}},
-      {"null write on the main thread", [] { testing::WriteThroughNull(); }, SIGSEGV,
+       SIGSEGV,
+       {"vt::crash::QelException", "Access violation at address", null_write, "qa worker"}},
+      {"null write on the main thread",
+       [] { testing::WriteThroughNull(); },
+       SIGSEGV,
        {"vt::crash::QelException", "Access violation at address", null_write}},
-      {"null write in a window procedure", &FaultInTheWindowLayer, SIGSEGV,
+      {"null write in a window procedure",
+       &FaultInTheWindowLayer,
+       SIGSEGV,
        {"Access violation at address", null_write}},
       {"stack overflow", &OverflowASmallStack, SIGSEGV, {"Stack overflow."}},
       {"division by zero", [] { testing::DivideByZero(); }, SIGFPE, {"Division by zero."}},
-      {"a fault signal sent by another process", [] { kill(getpid(), SIGSEGV); }, SIGSEGV,
+      {"a fault signal sent by another process",
+       [] { kill(getpid(), SIGSEGV); },
+       SIGSEGV,
        {"vt::crash::QelException", "External exception E000000B."}},
-      {"abnormal termination", [] { std::terminate(); }, SIGABRT,
+      {"abnormal termination",
+       [] { std::terminate(); },
+       SIGABRT,
        {"vt::crash::BcbTermination", "Abnormal program termination."}},
       {"uncaught exception on a worker",
-       [] { base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join(); }, 0,
+       [] { base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join(); },
+       0,
        {"std::runtime_error", "thrown deep.", "qa worker"}},
   };
   for (const ReportedCase& c : cases) {
@@ -112,8 +129,10 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
           c.body();
         },
         60);
-    if (c.signo) EXPECT_TRUE(KilledBy(result, c.signo)) << result.status;
-    else EXPECT_TRUE(testing::ExitedWith(result, 0)) << result.status;
+    if (c.signo)
+      EXPECT_TRUE(KilledBy(result, c.signo)) << result.status;
+    else
+      EXPECT_TRUE(testing::ExitedWith(result, 0)) << result.status;
     for (const std::string& text : c.expected)
       EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
   }
@@ -171,6 +190,125 @@ TEST(ReportedFaults, AFaultOnTheHandlerThreadIsNotReportedAndEndsTheProcessWithI
   });
   EXPECT_TRUE(KilledBy(result, SIGSEGV)) << result.status;
   EXPECT_EQ(result.output.find("Access violation"), std::string::npos) << result.output;
+  // Not silently: standard error says what became of it.
+  EXPECT_NE(result.output.find("qelExcept: the crash reporter's own thread failed with signal 11"),
+            std::string::npos)
+      << result.output;
+}
+
+// A box that is up until the session ends: it asks for the end itself, as a logout would.
+class BoxLeftUnanswered : public Presentation {
+ public:
+  bool ShowBox(TIQEException&, int) override {
+    kill(getpid(), SIGTERM);
+    for (;;) pause();
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override {
+    return std::nullopt;
+  }
+};
+
+TEST(ReportedFaults, TheEndOfTheSessionWhileTheBoxIsUpLeavesTheReport) {
+  VT_SKIP_UNDER_SANITIZERS();
+  vt::test::TempDir dir;
+  const std::string file = dir.Path("bugreport.txt");
+  auto result = RunInChild([&] {
+    SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
+      return testing::StreamBuilder()
+          .Bool("AutoSave", true)
+          .Bool("AutoSaveIfNotSent", true)
+          .Text("BugRepFile", file)
+          .End();
+    });
+    InstallReporter();
+    static BoxLeftUnanswered box;
+    SetPresentation(&box);
+    base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+  });
+  EXPECT_TRUE(KilledBy(result, SIGTERM)) << result.status << result.output;
+  EXPECT_NE(dir.Read("bugreport.txt").find("thrown deep."), std::string::npos);
+}
+
+// Another process that sends this one a signal when asked: to one thread, or (thread 0) to
+// the process. Started before any other thread, so that asking takes no lock a report needs.
+class SignalSender {
+ public:
+  SignalSender() {
+    if (pipe(ask_) != 0) return;
+    const pid_t target = getpid();
+    if (fork() == 0) {
+      int request[2];
+      if (read(ask_[0], request, sizeof request) == ssize_t(sizeof request)) {
+        if (request[1] != 0)
+          syscall(SYS_tgkill, target, request[1], request[0]);
+        else
+          kill(target, request[0]);
+      }
+      _exit(0);
+    }
+  }
+  void Send(int signo, pid_t thread) {
+    const int request[2] = {signo, thread};
+    (void)!write(ask_[1], request, sizeof request);
+  }
+
+ private:
+  int ask_[2] = {-1, -1};
+};
+
+// Threads that keep the processors busy until the process ends; returns once each spins (and
+// so holds no lock a report needs).
+void StartBusyThreads(int count) {
+  static std::atomic<int> spinning{0};
+  for (int i = 0; i < count; ++i)
+    base::StartThread("qa busy", [] {
+      spinning.fetch_add(1);
+      for (;;) spinning.load(std::memory_order_relaxed);
+    }).detach();
+  while (spinning.load() < count) sched_yield();
+}
+
+struct SentCase {
+  const char* name;
+  int signo;
+  bool to_handler_thread;  // else to the process, while its main thread blocks the signal
+  const char* message;
+  int rounds;  // the kernel's choice of a thread varies from run to run
+};
+
+// A signal sent from outside is reported wherever it lands, the handler thread included, and
+// then ends the process with its signal, again and again.
+TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
+  VT_SKIP_UNDER_SANITIZERS();
+  const SentCase cases[] = {
+      {"SIGSEGV to the handler thread", SIGSEGV, true, "External exception E000000B.", 3},
+      {"SIGABRT to the handler thread", SIGABRT, true, "External exception E0000006.", 3},
+      {"SIGSEGV to the busy process", SIGSEGV, false, "External exception E000000B.", 20},
+      {"SIGABRT to the busy process", SIGABRT, false, "External exception E0000006.", 5},
+  };
+  for (const SentCase& c : cases) {
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      auto result = RunInChild(
+          [&] {
+            SignalSender sender;
+            InstallReporter();
+            StartBusyThreads(2);
+            if (!c.to_handler_thread) {
+              // As a library's thread may: the kernel then picks another thread, and it must
+              // never be one that cannot report.
+              const sigset_t set = FaultSignalSet();
+              SetThreadMaskAsGiven(SIG_BLOCK, &set, nullptr);
+            }
+            sender.Send(c.signo, c.to_handler_thread ? pid_t(HandlerThreadId()) : 0);
+            for (;;) pause();
+          },
+          60);
+      EXPECT_TRUE(KilledBy(result, c.signo)) << result.status;
+      EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+      if (HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

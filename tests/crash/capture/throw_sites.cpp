@@ -5,7 +5,9 @@
 
 namespace vt::crash::testing {
 
-__attribute__((noinline)) void ThrowDeep() { throw std::runtime_error("thrown deep"); }
+__attribute__((noinline)) void ThrowDeep() {
+  throw std::runtime_error("thrown deep");
+}
 
 __attribute__((noinline)) void CallThrowDeep() {
   ThrowDeep();
@@ -30,6 +32,13 @@ __attribute__((noinline)) void CallVectorAt() {
 
 __attribute__((noinline)) void CallCallVectorAt() {
   CallVectorAt();
+  asm volatile("");
+}
+
+extern "C" void vt_call_without_frame_pointer(void (*inner)());
+
+__attribute__((noinline)) void CallAcrossABreak() {
+  vt_call_without_frame_pointer(&CallThrowDeep);
   asm volatile("");
 }
 

@@ -16,6 +16,10 @@ void CallLibraryThrow();
 void CallCallVectorAt();
 void CallVectorAt();
 
+// CallAcrossABreak calls CallThrowDeep through code that keeps no frame pointer and uses the
+// register for something else (as a toolkit may between the main loop and an event handler).
+void CallAcrossABreak();
+
 // True when `address` lies in the code of `function` (the first `size` bytes from its entry).
 bool InFunction(uint64_t address, void (*function)(), uint64_t size = 512);
 

@@ -197,6 +197,23 @@ TEST(TempFolder, TheProgramsFolderUnderTheRuntimeFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("test_crash_core.qelExcept")));
 }
 
+// A shared temp folder is never used: another user could take the folder's name there first.
+TEST(TempFolder, NeverInASharedFolderButInTheUsersStateHome) {
+  vt::test::TempDir dir;
+  EnvGuard env;
+  env.Set("XDG_RUNTIME_DIR", nullptr);
+  env.Set("TMPDIR", "/tmp");
+  env.Set("XDG_STATE_HOME", dir.Path("state").c_str());
+  const std::string expected = dir.Path("state/velltarvik/test_crash_core.qelExcept/");
+  EXPECT_EQ(GetQelTempFolder(), base::FromUtf8(expected));
+  chmod(dir.Path("").c_str(), 0777);
+  env.Set("XDG_RUNTIME_DIR", dir.Path("").c_str());
+  EXPECT_EQ(GetQelTempFolder(), base::FromUtf8(expected)) << "a runtime folder others may write";
+  ClearQelTempFolder();
+  EXPECT_FALSE(std::filesystem::exists(expected));
+  chmod(dir.Path("").c_str(), 0700);
+}
+
 void CheckDisplayNamesOfAFreshThread() {
   const uint32_t me = CurrentThreadId();
   const std::u16string hex = CardToHexStrW(me, 1, u'0');

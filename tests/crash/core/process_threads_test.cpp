@@ -1,5 +1,7 @@
 #include "crash/core/process_threads.h"
 
+#include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -8,15 +10,20 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "crash/core/elf_symbols.h"
 #include "crash/core/memory_image.h"
 #include "crash/core/stack_symbols.h"
 #include "crash/core/thread_names.h"
@@ -46,9 +53,70 @@ TEST(ProcessThreads, DisassemblesTheFunctionOfALocation) {
   EXPECT_NE(listing.find("ret"), std::string::npos) << listing;
 }
 
+// A fault in a function its library does not export: the walk knows no function there, and the
+// listing starts at the nearest symbol of the library's own tables, or, where those are stripped,
+// at the fault address named by its offset in the library.
+TEST(ProcessThreads, DisassemblesCodeALibraryDoesNotExport) {
+  struct Case {
+    const char* library;
+    std::string title;  // the listing's first line; "+" stands for the offset
+  };
+  const Case cases[] = {
+      {VT_HIDDEN_SAMPLE, "public hidden_sum_of_squares"},
+      {VT_HIDDEN_STRIPPED, "public +"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    void* library = dlopen(c.library, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto where = reinterpret_cast<void* (*)()>(dlsym(library, "hidden_function_address"));
+    ASSERT_NE(where, nullptr);
+    const auto function = reinterpret_cast<uint64_t>(where());
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(function), &info), 0);
+    const uint64_t fault = function;  // an instruction's start in every build
+    const std::string listing = ProcessThreads().Disassembly(0, fault, 0);
+    const std::string first = listing.substr(0, listing.find("\r\n"));
+    if (c.title == "public +") {
+      const std::string file = std::filesystem::path(c.library).filename();
+      std::ostringstream offset;
+      offset << std::hex << fault - reinterpret_cast<uint64_t>(info.dli_fbase);
+      EXPECT_EQ(first, "public +$" + offset.str() + " in " + file);
+    } else {
+      EXPECT_EQ(first, c.title);
+    }
+    // The fault's line is marked: the instruction that holds the fault address.
+    EXPECT_NE(listing.find(" > "), std::string::npos) << listing;
+    dlclose(library);
+  }
+}
+
+// The tables are read from the file with every offset checked: a cut or damaged file names
+// nothing it does not hold, and never reads past its end.
+TEST(ProcessThreads, ASymbolTableIsReadWithoutTrustingTheFile) {
+  std::ifstream in(VT_HIDDEN_SAMPLE, std::ios::binary);
+  const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(whole.size(), 64u);
+  std::string name;
+  uint64_t start = 0, size = 0;
+  ASSERT_TRUE(NearestSymbolInElf(whole, 0x100000, name, start, size));
+  for (size_t cut : {size_t(0), size_t(10), size_t(64), whole.size() / 2, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    name.clear();
+    if (NearestSymbolInElf(whole.substr(0, cut), 0x100000, name, start, size)) {
+      EXPECT_FALSE(name.empty());
+    }
+  }
+  std::string damaged = whole;
+  const uint64_t far = ~uint64_t(0) - 8;
+  std::memcpy(damaged.data() + offsetof(Elf64_Ehdr, e_shoff), &far, sizeof far);
+  EXPECT_FALSE(NearestSymbolInElf(damaged, 0x100000, name, start, size));
+}
+
 // Threads parked in the C library (which keeps no frame pointer) under known functions of this
 // program, with return addresses that earlier calls left in the stack: below the live frames, and
-// in the uninitialised room of a live frame between two frames of the chain. Each thread's walk
+// in the uninitialised room of a live frame between two frames of the chain; and one started
+// through a wrapper, waiting in a library call reached through a pointer. Each thread's walk
 // holds its own functions of this program, frame for frame, and nothing of earlier calls or of
 // another thread; gdb, where the machine has it, sees the same frames.
 struct Parking {
@@ -56,6 +124,10 @@ struct Parking {
   std::condition_variable changed;
   bool released = false;
   std::atomic<uint32_t> parked{0};
+  // What a thread waits on through a pointer to the C library's own call.
+  pthread_mutex_t plain_lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t plain_changed = PTHREAD_COND_INITIALIZER;
+  bool plain_released = false;
 };
 
 __attribute__((noinline)) void ParkHere(Parking& p) {
@@ -95,13 +167,41 @@ __attribute__((noinline)) void OuterOfResidue(Parking& p) {
   asm volatile("");
 }
 
+// A thread that waits in a library call it reaches through a pointer, started the way the
+// program starts its threads: a wrapper that registers it (leaving what its own calls left in the
+// stack) and runs the routine through a std::function. The call is one the sanitizers do not
+// wrap, so that the stack is the C library's in every build.
+int (*volatile g_wait_through)(pthread_cond_t*, pthread_mutex_t*) = &pthread_cond_wait;
+__attribute__((noinline)) void WaitsThroughAPointer(Parking& p) {
+  pthread_mutex_lock(&p.plain_lock);
+  p.parked.fetch_add(1);
+  while (!p.plain_released) g_wait_through(&p.plain_changed, &p.plain_lock);
+  pthread_mutex_unlock(&p.plain_lock);
+  asm volatile("");
+}
+__attribute__((noinline)) void OuterOfWaiting(Parking& p) {
+  WaitsThroughAPointer(p);
+  asm volatile("");
+}
+__attribute__((noinline)) void WrapsLikeTheProgram(const std::function<void()>& routine) {
+  ThreadNameUpdate update;
+  update.name = u"qa reader";
+  SetThreadNameEntry(CurrentThreadId(), update);
+  (void)ThreadDisplayName(CurrentThreadId(), true);
+  routine();
+  SetThreadNameEntry(CurrentThreadId(), {});
+  asm volatile("");
+}
+
 struct ParkedCase {
   void (*outer)(Parking&);
   std::vector<std::string> functions;  // of those above, innermost first
+  bool wrapped = false;                // started through WrapsLikeTheProgram
 };
 const ParkedCase kParkedCases[] = {
     {OuterOfParking, {"ParkHere", "CallsParkHere", "OuterOfParking"}},
     {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue"}},
+    {OuterOfWaiting, {"WaitsThroughAPointer", "OuterOfWaiting", "WrapsLikeTheProgram"}, true},
 };
 
 bool Sleeping(uint32_t id) {
@@ -114,9 +214,10 @@ bool Sleeping(uint32_t id) {
 // The functions of this test that a stack may show, by the names the symbol data gives them;
 // empty for any other (the thread's start, and what a build without inlining adds around it).
 std::string KnownName(const std::string& function) {
-  static const char* const known[] = {"ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",
-                                      "OuterOfParking", "LeavesResidue",       "ParksWithRoom",
-                                      "OuterOfResidue", "ParkedThreads::SetUp"};
+  static const char* const known[] = {
+      "ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",   "OuterOfParking",
+      "LeavesResidue",  "ParksWithRoom",       "OuterOfResidue",      "WaitsThroughAPointer",
+      "OuterOfWaiting", "WrapsLikeTheProgram", "ParkedThreads::SetUp"};
   for (const char* name : known)
     if (function.starts_with(std::string("vt::crash::(anonymous namespace)::") + name + "("))
       return name;
@@ -190,13 +291,20 @@ class ParkedThreads : public ::testing::Test {
       parking_.released = true;
     }
     parking_.changed.notify_all();
+    pthread_mutex_lock(&parking_.plain_lock);
+    parking_.plain_released = true;
+    pthread_cond_broadcast(&parking_.plain_changed);
+    pthread_mutex_unlock(&parking_.plain_lock);
     for (std::thread& t : threads_) t.join();
   }
   // Starts the i-th thread; answers where it was started from, as the thread wrapper does.
   __attribute__((noinline)) uint64_t Start(size_t i) {
     threads_.emplace_back([this, i] {
       ids_[i] = CurrentThreadId();
-      kParkedCases[i].outer(parking_);
+      if (kParkedCases[i].wrapped)
+        WrapsLikeTheProgram([this, i] { kParkedCases[i].outer(parking_); });
+      else
+        kParkedCases[i].outer(parking_);
     });
     return reinterpret_cast<uint64_t>(__builtin_return_address(0));
   }

@@ -38,15 +38,17 @@ TEST(OwnSymbolData, NamesAFunctionOfThisFileWithItsLine) {
   EXPECT_NE(info.module_path.find(u"test_crash_core"), std::u16string::npos);
 }
 
-// A function of a header gets the unit it was compiled in but no line of that unit.
-TEST(OwnSymbolData, AFunctionOfAHeaderHasNoLineOfTheUnit) {
+// A function of a header (a template the unit made) is named with its header and its lines
+// there, as a debugger names it.
+TEST(OwnSymbolData, AFunctionOfAHeaderIsNamedWithItsHeaderAndLine) {
   ASSERT_EQ(HeaderFunctionTwice(21), 42);
   const auto* fn = reinterpret_cast<const char*>(&HeaderFunctionTwice<int>);
   AddressDebugInfo info;
   ASSERT_TRUE(GetAddressDebugInfo(fn + 2, nullptr, info));
   EXPECT_EQ(info.public_name, "int HeaderFunctionTwice<int>(int)");
-  EXPECT_EQ(info.unit, "symbols_own_test.cpp");
-  EXPECT_EQ(info.line, 0);
+  EXPECT_EQ(info.unit, "header_function.h");
+  EXPECT_GE(info.line, 6);  // the lines of its definition there
+  EXPECT_LE(info.line, 9);
 }
 
 TEST(OwnSymbolData, ACallerIsNamedThroughItsReturnAddress) {
@@ -110,6 +112,47 @@ TEST(OwnSymbolData, AProgramWithoutDebugInformationKeepsItsFunctionNames) {
   for (const MapPublic& p : map.Publics) names.push_back(p.Name);
   EXPECT_NE(std::find(names.begin(), names.end(), "sample_function"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "main"), names.end());
+}
+
+// The build tool on a program whose two sources compile as one unit: each function's every
+// address is named with its own source, and its lines are that source's, also where the other
+// source's helper was inlined into it (see fixtures/unity for the lines each file's functions
+// hold).
+TEST(OwnSymbolData, EachFunctionOfAUnityUnitIsNamedWithItsOwnSource) {
+  std::ifstream in(VT_SYMDATA_UNITY, std::ios::binary);
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TMapFile map;
+  ASSERT_TRUE(ReadDebugInfoStream(map, data));
+  struct Expected {
+    const char* function;
+    const char* unit;
+    int first_line, last_line;
+  };
+  const Expected table[] = {
+      {"FirstRecord(int)", "first_source.cc", 5, 19},
+      {"FirstFunction(int)", "first_source.cc", 5, 19},
+      {"SecondFunction(int)", "second_source.cc", 5, 20},
+      {"main", "second_source.cc", 5, 20},
+  };
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.function);
+    const auto p = std::find_if(map.Publics.begin(), map.Publics.end(),
+                                [&](const MapPublic& m) { return m.Name == e.function; });
+    ASSERT_NE(p, map.Publics.end());
+    const auto next = std::find_if(map.Publics.begin(), map.Publics.end(),
+                                   [&](const MapPublic& m) { return m.Address > p->Address; });
+    const uint64_t end = next != map.Publics.end() ? next->Address : p->Address + 4096;
+    uint64_t address = p->Address;
+    // Up to the padding behind the function, which no unit holds.
+    for (; address < end && map.SegmentAtAddress(true, address).Found; ++address) {
+      EXPECT_EQ(map.SegmentAtAddress(true, address).Name, e.unit) << std::hex << address;
+      uint64_t following = 0;
+      const int line = map.LineAtAddress(address, following);
+      EXPECT_GE(line, e.first_line) << std::hex << address;
+      EXPECT_LE(line, e.last_line) << std::hex << address;
+    }
+    EXPECT_GT(address, p->Address + 8);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,42 @@ TEST(ProgressSlot, APlaceHeldByAnEndedProcessIsFree) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ProgressSlot slot(family);
   EXPECT_EQ(slot.Claim(), 0);
+}
+
+// Another user binds the name of our first place before us: it stays ours to take, while a place
+// one of our own processes holds is left to it.
+TEST(ProgressSlot, ANameAnotherUserBoundDoesNotTakeOurPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  const std::string family = Family("squat");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t squatter = fork();
+  if (squatter == 0) {
+    close(ready[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    ProgressSlot first(family), second(family);
+    const bool ok = first.Claim() == 0 && second.Claim() == 1;
+    (void)!write(ready[1], ok ? "y" : "n", 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(answer, 'y');
+  ProgressSlot own(family);
+  EXPECT_EQ(own.Claim(), 0);
+  int status = 0;
+  const pid_t holder = fork();
+  if (holder == 0) {
+    ProgressSlot slot(family);
+    _exit(slot.Claim() == 1 ? 0 : 1);  // held by the other user: free for us
+  }
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  kill(squatter, SIGKILL);
+  waitpid(squatter, &status, 0);
 }
 
 }  // namespace
