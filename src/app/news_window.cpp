@@ -33,7 +33,7 @@ constexpr char16_t kStylePage[] =
     u"})();";
 
 template <class T>
-T* Part(classlib::TComponent& root, const char16_t* name) {
+T* NewsPart(classlib::TComponent& root, const char16_t* name) {
   auto* found = dynamic_cast<T*>(root.FindComponent(name));
   if (!found) throw classlib::Error("The news window's form resource lacks " + base::ToUtf8(name));
   return found;
@@ -54,9 +54,9 @@ Tfrmnew::Tfrmnew(classlib::TComponent* owner, std::unique_ptr<web::IWebView> vie
   PublishMethod<TNotifyEvent>("Timer1Timer", [this](TObject*) { Timer1Timer(); });
   PublishMethod<TNotifyEvent>("Timer2Timer", [this](TObject*) { Timer2Timer(); });
   InitFromResource("forms/news.form");
-  VellForm1 = Part<skin::TVellForm>(*this, u"VellForm1");
-  Timer1 = Part<classlib::TTimer>(*this, u"Timer1");
-  Timer2 = Part<classlib::TTimer>(*this, u"Timer2");
+  VellForm1 = NewsPart<skin::TVellForm>(*this, u"VellForm1");
+  Timer1 = NewsPart<classlib::TTimer>(*this, u"Timer1");
+  Timer2 = NewsPart<classlib::TTimer>(*this, u"Timer2");
   view_->OnNavigateComplete = [this](const base::String&) { wb1NavigateComplete2(); };
   // However it closes (its close button, the end of the fade, a page it cannot show), the page
   // goes with it and nothing moves it any more.
