@@ -4,6 +4,7 @@
 #include "app/language.h"
 #include "app/news_rules.h"
 #include "classlib/class_registry.h"
+#include "platform/win/backend.h"
 #include "platform/win/window.h"
 #include "ui/skin/skin_classes.h"
 
@@ -95,11 +96,22 @@ void Tfrmnew::wb1NavigateComplete2() {
 
 void Tfrmnew::ShowPage() {
   view_->ExecScript(kStylePage);
-  view_->Place(reinterpret_cast<uintptr_t>(Handle()), kPageLeft, kPageTop, Width() - 2,
-               Height() - 26);
   Show();
+  PlacePage();
   view_->SetVisible(true);
   Timer1->SetEnabled(true);
+}
+
+// The page is a child of the window's own native window (the browser helper takes its id), so
+// it moves, slides and closes with the window. Its place is given in that window's pixels.
+void Tfrmnew::PlacePage() {
+  const win::HWND hwnd = Handle();
+  win::RECT window{};
+  win::GetWindowRect(hwnd, &window);
+  win::POINT origin{0, 0};
+  win::ClientToScreen(hwnd, &origin);
+  view_->Place(win::CurrentBackend().NativeWindowId(hwnd), origin.x - window.left + kPageLeft,
+               origin.y - window.top + kPageTop, Width() - 2, Height() - 26);
 }
 
 void Tfrmnew::Timer1Timer() {

@@ -7,10 +7,10 @@
 // closes the socket.
 #include <fcntl.h>
 #include <glib-unix.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -92,8 +92,8 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitURIRequest* request =
-      webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(
+      webkit_navigation_policy_decision_get_navigation_action(nav));
   uint32_t id = ++helper.next_decision;
   helper.decisions[id] = WEBKIT_POLICY_DECISION(g_object_ref(decision));
   Send(WebMessage::BeforeNavigate, id, webkit_uri_request_get_uri(request));
@@ -121,7 +121,8 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 void OnScriptDone(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (error) {
     Send(WebMessage::ScriptFailed, 0, error->message);
     g_error_free(error);
@@ -163,8 +164,11 @@ void ApplyPlace() {
 }
 
 void ApplyShow(bool show) {
-  MakeWindow();
   helper.shown = show;
+  // A page hidden before it was ever placed has no window yet: one made now would be a
+  // top-level window of its own, and the owner given by the first place would be ignored.
+  if (!show && !helper.window) return;
+  MakeWindow();
   if (!show) {
     gtk_widget_hide(helper.window);
     return;
@@ -229,8 +233,8 @@ void Handle(const WebFrame& frame) {
       break;
     case WebMessage::ExecScript:
       webkit_web_view_evaluate_javascript(helper.view, frame.text.data(),
-                                          static_cast<gssize>(frame.text.size()), nullptr,
-                                          nullptr, nullptr, OnScriptDone, nullptr);
+                                          static_cast<gssize>(frame.text.size()), nullptr, nullptr,
+                                          nullptr, OnScriptDone, nullptr);
       break;
     case WebMessage::SetUI:
       ApplyUI(frame.id, frame.text == "menu");
