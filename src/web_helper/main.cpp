@@ -6,6 +6,7 @@
 // reports loads, the page's command links and script failures. It ends when the program
 // closes the socket.
 #include <fcntl.h>
+#include <ftw.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -49,6 +50,9 @@ constexpr char kCommandScript[] = R"js(
 )js";
 
 constexpr char kWorld[] = "vell";
+
+// The folder of the helper's own in the user's data and cache folders.
+constexpr char kFolderName[] = "velltarvik-web";
 
 struct Helper {
   GtkWidget* window = nullptr;
@@ -275,6 +279,27 @@ void Handle(const WebFrame& frame) {
   }
 }
 
+// Folders private to the user (0700), files private (0600); links are left as they are.
+int MakePrivate(const char* path, const struct stat* st, int type, FTW*) {
+  if (type == FTW_D || type == FTW_DP) {
+    ::chmod(path, 0700);
+  } else if (type == FTW_F && S_ISREG(st->st_mode)) {
+    ::chmod(path, 0600);
+  }
+  return 0;
+}
+
+// The helper's folder under `base` (the user's data or cache folder), made private with all
+// that an earlier run left in it.
+std::string PrivateFolder(const char* base) {
+  const std::string folder = std::string(base) + "/" + kFolderName;
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    ::nftw(folder.c_str(), MakePrivate, 16, FTW_PHYS);
+  return folder;
+}
+
 gboolean OnSocket(gint fd, GIOCondition, gpointer) {
   char buffer[65536];
   ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -313,7 +338,18 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_add_script(helper.content, script);
   webkit_user_script_unref(script);
 
-  helper.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(helper.content));
+  // Pages keep their storage, cookies and cache in folders of the user's that nobody else may
+  // read; everything WebKit and its processes make there is private (they inherit the mask).
+  ::umask(077);
+  const std::string data = PrivateFolder(g_get_user_data_dir());
+  const std::string cache = PrivateFolder(g_get_user_cache_dir());
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  helper.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                             "user-content-manager", helper.content, nullptr));
+  g_object_unref(context);
   g_signal_connect(helper.view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   g_signal_connect(helper.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
   g_signal_connect(helper.view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);

@@ -2,7 +2,8 @@
 // private Xvfb without a window manager, against a loopback update server that offers a news
 // item. The Newsletter window slides in at the bottom right of the screen with the news page
 // inside it, below its caption; the browser helper shows no window of its own. Skips (exit 0,
-// with the reason) when not run as root.
+// with the reason) when not run as root. The helper's data and cache folders are the desktop
+// user's alone.
 //
 // A root program started for a desktop user takes no server address from the environment, so
 // the test runs in network and mount namespaces of its own where the update server's own name
@@ -11,6 +12,7 @@
 // VT_NEWS_SCREENSHOT=<file.png> saves the screen with the news shown.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +72,24 @@ void PrintWindows(Display* x) {
                    w.top, w.width, w.height);
 }
 
+// The browser helper's folder holds what only the desktop user may read: folders 0700 and
+// files 0600, all of them the user's.
+void CheckPrivate(const std::string& folder) {
+  CHECK(fs::is_directory(folder));
+  std::vector<fs::path> paths{folder};
+  for (const auto& e : fs::recursive_directory_iterator(folder)) paths.push_back(e.path());
+  for (const fs::path& path : paths) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    const mode_t mode = st.st_mode & 07777;
+    const bool right = S_ISDIR(st.st_mode) ? mode == 0700 : mode == 0600;
+    if (st.st_uid != kNobody || !right)
+      std::fprintf(stderr, "not private: %s (uid %u, mode %o)\n", path.c_str(),
+                   static_cast<unsigned>(st.st_uid), static_cast<unsigned>(mode));
+    CHECK(st.st_uid == kNobody && right);
+  }
+}
+
 void Test(Display* x, const vt::test::TempDir& dir) {
   fs::create_directories(dir.Path("program/Languages"));
   for (const char* file : {VT_PROGRAM, VT_WEB_HELPER}) {
@@ -96,6 +116,14 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   server.Route("/news/vtkinfo.htm", vt::test::TestReply::Text(kNewsInfo));
 
   vt::test::UsePrivateFolders(dir);
+  // The desktop user's home, with what an earlier helper left in its data folder: a folder and
+  // a file that others could read.
+  fs::create_directories(dir.Path("home/.local/share/velltarvik-web/old"));
+  dir.Write("home/.local/share/velltarvik-web/old/cookies", "x");
+  ::chmod(dir.Path("home/.local/share/velltarvik-web").c_str(), 0755);
+  ::chmod(dir.Path("home/.local/share/velltarvik-web/old/cookies").c_str(), 0644);
+  for (const auto& e : fs::recursive_directory_iterator(dir.Path("home")))
+    (void)!::lchown(e.path().c_str(), kNobody, kNobody);
   setenv("VT_DEBUG_OUTPUT", "1", 1);
   setenv("PKEXEC_UID", std::to_string(kNobody).c_str(), 1);
   const std::string log = dir.Path("program.log");
@@ -147,6 +175,8 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     CHECK(w.title != "Support Center");
     CHECK(!Contains(helpers, w.pid));
   }
+  CheckPrivate(dir.Path("home/.local/share/velltarvik-web"));
+  CheckPrivate(dir.Path("home/.cache/velltarvik-web"));
   if (const char* path = std::getenv("VT_NEWS_SCREENSHOT")) vt::test::SaveScreen(x, path);
   if (vt::test::failures) PrintWindows(x);
 
