@@ -121,6 +121,10 @@ base::String ActionFaultText(const TActionResult& result) {
           ReadLangString(u"Message", u"NotMountedToCopy",
                          u"The volume of %s is not mounted: its name can be copied, not the file.");
       break;
+    case TActionFault::kRunsAsRoot:
+      text = ReadLangString(u"Message", u"RootOpensNothing",
+                            u"A program running as root opens nothing, so %s is not opened.");
+      break;
     case TActionFault::kNoProgram:
       text = ReadLangString(u"Message", u"NoProgramToOpen", u"No program is set up to open %s.");
       break;
@@ -136,7 +140,11 @@ TActionResult OpenSelectedFile(const IResultList& list, win::HWND owner) {
     base::String folder = AddTrailingBackslash(record->Path.View());
     if (IsFolder(folder)) OpenURL(owner, folder);
   } else if (base::String name = FullName(*record); IsFile(name)) {
-    if (!shell::OpenWithChooser(base::ToUtf8(name))) result = {TActionFault::kNoProgram, name};
+    std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
+    if (!user)
+      result = {TActionFault::kRunsAsRoot, name};
+    else if (!shell::OpenWithChooser(*user, base::ToUtf8(name)))
+      result = {TActionFault::kNoProgram, name};
   }
   return result;
 }

@@ -42,6 +42,7 @@ enum class TActionFault {
   kNotMountedToShow,  // nor show it in the file manager
   kNotMountedToCopy,  // nor copy it as a file
   kNoProgram,         // no program takes the file's type
+  kRunsAsRoot,        // root's own session, which starts no program for anyone
 };
 struct TActionResult {
   TActionFault Fault = TActionFault::kNone;

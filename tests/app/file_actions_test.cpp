@@ -289,6 +289,20 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
   EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs/b c.txt"));
 }
 
+// Root's own session starts no program for anyone, and says so rather than blaming the type.
+TEST_F(FileActions, RootsOwnSessionSaysItOpensNothing) {
+  if (::getuid() != 0) GTEST_SKIP() << "only root's own session has no desktop user";
+  shell::testing::ScopedEnv env;
+  for (const char* invoker : {"PKEXEC_UID", "SUDO_UID"}) env.Set(invoker, nullptr);
+  shell::testing::RecordingLauncher launcher;
+  FakeResultList list({{File("docs", "b c.txt"), true}});
+  const TActionResult result = OpenSelectedFile(list, nullptr);
+  EXPECT_EQ(result, (TActionResult{TActionFault::kRunsAsRoot, U(P("docs/b c.txt"))}));
+  EXPECT_EQ(ActionFaultText(result), u"A program running as root opens nothing, so " +
+                                         U(P("docs/b c.txt")) + u" is not opened.");
+  EXPECT_TRUE(launcher.commands.empty());
+}
+
 struct ShellCase {
   const char* name;
   int selected;  // the first selected row
