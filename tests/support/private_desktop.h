@@ -1,7 +1,7 @@
 // What the end-to-end tests of the browser helper need around the real program run by root for
 // a desktop user: network and mount namespaces of the test's own in which the maker's server
 // names resolve to the loopback interface, the desktop user (nobody) with a home and a runtime
-// folder of the test's, the processes started below the test, and the top-level windows of the
+// folder of the test's, the processes started below the test, and the clients' windows on the
 // private X display.
 #pragma once
 
@@ -121,7 +121,8 @@ inline std::vector<pid_t> ProcessesOf(const std::string& name) {
   return out;
 }
 
-// A top-level window of the display (a child of the root: no window manager runs).
+// A window of a client of the display: a top-level window of its own, which a window manager
+// may have put in a frame.
 struct TopWindow {
   Window id = 0;
   std::string title;
@@ -130,40 +131,50 @@ struct TopWindow {
   long pid = -1;  // _NET_WM_PID, -1 when not set
 };
 
+// The clients' windows: the root's children, and below a window manager's frames the windows
+// that carry a title or a process id.
 inline std::vector<TopWindow> TopWindows(Display* x) {
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  std::vector<TopWindow> out;
-  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return out;
+  const Window root = DefaultRootWindow(x);
   const Atom pid_atom = XInternAtom(x, "_NET_WM_PID", False);
-  for (unsigned i = 0; i < count; ++i) {
-    TopWindow w;
-    w.id = children[i];
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(x, w.id, &a)) continue;
-    Window child;
-    XTranslateCoordinates(x, w.id, root, 0, 0, &w.left, &w.top, &child);
-    w.width = a.width;
-    w.height = a.height;
-    w.viewable = a.map_state == IsViewable;
-    char* name = nullptr;
-    if (XFetchName(x, w.id, &name) && name) {
-      w.title = name;
-      XFree(name);
+  std::vector<TopWindow> out;
+  std::vector<std::pair<Window, int>> pending = {{root, 0}};
+  while (!pending.empty()) {
+    auto [parent, depth] = pending.back();
+    pending.pop_back();
+    Window r = 0, p = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, parent, &r, &p, &children, &count)) continue;
+    for (unsigned i = 0; i < count; ++i) {
+      TopWindow w;
+      w.id = children[i];
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(x, w.id, &a)) continue;
+      Window child;
+      XTranslateCoordinates(x, w.id, root, 0, 0, &w.left, &w.top, &child);
+      w.width = a.width;
+      w.height = a.height;
+      w.viewable = a.map_state == IsViewable;
+      char* name = nullptr;
+      if (XFetchName(x, w.id, &name) && name) {
+        w.title = name;
+        XFree(name);
+      }
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, w.id, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data) {
+        if (items == 1 && format == 32) w.pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+      }
+      if (depth == 0 || !w.title.empty() || w.pid != -1) out.push_back(w);
+      // A frame's client lies a level or two below it.
+      if (depth < 2 && w.title.empty() && w.pid == -1) pending.push_back({w.id, depth + 1});
     }
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, w.id, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
-        data) {
-      if (items == 1 && format == 32) w.pid = static_cast<long>(*reinterpret_cast<long*>(data));
-      XFree(data);
-    }
-    out.push_back(w);
+    if (children) XFree(children);
   }
-  if (children) XFree(children);
   return out;
 }
 

@@ -47,8 +47,11 @@ constexpr char kPage[] = R"html(<!DOCTYPE html>
 <style>body { background: #cce0f0; font: 20px sans-serif; } h1 { margin: 30px; color: #123; }
 </style></head><body><h1>Vell Tarvik news</h1></body></html>)html";
 
-constexpr char kNewsInfo[] =
-    "[Msg]\r\nMsgID=7\r\nUrl=http://update.velltarvik.invalid/news/page.html\r\n";
+// A news item not shown before: each pass offers one of its own.
+std::string NewsInfo(int msg_id) {
+  return "[Msg]\r\nMsgID=" + std::to_string(msg_id) +
+         "\r\nUrl=http://update.velltarvik.invalid/news/page.html\r\n";
+}
 
 bool WaitUntil(const std::function<bool()>& done, int ms) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -90,7 +93,8 @@ void CheckPrivate(const std::string& folder) {
   }
 }
 
-void Test(Display* x, const vt::test::TempDir& dir) {
+// Installs the program with its helper and language files in `dir`/program.
+void Install(const vt::test::TempDir& dir) {
   fs::create_directories(dir.Path("program/Languages"));
   for (const char* file : {VT_PROGRAM, VT_WEB_HELPER}) {
     const fs::path to = fs::path(dir.Path("program")) / fs::path(file).filename();
@@ -109,12 +113,6 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   (void)!::chown(dir.Path("run").c_str(), kNobody, kNobody);
   ::chmod(dir.Path("run").c_str(), 0700);
 
-  vt::test::HttpTestServer server(80);
-  vt::test::TestReply page = vt::test::TestReply::Text(kPage);
-  page.headers.push_back("Content-Type: text/html; charset=utf-8");
-  server.Route("/news/page.html", page);
-  server.Route("/news/vtkinfo.htm", vt::test::TestReply::Text(kNewsInfo));
-
   vt::test::UsePrivateFolders(dir);
   // The desktop user's home, with what an earlier helper left in its data folder: a folder and
   // a file that others could read.
@@ -124,6 +122,20 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   ::chmod(dir.Path("home/.local/share/velltarvik-web/old/cookies").c_str(), 0644);
   for (const auto& e : fs::recursive_directory_iterator(dir.Path("home")))
     (void)!::lchown(e.path().c_str(), kNobody, kNobody);
+}
+
+void Test(Display* x, const vt::test::TempDir& dir, vt::test::HttpTestServer& server, int msg_id) {
+  vt::test::TestReply page = vt::test::TestReply::Text(kPage);
+  page.headers.push_back("Content-Type: text/html; charset=utf-8");
+  server.Route("/news/page.html", page);
+  server.Route("/news/vtkinfo.htm", vt::test::TestReply::Text(NewsInfo(msg_id)));
+
+  auto page_requests = [&] {
+    size_t n = 0;
+    for (const auto& r : server.Requests()) n += r.target == "/news/page.html";
+    return n;
+  };
+  const size_t asked_before = page_requests();
   setenv("VT_DEBUG_OUTPUT", "1", 1);
   setenv("PKEXEC_UID", std::to_string(kNobody).c_str(), 1);
   const std::string log = dir.Path("program.log");
@@ -135,14 +147,8 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  const bool page_asked = WaitUntil(
-      [&] {
-        for (const auto& r : server.Requests())
-          if (r.target == "/news/page.html") return true;
-        return false;
-      },
-      30000);
-  CHECK(page_asked);
+
+  CHECK(WaitUntil([&] { return page_requests() > asked_before; }, 30000));
   // The Newsletter window rests with its bottom on the screen's once it has slid in.
   const int screen_bottom = DisplayHeight(x, 0);
   TopWindow news;
@@ -177,7 +183,8 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   }
   CheckPrivate(dir.Path("home/.local/share/velltarvik-web"));
   CheckPrivate(dir.Path("home/.cache/velltarvik-web"));
-  if (const char* path = std::getenv("VT_NEWS_SCREENSHOT")) vt::test::SaveScreen(x, path);
+  if (const char* path = std::getenv("VT_NEWS_SCREENSHOT"))
+    vt::test::SaveScreen(x, (path + std::to_string(msg_id) + ".png").c_str());
   if (vt::test::failures) PrintWindows(x);
 
   kill(pid, SIGTERM);
@@ -209,7 +216,17 @@ int main() {
   }
   Display* x = XOpenDisplay(xvfb.display().c_str());
   if (!x) return 1;
-  Test(x, dir);
+  Install(dir);
+  vt::test::HttpTestServer server(80);
+  std::fprintf(stderr, "without a window manager\n");
+  Test(x, dir, server, 7);
+  vt::test::Openbox openbox;
+  if (!openbox.Start(x)) {
+    std::fprintf(stderr, "openbox did not start\n");
+    return 1;
+  }
+  std::fprintf(stderr, "with openbox\n");
+  Test(x, dir, server, 8);
   XCloseDisplay(x);
   return vt::test::ReportChecks();
 }
