@@ -283,7 +283,9 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
     EXPECT_EQ(c.action(list), c.expected);
     EXPECT_EQ(ActionFaultText(c.expected),
               c.text ? base::String(c.text) : u"No program is set up to open " + local + u".");
-    if (c.selected < 2) EXPECT_TRUE(launcher.commands.empty());
+    if (c.selected < 2) {
+      EXPECT_TRUE(launcher.commands.empty());
+    }
   }
   // The mounted file of the selection was copied all the same.
   EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs/b c.txt"));
