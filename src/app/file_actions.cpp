@@ -1,10 +1,9 @@
 #include "app/file_actions.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/general_routines.h"
+#include "app/item_kinds.h"
 #include "app/language.h"
 #include "platform/shell/file_manager.h"
 #include "platform/shell/trash.h"
@@ -14,21 +13,11 @@ namespace vt::app {
 
 namespace {
 
-enum class Kind { None, File, Folder };
-
-// What stands at `path` now. A path that is not absolute (a volume that is not mounted) names
-// nothing, whatever the working folder holds.
-Kind KindAt(const std::string& path) {
-  struct stat st;
-  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0) return Kind::None;
-  return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
-}
-
 bool IsFolder(base::StringView path) {
-  return KindAt(base::ToUtf8(path)) == Kind::Folder;
+  return ItemKindAt(base::ToUtf8(path)) == TItemKind::kFolder;
 }
 bool IsFile(base::StringView path) {
-  return KindAt(base::ToUtf8(path)) == Kind::File;
+  return ItemKindAt(base::ToUtf8(path)) == TItemKind::kFile;
 }
 
 const engine::TFileInfo* FirstSelectedRecord(const IResultList& list) {
@@ -51,6 +40,32 @@ void ForSelected(const IResultList& list, Take take) {
   }
 }
 
+// A selected row's record, the path an action asks about, and what stands there.
+struct TSelectedItem {
+  const engine::TFileInfo& record;
+  const base::String& path;
+  TItemKind kind;
+  bool unmounted;  // the path names the item by its volume, which is not mounted
+};
+
+// Calls `take` with each selected row's item at `path_of(record)`, in list order; the rows'
+// paths are looked at together.
+template <typename PathOf, typename Take>
+void ForSelectedItems(const IResultList& list, PathOf path_of, Take take) {
+  std::vector<const engine::TFileInfo*> records;
+  ForSelected(list, [&](const engine::TFileInfo& record) { records.push_back(&record); });
+  std::vector<base::String> paths;
+  std::vector<std::string> host_paths;
+  for (const engine::TFileInfo* record : records) {
+    paths.push_back(path_of(*record));
+    host_paths.push_back(base::ToUtf8(paths.back()));
+  }
+  TItemKinds kinds(host_paths);
+  for (size_t i = 0; i < records.size(); ++i)
+    take(TSelectedItem{*records[i], paths[i], kinds.At(host_paths[i]),
+                       OnUnmountedVolume(host_paths[i])});
+}
+
 bool CopyText(const base::String& text) {
   return !text.empty() && win::SetClipboardText(text);
 }
@@ -70,73 +85,132 @@ void SetAll(IResultList& list, bool (*state)(bool was)) {
   list.EndUpdate();
 }
 
+// The selected row's record when its volume is mounted; else `fault` names the item.
+const engine::TFileInfo* MountedSelection(const IResultList& list, TActionFault fault,
+                                          TActionResult& result) {
+  const engine::TFileInfo* record = FirstSelectedRecord(list);
+  if (record && OnUnmountedVolume(base::ToUtf8(ItemPath(*record)))) {
+    result = {fault, ItemPath(*record)};
+    return nullptr;
+  }
+  return record;
+}
+
 }  // namespace
 
 base::String FullName(const engine::TFileInfo& record) {
   return AddTrailingBackslash(record.Path.View()) + record.Name.Str();
 }
 
-void OpenSelectedFile(const IResultList& list, win::HWND owner) {
-  const engine::TFileInfo* record = FirstSelectedRecord(list);
-  if (!record) return;
+base::String ActionFaultText(const TActionResult& result) {
+  base::String text;
+  switch (result.Fault) {
+    case TActionFault::kNone:
+      return {};
+    case TActionFault::kNotMountedToOpen:
+      text = ReadLangString(u"Message", u"NotMountedToOpen",
+                            u"The volume of %s is not mounted, so it cannot be opened.");
+      break;
+    case TActionFault::kNotMountedToShow:
+      text = ReadLangString(
+          u"Message", u"NotMountedToShow",
+          u"The volume of %s is not mounted, so it cannot be shown in the file manager.");
+      break;
+    case TActionFault::kNotMountedToCopy:
+      text =
+          ReadLangString(u"Message", u"NotMountedToCopy",
+                         u"The volume of %s is not mounted: its name can be copied, not the file.");
+      break;
+    case TActionFault::kRunsAsRoot:
+      text = ReadLangString(u"Message", u"RootOpensNothing",
+                            u"A program running as root opens nothing, so %s is not opened.");
+      break;
+    case TActionFault::kNoProgram:
+      text = ReadLangString(u"Message", u"NoProgramToOpen", u"No program is set up to open %s.");
+      break;
+  }
+  return Fill(text, u"%s", result.Item);
+}
+
+TActionResult OpenSelectedFile(const IResultList& list, win::HWND owner) {
+  TActionResult result;
+  const engine::TFileInfo* record = MountedSelection(list, TActionFault::kNotMountedToOpen, result);
+  if (!record) return result;
   if (record->Directory) {
     base::String folder = AddTrailingBackslash(record->Path.View());
     if (IsFolder(folder)) OpenURL(owner, folder);
   } else if (base::String name = FullName(*record); IsFile(name)) {
-    shell::OpenWithChooser(base::ToUtf8(name));
+    std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
+    if (!user)
+      result = {TActionFault::kRunsAsRoot, name};
+    else if (!shell::OpenWithChooser(*user, base::ToUtf8(name)))
+      result = {TActionFault::kNoProgram, name};
   }
+  return result;
 }
 
-void OpenContainingFolder(const IResultList& list, win::HWND owner) {
-  const engine::TFileInfo* record = FirstSelectedRecord(list);
-  if (!record) return;
+TActionResult OpenContainingFolder(const IResultList& list, win::HWND owner) {
+  TActionResult result;
+  const engine::TFileInfo* record = MountedSelection(list, TActionFault::kNotMountedToShow, result);
+  if (!record) return result;
   if (record->Directory) {
     OpenSelectedFile(list, owner);
   } else if (base::String name = FullName(*record); IsFile(name)) {
     shell::ShowInFolder(base::ToUtf8(name));
   }
+  return result;
 }
 
-bool ShowSelectedProperties(const IResultList& list) {
-  const engine::TFileInfo* record = FirstSelectedRecord(list);
-  if (!record) return false;
+TActionResult ShowSelectedProperties(const IResultList& list) {
+  TActionResult result;
+  const engine::TFileInfo* record = MountedSelection(list, TActionFault::kNotMountedToShow, result);
+  if (!record) return result;
   std::string path = base::ToUtf8(ItemPath(*record));
-  return KindAt(path) != Kind::None && shell::ShowItemProperties(path);
+  if (ItemKindAt(path) != TItemKind::kNone) shell::ShowItemProperties(path);
+  return result;
 }
 
 std::vector<base::String> SelectedItemPaths(const IResultList& list) {
   std::vector<base::String> paths;
-  ForSelected(list, [&](const engine::TFileInfo& record) {
-    base::String path = ItemPath(record);
-    if (record.Directory ? IsFolder(path) : IsFile(path)) paths.push_back(std::move(path));
+  ForSelectedItems(list, ItemPath, [&](const TSelectedItem& item) {
+    if (item.kind == (item.record.Directory ? TItemKind::kFolder : TItemKind::kFile))
+      paths.push_back(item.path);
   });
   return paths;
 }
 
 base::String FullNamesText(const IResultList& list) {
   base::String text;
-  ForSelected(list, [&](const engine::TFileInfo& record) {
-    if (record.Directory) {
-      if (IsFolder(record.Path.View())) text += AddTrailingBackslash(record.Path.View()) + u"\n";
-    } else if (base::String name = FullName(record); IsFile(name)) {
-      text += name + u"\n";
-    }
+  ForSelectedItems(list, ItemPath, [&](const TSelectedItem& item) {
+    if (item.record.Directory && (item.unmounted || item.kind == TItemKind::kFolder))
+      text += AddTrailingBackslash(item.path) + u"\n";
+    else if (!item.record.Directory && (item.unmounted || item.kind == TItemKind::kFile))
+      text += item.path + u"\n";
   });
   return text;
 }
 
 base::String FullPathsText(const IResultList& list) {
   base::String text;
-  ForSelected(list, [&](const engine::TFileInfo& record) {
-    if (IsFolder(record.Path.View())) text += record.Path.Str() + u"\n";
-  });
+  ForSelectedItems(
+      list, [](const engine::TFileInfo& record) { return record.Path.Str(); },
+      [&](const TSelectedItem& item) {
+        if (item.unmounted || item.kind == TItemKind::kFolder) text += item.path + u"\n";
+      });
   return text;
 }
 
-bool CopySelectedFiles(const IResultList& list) {
+TActionResult CopySelectedFiles(const IResultList& list) {
+  TActionResult result;
   std::vector<std::string> paths;
-  for (const base::String& path : SelectedItemPaths(list)) paths.push_back(base::ToUtf8(path));
-  return !paths.empty() && win::SetClipboardFiles(paths);
+  ForSelectedItems(list, ItemPath, [&](const TSelectedItem& item) {
+    if (item.unmounted && result.Fault == TActionFault::kNone)
+      result = {TActionFault::kNotMountedToCopy, item.path};
+    if (item.kind == (item.record.Directory ? TItemKind::kFolder : TItemKind::kFile))
+      paths.push_back(base::ToUtf8(item.path));
+  });
+  if (!paths.empty()) win::SetClipboardFiles(paths);
+  return result;
 }
 
 bool CopyFullNames(const IResultList& list) {

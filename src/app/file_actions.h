@@ -35,29 +35,47 @@ class IResultList {
 // The record's Path, with the delimiter appended when missing, followed by its Name.
 base::String FullName(const engine::TFileInfo& record);
 
+// Why an action could not do what it was asked; the user is told (ActionFaultText).
+enum class TActionFault {
+  kNone,              // done, or nothing to act on (no row, an item that is gone)
+  kNotMountedToOpen,  // the item's volume is not mounted: nothing can open it
+  kNotMountedToShow,  // nor show it in the file manager
+  kNotMountedToCopy,  // nor copy it as a file
+  kNoProgram,         // no program takes the file's type
+  kRunsAsRoot,        // root's own session, which starts no program for anyone
+};
+struct TActionResult {
+  TActionFault Fault = TActionFault::kNone;
+  base::String Item;  // the item it concerns
+  friend bool operator==(const TActionResult&, const TActionResult&) = default;
+};
+// What the user is told of `result`; empty for kNone.
+base::String ActionFaultText(const TActionResult& result);
+
 // Opens the selected row's file (the user chooses the application) or folder (the file manager).
-void OpenSelectedFile(const IResultList& list, win::HWND owner);
+TActionResult OpenSelectedFile(const IResultList& list, win::HWND owner);
 // Shows the selected row's file selected in its folder; a folder opens as in OpenSelectedFile.
-void OpenContainingFolder(const IResultList& list, win::HWND owner);
-// Shows the file manager's properties of the selected row's file or folder. False when nothing
-// was shown.
-bool ShowSelectedProperties(const IResultList& list);
+TActionResult OpenContainingFolder(const IResultList& list, win::HWND owner);
+// Shows the file manager's properties of the selected row's file or folder.
+TActionResult ShowSelectedProperties(const IResultList& list);
 
 // The files and folders of the selected rows in list order that exist: a folder's Path, a file's
 // full name.
 std::vector<base::String> SelectedItemPaths(const IResultList& list);
 // Full names of the selected rows in list order, each line ended by LF (the clipboard text of
-// Linux): a file's full name, a
-// folder's Path with the delimiter appended.
+// Linux): a file's full name, a folder's Path with the delimiter appended. An item on a volume
+// that is not mounted is named as its volume's index names it (`sdb1:/Photos/a.jpg`).
 base::String FullNamesText(const IResultList& list);
 // The folder of each selected row in list order: a file's Path (with its delimiter), a folder's
-// own Path.
+// own Path; named as in FullNamesText.
 base::String FullPathsText(const IResultList& list);
 
 // Puts SelectedItemPaths on the clipboard as a file list (URI list, copied-files list and text).
-// Each copy replaces everything the clipboard held. False when no item was collected.
-bool CopySelectedFiles(const IResultList& list);
-// Put FullNamesText or FullPathsText on the clipboard as text; nothing when it is empty.
+// Each copy replaces everything the clipboard held; nothing when no item was collected. An item
+// on a volume that is not mounted cannot be in the list: the result names the first.
+TActionResult CopySelectedFiles(const IResultList& list);
+// Put FullNamesText or FullPathsText on the clipboard as text; nothing when it is empty. True
+// when something was copied.
 bool CopyFullNames(const IResultList& list);
 bool CopyFullPaths(const IResultList& list);
 

@@ -196,7 +196,7 @@ void TFrmRSMain::FormCreate() {
     lstFileDrawBackGround(c, r, d);
   };
   lstFile->OnItemDbClick = [this](classlib::TObject*, direct::TVellLboxItem*) {
-    OpenSelectedFile(*result_rows_, Handle());
+    TellActionFault(*this, OpenSelectedFile(*result_rows_, Handle()));
   };
   if (classlib::Application) {
     classlib::Application->OnRestore = [this](classlib::TObject*) { AppRestore(); };
@@ -312,6 +312,21 @@ void TFrmRSMain::ShowAboutWindow() {
 
 void TFrmRSMain::ShowStatus(std::function<std::vector<TStatusRun>()> runs) {
   status_runs_ = std::move(runs);
+  status_counts_rows_ = false;
+  DrawStatus();
+}
+
+void TFrmRSMain::ShowRowCount() {
+  ShowStatus([count = lstFile->GetCount()] { return FinishedRuns(count); });
+  status_counts_rows_ = true;
+}
+
+// The count of a finished search follows the rows that Delete File removed.
+void TFrmRSMain::RowsDeleted() {
+  if (status_counts_rows_) ShowRowCount();
+}
+
+void TFrmRSMain::DrawStatus() {
   lblinfo->Clear();
   std::vector<TStatusRun> shown = status_runs_();
   if (!env_.VolumeNote.empty()) shown.push_back(VolumeNoteRun(env_.VolumeNote));
@@ -369,7 +384,7 @@ void TFrmRSMain::RebuildTexts() {
   BuildEditMenu(*pmedit, *this);
   FillKeywordPresets();
   RetranslateDriveBox();
-  if (status_runs_) ShowStatus(status_runs_);
+  if (status_runs_) DrawStatus();
   LayOutBottomLinks({btnfeedback, btncheckupdate, btnSupport, btnFacebook, btnTwitter, btnEmail},
                     *lblinfo);
   VellDirectForm1->RepaintIfReady();

@@ -124,6 +124,7 @@ class TFrmRSMain : public classlib::TForm,
   void ShowMessage(const base::String& text) override;
   // The About window (about_window.h), modal; freed when it closes.
   void ShowAboutWindow() override;
+  void RowsDeleted() override;
 
   // The index threads' end message (0x590 with 0x592) is not acted on.
   intptr_t HandleMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
@@ -169,6 +170,10 @@ class TFrmRSMain : public classlib::TForm,
   std::vector<base::String> IncompleteRoots() const;
   // Shows the runs and keeps where they come from, so a language change shows them again.
   void ShowStatus(std::function<std::vector<TStatusRun>()> runs);
+  // The status line's runs again, in the current language.
+  void DrawStatus();
+  // A finished search's count of the rows listed.
+  void ShowRowCount();
   void RetranslateDriveBox();
   void ShowPlaceholder();
   std::vector<engine::TDiskObject*> TickedVolumes() const;
@@ -201,6 +206,7 @@ class TFrmRSMain : public classlib::TForm,
   std::unique_ptr<engine::TMountFollower> mount_follower_;
   std::vector<engine::TDiskObject*> indexing_;  // the volume of each index thread
   std::function<std::vector<TStatusRun>()> status_runs_;
+  bool status_counts_rows_ = false;  // the status line holds ShowRowCount's text
   TSearchRunner runner_;
 };
 

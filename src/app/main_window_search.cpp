@@ -306,7 +306,7 @@ void TFrmRSMain::StartSearch() {
 void TFrmRSMain::SearchFinished() {
   tmr1->SetEnabled(false);
   btnsearch->SetImgindex(-1);
-  ShowStatus([count = lstFile->GetCount()] { return FinishedRuns(count); });
+  ShowRowCount();
   btnsearch->Onclick = [this](classlib::TObject*) { StartSearch(); };
   btnsearch->SetCaption(ReadLangString(u"Message", u"Search", u"Search"));
   search_finished_ = true;

@@ -31,21 +31,24 @@ void AddFileItems(TVellPopupMenu& pmfile, IMenuHost& host) {
   const base::StringView t = u"Translation";
   IMenuHost* h = &host;
   auto list = [h]() -> IResultList& { return h->ResultList(); };
+  auto tell = [h](const TActionResult& result) { TellActionFault(*h, result); };
   pmfile.AddItem(
-      Item(t, u"pmopen", u"Open File", [=] { OpenSelectedFile(list(), h->WindowHandle()); }));
+      Item(t, u"pmopen", u"Open File", [=] { tell(OpenSelectedFile(list(), h->WindowHandle())); }));
   pmfile.AddItem(Item(t, u"pmopenfolder", u"Open Folder",
-                      [=] { OpenContainingFolder(list(), h->WindowHandle()); }));
+                      [=] { tell(OpenContainingFolder(list(), h->WindowHandle())); }));
   pmfile.AddItem(Item(t, u"fN1", u"-"));
   pmfile.AddItem(Item(
-      t, u"pmcpfile", u"Copy File", [=] { CopySelectedFiles(list()); }, u"Ctrl+C"));
+      t, u"pmcpfile", u"Copy File", [=] { tell(CopySelectedFiles(list())); }, u"Ctrl+C"));
   pmfile.AddItem(Item(
       t, u"pmdel", u"Delete File",
       [=] {
-        base::String failure = DeleteFailureText(DeleteSelectedFiles(list()));
+        const TDeleteOutcome outcome = DeleteSelectedFiles(list());
+        if (outcome.Trashed > 0) h->RowsDeleted();
+        base::String failure = DeleteFailureText(outcome);
         if (!failure.empty()) h->ShowMessage(failure);
       },
       u"Del"));
-  pmfile.AddItem(Item(t, u"pmatt", u"Property", [=] { ShowSelectedProperties(list()); }));
+  pmfile.AddItem(Item(t, u"pmatt", u"Property", [=] { tell(ShowSelectedProperties(list())); }));
   pmfile.AddItem(Item(t, u"fN2", u"-"));
   pmfile.AddItem(Item(t, u"pmSelectAll", u"Select All items", [=] { SelectAllRows(list()); }));
   pmfile.AddItem(Item(t, u"pmSelectNone", u"Select None", [=] { SelectNoRows(list()); }));
@@ -100,6 +103,11 @@ TVellMenuItem* LanguageMenu(IMenuHost& host) {
   return menu;
 }
 
+base::String NoCompanionText() {
+  return ReadLangString(u"Message", u"NoCompanion",
+                        u"TarvikHelp is not installed with this program, so it cannot be run.");
+}
+
 void AddSystemItems(TVellPopupMenu& pmsys, IMenuHost& host) {
   const base::StringView t = u"Translation";
   IMenuHost* h = &host;
@@ -111,8 +119,9 @@ void AddSystemItems(TVellPopupMenu& pmsys, IMenuHost& host) {
   pmsys.AddItem(Item(t, u"pmHome", u"Home Page", page(&HomePage)));
   pmsys.AddItem(Item(t, u"pmContact", u"Contact us", page(&ContactPage)));
   pmsys.AddItem(Item(t, u"N1", u"-"));
-  pmsys.AddItem(
-      Item(t, u"pmTarvikHelp", u"Run TarvikHelp", [h] { RunCompanionHelp(h->Settings()); }));
+  pmsys.AddItem(Item(t, u"pmTarvikHelp", u"Run TarvikHelp", [h] {
+    if (!RunCompanionHelp(h->Settings())) h->ShowMessage(NoCompanionText());
+  }));
   pmsys.AddItem(Item(t, u"N2", u"-"));
   pmsys.AddItem(
       SettingItem(u"pmCheckNew", u"Checks for new version", &host.Settings().CheckNewVer));
@@ -156,6 +165,11 @@ void BuildEditMenu(TVellPopupMenu& pmedit, IMenuHost& host) {
   pmedit.OnPopup = [h, menu = &pmedit](classlib::TObject*) {
     UpdateEditMenu(*menu, h->KeywordEdit());
   };
+}
+
+void TellActionFault(IMenuHost& host, const TActionResult& result) {
+  base::String text = ActionFaultText(result);
+  if (!text.empty()) host.ShowMessage(text);
 }
 
 void UpdateFileMenu(TVellPopupMenu& pmfile, const IResultList& list) {

@@ -49,12 +49,17 @@ class IMenuHost {
   virtual void ShowMessage(const base::String& text) = 0;
   // The About window, modal.
   virtual void ShowAboutWindow() = 0;
+  // Delete File has removed rows from the result list.
+  virtual void RowsDeleted() {}
 };
 
 // Clears pmfile and pmsys and fills them in the current language.
 void BuildMenus(skin::TVellPopupMenu& pmfile, skin::TVellPopupMenu& pmsys, IMenuHost& host);
 // Clears pmedit and fills it in the current language.
 void BuildEditMenu(skin::TVellPopupMenu& pmedit, IMenuHost& host);
+
+// Shows in the host's message box why a file action could not do what it was asked.
+void TellActionFault(IMenuHost& host, const TActionResult& result);
 
 // Before pmfile opens: Open File, Open Folder and Property only for exactly one selected row;
 // the copy, delete, selection and copy-text items only when the list has rows.
@@ -65,8 +70,8 @@ void UpdateEditMenu(skin::TVellPopupMenu& pmedit, const IKeywordEdit& edit);
 
 // The main menu's "Run TarvikHelp": marks the settings' first run for the companion program and
 // starts it from the program's folder as the desktop user. The companion is not part of this
-// program; where it is not installed beside it, nothing starts and nothing is reported. True
-// when it was started.
+// program; where it is not installed beside it, nothing starts (the menu says so). True when it
+// was started.
 bool RunCompanionHelp(TProgramSettings& settings);
 
 }  // namespace vt::app

@@ -4,6 +4,7 @@
 #include "app/language.h"
 #include "app/news_rules.h"
 #include "classlib/class_registry.h"
+#include "platform/win/backend.h"
 #include "platform/win/window.h"
 #include "ui/skin/skin_classes.h"
 
@@ -33,7 +34,7 @@ constexpr char16_t kStylePage[] =
     u"})();";
 
 template <class T>
-T* Part(classlib::TComponent& root, const char16_t* name) {
+T* NewsPart(classlib::TComponent& root, const char16_t* name) {
   auto* found = dynamic_cast<T*>(root.FindComponent(name));
   if (!found) throw classlib::Error("The news window's form resource lacks " + base::ToUtf8(name));
   return found;
@@ -54,9 +55,9 @@ Tfrmnew::Tfrmnew(classlib::TComponent* owner, std::unique_ptr<web::IWebView> vie
   PublishMethod<TNotifyEvent>("Timer1Timer", [this](TObject*) { Timer1Timer(); });
   PublishMethod<TNotifyEvent>("Timer2Timer", [this](TObject*) { Timer2Timer(); });
   InitFromResource("forms/news.form");
-  VellForm1 = Part<skin::TVellForm>(*this, u"VellForm1");
-  Timer1 = Part<classlib::TTimer>(*this, u"Timer1");
-  Timer2 = Part<classlib::TTimer>(*this, u"Timer2");
+  VellForm1 = NewsPart<skin::TVellForm>(*this, u"VellForm1");
+  Timer1 = NewsPart<classlib::TTimer>(*this, u"Timer1");
+  Timer2 = NewsPart<classlib::TTimer>(*this, u"Timer2");
   view_->OnNavigateComplete = [this](const base::String&) { wb1NavigateComplete2(); };
   // However it closes (its close button, the end of the fade, a page it cannot show), the page
   // goes with it and nothing moves it any more.
@@ -95,11 +96,22 @@ void Tfrmnew::wb1NavigateComplete2() {
 
 void Tfrmnew::ShowPage() {
   view_->ExecScript(kStylePage);
-  view_->Place(reinterpret_cast<uintptr_t>(Handle()), kPageLeft, kPageTop, Width() - 2,
-               Height() - 26);
   Show();
+  PlacePage();
   view_->SetVisible(true);
   Timer1->SetEnabled(true);
+}
+
+// The page is a child of the window's own native window (the browser helper takes its id), so
+// it moves, slides and closes with the window. Its place is given in that window's pixels.
+void Tfrmnew::PlacePage() {
+  const win::HWND hwnd = Handle();
+  win::RECT window{};
+  win::GetWindowRect(hwnd, &window);
+  win::POINT origin{0, 0};
+  win::ClientToScreen(hwnd, &origin);
+  view_->Place(win::CurrentBackend().NativeWindowId(hwnd), origin.x - window.left + kPageLeft,
+               origin.y - window.top + kPageTop, Width() - 2, Height() - 26);
 }
 
 void Tfrmnew::Timer1Timer() {

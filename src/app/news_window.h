@@ -45,6 +45,7 @@ class Tfrmnew : public classlib::TForm {
   // Styles the page (no scroll bars, border or margin) and shows the window; a page without a
   // body, or any failure here, closes the window instead.
   void ShowPage();
+  void PlacePage();
   void SetAlpha(int alpha, bool blending);
 
   std::unique_ptr<web::IWebView> view_;

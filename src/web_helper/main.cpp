@@ -6,11 +6,12 @@
 // reports loads, the page's command links and script failures. It ends when the program
 // closes the socket.
 #include <fcntl.h>
+#include <ftw.h>
 #include <glib-unix.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -49,6 +50,9 @@ constexpr char kCommandScript[] = R"js(
 )js";
 
 constexpr char kWorld[] = "vell";
+
+// The folder of the helper's own in the user's data and cache folders.
+constexpr char kFolderName[] = "velltarvik-web";
 
 struct Helper {
   GtkWidget* window = nullptr;
@@ -92,8 +96,8 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitURIRequest* request =
-      webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(
+      webkit_navigation_policy_decision_get_navigation_action(nav));
   uint32_t id = ++helper.next_decision;
   helper.decisions[id] = WEBKIT_POLICY_DECISION(g_object_ref(decision));
   Send(WebMessage::BeforeNavigate, id, webkit_uri_request_get_uri(request));
@@ -121,7 +125,8 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 void OnScriptDone(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (error) {
     Send(WebMessage::ScriptFailed, 0, error->message);
     g_error_free(error);
@@ -163,8 +168,11 @@ void ApplyPlace() {
 }
 
 void ApplyShow(bool show) {
-  MakeWindow();
   helper.shown = show;
+  // A page hidden before it was ever placed has no window yet: one made now would be a
+  // top-level window of its own, and the owner given by the first place would be ignored.
+  if (!show && !helper.window) return;
+  MakeWindow();
   if (!show) {
     gtk_widget_hide(helper.window);
     return;
@@ -229,8 +237,8 @@ void Handle(const WebFrame& frame) {
       break;
     case WebMessage::ExecScript:
       webkit_web_view_evaluate_javascript(helper.view, frame.text.data(),
-                                          static_cast<gssize>(frame.text.size()), nullptr,
-                                          nullptr, nullptr, OnScriptDone, nullptr);
+                                          static_cast<gssize>(frame.text.size()), nullptr, nullptr,
+                                          nullptr, OnScriptDone, nullptr);
       break;
     case WebMessage::SetUI:
       ApplyUI(frame.id, frame.text == "menu");
@@ -271,6 +279,27 @@ void Handle(const WebFrame& frame) {
   }
 }
 
+// Folders private to the user (0700), files private (0600); links are left as they are.
+int MakePrivate(const char* path, const struct stat* st, int type, FTW*) {
+  if (type == FTW_D || type == FTW_DP) {
+    ::chmod(path, 0700);
+  } else if (type == FTW_F && S_ISREG(st->st_mode)) {
+    ::chmod(path, 0600);
+  }
+  return 0;
+}
+
+// The helper's folder under `base` (the user's data or cache folder), made private with all
+// that an earlier run left in it.
+std::string PrivateFolder(const char* base) {
+  const std::string folder = std::string(base) + "/" + kFolderName;
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    ::nftw(folder.c_str(), MakePrivate, 16, FTW_PHYS);
+  return folder;
+}
+
 gboolean OnSocket(gint fd, GIOCondition, gpointer) {
   char buffer[65536];
   ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -309,7 +338,18 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_add_script(helper.content, script);
   webkit_user_script_unref(script);
 
-  helper.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(helper.content));
+  // Pages keep their storage, cookies and cache in folders of the user's that nobody else may
+  // read; everything WebKit and its processes make there is private (they inherit the mask).
+  ::umask(077);
+  const std::string data = PrivateFolder(g_get_user_data_dir());
+  const std::string cache = PrivateFolder(g_get_user_cache_dir());
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  helper.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                             "user-content-manager", helper.content, nullptr));
+  g_object_unref(context);
   g_signal_connect(helper.view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   g_signal_connect(helper.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
   g_signal_connect(helper.view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "app/language.h"
 #include "base/temp_dir.h"
@@ -13,6 +14,7 @@
 #include "platform/shell/recording_launcher.h"
 #include "platform/shell/shell_env.h"
 #include "platform/win/win_fixture.h"
+#include "trashing_launcher.h"
 
 namespace vt::app {
 namespace {
@@ -20,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeResultList;
 using testing::Records;
+using testing::TrashingLauncher;
 using Row = FakeResultList::Row;
 
 // Files and folders on disk, and records of them as a volume's index would hold them.
@@ -44,7 +47,9 @@ class FileActions : public win::testing::WinTest {
   Records records_;
 };
 
-TEST_F(FileActions, CopiedNamesAndPathsFollowListOrderAndSkipWhatIsGone) {
+// An item of a volume that is not mounted has no place to look at: its name is copied as its
+// index gives it.
+TEST_F(FileActions, CopiedNamesAndPathsFollowListOrderSkipWhatIsGoneAndKeepUnmountedNames) {
   FakeResultList list({
       {File("docs", "a.txt"), true},
       {File("docs", "missing.txt"), true},
@@ -57,12 +62,37 @@ TEST_F(FileActions, CopiedNamesAndPathsFollowListOrderAndSkipWhatIsGone) {
   EXPECT_EQ(
       SelectedItemPaths(list),
       (std::vector<base::String>{U(P("docs/a.txt")), U(P("docs/sub")), U(P("docs/sub/d.txt"))}));
-  EXPECT_EQ(FullNamesText(list),
-            U(P("docs/a.txt") + "\n" + P("docs/sub") + "/\n" + P("docs/sub/d.txt") + "\n"));
+  EXPECT_EQ(FullNamesText(list), U(P("docs/a.txt") + "\n" + P("docs/sub") + "/\n" +
+                                   "sdb1:/Photos/x.jpg\n" + P("docs/sub/d.txt") + "\n"));
   // A file's folder with its delimiter (the missing file's folder is still there), a folder's
   // own path.
   EXPECT_EQ(FullPathsText(list), U(P("docs") + "/\n" + P("docs") + "/\n" + P("docs/sub") + "\n" +
-                                   P("docs/sub") + "/\n"));
+                                   "sdb1:/Photos/\n" + P("docs/sub") + "/\n"));
+}
+
+// Many rows of one folder are looked at through one reading of the folder, with the same answers
+// as one by one: what is gone stays out, whatever kind of entry the others are.
+TEST_F(FileActions, ManyRowsOfOneFolderGiveTheSameNames) {
+  fs::create_directories(dir_.Path() / "many/folder");
+  fs::create_symlink(P("docs"), P("many/link to docs"));
+  fs::create_symlink(P("many/nowhere"), P("many/broken link"));
+  FakeResultList list;
+  std::string names;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    if (i % 3 != 0) {  // every third is gone
+      dir_.Write("many/" + name, "x");
+      names += P("many/" + name) + "\n";
+    }
+    list.rows.push_back({File("many", name), true});
+  }
+  list.rows.push_back({Folder("many/folder"), true});
+  list.rows.push_back({Folder("many/link to docs"), true});
+  list.rows.push_back({File("many", "broken link"), true});
+  list.rows.push_back({File("many", "folder"), true});  // a folder where the index had a file
+  names += P("many/folder") + "/\n" + P("many/link to docs") + "/\n";
+  EXPECT_EQ(FullNamesText(list), U(names));
+  EXPECT_EQ(SelectedItemPaths(list).size(), 10u);
 }
 
 TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole) {
@@ -72,7 +102,7 @@ TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole
     dir_.Write(std::string("docs/") + name, "x");
     list.rows.push_back({File("docs", name), true});
   }
-  ASSERT_TRUE(CopySelectedFiles(list));
+  ASSERT_EQ(CopySelectedFiles(list), TActionResult{});
   const std::string base = "file://" + root_ + "/docs/";
   const std::string uris[] = {base + "a%20b.txt", base + "r%C3%A9sum%C3%A9.txt", base + "%231.txt",
                               base + "100%25.txt"};
@@ -96,7 +126,7 @@ TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole
 
   // Nothing collected: nothing is copied and the clipboard keeps what it held.
   FakeResultList gone({{File("docs", "missing.txt"), true}, {File("docs", "a b.txt"), false}});
-  EXPECT_FALSE(CopySelectedFiles(gone));
+  EXPECT_EQ(CopySelectedFiles(gone), TActionResult{});
   EXPECT_FALSE(CopyFullNames(gone));
   EXPECT_EQ(hb_->ClipboardItems().size(), 1u);
   EXPECT_TRUE(CopyFullPaths(gone));
@@ -123,24 +153,6 @@ TEST_F(FileActions, SelectionCommandsChangeEveryRowInOneUpdate) {
     EXPECT_EQ(list.updates, *c.before ? 1 : 0) << c.before;
   }
 }
-
-// Trashing as the files' owner: the test's files belong to "nobody" when it runs as root. The
-// launcher stands in for the owner's trash: it removes what it is given, except `refuse`.
-class TrashingLauncher : public shell::testing::RecordingLauncher {
- public:
-  std::optional<int> Run(const shell::SpawnCommand& command, int timeout_ms) override {
-    RecordingLauncher::Run(command, timeout_ms);
-    bool all = true;
-    for (size_t i = 3; i < command.argv.size(); ++i) {
-      if (command.argv[i] == refuse)
-        all = false;
-      else
-        fs::remove_all(command.argv[i]);
-    }
-    return all ? 0 : 1;
-  }
-  std::string refuse;
-};
 
 // The program trashes as its own user; run as root, the test becomes nobody, whose items they
 // are, in a child of its own.
@@ -195,6 +207,102 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
         std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+struct FaultCase {
+  const char* name;
+  TActionResult (*action)(const IResultList&);
+  int selected;                       // the first selected row
+  std::map<std::string, int> status;  // the launcher's answers
+  TActionResult expected;
+  const char16_t* text;  // what the user is told
+};
+
+// What cannot work says why: nothing opens or shows an item of a volume that is not mounted, and
+// a file whose type no program takes is not opened; nothing is started for the first.
+TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
+  shell::testing::ScopedEnv env;
+  if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
+  const base::String local = U(P("docs/b c.txt"));
+  const std::map<std::string, int> xdg_opens = {{"xdg-open", 0}};
+  const FaultCase cases[] = {
+      {"open an unmounted file",
+       [](const IResultList& l) { return OpenSelectedFile(l, nullptr); },
+       0,
+       {},
+       {TActionFault::kNotMountedToOpen, u"sdb1:/Photos/x.jpg"},
+       u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be opened."},
+      {"open an unmounted folder",
+       [](const IResultList& l) { return OpenSelectedFile(l, nullptr); },
+       1,
+       {},
+       {TActionFault::kNotMountedToOpen, u"sdb1:/Photos"},
+       u"The volume of sdb1:/Photos is not mounted, so it cannot be opened."},
+      {"show an unmounted file in its folder",
+       [](const IResultList& l) { return OpenContainingFolder(l, nullptr); },
+       0,
+       {},
+       {TActionFault::kNotMountedToShow, u"sdb1:/Photos/x.jpg"},
+       u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be shown in the file "
+       u"manager."},
+      {"properties of an unmounted folder",
+       [](const IResultList& l) { return ShowSelectedProperties(l); },
+       1,
+       {},
+       {TActionFault::kNotMountedToShow, u"sdb1:/Photos"},
+       u"The volume of sdb1:/Photos is not mounted, so it cannot be shown in the file manager."},
+      {"copy unmounted files",
+       [](const IResultList& l) { return CopySelectedFiles(l); },
+       0,
+       {},
+       {TActionFault::kNotMountedToCopy, u"sdb1:/Photos/x.jpg"},
+       u"The volume of sdb1:/Photos/x.jpg is not mounted: its name can be copied, not the file."},
+      {"open a file no program takes",
+       [](const IResultList& l) { return OpenSelectedFile(l, nullptr); },
+       2,
+       {},
+       {TActionFault::kNoProgram, local},
+       nullptr},
+      {"open a file xdg-open takes",
+       [](const IResultList& l) { return OpenSelectedFile(l, nullptr); },
+       2,
+       xdg_opens,
+       {},
+       u""},
+  };
+  const std::vector<const engine::TFileInfo*> records = {records_.File("sdb1:/Photos", "x.jpg"),
+                                                         records_.Folder("sdb1:/Photos"),
+                                                         File("docs", "b c.txt")};
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::testing::RecordingLauncher launcher;
+    launcher.status = c.status;
+    FakeResultList list;
+    for (size_t i = 0; i < records.size(); ++i)
+      list.rows.push_back({records[i], static_cast<int>(i) >= c.selected});
+    EXPECT_EQ(c.action(list), c.expected);
+    EXPECT_EQ(ActionFaultText(c.expected),
+              c.text ? base::String(c.text) : u"No program is set up to open " + local + u".");
+    if (c.selected < 2) {
+      EXPECT_TRUE(launcher.commands.empty());
+    }
+  }
+  // The mounted file of the selection was copied all the same.
+  EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs/b c.txt"));
+}
+
+// Root's own session starts no program for anyone, and says so rather than blaming the type.
+TEST_F(FileActions, RootsOwnSessionSaysItOpensNothing) {
+  if (::getuid() != 0) GTEST_SKIP() << "only root's own session has no desktop user";
+  shell::testing::ScopedEnv env;
+  for (const char* invoker : {"PKEXEC_UID", "SUDO_UID"}) env.Set(invoker, nullptr);
+  shell::testing::RecordingLauncher launcher;
+  FakeResultList list({{File("docs", "b c.txt"), true}});
+  const TActionResult result = OpenSelectedFile(list, nullptr);
+  EXPECT_EQ(result, (TActionResult{TActionFault::kRunsAsRoot, U(P("docs/b c.txt"))}));
+  EXPECT_EQ(ActionFaultText(result), u"A program running as root opens nothing, so " +
+                                         U(P("docs/b c.txt")) + u" is not opened.");
+  EXPECT_TRUE(launcher.commands.empty());
 }
 
 struct ShellCase {

@@ -278,13 +278,36 @@ TEST_F(Menus, MainMenuLinksOpenTheMakersPagesForTheDesktopUser) {
   EXPECT_EQ(HomePage(), services::UpdateServerUrl(u"/"));
 }
 
-TEST_F(Menus, TheCompanionProgramIsNotInstalledSoOnlyItsFirstRunIsMarked) {
+TEST_F(Menus, TheCompanionProgramIsNotInstalledSoItsFirstRunIsMarkedAndTheUserTold) {
   base::IniFile(dir_.UPath("config.ini")).WriteBool(u"Settings", u"FirstRun", false);
   settings_->FirstRun = false;
   pmsys_->ClickItem(Named(*pmsys_, u"pmTarvikHelp"));
   EXPECT_TRUE(settings_->FirstRun);
   EXPECT_TRUE(base::IniFile(dir_.UPath("config.ini")).ReadBool(u"Settings", u"FirstRun", false));
+  EXPECT_EQ(messages_, std::vector<base::String>{
+                           u"TarvikHelp is not installed with this program, so it cannot be run."});
   EXPECT_FALSE(RunCompanionHelp(*settings_));
+}
+
+// The file menu's actions tell the host why they could not work; one that worked says nothing.
+TEST_F(Menus, FileActionsThatCannotWorkShowWhy) {
+  Records records;
+  list_.rows = {{records.File("sdb1:/Photos", "x.jpg"), true}};
+  for (const char16_t* name : {u"pmopen", u"pmopenfolder", u"pmatt", u"pmcpfile"})
+    pmfile_->ClickItem(Named(*pmfile_, name));
+  EXPECT_EQ(messages_,
+            (std::vector<base::String>{
+                u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be opened.",
+                u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be shown in the "
+                u"file manager.",
+                u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be shown in the "
+                u"file manager.",
+                u"The volume of sdb1:/Photos/x.jpg is not mounted: its name can be copied, not "
+                u"the file."}));
+  messages_.clear();
+  pmfile_->ClickItem(Named(*pmfile_, u"pmcpfilename"));
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), "sdb1:/Photos/x.jpg\n");
 }
 
 TEST_F(Menus, DeleteShowsWhatCouldNotBeTrashed) {

@@ -10,6 +10,7 @@
 #include "app/news_rules.h"
 #include "main_window_fixture.h"
 #include "platform/web/fake_web_view.h"
+#include "platform/win/backend.h"
 
 namespace vt::app {
 namespace {
@@ -45,6 +46,13 @@ TEST_F(NewsWindow, SlidesInStaysAMinuteAndFadesOutInTwentyFiveSteps) {
   EXPECT_NE(view_->Scripts[0].find(u"overflow = 'hidden'"), base::String::npos);
   EXPECT_TRUE(w->Visible());
   EXPECT_TRUE(view_->Visible);
+  // The page below the caption, inside the one-pixel border, placed in the window's own pixels.
+  ASSERT_TRUE(view_->Placed.has_value());
+  EXPECT_EQ(view_->Placed->owner, win::CurrentBackend().NativeWindowId(w->Handle()));
+  EXPECT_EQ(view_->Placed->left, 1);
+  EXPECT_EQ(view_->Placed->top, 25);
+  EXPECT_EQ(view_->Placed->width, w->Width() - 2);
+  EXPECT_EQ(view_->Placed->height, w->Height() - 26);
   EXPECT_EQ(w->VellForm1->Caption(), u"Newsletter");
   EXPECT_EQ(w->Top(), win::GetWorkArea().bottom + w->Height());  // below the work area
   // Up by 20 pixels every 50 ms until the bottom rests on the work area's bottom (the skinned

@@ -66,7 +66,10 @@ std::string ParentFolder(std::string_view path) {
 bool OpenWithChooser(const DesktopUser& user, std::string_view path) {
   if (Answered(PortalOpenCommand(user, base::FileUri(path)))) return true;
   if (Answered(GioOpenCommand(user, path))) return true;
-  return CurrentLauncher().Launch(OpenCommand(user, path));
+  // xdg-open fails at once when no program takes the type, and otherwise waits for the program
+  // it started.
+  std::optional<int> status = CurrentLauncher().Try(OpenCommand(user, path), kOpenSettleMs);
+  return status && *status == 0;
 }
 
 bool ShowInFolder(const DesktopUser& user, std::string_view path) {

@@ -18,6 +18,9 @@ namespace vt::shell {
 // How long a bus call may take, in seconds: a file manager that must first start has that long.
 inline constexpr int kBusCallSeconds = 10;
 
+// How long xdg-open may take to say that it cannot open a file, in milliseconds.
+inline constexpr int kOpenSettleMs = 1500;
+
 // `gdbus call` of org.freedesktop.FileManager1.<method> (ShowItems, ShowFolders or
 // ShowItemProperties) with the one address `uri` and an empty start-up id, as `user`.
 SpawnCommand FileManagerCommand(const DesktopUser& user, std::string_view method,
@@ -32,7 +35,8 @@ SpawnCommand GioOpenCommand(const DesktopUser& user, std::string_view path);
 std::string ParentFolder(std::string_view path);
 
 // Opens the file at the absolute `path` for `user`: through the portal's chooser, else with its
-// default application (`gio open`, else xdg-open). False when none of them could.
+// default application (`gio open`, else xdg-open). False when none of them could: no program
+// takes the file's type.
 bool OpenWithChooser(const DesktopUser& user, std::string_view path);
 // Shows the item at `path` selected in its folder; where no file manager answers, opens the
 // folder instead. False when neither worked.

@@ -142,21 +142,43 @@ bool Spawn(const SpawnCommand& command) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
+namespace {
+
+// The child's wait status once it has ended; none when it still runs at `end`.
+std::optional<int> WaitUntil(pid_t child, std::chrono::steady_clock::time_point end) {
+  int status = 0;
+  pid_t done;
+  while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || (done < 0 && errno == EINTR)) {
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (done < 0) return std::nullopt;
+  return status;
+}
+
+}  // namespace
+
 std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  std::optional<int> status = Start(command, false, true, [end](pid_t child) -> std::optional<int> {
-    int status = 0;
-    pid_t done;
-    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 || (done < 0 && errno == EINTR)) {
-      if (std::chrono::steady_clock::now() >= end) {
-        ::kill(child, SIGKILL);
-        Reap(child);
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::optional<int> status = Start(command, false, true, [end](pid_t child) {
+    std::optional<int> ended = WaitUntil(child, end);
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      Reap(child);
     }
-    if (done < 0) return std::nullopt;
-    return status;
+    return ended;
+  });
+  if (!status || !WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
+}
+
+std::optional<int> RunOrLeave(const SpawnCommand& command, int settle_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(settle_ms);
+  std::optional<int> status = Start(command, false, true, [end](pid_t child) {
+    std::optional<int> ended = WaitUntil(child, end);
+    if (ended) return *ended;
+    base::StartThread("reap child", [child] { Reap(child); }).detach();
+    return 0;  // as an exit with status 0: nothing has failed
   });
   if (!status || !WIFEXITED(*status)) return std::nullopt;
   return WEXITSTATUS(*status);

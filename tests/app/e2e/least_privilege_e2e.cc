@@ -335,6 +335,34 @@ void CheckTheAccountsFiles(const Scaffold& s, const vt::test::TempDir& dir) {
   }
 }
 
+// The browser helper beside the program, which the account's window starts.
+void InstallWebHelper(const vt::test::TempDir& dir) {
+  fs::copy_file(VT_WEB_HELPER, dir.Path("program/velltarvik-web"));
+  Shell("chmod a+rx '" + dir.Path("program/velltarvik-web") + "'");
+}
+
+// The browser helper's data and cache folders, made as it starts, are the account's alone:
+// folders 0700, files 0600.
+void CheckTheBrowserHelpersFolders(const Scaffold& s, const vt::test::TempDir& dir) {
+  for (const char* folder : {"home/.local/share/velltarvik-web", "home/.cache/velltarvik-web"}) {
+    CHECK(fs::is_directory(dir.Path(folder)));
+    if (!fs::is_directory(dir.Path(folder))) continue;
+    std::vector<fs::path> paths{dir.Path(folder)};
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path(folder)))
+      paths.push_back(e.path());
+    for (const fs::path& path : paths) {
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+      const mode_t mode = st.st_mode & 07777;
+      const bool right = S_ISDIR(st.st_mode) ? mode == 0700 : mode == 0600;
+      if (st.st_uid != s.uid || !right)
+        std::fprintf(stderr, "not the account's own: %s (uid %u, mode %o)\n", path.c_str(),
+                     static_cast<unsigned>(st.st_uid), static_cast<unsigned>(mode));
+      CHECK(st.st_uid == s.uid && right);
+    }
+  }
+}
+
 pid_t StartAs(const Scaffold& s, const std::string& program, const std::vector<std::string>& env,
               const std::string& log, const std::string& keyword) {
   pid_t pid = fork();
@@ -530,6 +558,7 @@ int main() {
         dir.Path("home/run") + "' '" + dir.Path("home/run2") + "' '" + dir.Path("home/run3") +
         "' '" + dir.Path("home/wayland") + "'");
   std::string program = Install(dir);
+  InstallWebHelper(dir);
   if (!InstallTaskAndRule(s, kHelper, dir)) return 1;
   if (!MountImage(s, dir)) {
     std::puts("skipped: the image cannot be attached and mounted here");
@@ -549,6 +578,7 @@ int main() {
   RootForTheAccountSplits(s, program, dir, display);
   CheckModuleLoadedOnlyBy(module, s.uid);
   CheckTheAccountsFiles(s, dir);
+  CheckTheBrowserHelpersFolders(s, dir);
   AWaylandSessionShowsTheWindow(s, program, dir);
   return vt::test::ReportChecks();
 }

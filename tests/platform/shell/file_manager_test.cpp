@@ -109,7 +109,14 @@ TEST(FileManagerActions, OpenAsksThroughThePortalThenTakesTheDefaultApplication)
   const ActionCase cases[] = {
       {"portal answers", {{portal, 0}}, true, {portal}},
       {"gio opens", {{"gio", 0}}, true, {portal, "gio /home/ada/a b.txt"}},
-      {"xdg-open last", {}, true, {portal, "gio /home/ada/a b.txt", "xdg-open /home/ada/a b.txt"}},
+      {"xdg-open last",
+       {{"xdg-open", 0}},
+       true,
+       {portal, "gio /home/ada/a b.txt", "xdg-open /home/ada/a b.txt"}},
+      {"no program takes the type",
+       {},
+       false,
+       {portal, "gio /home/ada/a b.txt", "xdg-open /home/ada/a b.txt"}},
   };
   for (const ActionCase& c : cases) Check(c, &OpenWithChooser);
 }

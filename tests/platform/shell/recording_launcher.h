@@ -36,6 +36,7 @@ class RecordingLauncher : public Launcher {
   }
 
   std::optional<int> Wait(const SpawnCommand& command) override { return Run(command, 0); }
+  std::optional<int> Try(const SpawnCommand& command, int) override { return Run(command, 0); }
 
   // A child is recorded with the program it was given as standard input (what /proc says of
   // the descriptor), since the descriptor itself is closed once the call returns.

@@ -1,7 +1,7 @@
 #include "platform/shell/spawn.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +106,27 @@ TEST(Spawning, RunToEndGivesTheExitStatusWithinItsTime) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run({"sleep", "30"}, 200), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A program still running when the wait ends is left to run: it finishes its work.
+TEST(Spawning, RunOrLeaveGivesAQuickExitAndLeavesARunningProgram) {
+  test::TempDir dir;
+  auto run = [](std::vector<std::string> argv, int settle_ms) {
+    SpawnCommand c;
+    c.argv = std::move(argv);
+    c.env = {"PATH=/usr/bin:/bin"};
+    return RunOrLeave(c, settle_ms);
+  };
+  EXPECT_EQ(run({"sh", "-c", "echo noise; exit 4"}, 5000), 4);
+  EXPECT_EQ(run({"no-such-program-vt"}, 5000), std::nullopt);
+  const std::string fifo = dir.Path("go");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(run({"sh", "-c", "read line < " + fifo + "; echo done > " + dir.Path("out")}, 50), 0);
+  std::ofstream(fifo) << "go\n";
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (dir.Read("out") != "done\n" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(dir.Read("out"), "done\n");
 }
 
 TEST(Spawning, AWaitedProgramHasEndedWhenSpawnReturns) {

@@ -54,6 +54,10 @@ class RecordingLauncher : public Launcher {
     launched.push_back(command.argv);
     return true;
   }
+  std::optional<int> Try(const SpawnCommand& command, int) override {
+    launched.push_back(command.argv);
+    return 0;
+  }
   std::vector<std::vector<std::string>> launched;
 };
 
