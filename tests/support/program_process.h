@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,11 +53,22 @@ inline std::string InstallProgram(const TempDir& dir, const std::string& program
 // Which of the started program's streams go into its log.
 enum class LogStreams { kErrors, kOutputAndErrors };
 
+// A program started as root lists and reads the machine's own disks, and every loop device that
+// other tests attach meanwhile, beside the images a test names: its results would depend on the
+// machine. As root, the child gets a mount namespace of its own with an empty /sys/block, so
+// that only the test's images are volumes. (An ordinary user opens no disk without the helper.)
+inline void HideHostDisks() {
+  if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) return;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+  mount("tmpfs", "/sys/block", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k");
+}
+
 // Starts `program` with `args`, its standard error (and output, if asked) written to `log`.
 inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& log, LogStreams streams = LogStreams::kErrors) {
   pid_t pid = fork();
   if (pid == 0) {
+    HideHostDisks();
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (streams == LogStreams::kOutputAndErrors) dup2(out, 1);
     dup2(out, 2);
