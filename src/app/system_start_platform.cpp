@@ -121,7 +121,7 @@ HelperAnswer SystemStartPlatform::AskForHelper(HelperRoute route) {
   Report(answer.started, "start the volume helper");
   if (!answer.started) return answer;
   base::Fd end_watch(::fcntl(sock.get(), F_DUPFD_CLOEXEC, 0));
-  answer.complete = volume::AttachVolumeHelper(std::move(sock)).complete;
+  answer.complete = volume::AttachVolumeHelper(std::move(sock)).complete();
   if (answer.complete) WatchHelperEnd(std::move(end_watch));
   return answer;
 }

@@ -23,7 +23,7 @@ const volume::VolumeInfo* TDiskList::FindVolume(base::StringView name) const {
 THardDisk::THardDisk(std::unique_ptr<volume::PhysicalDrive> handle, int number,
                      const std::vector<volume::VolumeInfo>& volumes)
     : Number(number), handle_(std::move(handle)) {
-  if (!handle_ || !handle_->Disk()) return;
+  if (!handle_ || handle_->MediaType() == 0) return;
   MediaType = handle_->MediaType();
   // The extended partition's container (number 0) holds no volume and gets no record.
   for (const volume::PartitionEntry& entry : handle_->Layout().partitions) {

@@ -1,7 +1,7 @@
-// velltarvik-volumes: the only part of Vell Tarvik that runs as root. It opens the disks
-// read-only and hands their descriptors to the program, which runs as the user, over the socket
+// velltarvik-volumes: the only part of Vell Tarvik that runs as root. It gives the program, which
+// runs as the user, the NTFS and FAT volumes of this machine and nothing more, over the socket
 // pair it is given as its standard input. It reads nothing of its caller's environment and no
-// path from the caller, and writes no file.
+// path from the caller, and writes no file but the empty lock that keeps it to one per user.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +12,9 @@
 extern char** environ;
 
 namespace {
+
+// Root's own folder for runtime state: no other user may create or replace an entry there.
+constexpr char kLockFile[] = "/run/velltarvik-volumes.lock";
 
 // Whatever environment sudo or pkexec left is the caller's: the helper starts again without
 // one, so that not even the C library reads it.
@@ -37,5 +40,11 @@ int main(int, char** argv) {
     std::fputs("velltarvik-volumes: started by Vell Tarvik only, with its socket\n", stderr);
     return 2;
   }
-  return vt::volume::ServeVolumeHelper(STDIN_FILENO, vt::volume::DriveSources{}, true);
+  vt::volume::HelperOptions options;
+  options.watch_changes = true;
+  options.lock_file = kLockFile;
+  int status = vt::volume::ServeVolumeHelper(STDIN_FILENO, options);
+  if (status == vt::volume::kHelperBusy)
+    std::fputs("velltarvik-volumes: another helper serves this user already\n", stderr);
+  return status;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/volume/served_window.h"
 #include "platform/volume/volume.h"
 
 namespace vt::volume {
@@ -27,6 +28,8 @@ std::string WindowsName(const std::string& type, const std::string& version) {
 }  // namespace
 
 std::optional<FileSystemInfo> ProbeFileSystem(const Volume& volume) {
+  // A served window was probed where the helper made it; its answer came with the window.
+  if (const ServedWindow* served = volume.Served()) return served->Info();
   blkid_probe probe = blkid_new_probe();
   if (!probe) return std::nullopt;
   std::optional<FileSystemInfo> result;

@@ -1,52 +1,71 @@
 #include "platform/volume/handed_devices.h"
 
-#include <fcntl.h>
-
-#include <map>
+#include <algorithm>
 #include <mutex>
+
+#include "platform/volume/served_window.h"
 
 namespace vt::volume {
 
 namespace {
 
-struct Table {
+struct GivenListing {
   std::mutex mutex;
-  std::map<std::string, base::Fd> devices;
-  std::vector<std::string> order;
+  std::vector<GivenVolume> volumes;
+  GrantRequester requester;
+  bool listed = false;
 };
 
-Table& Handed() {
-  static Table* table = new Table;  // read by workers until the process ends
-  return *table;
+GivenListing& TheListing() {
+  static GivenListing* listing = new GivenListing;  // read by workers until the process ends
+  return *listing;
 }
 
 }  // namespace
 
-void AddHandedDevice(const std::string& path, base::Fd fd) {
-  Table& t = Handed();
-  std::lock_guard<std::mutex> hold(t.mutex);
-  auto [it, added] = t.devices.insert_or_assign(path, std::move(fd));
-  if (added) t.order.push_back(path);
+void SetGivenVolumes(std::vector<GivenVolume> volumes, GrantRequester requester) {
+  GivenListing& l = TheListing();
+  std::lock_guard<std::mutex> hold(l.mutex);
+  l.volumes = std::move(volumes);
+  l.requester = std::move(requester);
+  l.listed = true;
 }
 
-int DuplicateHandedDevice(const std::string& path) {
-  Table& t = Handed();
-  std::lock_guard<std::mutex> hold(t.mutex);
-  auto it = t.devices.find(path);
-  return it == t.devices.end() ? -1 : ::fcntl(it->second.get(), F_DUPFD_CLOEXEC, 0);
+std::vector<GivenVolume> GivenVolumes() {
+  GivenListing& l = TheListing();
+  std::lock_guard<std::mutex> hold(l.mutex);
+  return l.volumes;
 }
 
-std::vector<std::string> HandedDevicePaths() {
-  Table& t = Handed();
-  std::lock_guard<std::mutex> hold(t.mutex);
-  return t.order;
+bool HelperListed() {
+  GivenListing& l = TheListing();
+  std::lock_guard<std::mutex> hold(l.mutex);
+  return l.listed;
 }
 
-void ClearHandedDevices() {
-  Table& t = Handed();
-  std::lock_guard<std::mutex> hold(t.mutex);
-  t.devices.clear();
-  t.order.clear();
+std::optional<HelperGrant> AskHelperFor(const std::string& path, uint64_t offset,
+                                        std::optional<uint64_t> length) {
+  GivenVolume asked;
+  GrantRequester requester;
+  {
+    GivenListing& l = TheListing();
+    std::lock_guard<std::mutex> hold(l.mutex);
+    auto it = std::find_if(l.volumes.begin(), l.volumes.end(), [&](const GivenVolume& v) {
+      return v.device == path && v.offset == offset && (!length || *length == v.length);
+    });
+    if (it == l.volumes.end() || !l.requester) return std::nullopt;
+    asked = *it;
+    requester = l.requester;
+  }
+  return requester(asked);
+}
+
+void ClearGivenVolumes() {
+  GivenListing& l = TheListing();
+  std::lock_guard<std::mutex> hold(l.mutex);
+  l.volumes.clear();
+  l.requester = nullptr;
+  l.listed = false;
 }
 
 }  // namespace vt::volume

@@ -1,19 +1,25 @@
 #include "platform/volume/helper_link.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "base/debug_output.h"
 #include "base/thread_start.h"
 #include "platform/volume/handed_devices.h"
 #include "platform/volume/helper_protocol.h"
+#include "platform/volume/served_window.h"
 #include "platform/watch/forwarded_changes.h"
 
 namespace vt::volume {
 
 namespace {
 
-// The helper opens device nodes only; a descriptor named otherwise would stand in for a path
-// the user's own opens should decide, so it is not kept.
+// How long an open waits for the helper, which may be making its listing again.
+constexpr auto kAnswerWait = std::chrono::seconds(120);
+
+// The helper gives device nodes only; a volume named otherwise would stand in for a path the
+// user's own opens should decide, so it is not taken.
 bool IsDeviceNode(const std::string& path) {
   return path.starts_with("/dev/") && path.find("/../") == std::string::npos;
 }
@@ -21,6 +27,76 @@ bool IsDeviceNode(const std::string& path) {
 std::u16string RelativeName(const HelperRecord& r) {
   std::string path = r.texts[1].empty() ? r.texts[2] : r.texts[1] + "/" + r.texts[2];
   return base::FromUtf8(path);
+}
+
+bool IsAnswer(HelperKind kind) {
+  return kind == HelperKind::kDevice || kind == HelperKind::kServed || kind == HelperKind::kRefused;
+}
+
+// The open requests on the helper's socket: one at a time, each answered in turn; the thread
+// that reads the socket hands the answers over.
+class HelperClient {
+ public:
+  explicit HelperClient(int sock) : sock_(sock) {}
+
+  HelperGrant Ask(const GivenVolume& v) {
+    std::lock_guard<std::mutex> turn(turn_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (gone_) return {};
+    answered_ = false;
+    HelperRecord request{HelperKind::kOpen, 0, {v.device, "", ""}, v.offset, v.length};
+    if (!SendRecord(sock_, request)) return {};
+    if (!ready_.wait_for(hold, kAnswerWait, [this] { return answered_ || gone_; }) || !answered_)
+      return {};
+    HelperRecord answer = std::move(answer_);
+    base::Fd fd = std::move(fd_);
+    if (answer.texts[0] != v.device || answer.offset != v.offset) return {};
+    HelperGrant grant;
+    if (answer.kind == HelperKind::kDevice) grant.fd = std::move(fd);
+    if (answer.kind == HelperKind::kServed) grant.served = ServedWindow::Attach(std::move(fd));
+    return grant;
+  }
+
+  void Deliver(HelperRecord answer, base::Fd fd) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    answer_ = std::move(answer);
+    fd_ = std::move(fd);
+    answered_ = true;
+    ready_.notify_all();
+  }
+
+  void Gone() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    gone_ = true;
+    ready_.notify_all();
+  }
+
+ private:
+  const int sock_;
+  std::mutex turn_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  HelperRecord answer_;
+  base::Fd fd_{-1};
+  bool answered_ = false;
+  bool gone_ = false;
+};
+
+// Takes records from `sock` until the helper closes it, then ends every forwarded source.
+void ReadHelper(int sock, HelperClient& client) {
+  for (;;) {
+    HelperRecord record;
+    base::Fd fd(-1);
+    ReceiveStatus status = ReceiveRecord(sock, record, fd);
+    if (status == ReceiveStatus::kClosed) break;
+    if (status != ReceiveStatus::kRecord) continue;
+    if (IsAnswer(record.kind))
+      client.Deliver(std::move(record), std::move(fd));
+    else
+      TakeChange(record);
+  }
+  client.Gone();
+  watch::EndForwarding();
 }
 
 }  // namespace
@@ -41,26 +117,34 @@ void TakeChange(const HelperRecord& record) {
   }
 }
 
-HelperListing ReceiveHelperListing(int sock) {
+namespace {
+
+HelperListing ReadListing(int sock, std::vector<GivenVolume>& given) {
   HelperListing listing;
+  HelperRecord record;
+  base::Fd fd(-1);
+  if (ReceiveRecord(sock, record, fd) != ReceiveStatus::kRecord) return listing;
+  // A helper of another build says another version, or (older still) no hello at all.
+  if (record.kind != HelperKind::kHello || record.number != kHelperProtocolVersion) {
+    listing.status = HelperStatus::kVersionMismatch;
+    base::DebugOutput("The volume helper speaks another protocol: run scripts/setup.sh");
+    return listing;
+  }
   for (;;) {
-    HelperRecord record;
-    base::Fd fd(-1);
     if (ReceiveRecord(sock, record, fd) != ReceiveStatus::kRecord) return listing;
     switch (record.kind) {
       case HelperKind::kListEnd:
-        listing.complete = true;
+        listing.status = HelperStatus::kReady;
         return listing;
-      case HelperKind::kDevice:
-        if (fd.get() >= 0 && IsDeviceNode(record.texts[0])) {
-          AddHandedDevice(record.texts[0], std::move(fd));
-          ++listing.handed;
-          break;
+      case HelperKind::kBusy:
+        listing.status = HelperStatus::kBusy;
+        return listing;
+      case HelperKind::kVolume:
+        if (IsDeviceNode(record.texts[0]) && record.length > 0) {
+          given.push_back(
+              {record.texts[0], record.number, record.offset, record.length, record.texts[1]});
+          ++listing.given;
         }
-        [[fallthrough]];
-      case HelperKind::kRefused:
-        base::DebugOutput("The volume helper did not hand over " + record.texts[0]);
-        ++listing.refused;
         break;
       default:
         TakeChange(record);
@@ -69,23 +153,26 @@ HelperListing ReceiveHelperListing(int sock) {
   }
 }
 
-void ForwardHelperChanges(int sock) {
-  for (;;) {
-    HelperRecord record;
-    base::Fd fd(-1);
-    ReceiveStatus status = ReceiveRecord(sock, record, fd);
-    if (status == ReceiveStatus::kClosed) break;
-    if (status == ReceiveStatus::kRecord) TakeChange(record);
-  }
-  watch::EndForwarding();
+}  // namespace
+
+HelperListing ReceiveHelperListing(int sock) {
+  std::vector<GivenVolume> given;
+  HelperListing listing = ReadListing(sock, given);
+  if (listing.complete()) SetGivenVolumes(std::move(given), nullptr);
+  return listing;
 }
 
 HelperListing AttachVolumeHelper(base::Fd sock) {
-  HelperListing listing = ReceiveHelperListing(sock.get());
-  if (!listing.complete) return listing;
-  // The socket stays open for the process's life: the helper ends when the program does.
-  base::StartThread("volume helper changes", [fd = sock.Release()] {
-    ForwardHelperChanges(fd);
+  if (!SendHello(sock.get())) return {};
+  std::vector<GivenVolume> given;
+  HelperListing listing = ReadListing(sock.get(), given);
+  if (!listing.complete()) return listing;
+  // The socket and its client stay for the process's life: the helper ends when the program
+  // does.
+  auto* client = new HelperClient(sock.get());
+  SetGivenVolumes(std::move(given), [client](const GivenVolume& v) { return client->Ask(v); });
+  base::StartThread("volume helper", [fd = sock.Release(), client] {
+    ReadHelper(fd, *client);
   }).detach();
   return listing;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,18 +14,25 @@ namespace vt::volume {
 
 namespace {
 
-constexpr size_t kHeaderSize = 8;  // kind, three zero bytes, number
+constexpr size_t kHeaderSize = 24;  // kind, three zero bytes, number, offset, length
 constexpr size_t kTextCount = 3;
 
 bool KnownKind(uint8_t kind) {
   switch (static_cast<HelperKind>(kind)) {
     case HelperKind::kOpen:
+    case HelperKind::kHello:
+    case HelperKind::kRead:
     case HelperKind::kDevice:
     case HelperKind::kRefused:
     case HelperKind::kListEnd:
     case HelperKind::kChange:
     case HelperKind::kOverflow:
     case HelperKind::kWatching:
+    case HelperKind::kBusy:
+    case HelperKind::kVolume:
+    case HelperKind::kServed:
+    case HelperKind::kWindow:
+    case HelperKind::kReadDone:
       return true;
   }
   return false;
@@ -36,41 +44,67 @@ void PutLe32(std::string& out, uint32_t v) {
   out.append(reinterpret_cast<const char*>(bytes), 4);
 }
 
-// Closes every descriptor a message brought and returns the one a single SCM_RIGHTS entry of
-// one descriptor held, or -1 (`extra` tells whether anything else came).
-int TakeDescriptors(msghdr& msg, bool& extra) {
-  int kept = -1;
-  extra = false;
+void PutLe64(std::string& out, uint64_t v) {
+  PutLe32(out, static_cast<uint32_t>(v));
+  PutLe32(out, static_cast<uint32_t>(v >> 32));
+}
+
+uint64_t Le64(const uint8_t* p) {
+  return base::Le32(p) | (uint64_t{base::Le32(p + 4)} << 32);
+}
+
+// What came beside a message's bytes.
+struct Control {
+  int fd = -1;         // the one descriptor of a single SCM_RIGHTS entry of one
+  bool extra = false;  // anything else (every descriptor of it is closed)
+  bool has_sender = false;
+  ucred sender{};
+};
+
+Control TakeControl(msghdr& msg, bool want_sender) {
+  Control got;
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && want_sender &&
+        !got.has_sender && c->cmsg_len == CMSG_LEN(sizeof(ucred))) {
+      std::memcpy(&got.sender, CMSG_DATA(c), sizeof got.sender);
+      got.has_sender = true;
+      continue;
+    }
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) {
-      extra = true;
+      got.extra = true;
       continue;
     }
     size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     for (size_t i = 0; i < count; ++i) {
       int fd = -1;
       std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-      if (kept < 0 && !extra && count == 1) {
-        kept = fd;
+      if (got.fd < 0 && !got.extra && count == 1) {
+        got.fd = fd;
         continue;
       }
-      extra = true;
+      got.extra = true;
       ::close(fd);
     }
   }
-  if (extra && kept >= 0) {
-    ::close(kept);
-    kept = -1;
+  if (got.extra && got.fd >= 0) {
+    ::close(got.fd);
+    got.fd = -1;
   }
-  return kept;
+  return got;
 }
 
 }  // namespace
+
+bool CarriesDescriptor(HelperKind kind) {
+  return kind == HelperKind::kDevice || kind == HelperKind::kServed || kind == HelperKind::kWindow;
+}
 
 std::string EncodeRecord(const HelperRecord& record) {
   std::string out(1, static_cast<char>(record.kind));
   out.append(3, '\0');
   PutLe32(out, record.number);
+  PutLe64(out, record.offset);
+  PutLe64(out, record.length);
   for (const std::string& text : record.texts) {
     if (text.size() > kMaxRecordText || text.find('\0') != std::string::npos) return {};
     PutLe32(out, static_cast<uint32_t>(text.size()));
@@ -86,6 +120,8 @@ std::optional<HelperRecord> DecodeRecord(std::string_view bytes) {
   HelperRecord record;
   record.kind = static_cast<HelperKind>(p[0]);
   record.number = base::Le32(p + 4);
+  record.offset = Le64(p + 8);
+  record.length = Le64(p + 16);
   size_t at = kHeaderSize;
   for (size_t i = 0; i < kTextCount; ++i) {
     if (bytes.size() - at < 4) return std::nullopt;
@@ -108,12 +144,34 @@ bool SendRecord(int sock, const HelperRecord& record, int fd) {
   return sent == static_cast<ssize_t>(bytes.size());
 }
 
-ReceiveStatus ReceiveRecord(int sock, HelperRecord& record, base::Fd& fd) {
+bool SendHello(int sock, uint32_t version) {
+  HelperRecord hello;
+  hello.kind = HelperKind::kHello;
+  hello.number = version;
+  std::string bytes = EncodeRecord(hello);
+  ucred self{::getpid(), ::getuid(), ::getgid()};
+  iovec io{bytes.data(), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_CREDENTIALS;
+  c->cmsg_len = CMSG_LEN(sizeof(ucred));
+  std::memcpy(CMSG_DATA(c), &self, sizeof self);
+  return ::sendmsg(sock, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+ReceiveStatus ReceiveRecord(int sock, HelperRecord& record, base::Fd& fd, ucred* sender) {
   fd = base::Fd(-1);
   char buffer[kMaxRecordSize + 1];
   iovec io{buffer, sizeof buffer};
-  // Room for a few descriptors, so that a message carrying more is seen and all are closed.
-  alignas(cmsghdr) char control[CMSG_SPACE(8 * sizeof(int))];
+  // Room for credentials and a few descriptors, so that a message carrying more is seen and
+  // all are closed.
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(8 * sizeof(int))];
   msghdr msg{};
   msg.msg_iov = &io;
   msg.msg_iovlen = 1;
@@ -123,15 +181,19 @@ ReceiveStatus ReceiveRecord(int sock, HelperRecord& record, base::Fd& fd) {
   do {
     n = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC);
   } while (n < 0 && errno == EINTR);
-  if (n <= 0) return ReceiveStatus::kClosed;
-  bool extra = false;
-  base::Fd received(TakeDescriptors(msg, extra));
-  if (extra || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) return ReceiveStatus::kRefused;
+  if (n < 0) return ReceiveStatus::kClosed;
+  // Descriptors ride even on an empty datagram: they are closed before it is read as the end.
+  Control got = TakeControl(msg, sender != nullptr);
+  base::Fd received(got.fd);
+  if (n == 0) return msg.msg_controllen > 0 ? ReceiveStatus::kRefused : ReceiveStatus::kClosed;
+  if (got.extra || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) return ReceiveStatus::kRefused;
+  if (sender && !got.has_sender) return ReceiveStatus::kRefused;
   std::optional<HelperRecord> decoded = DecodeRecord(std::string_view(buffer, n));
   if (!decoded) return ReceiveStatus::kRefused;
-  if (received.get() >= 0 && decoded->kind != HelperKind::kDevice) return ReceiveStatus::kRefused;
+  if (received.get() >= 0 && !CarriesDescriptor(decoded->kind)) return ReceiveStatus::kRefused;
   record = std::move(*decoded);
   fd = std::move(received);
+  if (sender) *sender = got.sender;
   return ReceiveStatus::kRecord;
 }
 

@@ -1,25 +1,62 @@
-// The volume helper's side of the socket pair: it runs as root, lists the disks by the volume
-// layer's own rules, and hands each listed device to the program read-only. It takes no path
-// from the program but to name a device of that listing.
+// The volume helper's side of the socket pair: it runs as root and gives the program the NTFS
+// and FAT volumes of this machine's disks, and nothing else. A probe in an unprivileged child
+// decides what each device holds; the partition node of an ordinary disk (or the whole node of a
+// disk that is one volume) is handed read-only, and every other volume (loop devices, windows of
+// a larger device) is served bounded to its window. Device-mapper and md devices are not given.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/volume/physical_drive.h"
+#include "platform/volume/probe_child.h"
 
 namespace vt::volume {
 
-// The device nodes the helper may hand over: every disk of ListPhysicalDrives (without images)
-// and the partition, device-mapper and md devices of their volumes.
-std::vector<std::string> ListedDevices(const DriveSources& sources);
+// A volume the helper gives: partition `number` (0: all of it) of `device` at `offset` for
+// `length` bytes; `hand`: the device itself is handed (it is the volume and nothing more).
+struct GrantedVolume {
+  std::string device;
+  uint32_t number = 0;
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  FileSystemInfo info;
+  bool hand = false;
+};
 
-// Hands every listed device (kDevice with its descriptor, or kRefused), starts forwarding the
-// changes of the mounted ones with `watch_changes` (MountWatch: kWatching for each), then sends
-// kListEnd, and
-// answers kOpen requests for listed devices in the same way (anything else is refused) until
-// the program closes the socket. Ends early on a request that is not well formed. The exit
-// status for the helper: 0 when the program closed the socket, else 1.
-int ServeVolumeHelper(int sock, const DriveSources& sources, bool watch_changes = false);
+// The NTFS and FAT volumes of the disks of `sources` (images are never the helper's).
+std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
+                                              std::chrono::milliseconds probe_limit);
+
+struct HelperOptions {
+  DriveSources sources;
+  // Forward the changes of the mounted volumes it gives.
+  bool watch_changes = false;
+  // Where the one-helper-per-user lock lives; empty: no lock.
+  std::string lock_file;
+  ProbeWork probe = ProbeDevice;
+  std::chrono::milliseconds probe_limit = std::chrono::seconds(20);
+  // The listing is made again, on a device or mount change, at most this often.
+  std::chrono::milliseconds refresh_interval = std::chrono::seconds(2);
+};
+
+// The one-helper-per-user lock: a byte at `uid` of a root-owned file no one else may write
+// (created when missing). Invalid when another helper holds it or the file is not root's alone.
+base::Fd HoldUserLock(const std::string& file, uint32_t uid);
+
+// Exit statuses of the helper.
+enum : int {
+  kHelperDone = 0,      // the program closed the socket
+  kHelperBroken = 1,    // a request that is not one, or a socket that broke
+  kHelperMismatch = 3,  // the program speaks another protocol version
+  kHelperBusy = 4,      // another helper serves this user
+};
+
+// Takes the program's kHello (with its credentials), answers with its own, names every volume
+// it gives (kVolume), starts forwarding changes, sends kListEnd, and answers kOpen requests
+// (kDevice, kServed or kRefused) until the program closes the socket.
+int ServeVolumeHelper(int sock, const HelperOptions& options);
 
 }  // namespace vt::volume

@@ -5,10 +5,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/le.h"
+#include "base/mount_points.h"
 #include "base/text.h"
 #include "platform/volume/helper_protocol.h"
-#include "platform/volume/volume_list.h"
 #include "platform/watch/fanotify_source.h"
 #include "platform/watch/notify_buffer.h"
 
@@ -29,6 +31,17 @@ bool SendChange(int sock, const std::string& root, uint32_t action, const std::s
   // A name too long for a record cannot be named: the program scans again instead.
   if (EncodeRecord(record).empty()) return SendRecord(sock, {HelperKind::kOverflow, 0, {root}});
   return SendRecord(sock, record);
+}
+
+// The mount of the whole file system of each device, by mount point.
+std::vector<base::MountEntry> GivenMounts(const std::vector<base::MountEntry>& mounts,
+                                          const std::vector<std::string>& devices) {
+  std::vector<base::MountEntry> found;
+  for (const std::string& device : devices) {
+    const base::MountEntry* m = base::FindDeviceMount(mounts, device);
+    if (m && m->root == "/") found.push_back(*m);
+  }
+  return found;
 }
 
 }  // namespace
@@ -52,39 +65,57 @@ bool ForwardEntries(int sock, const std::string& root, std::span<const uint8_t> 
 
 MountWatch::~MountWatch() {
   stopping_ = true;
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    for (auto& source : sources_open_) source->Stop();
-  }
   if (stop_fd_ >= 0) {
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(stop_fd_, &one, sizeof one);
   }
-  for (std::thread& t : threads_) t.join();
+  if (follower_.joinable()) follower_.join();
+  std::lock_guard<std::mutex> hold(mutex_);
+  for (auto& w : watches_) w->source->Stop();
+  for (auto& w : watches_) w->thread.join();
   if (stop_fd_ >= 0) ::close(stop_fd_);
 }
 
 void MountWatch::Start() {
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
-  WatchMounted();
-  threads_.emplace_back([this] { FollowMounts(); });
+  Update();
+  follower_ = std::thread([this] { FollowMounts(); });
 }
 
-void MountWatch::WatchMounted() {
-  DriveSources disks = sources_;
-  disks.images.clear();
-  disks.image_names.clear();
-  for (const VolumeInfo& v : ListVolumes(ListPhysicalDrives(disks), disks)) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (v.mount_point.empty() || watched_.count(v.mount_point) || stopping_) continue;
+void MountWatch::Update() {
+  std::vector<base::MountEntry> mounts = GivenMounts(base::ReadMountInfo(mountinfo_), devices_());
+  std::vector<std::unique_ptr<Watch>> ended;
+  std::lock_guard<std::mutex> hold(mutex_);
+  for (auto it = watches_.begin(); it != watches_.end();) {
+    bool still = std::any_of(mounts.begin(), mounts.end(),
+                             [&](const base::MountEntry& m) { return m.id == (*it)->mount_id; });
+    if (still) {
+      ++it;
+      continue;
+    }
+    (*it)->source->Stop();
+    ended.push_back(std::move(*it));
+    it = watches_.erase(it);
+  }
+  for (auto& w : ended) w->thread.join();
+  for (const base::MountEntry& m : mounts) {
+    bool watched = std::any_of(watches_.begin(), watches_.end(),
+                               [&](const auto& w) { return w->mount_id == m.id; });
+    if (watched || stopping_) continue;
     std::unique_ptr<watch::FanotifySource> source =
-        watch::FanotifySource::Open(v.mount_point, kEveryChange);
+        watch::FanotifySource::Open(m.mount_point, kEveryChange);
     if (!source) continue;
-    if (!SendRecord(sock_, {HelperKind::kWatching, 0, {v.mount_point, "", ""}})) return;
-    watched_.insert(v.mount_point);
-    watch::ChangeSource* raw = source.get();
-    sources_open_.push_back(std::move(source));
-    threads_.emplace_back([this, root = v.mount_point, raw] { Forward(root, raw); });
+    if (!SendRecord(sock_, {HelperKind::kWatching, 0, {m.mount_point, "", ""}})) return;
+    // What changed while it was not watched is unknown: the program reads the volume again.
+    if (!watched_before_.insert(m.mount_point).second &&
+        !SendRecord(sock_, {HelperKind::kOverflow, 0, {m.mount_point, "", ""}}))
+      return;
+    auto w = std::make_unique<Watch>();
+    w->root = m.mount_point;
+    w->mount_id = m.id;
+    w->source = std::move(source);
+    w->thread = std::thread([this, root = w->root, raw = w->source.get()] { Forward(root, raw); });
+    watches_.push_back(std::move(w));
   }
 }
 
@@ -102,23 +133,23 @@ void MountWatch::Forward(std::string root, watch::ChangeSource* source) {
 
 // The kernel marks the mount table readable with POLLPRI whenever a mount comes or goes.
 void MountWatch::FollowMounts() {
-  int table = ::open(sources_.mountinfo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (table < 0) return;
+  base::Fd table(::open(mountinfo_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (table.get() < 0) return;
   char scratch[4096];
-  while (::read(table, scratch, sizeof scratch) > 0) {
+  while (::read(table.get(), scratch, sizeof scratch) > 0) {
   }
   while (!stopping_) {
-    pollfd p[2] = {{table, POLLPRI, 0}, {stop_fd_, POLLIN, 0}};
+    pollfd p[2] = {{table.get(), POLLPRI, 0}, {stop_fd_, POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
     if (p[1].revents || stopping_) break;
     if (p[0].revents & (POLLPRI | POLLERR)) {
-      ::lseek(table, 0, SEEK_SET);
-      while (::read(table, scratch, sizeof scratch) > 0) {
+      ::lseek(table.get(), 0, SEEK_SET);
+      while (::read(table.get(), scratch, sizeof scratch) > 0) {
       }
-      WatchMounted();
+      mounts_changed_();
+      Update();
     }
   }
-  ::close(table);
 }
 
 }  // namespace vt::volume

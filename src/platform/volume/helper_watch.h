@@ -1,18 +1,22 @@
-// The volume helper's forwarding of changes: fanotify needs root, so the helper watches each
-// listed volume that is mounted (at its file system's root) and sends every change to the
-// program as a kChange record, an overflow as kOverflow. It follows the mount table, so a
-// listed volume mounted later is watched too.
+// The volume helper's forwarding of changes: fanotify needs root, so the helper watches the
+// mounted volumes it gives (and no other file system) and sends every change to the program as
+// a kChange record, an overflow as kOverflow. It follows the mount table: a volume that unmounts
+// loses its watch (nothing the helper holds keeps a mount busy), and one mounted again, or later,
+// is watched anew, with an overflow that has the program scan it again.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/volume/physical_drive.h"
 #include "platform/watch/change_source.h"
 
 namespace vt::volume {
@@ -24,25 +28,42 @@ bool ForwardEntries(int sock, const std::string& root, std::span<const uint8_t> 
 
 class MountWatch {
  public:
-  MountWatch(int sock, DriveSources sources) : sock_(sock), sources_(std::move(sources)) {}
+  // `devices` gives the device nodes of the volumes the helper gives now; `mounts_changed` is
+  // told of each change of the mount table.
+  MountWatch(int sock, std::string mountinfo, std::function<std::vector<std::string>()> devices,
+             std::function<void()> mounts_changed)
+      : sock_(sock),
+        mountinfo_(std::move(mountinfo)),
+        devices_(std::move(devices)),
+        mounts_changed_(std::move(mounts_changed)) {}
   ~MountWatch();
   MountWatch(const MountWatch&) = delete;
   MountWatch& operator=(const MountWatch&) = delete;
 
-  // Watches the listed volumes mounted now (kWatching for each), then follows the mount table.
+  // Watches the given volumes mounted now (kWatching for each), then follows the mount table.
   void Start();
 
  private:
-  void WatchMounted();
+  struct Watch {
+    std::string root;
+    uint64_t mount_id = 0;
+    std::unique_ptr<watch::ChangeSource> source;
+    std::thread thread;
+  };
+
+  // Ends the watches whose mounts went and starts those of given volumes mounted now.
+  void Update();
   void Forward(std::string root, watch::ChangeSource* source);
   void FollowMounts();
 
   const int sock_;
-  const DriveSources sources_;
+  const std::string mountinfo_;
+  const std::function<std::vector<std::string>()> devices_;
+  const std::function<void()> mounts_changed_;
   std::mutex mutex_;
-  std::set<std::string> watched_;
-  std::vector<std::unique_ptr<watch::ChangeSource>> sources_open_;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Watch>> watches_;
+  std::set<std::string> watched_before_;
+  std::thread follower_;
   std::atomic<bool> stopping_{false};
   int stop_fd_ = -1;
 };

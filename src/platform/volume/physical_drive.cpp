@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "base/debug_output.h"
 #include "base/invoking_user.h"
+#include "platform/volume/handed_devices.h"
 #include "platform/volume/image_access.h"
 #include "platform/volume/sysfs.h"
 
@@ -21,6 +24,8 @@ namespace {
 
 std::mutex sources_mutex;
 std::optional<DriveSources> override_sources;
+
+}  // namespace
 
 // Optical drives (SCSI type 5) and floppies hold no disk of their own; devices without a
 // "device" link are virtual (loop, RAM, zram, device-mapper, md) and are volumes, not drives.
@@ -32,16 +37,50 @@ bool IsPhysicalDisk(const std::string& sys_block, const std::string& name) {
   return sysfs::ReadLine(dir + "/device/type").value_or("") != "5";
 }
 
-// The file a loop device reads; empty for a free loop device or any other device.
 std::string BackingFile(const std::string& sys_block, const std::string& name) {
   if (!name.starts_with("loop")) return {};
   return sysfs::ReadLine(sys_block + "/" + name + "/loop/backing_file").value_or("");
 }
 
+namespace {
+
+// The device nodes of a disk and of its partitions.
+std::vector<std::string> DiskNodes(const DriveSources& sources, const DriveInfo& info) {
+  std::vector<std::string> nodes{info.path};
+  for (const sysfs::Partition& p : sysfs::Partitions(info.sys_dir))
+    nodes.push_back(sysfs::DevicePath(sources.dev, p.name));
+  return nodes;
+}
+
+// What udev's database says of a device this process may not read: whether it holds a
+// partition table, NTFS or FAT. None where there is no database (a container): nothing tells.
+std::optional<bool> UdevSaysDiskContent(const std::string& sys_dir) {
+  std::optional<std::string> dev = sysfs::ReadLine(sys_dir + "/dev");
+  if (!dev) return std::nullopt;
+  std::ifstream in("/run/udev/data/b" + *dev);
+  if (!in) return std::nullopt;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("E:ID_PART_TABLE_TYPE=") || line == "E:ID_FS_TYPE=ntfs" ||
+        line == "E:ID_FS_TYPE=vfat")
+      return true;
+  }
+  return false;
+}
+
 // A loop device is a disk when it holds a partition table, or NTFS or FAT on the whole device.
 // The read-only images that package systems mount through loop devices by the dozen hold
-// neither, and one that cannot be read cannot be shown to, so both are left out.
-bool HoldsDiskContent(const DriveInfo& info) {
+// neither, and are left out. One this process may not open counts as the helper's listing says,
+// else as udev's database says; where neither is there it is kept, so that it shows as a volume
+// that cannot be read rather than not at all. One that cannot be read at all is left out.
+bool HoldsDiskContent(const DriveSources& sources, const DriveInfo& info) {
+  if (HelperListed()) {
+    std::vector<std::string> nodes = DiskNodes(sources, info);
+    for (const GivenVolume& v : GivenVolumes())
+      if (std::find(nodes.begin(), nodes.end(), v.device) != nodes.end()) return true;
+  }
+  if (::access(info.path.c_str(), R_OK) != 0 && (errno == EACCES || errno == EPERM))
+    return !HelperListed() && UdevSaysDiskContent(info.sys_dir).value_or(true);
   std::unique_ptr<Volume> disk = Volume::Open(info.path);
   if (!disk) return false;
   DriveLayout layout = ReadDriveLayout(*disk, info.sector_size);
@@ -56,6 +95,7 @@ DriveInfo DiskInfo(const DriveSources& sources, const std::string& name) {
   DriveInfo info;
   info.name = name;
   info.path = sysfs::DevicePath(sources.dev, name);
+  info.sys_dir = dir;
   info.removable = sysfs::ReadNumber(dir + "/removable").value_or(0) != 0;
   uint64_t sector = sysfs::ReadNumber(dir + "/queue/logical_block_size").value_or(512);
   info.sector_size = sector >= 512 && sector <= 65536 ? static_cast<uint32_t>(sector) : 512;
@@ -95,7 +135,8 @@ std::string OpenedForUser(uid_t uid, const std::string& image) {
   int fd = OpenReadOnlyAs(uid, image);
   std::string path = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
   if (fd < 0) {
-    std::string line = "The disk image " + image + " is refused: the user who started the "
+    std::string line = "The disk image " + image +
+                       " is refused: the user who started the "
                        "program may not read it";
     base::DebugOutput(line);
     std::fprintf(stderr, "Vell Tarvik: %s.\n", line.c_str());
@@ -189,7 +230,7 @@ std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources) {
   for (const std::string& name : names) {
     DriveInfo info = DiskInfo(sources, name);
     info.backing_file = BackingFile(sources.sys_block, name);
-    if (!info.backing_file.empty() && !HoldsDiskContent(info)) continue;
+    if (!info.backing_file.empty() && !HoldsDiskContent(sources, info)) continue;
     drives.push_back(std::move(info));
   }
   for (size_t i = 0; i < sources.images.size(); ++i) {
@@ -203,18 +244,43 @@ std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources) {
   return drives;
 }
 
+DriveLayout LayoutWithoutReading(const DriveInfo& info) {
+  DriveLayout layout;
+  if (info.image) return layout;
+  for (const sysfs::Partition& p : sysfs::Partitions(info.sys_dir))
+    layout.partitions.push_back({p.number, p.start, p.size});
+  if (layout.partitions.empty()) {
+    for (const GivenVolume& v : GivenVolumes())
+      if (v.device == info.path && v.number > 0)
+        layout.partitions.push_back({v.number, v.offset, v.length});
+  }
+  if (!layout.partitions.empty()) {
+    layout.style = TableStyle::kMbr;
+    return layout;
+  }
+  layout.style = TableStyle::kWholeDisk;
+  layout.partitions.push_back({1, 0, info.size});
+  return layout;
+}
+
+DriveLayout KnownLayout(const DriveInfo& info) {
+  std::unique_ptr<Volume> disk = Volume::Open(info.path);
+  if (disk) return ReadDriveLayout(*disk, info.sector_size);
+  return LayoutWithoutReading(info);
+}
+
 PhysicalDrive::PhysicalDrive(DriveInfo info) : info_(std::move(info)) {
   disk_ = Volume::Open(info_.path);
   if (disk_ && info_.image) info_.size = disk_->Length();
 }
 
 uint8_t PhysicalDrive::MediaType() const {
-  if (!disk_) return 0;
+  if (!disk_ && info_.image) return 0;
   return info_.removable ? kRemovableMedia : kFixedMedia;
 }
 
 DriveLayout PhysicalDrive::Layout() const {
-  if (!disk_) return {};
+  if (!disk_) return LayoutWithoutReading(info_);
   return ReadDriveLayout(*disk_, info_.sector_size);
 }
 

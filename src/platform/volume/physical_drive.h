@@ -27,8 +27,8 @@ struct DriveSources {
   std::string sys_block = "/sys/block";
   std::string dev = "/dev";
   std::string mountinfo = "/proc/self/mountinfo";
-  std::vector<std::string> images;       // the files read
-  std::vector<std::string> image_names;  // the names shown, in the same order (none: the paths)
+  std::vector<std::string> images;          // the files read
+  std::vector<std::string> image_names;     // the names shown, in the same order (none: the paths)
   std::vector<std::string> refused_images;  // named, but not to be read (see SystemDriveSources)
 };
 
@@ -48,8 +48,9 @@ std::vector<std::string> SplitImageList(std::string_view text);
 
 struct DriveInfo {
   int number = 0;
-  std::string name;  // the block device's name in /sys/block, or the image path
-  std::string path;  // the device node or the image file
+  std::string name;     // the block device's name in /sys/block, or the image path
+  std::string path;     // the device node or the image file
+  std::string sys_dir;  // the disk's folder in /sys/block; empty for images
   // A loop device's backing file, after which its volumes are named; empty for other drives.
   std::string backing_file;
   bool image = false;
@@ -58,6 +59,11 @@ struct DriveInfo {
   uint64_t size = 0;  // bytes, as sysfs gives it; 0 for images until opened
 };
 
+// True for a disk of its own (not loop, RAM, optical, floppy, device-mapper or md).
+bool IsPhysicalDisk(const std::string& sys_block, const std::string& name);
+// The file a loop device reads; empty for a free loop device or any other device.
+std::string BackingFile(const std::string& sys_block, const std::string& name);
+
 // True when this process may read every disk ListPhysicalDrives would consider (the real disks
 // and the loop devices with a backing file), as root or a member of the disk group may.
 bool DisksReadable(const DriveSources& sources);
@@ -65,8 +71,14 @@ bool DisksReadable(const DriveSources& sources);
 // Every physical drive, numbered from 0 without gaps.
 std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources);
 
-// An open physical drive. The drive may be unreadable (no rights, no medium): it then has no
-// disk window, media type 0 and no layout.
+// The partitions of a disk this process may not read, learnt without reading it: the kernel's
+// own (sysfs), else the windows the volume helper gives on it, else one volume on all of it.
+DriveLayout LayoutWithoutReading(const DriveInfo& info);
+// The drive's layout: read from the drive when it can be opened, else as above (images: none).
+DriveLayout KnownLayout(const DriveInfo& info);
+
+// An open physical drive. A disk this process may not read has no disk window; its layout is
+// learnt without reading it. An image that cannot be read has media type 0 and no layout.
 class PhysicalDrive {
  public:
   explicit PhysicalDrive(DriveInfo info);

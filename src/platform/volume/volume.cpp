@@ -11,6 +11,7 @@
 #include "base/debug_output.h"
 #include "base/error.h"
 #include "platform/volume/handed_devices.h"
+#include "platform/volume/served_window.h"
 
 namespace vt::volume {
 
@@ -37,12 +38,20 @@ std::optional<uint64_t> SizeOf(int fd) {
 
 std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
                                      std::optional<uint64_t> length) {
-  int handed = DuplicateHandedDevice(path);
-  base::Fd fd(handed >= 0 ? handed : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::optional<HelperGrant> grant = AskHelperFor(path, offset, length);
+  if (grant && grant->served) return FromServed(std::move(grant->served), path, offset);
+  base::Fd fd(grant ? std::move(grant->fd) : base::Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
   if (fd.get() < 0) {
-    ReportError(path, errno);
+    ReportError(path, grant ? EACCES : errno);
     return nullptr;
   }
+  return FromDescriptor(std::move(fd), path, offset, length);
+}
+
+std::unique_ptr<Volume> Volume::FromDescriptor(base::Fd fd, std::string path, uint64_t offset,
+                                               std::optional<uint64_t> length) {
+  if (fd.get() < 0) return nullptr;
+  errno = 0;
   std::optional<uint64_t> size = SizeOf(fd.get());
   if (!size) {
     ReportError(path, errno ? errno : ENODEV);
@@ -54,8 +63,22 @@ std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
   }
   uint64_t available = *size - offset;
   uint64_t window = length ? std::min(*length, available) : available;
-  return std::unique_ptr<Volume>(new Volume(std::move(fd), path, offset, window));
+  return std::unique_ptr<Volume>(new Volume(std::move(fd), std::move(path), offset, window));
 }
+
+std::unique_ptr<Volume> Volume::FromServed(std::unique_ptr<ServedWindow> window, std::string path,
+                                           uint64_t offset) {
+  if (!window) return nullptr;
+  uint64_t length = window->Length();
+  std::unique_ptr<Volume> v(new Volume(base::Fd(-1), std::move(path), offset, length));
+  v->served_ = std::move(window);
+  return v;
+}
+
+Volume::Volume(base::Fd fd, std::string path, uint64_t offset, uint64_t length)
+    : fd_(std::move(fd)), path_(std::move(path)), offset_(offset), length_(length) {}
+
+Volume::~Volume() = default;
 
 size_t Volume::Read(void* buffer, size_t count, uint64_t offset) const {
   size_t done = ReadWindow(buffer, count, offset);
@@ -67,6 +90,7 @@ size_t Volume::ReadWindow(void* buffer, size_t count, uint64_t offset) const {
   if (offset >= length_) return 0;
   uint64_t left = length_ - offset;
   if (count > left) count = static_cast<size_t>(left);
+  if (served_) return served_->Read(buffer, count, offset);
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < count) {

@@ -14,15 +14,24 @@
 
 namespace vt::volume {
 
+class ServedWindow;
+
 class Volume {
  public:
-  // Opens `path` read-only as the window [offset, offset + length), through the descriptor
-  // handed for it (handed_devices.h) when there is one. Without a length the window
+  // Opens `path` read-only as the window [offset, offset + length), through the volume helper
+  // when its listing names that window (handed_devices.h). Without a length the window
   // runs to the end of the file or device, and a length past that end is cut to it. Returns null
   // when the path cannot be opened or the offset lies past its end; the system's error text goes
   // to the debug-output sink.
   static std::unique_ptr<Volume> Open(const std::string& path, uint64_t offset = 0,
                                       std::optional<uint64_t> length = std::nullopt);
+  // The same for a descriptor already open, named `path`.
+  static std::unique_ptr<Volume> FromDescriptor(base::Fd fd, std::string path, uint64_t offset = 0,
+                                                std::optional<uint64_t> length = std::nullopt);
+  // A window the helper serves; its reads go through `window`.
+  static std::unique_ptr<Volume> FromServed(std::unique_ptr<ServedWindow> window, std::string path,
+                                            uint64_t offset);
+  ~Volume();
   Volume(const Volume&) = delete;
   Volume& operator=(const Volume&) = delete;
 
@@ -37,15 +46,18 @@ class Volume {
   const std::string& Path() const { return path_; }
   uint64_t Offset() const { return offset_; }
   uint64_t Length() const { return length_; }
+  // -1 for a served window.
   int Descriptor() const { return fd_.get(); }
+  // The helper's window when it serves this volume; null otherwise.
+  const ServedWindow* Served() const { return served_.get(); }
 
  private:
-  Volume(base::Fd fd, std::string path, uint64_t offset, uint64_t length)
-      : fd_(std::move(fd)), path_(std::move(path)), offset_(offset), length_(length) {}
+  Volume(base::Fd fd, std::string path, uint64_t offset, uint64_t length);
 
   size_t ReadWindow(void* buffer, size_t count, uint64_t offset) const;
 
   base::Fd fd_;
+  std::unique_ptr<ServedWindow> served_;
   std::string path_;
   uint64_t offset_;
   uint64_t length_;

@@ -76,8 +76,7 @@ void AddLayoutVolumes(const DriveInfo& d, const std::string& name, const DriveLa
 // its volumes are named after `name`, as a registered image's are.
 void AddWholeLoopVolumes(const DriveInfo& d, const std::string& name, VolumeInfo whole,
                          std::vector<VolumeInfo>& out) {
-  std::unique_ptr<Volume> disk = Volume::Open(d.path);
-  DriveLayout layout = disk ? ReadDriveLayout(*disk, d.sector_size) : DriveLayout{};
+  DriveLayout layout = KnownLayout(d);
   if (layout.style == TableStyle::kMbr || layout.style == TableStyle::kGpt) {
     AddLayoutVolumes(d, name, layout, out);
     return;

@@ -66,28 +66,28 @@ std::unique_ptr<FanotifySource> FanotifySource::Open(const std::string& root, ui
                             O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return nullptr;
   base::Fd mount_fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (mount_fd.get() < 0) return nullptr;
-  std::unique_ptr<FanotifySource> s(
-      new FanotifySource(real, filter, std::move(fd), std::move(mount_fd)));
+  struct stat st;
+  if (mount_fd.get() < 0 || ::fstat(mount_fd.get(), &st) != 0) return nullptr;
+  std::unique_ptr<FanotifySource> s(new FanotifySource(real, filter, std::move(fd), st.st_dev));
   uint64_t mask = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_ONDIR;
   if (filter & kLastWrite) mask |= FAN_MODIFY;
-  if (!s->waker_.Valid() || !HandlesDecode(real, s->mount_fd_.get()) ||
+  if (!s->waker_.Valid() || !HandlesDecode(real, mount_fd.get()) ||
       fanotify_mark(s->fd_.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD,
                     real.c_str()) != 0)
     return nullptr;
   return s;
 }
 
-FanotifySource::FanotifySource(std::string root, uint32_t filter, base::Fd fd, base::Fd mount_fd)
+FanotifySource::FanotifySource(std::string root, uint32_t filter, base::Fd fd, dev_t device)
     : root_(std::move(root)),
       prefix_(root_ == "/" ? "/" : root_ + "/"),
       filter_(filter),
       fd_(std::move(fd)),
-      mount_fd_(std::move(mount_fd)) {}
+      device_(device) {}
 
 FanotifySource::~FanotifySource() = default;
 
-bool FanotifySource::Resolve(const void* info, std::string& rel) const {
+bool FanotifySource::Resolve(int mount_fd, const void* info, std::string& rel) const {
   // The record: header, file-system id, file handle (its own header, then its bytes), name.
   const char* p = static_cast<const char*>(info);
   fanotify_event_info_header hdr;
@@ -108,8 +108,8 @@ bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   std::memcpy(copy, p + handle_at, handle_size);
   std::string dir;
   {
-    base::Fd dir_fd(open_by_handle_at(mount_fd_.get(), reinterpret_cast<file_handle*>(copy),
-                                      O_PATH | O_CLOEXEC));
+    base::Fd dir_fd(
+        open_by_handle_at(mount_fd, reinterpret_cast<file_handle*>(copy), O_PATH | O_CLOEXEC));
     if (dir_fd.get() < 0) return false;
     dir = FdPath(dir_fd.get());
   }
@@ -124,12 +124,13 @@ bool FanotifySource::Resolve(const void* info, std::string& rel) const {
   return true;
 }
 
-void FanotifySource::Translate(uint64_t mask, const void* old_info, const void* new_info) {
+void FanotifySource::Translate(int mount_fd, uint64_t mask, const void* old_info,
+                               const void* new_info) {
   bool dir = mask & FAN_ONDIR;
   if (!(filter_ & (dir ? kDirName : kFileName)) && !(mask & FAN_MODIFY)) return;
   std::string from, to;
-  bool have_from = old_info && Resolve(old_info, from);
-  bool have_to = new_info && Resolve(new_info, to);
+  bool have_from = old_info && Resolve(mount_fd, old_info, from);
+  bool have_to = new_info && Resolve(mount_fd, new_info, to);
   if (mask & FAN_RENAME) {
     if (have_from && have_to)
       queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
@@ -160,6 +161,12 @@ void FanotifySource::ReadEvents() {
   alignas(8) char buf[64 * 1024];
   ssize_t n = ::read(fd_.get(), buf, sizeof buf);
   if (n <= 0) return;
+  // Handles are opened against the root for this read only: a descriptor held between reads
+  // would keep the volume from unmounting. Once another file system shows at the root, its
+  // handles would name other entries, so the read is dropped.
+  base::Fd mount_fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st;
+  if (mount_fd.get() < 0 || ::fstat(mount_fd.get(), &st) != 0 || st.st_dev != device_) return;
   // Events are packed on 4-byte boundaries: the 8-byte mask is copied out, not read in place.
   for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= size_t(n);) {
     fanotify_event_metadata meta;
@@ -188,7 +195,7 @@ void FanotifySource::ReadEvents() {
         old_info = info;
       info += hdr.len;
     }
-    Translate(meta.mask, old_info, new_info);
+    Translate(mount_fd.get(), meta.mask, old_info, new_info);
   }
 }
 

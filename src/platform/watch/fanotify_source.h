@@ -1,8 +1,11 @@
 // The change source on fanotify with a file-system mark: one mark sees every change of the whole
 // file system, with the folder's file handle and the entry's name, and a rename arrives as one
 // event with both names. Used where the watched folder is the root of its file system (a mounted
-// volume) and the kernel can turn the handles back into paths; it needs CAP_SYS_ADMIN.
+// volume) and the kernel can turn the handles back into paths; it needs CAP_SYS_ADMIN. It holds
+// no descriptor of the volume between reads, so the volume can unmount while it is watched.
 #pragma once
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -25,17 +28,17 @@ class FanotifySource : public ChangeSource {
   void Stop() override { waker_.Stop(); }
 
  private:
-  FanotifySource(std::string root, uint32_t filter, base::Fd fd, base::Fd mount_fd);
+  FanotifySource(std::string root, uint32_t filter, base::Fd fd, dev_t device);
   void ReadEvents();
-  void Translate(uint64_t mask, const void* old_info, const void* new_info);
+  void Translate(int mount_fd, uint64_t mask, const void* old_info, const void* new_info);
   // The entry's path relative to the root; false when its folder is gone or lies outside.
-  bool Resolve(const void* info, std::string& rel) const;
+  bool Resolve(int mount_fd, const void* info, std::string& rel) const;
 
   const std::string root_;
   const std::string prefix_;  // what paths below the root start with
   const uint32_t filter_;
   const base::Fd fd_;
-  const base::Fd mount_fd_;
+  const dev_t device_;  // the watched file system's, to know it is still the one at root_
   Waker waker_;
   ChangeQueue queue_;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
@@ -13,26 +14,67 @@
 #include "platform/volume/handed_devices.h"
 #include "platform/volume/helper_link.h"
 #include "platform/volume/helper_protocol.h"
+#include "platform/volume/served_window.h"
 
 namespace vt::volume {
 namespace {
+
+constexpr uint64_t kDeviceBytes = 64 * 1024;
+
+// A device's bytes: a boot sector that says `signature` at 3 (NTFS) or ends in 55 AA (FAT),
+// then a counting pattern.
+std::string DeviceBytes(const std::string& kind) {
+  std::string bytes(kDeviceBytes, '\0');
+  for (size_t i = 512; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  if (kind == "NTFS") bytes.replace(3, 8, "NTFS    ");
+  if (kind == "FAT32") bytes[510] = '\x55', bytes[511] = '\xaa';
+  return bytes;
+}
+
+// A probe that says every device holds NTFS (a window) or FAT32 (a disk read for its table), as
+// a child made to lie would: the parent's own look at the signature decides.
+void LyingProbe(const ProbeRequest& r, int answer) {
+  HelperRecord v{HelperKind::kVolume, 0, {"", r.read_table ? "FAT32" : "NTFS", "label"}, 0, r.size};
+  SendRecord(answer, v);
+  SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+}
+
+bool Root() {
+  return ::geteuid() == 0;
+}
 
 class HelperServerTest : public ::testing::Test {
  protected:
   HelperServerTest() : sys_(dir_) {
     std::filesystem::create_directories(dir_.Path() / "dev");
     sys_.Sources().dev = dir_.File("dev");
-    sys_.Disk("sda", "8:0", 64, false);
-    sys_.Partition("sda", "sda1", 1, 2, 8, "8:1");
-    sys_.Disk("sr0", "11:0", 8, true);
+    sys_.Disk("sda", "8:0", 512, false);
+    sys_.Partition("sda", "sda1", 1, 2, 128, "8:1");
+    sys_.Partition("sda", "sda2", 2, 130, 128, "8:2");
+    sys_.Disk("sdb", "8:16", 128, true);
+    sys_.Disk("sr0", "11:0", 128, true);
     sys_.Write("sr0/device/type", "5");
-    for (const char* name : {"sda", "sda1", "sr0"}) dir_.Write("dev/" + std::string(name), name);
+    sys_.Disk("loop0", "7:0", 128, false, false);
+    sys_.Write("loop0/loop/backing_file", "/home/u/fat.img");
+    sys_.Disk("loop1", "7:1", 128, false, false);
+    sys_.Write("loop1/loop/backing_file", "/home/u/ext4.img");
+    const std::pair<const char*, const char*> devices[] = {
+        {"sda", "NTFS"}, {"sda1", "NTFS"},   {"sda2", "ext4"}, {"sdb", "NTFS"},
+        {"sr0", "NTFS"}, {"loop0", "FAT32"}, {"loop1", "ext4"}};
+    for (auto [name, kind] : devices) dir_.Write("dev/" + std::string(name), DeviceBytes(kind));
+    options_.sources = sys_.Sources();
+    options_.probe = LyingProbe;
+  }
+  // The helper serves until the program closes its side.
+  ~HelperServerTest() override { program_ = base::Fd(-1); }
+
+  void Serve() {
     int fds[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     program_ = base::Fd(fds[0]);
     helper_ = base::Fd(fds[1]);
     served_ = std::async(std::launch::async,
-                         [this] { return ServeVolumeHelper(helper_.get(), sys_.Sources()); });
+                         [this] { return ServeVolumeHelper(helper_.get(), options_); });
   }
 
   HelperRecord Next(base::Fd& fd) {
@@ -41,40 +83,47 @@ class HelperServerTest : public ::testing::Test {
     return r;
   }
 
-  std::string ReadAll(int fd) {
-    char buffer[16] = {};
-    ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-    return std::string(buffer, n > 0 ? n : 0);
+  // Says hello and returns the volumes listed.
+  std::vector<HelperRecord> Listing() {
+    EXPECT_TRUE(SendHello(program_.get()));
+    base::Fd fd(-1);
+    HelperRecord hello = Next(fd);
+    EXPECT_EQ(hello.kind, HelperKind::kHello);
+    EXPECT_EQ(hello.number, kHelperProtocolVersion);
+    std::vector<HelperRecord> volumes;
+    for (HelperRecord r = Next(fd); r.kind == HelperKind::kVolume; r = Next(fd))
+      volumes.push_back(r);
+    return volumes;
   }
 
   std::string Dev(const std::string& name) { return dir_.File("dev/" + name); }
 
   vt::test::TempDir dir_;
   vt::test::FakeSysfs sys_;
+  HelperOptions options_;
   base::Fd program_{-1}, helper_{-1};
   std::future<int> served_;
 };
 
-TEST_F(HelperServerTest, HandsEveryListedDeviceThenAnswersForListedOnesOnly) {
+TEST_F(HelperServerTest, ListsOnlyTheNtfsAndFatVolumesAndGivesThoseAlone) {
+  if (!Root()) GTEST_SKIP() << "the probe child drops to another account, which needs root";
+  Serve();
   std::vector<std::string> listed;
-  for (;;) {
-    base::Fd fd(-1);
-    HelperRecord r = Next(fd);
-    if (r.kind != HelperKind::kDevice) {
-      EXPECT_EQ(r.kind, HelperKind::kListEnd);
-      break;
-    }
-    EXPECT_EQ(ReadAll(fd.get()), std::filesystem::path(r.texts[0]).filename().string());
-    listed.push_back(r.texts[0]);
-  }
-  EXPECT_EQ(listed, (std::vector<std::string>{Dev("sda"), Dev("sda1")}));
+  for (const HelperRecord& r : Listing()) listed.push_back(r.texts[0]);
+  // Not the disk that holds a table, not the partition whose bytes are not what the probe said,
+  // not an optical drive, not the loop device of another file system.
+  EXPECT_EQ(listed, (std::vector<std::string>{Dev("sda1"), Dev("sdb"), Dev("loop0")}));
 
   const struct {
     std::string path;
     HelperKind answer;
   } requests[] = {
-      {Dev("sda1"), HelperKind::kDevice},
-      {Dev("sr0"), HelperKind::kRefused},  // not a disk by the listing's rules
+      {Dev("sda1"), HelperKind::kDevice},   // a partition node of an ordinary disk
+      {Dev("sdb"), HelperKind::kDevice},    // a disk that is one volume
+      {Dev("loop0"), HelperKind::kServed},  // never a loop device's node
+      {Dev("sda"), HelperKind::kRefused},
+      {Dev("sda2"), HelperKind::kRefused},
+      {Dev("sr0"), HelperKind::kRefused},
       {"/etc/shadow", HelperKind::kRefused},
       {Dev("sda1") + "/../sda", HelperKind::kRefused},
   };
@@ -84,10 +133,32 @@ TEST_F(HelperServerTest, HandsEveryListedDeviceThenAnswersForListedOnesOnly) {
     HelperRecord r = Next(fd);
     EXPECT_EQ(r.kind, q.answer) << q.path;
     EXPECT_EQ(r.texts[0], q.path);
-    EXPECT_EQ(fd.get() >= 0, q.answer == HelperKind::kDevice) << q.path;
+    EXPECT_EQ(fd.get() >= 0, q.answer != HelperKind::kRefused) << q.path;
   }
   program_ = base::Fd(-1);
-  EXPECT_EQ(served_.get(), 0);
+  EXPECT_EQ(served_.get(), kHelperDone);
+}
+
+TEST_F(HelperServerTest, AServedWindowReadsItsOwnBytesAndNothingPastThem) {
+  if (!Root()) GTEST_SKIP() << "the probe child drops to another account, which needs root";
+  Serve();
+  Listing();
+  ASSERT_TRUE(SendRecord(program_.get(), {HelperKind::kOpen, 0, {Dev("loop0"), "", ""}}));
+  base::Fd fd(-1);
+  ASSERT_EQ(Next(fd).kind, HelperKind::kServed);
+  std::unique_ptr<ServedWindow> window = ServedWindow::Attach(std::move(fd));
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->Length(), kDeviceBytes);
+  EXPECT_EQ(window->Info().name, "FAT32");
+  const std::string bytes = DeviceBytes("FAT32");
+  std::string got(kServedBufferSize + 4096, '\0');
+  // More than one buffer's worth is asked for: the window ends first.
+  EXPECT_EQ(window->Read(got.data(), got.size(), 0), kDeviceBytes);
+  EXPECT_EQ(got.substr(0, kDeviceBytes), bytes);
+  EXPECT_EQ(window->Read(got.data(), 100, kDeviceBytes - 10), 10u);
+  EXPECT_EQ(got.substr(0, 10), bytes.substr(kDeviceBytes - 10));
+  EXPECT_EQ(window->Read(got.data(), 100, kDeviceBytes), 0u);
+  EXPECT_EQ(window->Read(got.data(), 100, UINT64_MAX - 5), 0u);
 }
 
 TEST_F(HelperServerTest, EndsAtARequestThatIsNotOne) {
@@ -96,54 +167,99 @@ TEST_F(HelperServerTest, EndsAtARequestThatIsNotOne) {
       EncodeRecord({HelperKind::kListEnd, 0, {}}),
   };
   for (const std::string& bytes : bad) {
+    Serve();
+    Listing();
     ASSERT_EQ(::send(program_.get(), bytes.data(), bytes.size(), 0),
               static_cast<ssize_t>(bytes.size()));
-    EXPECT_EQ(served_.get(), 1);
-    // Serve again on a fresh pair for the next case.
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-    program_ = base::Fd(fds[0]);
-    helper_ = base::Fd(fds[1]);
-    served_ = std::async(std::launch::async,
-                         [this] { return ServeVolumeHelper(helper_.get(), sys_.Sources()); });
+    EXPECT_EQ(served_.get(), kHelperBroken);
   }
-  // The last one served well: it ends when the program closes its side.
-  HelperRecord r;
-  base::Fd fd(-1);
-  while (ReceiveRecord(program_.get(), r, fd) == ReceiveStatus::kRecord &&
-         r.kind != HelperKind::kListEnd) {
-  }
-  program_ = base::Fd(-1);
-  EXPECT_EQ(served_.get(), 0);
 }
 
-TEST(HelperLink, KeepsHandedDeviceNodesOnly) {
-  ClearHandedDevices();
+TEST_F(HelperServerTest, BothSidesPartAtAnotherProtocolVersion) {
+  // A program of another build: the helper says its version and ends.
+  Serve();
+  ASSERT_TRUE(SendHello(program_.get(), kHelperProtocolVersion - 1));
+  EXPECT_EQ(served_.get(), kHelperMismatch);
+  base::Fd fd(-1);
+  HelperRecord r = Next(fd);
+  EXPECT_EQ(r.kind, HelperKind::kHello);
+  EXPECT_EQ(r.number, kHelperProtocolVersion);
+
+  // A helper of another build, as the program sees it: another version, or no hello at all.
+  for (const HelperRecord& first :
+       {HelperRecord{HelperKind::kHello, kHelperProtocolVersion + 1, {}},
+        HelperRecord{HelperKind::kVolume, 0, {"/dev/sdz1", "NTFS", ""}, 0, 512}}) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    base::Fd helper(fds[0]), program(fds[1]);
+    ASSERT_TRUE(SendRecord(helper.get(), first));
+    ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kListEnd, 0, {}}));
+    EXPECT_EQ(ReceiveHelperListing(program.get()).status, HelperStatus::kVersionMismatch);
+  }
+}
+
+TEST(HelperLock, OneHelperPerUserAndASquatterNeitherDeniesNorHolds) {
+  if (!Root()) GTEST_SKIP() << "the lock file is root's";
+  vt::test::TempDir dir;
+  std::string file = dir.File("helpers.lock");
+  base::Fd first = HoldUserLock(file, 1000);
+  ASSERT_GE(first.get(), 0);
+  EXPECT_LT(HoldUserLock(file, 1000).get(), 0) << "a second helper for the same user";
+  EXPECT_GE(HoldUserLock(file, 1001).get(), 0) << "another user's helper";
+  first = base::Fd(-1);
+  EXPECT_GE(HoldUserLock(file, 1000).get(), 0) << "the first helper has ended";
+
+  // A file another account made there first (where it could) is not trusted, and not kept.
+  std::string squatted = dir.File("squatted.lock");
+  {
+    base::Fd made(::open(squatted.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    ASSERT_EQ(::fchown(made.get(), 65534, 65534), 0);
+    ASSERT_EQ(::fchmod(made.get(), 0666), 0);
+  }
+  base::Fd held = HoldUserLock(squatted, 1000);
+  ASSERT_GE(held.get(), 0);
+  struct stat st;
+  ASSERT_EQ(::fstat(held.get(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(HelperServerTest, ASecondHelperForTheSameUserSaysSoAndEnds) {
+  if (!Root()) GTEST_SKIP() << "the lock file is root's";
+  options_.lock_file = dir_.File("helpers.lock");
+  base::Fd first = HoldUserLock(options_.lock_file, ::getuid());
+  ASSERT_GE(first.get(), 0);
+  Serve();
+  ASSERT_TRUE(SendHello(program_.get()));
+  base::Fd fd(-1);
+  EXPECT_EQ(Next(fd).kind, HelperKind::kHello);
+  EXPECT_EQ(Next(fd).kind, HelperKind::kBusy);
+  EXPECT_EQ(served_.get(), kHelperBusy);
+}
+
+TEST(HelperLink, KeepsTheVolumesOfDeviceNodesOnly) {
+  ClearGivenVolumes();
   int fds[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
   base::Fd helper(fds[0]), program(fds[1]);
-  base::Fd file(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
-  ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kDevice, 0, {"/dev/vtx", "", ""}}, file.get()));
+  ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kHello, kHelperProtocolVersion, {}}));
   ASSERT_TRUE(
-      SendRecord(helper.get(), {HelperKind::kDevice, 0, {"/home/u/x.img", "", ""}}, file.get()));
-  ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kRefused, 0, {"/dev/vty", "", ""}}));
+      SendRecord(helper.get(), {HelperKind::kVolume, 1, {"/dev/vtx1", "NTFS", ""}, 0, 4096}));
+  ASSERT_TRUE(
+      SendRecord(helper.get(), {HelperKind::kVolume, 0, {"/home/u/x.img", "NTFS", ""}, 0, 4096}));
   ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kListEnd, 0, {}}));
   HelperListing listing = ReceiveHelperListing(program.get());
-  EXPECT_TRUE(listing.complete);
-  EXPECT_EQ(listing.handed, 1);
-  EXPECT_EQ(listing.refused, 2);
-  EXPECT_EQ(HandedDevicePaths(), std::vector<std::string>{"/dev/vtx"});
-  // The handed descriptor stands in for the path, which this process could not open.
-  std::unique_ptr<Volume> v = Volume::Open("/dev/vtx");
-  ASSERT_TRUE(v);
-  EXPECT_GT(v->Length(), 0u);
+  EXPECT_TRUE(listing.complete());
+  EXPECT_EQ(listing.given, 1);
+  std::vector<GivenVolume> given = GivenVolumes();
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0], (GivenVolume{"/dev/vtx1", 1, 0, 4096, "NTFS"}));
 
   // A helper that ends (refused, broken) before its listing's end.
-  ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kRefused, 0, {"/dev/vtz", "", ""}}));
+  ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kHello, kHelperProtocolVersion, {}}));
   helper = base::Fd(-1);
-  listing = ReceiveHelperListing(program.get());
-  EXPECT_FALSE(listing.complete);
-  ClearHandedDevices();
+  EXPECT_EQ(ReceiveHelperListing(program.get()).status, HelperStatus::kBroken);
+  ClearGivenVolumes();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -49,6 +50,30 @@ pid_t StartHelper(int sock) {
   return pid;
 }
 
+// The program's hello, as a user of this test's own (root may say any user's): helpers that
+// other tests start at the same time serve other users, so none of them is turned away.
+bool SendHelloAs(int sock, uid_t uid) {
+  std::string bytes = EncodeRecord({HelperKind::kHello, kHelperProtocolVersion, {}});
+  ucred as{::getpid(), uid, ::getgid()};
+  iovec io{bytes.data(), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_CREDENTIALS;
+  c->cmsg_len = CMSG_LEN(sizeof(ucred));
+  std::memcpy(CMSG_DATA(c), &as, sizeof as);
+  return ::sendmsg(sock, &msg, 0) == static_cast<ssize_t>(bytes.size());
+}
+
+uid_t TestUser() {
+  return ::geteuid() == 0 ? 3000000000u + static_cast<uid_t>(::getpid()) : ::getuid();
+}
+
 int ExitStatus(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -61,6 +86,7 @@ TEST(VolumeHelperProgram, KeepsNoVariableOfItsCallerAndEndsWithTheSocket) {
   base::Fd program(fds[0]), helper(fds[1]);
   pid_t pid = StartHelper(helper.get());
   helper = base::Fd(-1);
+  ASSERT_TRUE(SendHelloAs(program.get(), TestUser()));
   HelperRecord r;
   base::Fd fd(-1);
   do {
@@ -70,6 +96,32 @@ TEST(VolumeHelperProgram, KeepsNoVariableOfItsCallerAndEndsWithTheSocket) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(environ), {}), "");
   program = base::Fd(-1);
   EXPECT_EQ(ExitStatus(pid), 0);
+}
+
+TEST(VolumeHelperProgram, ASecondHelperForTheSameUserEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the helper runs as root";
+  base::Fd program[2]{base::Fd(-1), base::Fd(-1)};
+  pid_t pid[2];
+  for (int i = 0; i < 2; ++i) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    program[i] = base::Fd(fds[0]);
+    base::Fd helper(fds[1]);
+    pid[i] = StartHelper(helper.get());
+    ASSERT_TRUE(SendHelloAs(program[i].get(), TestUser()));
+    HelperRecord r;
+    base::Fd fd(-1);
+    ASSERT_EQ(ReceiveRecord(program[i].get(), r, fd), ReceiveStatus::kRecord);
+    ASSERT_EQ(r.kind, HelperKind::kHello);
+    // The first goes on to its listing before the second is started.
+    do {
+      ASSERT_EQ(ReceiveRecord(program[i].get(), r, fd), ReceiveStatus::kRecord);
+    } while (i == 0 && r.kind != HelperKind::kListEnd);
+    if (i == 1) EXPECT_EQ(r.kind, HelperKind::kBusy);
+  }
+  EXPECT_EQ(ExitStatus(pid[1]), 4);
+  program[0] = base::Fd(-1);
+  EXPECT_EQ(ExitStatus(pid[0]), 0);
 }
 
 TEST(VolumeHelperProgram, RefusesToStartWithoutItsSocket) {

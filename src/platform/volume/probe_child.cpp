@@ -1,0 +1,145 @@
+#include "platform/volume/probe_child.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/fd.h"
+#include "platform/volume/helper_protocol.h"
+#include "platform/volume/partition_table.h"
+#include "platform/volume/volume.h"
+
+namespace vt::volume {
+
+namespace {
+
+// More answers than a table may hold mean a child that does not follow the rules.
+constexpr size_t kMaxAnswers = kMaxPartitions + 1;
+
+void Limit(int resource, rlim_t value) {
+  rlimit limit{value, value};
+  ::setrlimit(resource, &limit);
+}
+
+// In the child: the device as standard input, the answer as standard output, nothing else
+// open, and no privilege left. Ends the child when any step fails.
+void BecomeUnprivileged(int device, int answer) {
+  if (::dup2(device, STDIN_FILENO) < 0 || ::dup2(answer, STDOUT_FILENO) < 0) ::_exit(120);
+  ::close_range(STDERR_FILENO, ~0U, 0);
+  if (::open("/dev/null", O_WRONLY) != STDERR_FILENO) ::_exit(121);
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(kProbeGid, kProbeGid, kProbeGid) != 0 ||
+      ::setresuid(kProbeUid, kProbeUid, kProbeUid) != 0 || ::getuid() != kProbeUid ||
+      ::geteuid() != kProbeUid || ::setuid(0) == 0)
+    ::_exit(122);
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(123);
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  Limit(RLIMIT_AS, rlim_t{1} << 30);
+  Limit(RLIMIT_FSIZE, 0);
+  Limit(RLIMIT_NOFILE, 32);
+  Limit(RLIMIT_NPROC, 0);
+  Limit(RLIMIT_CORE, 0);
+}
+
+// The answer's records until kListEnd; none when the child breaks a rule or the time runs out.
+std::optional<std::vector<ProbedVolume>> ReadAnswer(int sock, const ProbeRequest& request,
+                                                    std::chrono::steady_clock::time_point end) {
+  std::vector<ProbedVolume> found;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{sock, POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    HelperRecord r;
+    base::Fd stray(-1);
+    if (ReceiveRecord(sock, r, stray) != ReceiveStatus::kRecord) return std::nullopt;
+    if (r.kind == HelperKind::kListEnd) return found;
+    if (r.kind != HelperKind::kVolume || found.size() >= kMaxAnswers || r.number > kMaxPartitions ||
+        r.length == 0 || r.offset > request.size || r.length > request.size - r.offset)
+      return std::nullopt;
+    found.push_back({r.number, r.offset, r.length, r.texts[1], r.texts[2]});
+  }
+}
+
+void SendFound(int answer, uint32_t number, const Volume& window) {
+  std::optional<FileSystemInfo> fs = ProbeFileSystem(window);
+  if (!fs) return;
+  HelperRecord r;
+  r.kind = HelperKind::kVolume;
+  r.number = number;
+  r.offset = window.Offset();
+  r.length = window.Length();
+  r.texts[1] = fs->name;
+  r.texts[2] = fs->label.size() <= kMaxRecordText ? fs->label : std::string();
+  SendRecord(answer, r);
+}
+
+}  // namespace
+
+void ProbeDevice(const ProbeRequest& request, int answer) {
+  std::unique_ptr<Volume> device =
+      Volume::FromDescriptor(base::Fd(::fcntl(request.device, F_DUPFD_CLOEXEC, 0)), "device");
+  if (!device) return;
+  if (!request.read_table) {
+    SendFound(answer, 0, *device);
+  } else {
+    DriveLayout layout = ReadDriveLayout(*device, request.sector_size);
+    for (const PartitionEntry& p : layout.partitions) {
+      if (p.number == 0) continue;
+      std::unique_ptr<Volume> window = Volume::FromDescriptor(
+          base::Fd(::fcntl(request.device, F_DUPFD_CLOEXEC, 0)), "device", p.offset, p.length);
+      uint32_t number = layout.style == TableStyle::kWholeDisk ? 0 : p.number;
+      if (window) SendFound(answer, number, *window);
+    }
+  }
+  SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+}
+
+std::optional<std::vector<ProbedVolume>> ProbeInChild(const ProbeRequest& request,
+                                                      const ProbeWork& work,
+                                                      std::chrono::milliseconds limit) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+  base::Fd ours(pair[0]), theirs(pair[1]);
+  auto end = std::chrono::steady_clock::now() + limit;
+  pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    BecomeUnprivileged(request.device, theirs.get());
+    ProbeRequest in_child = request;
+    in_child.device = STDIN_FILENO;
+    work(in_child, STDOUT_FILENO);
+    ::_exit(0);
+  }
+  theirs.Close();
+  std::optional<std::vector<ProbedVolume>> found = ReadAnswer(ours.get(), request, end);
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return found;
+}
+
+bool IsGivenFileSystem(const std::string& name) {
+  return name == "NTFS" || name == "FAT" || name == "FAT12" || name == "FAT16" || name == "FAT32";
+}
+
+bool SignatureMatches(int device, uint64_t offset, const std::string& file_system) {
+  uint8_t sector[512];
+  if (::pread(device, sector, sizeof sector, static_cast<off_t>(offset)) !=
+      static_cast<ssize_t>(sizeof sector))
+    return false;
+  if (file_system == "NTFS") return std::memcmp(sector + 3, "NTFS    ", 8) == 0;
+  return IsGivenFileSystem(file_system) && sector[510] == 0x55 && sector[511] == 0xAA;
+}
+
+}  // namespace vt::volume

@@ -1,0 +1,148 @@
+#include "platform/volume/served_window.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/debug_output.h"
+#include "platform/volume/helper_protocol.h"
+
+namespace vt::volume {
+
+namespace {
+
+// How long the program waits for the helper's answer; the helper reads from a device, which
+// may be slow, but never this slow while it is well.
+constexpr int kAnswerWaitMs = 60000;
+
+bool WaitReadable(int sock) {
+  pollfd p{sock, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, kAnswerWaitMs);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+base::Fd MakeBuffer(uint8_t*& map) {
+  base::Fd fd(::memfd_create("velltarvik-window", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (fd.get() < 0 || ::ftruncate(fd.get(), kServedBufferSize) != 0) return base::Fd(-1);
+  void* at = ::mmap(nullptr, kServedBufferSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+  if (at == MAP_FAILED) return base::Fd(-1);
+  map = static_cast<uint8_t*>(at);
+  // Our own mapping stays writable; no one may map it for writing again, resize it, or lift
+  // the seals.
+  if (::fcntl(fd.get(), F_ADD_SEALS,
+              F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) != 0) {
+    ::munmap(at, kServedBufferSize);
+    return base::Fd(-1);
+  }
+  return fd;
+}
+
+size_t ReadDevice(int device, uint8_t* out, size_t count, uint64_t at, int& error) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(device, out + done, count - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+void ServeWindow(int sock, int device, uint64_t offset, uint64_t length,
+                 const FileSystemInfo& info) {
+  uint8_t* map = nullptr;
+  base::Fd buffer = MakeBuffer(map);
+  if (buffer.get() < 0) return;
+  HelperRecord window;
+  window.kind = HelperKind::kWindow;
+  window.number = kServedBufferSize;
+  window.length = length;
+  window.texts[0] = info.name;
+  window.texts[1] = info.label.size() <= kMaxRecordText ? info.label : std::string();
+  if (SendRecord(sock, window, buffer.get())) {
+    for (;;) {
+      HelperRecord request;
+      base::Fd stray(-1);
+      if (ReceiveRecord(sock, request, stray) != ReceiveStatus::kRecord ||
+          request.kind != HelperKind::kRead)
+        break;
+      HelperRecord done;
+      done.kind = HelperKind::kReadDone;
+      if (request.offset < length) {
+        uint64_t count =
+            std::min<uint64_t>({request.length, kServedBufferSize, length - request.offset});
+        int error = 0;
+        done.length = ReadDevice(device, map, count, offset + request.offset, error);
+        done.number = static_cast<uint32_t>(error);
+      }
+      if (!SendRecord(sock, done)) break;
+    }
+  }
+  ::munmap(map, kServedBufferSize);
+}
+
+std::unique_ptr<ServedWindow> ServedWindow::Attach(base::Fd sock) {
+  if (sock.get() < 0 || !WaitReadable(sock.get())) return nullptr;
+  HelperRecord window;
+  base::Fd buffer(-1);
+  if (ReceiveRecord(sock.get(), window, buffer) != ReceiveStatus::kRecord ||
+      window.kind != HelperKind::kWindow || buffer.get() < 0 || window.number == 0 ||
+      window.number > kServedBufferSize)
+    return nullptr;
+  // A buffer that could shrink under our mapping would fault us.
+  struct stat st;
+  int seals = ::fcntl(buffer.get(), F_GET_SEALS);
+  if (seals < 0 || !(seals & F_SEAL_SHRINK) || ::fstat(buffer.get(), &st) != 0 ||
+      static_cast<uint64_t>(st.st_size) < window.number)
+    return nullptr;
+  void* map = ::mmap(nullptr, window.number, PROT_READ, MAP_SHARED, buffer.get(), 0);
+  if (map == MAP_FAILED) return nullptr;
+  return std::unique_ptr<ServedWindow>(
+      new ServedWindow(std::move(sock), static_cast<const uint8_t*>(map), window.number,
+                       window.length, FileSystemInfo{window.texts[0], window.texts[1]}));
+}
+
+ServedWindow::~ServedWindow() {
+  ::munmap(const_cast<uint8_t*>(map_), map_size_);
+}
+
+size_t ServedWindow::Read(void* buffer, size_t count, uint64_t offset) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count && offset + done < length_) {
+    size_t chunk = std::min(count - done, map_size_);
+    HelperRecord request;
+    request.kind = HelperKind::kRead;
+    request.offset = offset + done;
+    request.length = chunk;
+    HelperRecord answer;
+    base::Fd stray(-1);
+    if (!SendRecord(sock_.get(), request) || !WaitReadable(sock_.get()) ||
+        ReceiveRecord(sock_.get(), answer, stray) != ReceiveStatus::kRecord ||
+        answer.kind != HelperKind::kReadDone || answer.length > chunk) {
+      // Out of step with the helper from here on: every later read fails at once.
+      ::shutdown(sock_.get(), SHUT_RDWR);
+      base::DebugOutput("The volume helper stopped serving a volume");
+      break;
+    }
+    std::memcpy(out + done, map_, answer.length);
+    done += answer.length;
+    if (answer.length < chunk) break;
+  }
+  return done;
+}
+
+}  // namespace vt::volume

@@ -1,0 +1,62 @@
+// A volume window the helper serves instead of handing a device: loop devices and windows of a
+// larger device, whose nodes would give more than the volume (a loop device's ioctls change it;
+// a disk's node reads every partition). The helper reads, bounded to the window, into a buffer
+// both sides map: a memfd sealed so that it can neither shrink nor grow (the program cannot make
+// the root process fault) and that the program cannot write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/fd.h"
+#include "platform/volume/volume.h"
+
+namespace vt::volume {
+
+// The buffer's size: the most one request reads.
+inline constexpr size_t kServedBufferSize = 4 << 20;
+
+// The helper's side: announces the window on `sock` (kWindow with the buffer), then answers
+// kRead requests for bytes of [offset, offset + length) of `device` until the program closes
+// the socket or asks for anything else.
+void ServeWindow(int sock, int device, uint64_t offset, uint64_t length,
+                 const FileSystemInfo& info);
+
+// The program's side of one served window.
+class ServedWindow {
+ public:
+  // Takes the window's announcement from `sock`; null when it does not come in time or is not
+  // sound.
+  static std::unique_ptr<ServedWindow> Attach(base::Fd sock);
+  ~ServedWindow();
+  ServedWindow(const ServedWindow&) = delete;
+  ServedWindow& operator=(const ServedWindow&) = delete;
+
+  uint64_t Length() const { return length_; }
+  // What the helper's probe found in the window.
+  const FileSystemInfo& Info() const { return info_; }
+  // Reads up to `count` bytes at `offset` of the window; fewer at its end or on a failure.
+  // Several threads may read at once: their requests take turns.
+  size_t Read(void* buffer, size_t count, uint64_t offset) const;
+
+ private:
+  ServedWindow(base::Fd sock, const uint8_t* map, size_t map_size, uint64_t length,
+               FileSystemInfo info)
+      : sock_(std::move(sock)),
+        map_(map),
+        map_size_(map_size),
+        length_(length),
+        info_(std::move(info)) {}
+
+  base::Fd sock_;
+  const uint8_t* map_;
+  size_t map_size_;
+  uint64_t length_;
+  FileSystemInfo info_;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace vt::volume

@@ -1,0 +1,137 @@
+#include "platform/volume/probe_child.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/volume/disk_image.h"
+#include "platform/volume/helper_protocol.h"
+
+namespace vt::volume {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool ProbeAsRoot() {
+  return ::geteuid() == 0;
+}
+
+// What the child is: its ids, capabilities, no_new_privs and open descriptors, as one text.
+void ReportSelf(const ProbeRequest&, int answer) {
+  std::ifstream status("/proc/self/status");
+  std::string line, caps, nnp;
+  while (std::getline(status, line)) {
+    if (line.starts_with("CapEff:") || line.starts_with("CapPrm:")) caps += line.substr(7);
+    if (line.starts_with("NoNewPrivs:")) nnp = line.substr(11);
+  }
+  status.close();
+  int open = 0;
+  for (int fd = 0; fd < 1024; ++fd) open += ::fcntl(fd, F_GETFD) >= 0;
+  std::string report = "uid=" + std::to_string(::getuid()) +
+                       " euid=" + std::to_string(::geteuid()) +
+                       " groups=" + std::to_string(::getgroups(0, nullptr)) +
+                       " fds=" + std::to_string(open) + " caps=" + caps + " nnp=" + nnp;
+  for (char& c : report)
+    if (c == '\t') c = ' ';
+  SendRecord(answer, {HelperKind::kVolume, 0, {"", report, ""}, 0, 1});
+  SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+}
+
+class ProbeChildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ProbeAsRoot()) GTEST_SKIP() << "the child drops to another account, which needs root";
+    ASSERT_TRUE(vt::test::Run("truncate -s 1M '" + file_ + "'"));
+    device_ = base::Fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(device_.get(), 0);
+  }
+
+  ProbeRequest Request() const { return {device_.get(), 1 << 20, 512, false}; }
+
+  vt::test::TempDir dir_;
+  std::string file_ = dir_.File("device");
+  base::Fd device_{-1};
+};
+
+TEST_F(ProbeChildTest, RunsAsNoOneWithNothingButTheDeviceAndItsAnswer) {
+  base::Fd other(::open("/proc/self/exe", O_RDONLY));  // not close-on-exec, and not passed
+  std::optional<std::vector<ProbedVolume>> found = ProbeInChild(Request(), ReportSelf);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].file_system,
+            "uid=65534 euid=65534 groups=0 fds=3 caps= 0000000000000000 0000000000000000 nnp= 1");
+}
+
+TEST_F(ProbeChildTest, TheParentSurvivesAChildThatBreaksAndRefusesItsDevice) {
+  const struct {
+    const char* what;
+    ProbeWork work;
+  } cases[] = {
+      {"crashes", [](const ProbeRequest&, int) { ::raise(SIGSEGV); }},
+      {"hangs",
+       [](const ProbeRequest&, int) {
+         for (;;) ::pause();
+       }},
+      {"ends without its answer's end",
+       [](const ProbeRequest& r, int answer) {
+         SendRecord(answer, {HelperKind::kVolume, 0, {"", "NTFS", ""}, 0, r.size});
+       }},
+      {"answers past the device's end",
+       [](const ProbeRequest& r, int answer) {
+         SendRecord(answer, {HelperKind::kVolume, 1, {"", "NTFS", ""}, 512, r.size});
+         SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+       }},
+      {"says too much",
+       [](const ProbeRequest& r, int answer) {
+         for (int i = 0; i < 300; ++i)
+           SendRecord(answer, {HelperKind::kVolume, 1, {"", "NTFS", ""}, 0, r.size});
+         SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+       }},
+      {"says something else",
+       [](const ProbeRequest&, int answer) {
+         SendRecord(answer, {HelperKind::kDevice, 0, {"/dev/sda", "", ""}});
+       }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(ProbeInChild(Request(), c.work, 500ms)) << c.what;
+  }
+}
+
+TEST_F(ProbeChildTest, FindsTheFileSystemsOfATableAndOfAWholeDevice) {
+  std::string disk = dir_.File("disk.img"), ntfs = dir_.File("ntfs.img");
+  ASSERT_TRUE(vt::test::MakePartitionedImage(
+      disk, 16,
+      "label: dos\\nstart=2048, size=8192, type=83\\nstart=10240, size=16384, type=7\\n"));
+  ASSERT_TRUE(vt::test::MakeNtfsImage(ntfs, 8));
+  ASSERT_TRUE(vt::test::Run("mkfs.ext4 -q -F -E offset=" + std::to_string(2048 * 512) + " '" +
+                            disk + "' 4M && dd if='" + ntfs + "' of='" + disk +
+                            "' bs=512 seek=10240 conv=notrunc status=none"));
+  base::Fd fd(::open(disk.c_str(), O_RDONLY | O_CLOEXEC));
+  std::optional<std::vector<ProbedVolume>> found = ProbeInChild({fd.get(), 16 << 20, 512, true});
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].number, 1u);
+  EXPECT_EQ((*found)[0].file_system, "ext4");
+  EXPECT_EQ((*found)[1].number, 2u);
+  EXPECT_EQ((*found)[1].offset, 10240u * 512);
+  EXPECT_EQ((*found)[1].length, 16384u * 512);
+  EXPECT_EQ((*found)[1].file_system, "NTFS");
+  EXPECT_TRUE(SignatureMatches(fd.get(), 10240u * 512, "NTFS"));
+  EXPECT_FALSE(SignatureMatches(fd.get(), 2048u * 512, "NTFS"));
+  EXPECT_FALSE(SignatureMatches(fd.get(), 2048u * 512, "FAT32"));
+
+  base::Fd whole(::open(ntfs.c_str(), O_RDONLY | O_CLOEXEC));
+  found = ProbeInChild({whole.get(), 8 << 20, 512, false});
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].number, 0u);
+  EXPECT_EQ((*found)[0].length, 8u << 20);
+  EXPECT_EQ((*found)[0].file_system, "NTFS");
+}
+
+}  // namespace
+}  // namespace vt::volume
