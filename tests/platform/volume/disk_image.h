@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -44,6 +45,18 @@ inline std::map<uint32_t, std::pair<uint64_t, uint64_t>> SfdiskPartitions(const 
     parts[extended ? 0 : number] = {start, size};
   }
   return parts;
+}
+
+// What `command` prints, without its last line end.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 inline void Patch(const std::string& file, uint64_t offset, const std::vector<uint8_t>& bytes) {

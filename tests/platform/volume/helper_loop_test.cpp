@@ -25,17 +25,6 @@ namespace {
 constexpr uint64_t kExt4At = 2048 * 512, kExt4Bytes = 8192 * 512;
 constexpr uint64_t kNtfsAt = 10240 * 512, kNtfsBytes = 16384 * 512;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 std::string BackingOf(const std::string& device) {
   std::string name = device.substr(device.rfind('/') + 1);
   return sysfs::ReadLine("/sys/block/" + name + "/loop/backing_file").value_or("");
@@ -54,8 +43,8 @@ class HelperLoopTest : public ::testing::Test {
     ASSERT_TRUE(vt::test::Run("mkfs.ext4 -q -F -E offset=" + std::to_string(kExt4At) + " '" +
                               image_ + "' 4M && dd if='" + ntfs + "' of='" + image_ +
                               "' bs=512 seek=10240 conv=notrunc status=none"));
-    parted_ = Output("losetup -r -f --show -P '" + image_ + "' 2>/dev/null");
-    plain_ = Output("losetup -r -f --show '" + image_ + "' 2>/dev/null");
+    parted_ = vt::test::CommandOutput("losetup -r -f --show -P '" + image_ + "' 2>/dev/null");
+    plain_ = vt::test::CommandOutput("losetup -r -f --show '" + image_ + "' 2>/dev/null");
     if (parted_.empty() || plain_.empty()) GTEST_SKIP() << "no loop device can be attached";
     // Where the kernel scans loop devices for partitions, it names them at once; their nodes
     // follow.
