@@ -17,6 +17,10 @@ class ChangeQueue {
   // Changes were lost here: the read that reaches this point comes back empty.
   void AddOverflow();
   bool Empty() const { return units_.empty(); }
+  // Roughly the memory the waiting changes hold.
+  size_t Bytes() const { return bytes_; }
+  // Forgets every waiting change and leaves one overflow in their place.
+  void ReplaceWithOverflow();
 
   // Packs whole changes into `buffer`, up to the next overflow. A change too large for an empty
   // buffer is dropped and reported as lost (an empty read).
@@ -28,7 +32,12 @@ class ChangeQueue {
     std::u16string name;
     std::u16string new_name;  // renames only
   };
+  static size_t Cost(const Unit& u);
+  void Push(Unit u);
+  void Pop();
+
   std::deque<Unit> units_;
+  size_t bytes_ = 0;
 };
 
 }  // namespace vt::watch

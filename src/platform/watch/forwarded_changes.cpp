@@ -14,6 +14,11 @@ namespace vt::watch {
 
 namespace {
 
+// The most the program keeps of one root's forwarded changes before its reader takes them: past
+// it, they are dropped for one overflow, and the reader reads the volume again, as after the
+// kernel's own overflow. A root whose changes no one reads holds no more than this.
+constexpr size_t kMaxQueuedBytes = 4 << 20;
+
 // What the helper forwarded for one root, waiting for the source that reads it.
 struct Channel {
   std::mutex mutex;
@@ -95,6 +100,7 @@ void ForwardChange(const std::string& root, uint32_t action, std::u16string name
   else if (action >= kAdded && action <= kModified)
     channel->queue.Add(action, std::move(name));
   channel->renaming = false;
+  if (channel->queue.Bytes() > kMaxQueuedBytes) channel->queue.ReplaceWithOverflow();
   channel->Signal();
 }
 

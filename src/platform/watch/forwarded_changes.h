@@ -15,7 +15,8 @@ namespace vt::watch {
 // The helper watches the volume mounted at `root`.
 void ForwardWatching(const std::string& root);
 // A change below `root`: `name` relative to it, with the Windows action; a rename arrives as
-// its old name (kRenamedOldName) followed by its new one.
+// its old name (kRenamedOldName) followed by its new one. What waits for the reader is bounded:
+// past the bound the waiting changes give way to one overflow.
 void ForwardChange(const std::string& root, uint32_t action, std::u16string name);
 // Changes below `root` were lost: the next read comes back empty, so the watcher scans again.
 void ForwardOverflow(const std::string& root);

@@ -24,6 +24,32 @@ struct Forwarding : ::testing::Test {
   }
 };
 
+// Changes that no one reads do not pile up: past a bound they give way to one overflow, which
+// has the reader scan again, and what comes after it is kept.
+TEST_F(Forwarding, WhatWaitsIsBoundedAndOverflowsIntoARescan) {
+  ForwardWatching("/m");
+  const std::u16string name(200, u'n');
+  for (int i = 0; i < 100000; ++i)
+    ForwardChange("/m", kAdded, name + base::FromUtf8(std::to_string(i)));
+  ForwardChange("/m", kRemoved, u"last");
+  std::unique_ptr<ChangeSource> s = OpenForwardedSource("/m");
+  Entries got;
+  bool overflowed = false;
+  size_t entries = 0;
+  for (;;) {
+    ReadResult r = ReadOnce(*s, got);
+    ASSERT_EQ(r.status, ReadResult::kData);
+    if (r.bytes == 0) {
+      overflowed = true;
+      continue;
+    }
+    entries += got.size();
+    if (got.back() == ScriptEntry{kRemoved, u"last"}) break;
+  }
+  EXPECT_TRUE(overflowed);
+  EXPECT_LT(entries, 100000u);
+}
+
 TEST_F(Forwarding, OnlyARootTheHelperWatchesGetsASource) {
   ForwardWatching("/media/usb");
   EXPECT_TRUE(OpenForwardedSource("/media/usb"));
