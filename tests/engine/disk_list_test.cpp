@@ -100,6 +100,39 @@ TEST_F(DiskListTest, ImageDisksGetTheirPartitionsAndAnUnreadableOneLosesNoLaterD
   EXPECT_EQ(last.Partitions[0]->VolumeName, base::FromUtf8(whole));
 }
 
+// Disks this process may not open (no helper, or one that refused): their partitions are learnt
+// from the kernel's own list, without reading the disk, and listed as volumes that cannot be read,
+// so that the drive box can say why nothing can be searched.
+TEST_F(DiskListTest, ADiskThatCannotBeOpenedListsItsPartitionsAsVolumesThatCannotBeRead) {
+  vt::test::FakeSysfs sys(dir_);
+  sys.Sources().dev = dir_.File("no-dev");
+  sys.Disk("sda", "8:0", 40960, false);
+  sys.Partition("sda", "sda1", 1, 2048, 4096, "8:1");
+  sys.Partition("sda", "sda2", 2, 6144, 8192, "8:2");
+  sys.Disk("sdb", "8:16", 8192, true);
+  SourcesInPlace in_place(sys.Sources());
+
+  std::unique_ptr<TDiskList> disks = BuildDiskList();
+  ASSERT_EQ(disks->Count(), 2);
+  const THardDisk& first = *(*disks)[0];
+  EXPECT_EQ(first.MediaType, kMediaFixed);
+  ASSERT_EQ(first.Partitions.Count(), 2);
+  EXPECT_EQ(first.Partitions[1]->StartingOffset, 6144u * 512);
+  EXPECT_EQ(first.Partitions[1]->PartitionLength, 8192u * 512);
+  EXPECT_EQ(first.Partitions[1]->VolumeName, base::FromUtf8(dir_.File("no-dev/sda2")));
+  EXPECT_EQ((*disks)[1]->MediaType, kMediaRemovable);
+  ASSERT_EQ((*disks)[1]->Partitions.Count(), 1);
+
+  OwnedObjects objects;
+  CreateDiskObjects(objects.list);
+  ASSERT_EQ(objects.list.Count(), 3);
+  for (int i = 0; i < objects.list.Count(); ++i) {
+    EXPECT_EQ(objects[i]->Handle(), nullptr);
+    EXPECT_EQ(objects[i]->Label, kAccessDenied);
+  }
+  EXPECT_EQ(objects[2]->VolumeName, base::FromUtf8(dir_.File("no-dev/sdb")));
+}
+
 // Two disks whose "devices" are image files in a folder of our own; dm-0 spans sda1 and sdb1.
 TEST_F(DiskListTest, AVolumeSpanningTwoPartitionsIsListedOnce) {
   vt::test::FakeSysfs sys(dir_);
@@ -138,8 +171,8 @@ TEST_F(DiskListTest, AVolumeSpanningTwoPartitionsIsListedOnce) {
 
 // Copies the image `part` into `disk` at sector `lba`.
 bool PlaceVolume(const std::string& part, const std::string& disk, uint64_t lba) {
-  return vt::test::Run("dd if='" + part + "' of='" + disk + "' bs=512 seek=" +
-                       std::to_string(lba) + " conv=notrunc status=none");
+  return vt::test::Run("dd if='" + part + "' of='" + disk + "' bs=512 seek=" + std::to_string(lba) +
+                       " conv=notrunc status=none");
 }
 
 // Entry `to` of the primary GPT becomes a copy of entry 0; both CRCs are made to match again.
