@@ -1,12 +1,16 @@
 // Indexes one volume image with the engine, as the index-building thread does.
-//   index_volume IMAGE [--list]
+//   index_volume IMAGE [--list] [--helper HELPER]
 // With --list it prints one line per record of Items: the full path, the size, 'd' or '-' for a
 // folder, the system mark and the record number, tab-separated. Without it, the record count.
 // Either way the wall time of the scan and the peak memory go to standard error.
 // IMAGE may also be a whole disk with an MBR or GPT: each partition is then indexed in turn, its
 // records named IMAGE#N:/..., and without --list each count is printed after the partition's
 // name ("IMAGE#N<TAB>COUNT"); a partition no scanner reads is reported and skipped.
+// With --helper, IMAGE is a device (a loop device) read through the volume helper at HELPER,
+// started as the program starts it, with a socket pair as its standard input.
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +22,7 @@
 
 #include "base/text.h"
 #include "engine/disk_object.h"
+#include "platform/volume/helper_link.h"
 #include "platform/volume/partition_table.h"
 #include "platform/volume/volume.h"
 #include "platform/volume/volume_list.h"
@@ -95,14 +100,44 @@ int IndexWindow(const char* image, const Window& window, bool list) {
   return 0;
 }
 
+// Starts the helper at `path` and takes its listing; false when it did not give it whole.
+bool AttachHelper(const char* path) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pair[1], STDIN_FILENO);
+    char* argv[] = {const_cast<char*>(path), nullptr};
+    char* env[] = {nullptr};
+    ::execve(path, argv, env);
+    ::_exit(127);
+  }
+  ::close(pair[1]);
+  return child > 0 && vt::volume::AttachVolumeHelper(vt::base::Fd(pair[0])).complete();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--list") != 0) || argc > 3) {
-    std::fprintf(stderr, "usage: index_volume IMAGE [--list]\n");
+  bool list = false;
+  const char* helper = nullptr;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--list") == 0) {
+      list = true;
+    } else if (std::strcmp(argv[i], "--helper") == 0 && i + 1 < argc) {
+      helper = argv[++i];
+    } else {
+      argc = 0;
+    }
+  }
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: index_volume IMAGE [--list] [--helper HELPER]\n");
     return 2;
   }
-  bool list = argc == 3;
+  if (helper && !AttachHelper(helper)) {
+    std::fprintf(stderr, "%s: the helper did not give its listing\n", helper);
+    return 1;
+  }
   std::vector<Window> windows = WindowsOf(argv[1]);
   if (windows.size() == 1 && windows[0].name.empty()) return IndexWindow(argv[1], windows[0], list);
   if (windows.empty()) std::fprintf(stderr, "%s: no partitions\n", argv[1]);

@@ -10,6 +10,9 @@
 # shapes. Images are kept in $VT_BENCH_IMAGES (default BUILD_DIR/bench-images) for the next run.
 # Times are medians of RUNS (default 5) interleaved runs: wall time, and CPU time (user + system),
 # which a busy machine disturbs less.
+# Run as root, it also attaches each image to a loop device and indexes that device read
+# directly and read through the volume helper (BUILD_DIR/velltarvik-volumes), which serves a loop
+# device's volume bounded to its window, beside dd of the same $MFT bytes from the device.
 set -euo pipefail
 build=${1:-build/release}
 shift || true
@@ -92,8 +95,16 @@ for files in "${sizes[@]}"; do
   names=(index_volume "ntfsls -R" "fls -r -p" "dd of \$MFT")
   commands=("$index $image" "ntfsls -R -f $image" "fls -r -p $image"
             "bash $images/mft-dd-$files.sh")
+  loop=
+  if [ "$(id -u)" = 0 ] && [ -x "$build/velltarvik-volumes" ] &&
+    loop=$(losetup -r -f --show "$image" 2>/dev/null); then
+    sed "s|if=\"$image\"|if=\"$loop\"|" "$images/mft-dd-$files.sh" >"$images/mft-dd-loop-$files.sh"
+    names+=("loop, direct" "loop, helper" "dd of loop \$MFT")
+    commands+=("$index $loop" "$index $loop --helper $build/velltarvik-volumes"
+               "bash $images/mft-dd-loop-$files.sh")
+  fi
   for ((i = 0; i < runs; i++)); do
-    for k in 0 1 2 3; do
+    for k in "${!commands[@]}"; do
       # shellcheck disable=SC2086  # the image path holds no blanks
       read -r a c b < <(measure ${commands[$k]})
       us[$k]+="$a "; cpu[$k]+="$c "; kib[$k]+="$b "
@@ -101,11 +112,15 @@ for files in "${sizes[@]}"; do
   done
   echo "== $image: $records records (whole processes, median of $runs interleaved runs)"
   "$index" "$image" 2>&1 >/dev/null | sed -n 's/^scan seconds/  in-process scan seconds/p'
+  if [ -n "$loop" ]; then
+    "$index" "$loop" --helper "$build/velltarvik-volumes" 2>&1 >/dev/null |
+      sed -n 's/^scan seconds/  in-process scan seconds through the helper/p'
+  fi
   ours=$(tr ' ' '\n' <<<"${us[0]}" | grep . | median)
   ours_cpu=$(tr ' ' '\n' <<<"${cpu[0]}" | grep . | median)
   printf '  %-14s %9s %9s %10s %13s %12s %11s\n' tool "wall s" "cpu s" "peak MiB" "bytes/record" \
     "wall / ours" "cpu / ours"
-  for k in 0 1 2 3; do
+  for k in "${!commands[@]}"; do
     t=$(tr ' ' '\n' <<<"${us[$k]}" | grep . | median)
     c=$(tr ' ' '\n' <<<"${cpu[$k]}" | grep . | median)
     m=$(tr ' ' '\n' <<<"${kib[$k]}" | grep . | median)
@@ -114,4 +129,5 @@ for files in "${sizes[@]}"; do
       "$(bc -l <<<"$m * 1024 / $records")" "$(bc -l <<<"$t / $ours")" "$(bc -l <<<"$c / $ours_cpu")"
   done
   unset us cpu kib
+  [ -z "$loop" ] || losetup -d "$loop"
 done

@@ -1,5 +1,5 @@
-// The volume helper's records as the program reads them: every record read is encoded again and
-// must read back the same.
+// The volume helper's records as either side reads them (the listing, opens, served reads, the
+// probe child's answers): every record read is encoded again and must read back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
