@@ -50,6 +50,9 @@ class HelperClient {
       return {};
     HelperRecord answer = std::move(answer_);
     base::Fd fd = std::move(fd_);
+    answered_ = false;
+    hold.unlock();
+    // An answer to another window (one that came after its asker gave up) grants nothing.
     if (answer.texts[0] != v.device || answer.offset != v.offset) return {};
     HelperGrant grant;
     if (answer.kind == HelperKind::kDevice) grant.fd = std::move(fd);

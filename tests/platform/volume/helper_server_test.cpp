@@ -15,6 +15,7 @@
 #include "platform/volume/helper_link.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/served_window.h"
+#include "platform/watch/forwarded_changes.h"
 
 namespace vt::volume {
 namespace {
@@ -159,6 +160,49 @@ TEST_F(HelperServerTest, AServedWindowReadsItsOwnBytesAndNothingPastThem) {
   EXPECT_EQ(got.substr(0, 10), bytes.substr(kDeviceBytes - 10));
   EXPECT_EQ(window->Read(got.data(), 100, kDeviceBytes), 0u);
   EXPECT_EQ(window->Read(got.data(), 100, UINT64_MAX - 5), 0u);
+}
+
+// The program side as the program uses it: a given volume is asked for when it is opened, and
+// read through what the helper answered, a device or a served window.
+TEST_F(HelperServerTest, TheProgramOpensAGivenVolumeThroughTheHelperWhenItReadsIt) {
+  if (!Root()) GTEST_SKIP() << "the probe child drops to another account, which needs root";
+  ClearGivenVolumes();
+  // The program takes volumes of device nodes only: the "devices" move under /dev.
+  const std::string dev = "/dev/vt-helper-test-" + std::to_string(::getpid());
+  ASSERT_TRUE(vt::test::Run("cp -r '" + dir_.File("dev") + "' '" + dev + "'"));
+  struct Gone {
+    std::string dev;
+    ~Gone() { std::filesystem::remove_all(dev); }
+  } gone{dev};
+  options_.sources.dev = dev;
+  auto Dev = [&](const std::string& name) { return dev + "/" + name; };
+  Serve();
+  HelperListing listing = AttachVolumeHelper(std::move(program_));
+  ASSERT_TRUE(listing.complete());
+  EXPECT_EQ(listing.given, 3);
+  for (const char* name : {"sda1", "loop0"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<Volume> v = Volume::Open(Dev(name));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->Served() != nullptr, std::string(name) == "loop0");
+    EXPECT_EQ(v->Length(), kDeviceBytes);
+    std::string got(600, '\0');
+    ASSERT_EQ(v->Read(got.data(), got.size(), kDeviceBytes - 600), got.size());
+    EXPECT_EQ(
+        got,
+        DeviceBytes(name == std::string("sda1") ? "NTFS" : "FAT32").substr(kDeviceBytes - 600));
+  }
+  std::unique_ptr<Volume> served = Volume::Open(Dev("loop0"));
+  ASSERT_TRUE(served);
+  std::optional<FileSystemInfo> fs = ProbeFileSystem(*served);
+  ASSERT_TRUE(fs);
+  EXPECT_EQ(fs->name, "FAT32");
+  EXPECT_EQ(fs->label, "label");
+  served.reset();
+  ::shutdown(helper_.get(), SHUT_RDWR);
+  EXPECT_EQ(served_.get(), kHelperDone);
+  ClearGivenVolumes();
+  watch::ResetForwarding();
 }
 
 TEST_F(HelperServerTest, EndsAtARequestThatIsNotOne) {
