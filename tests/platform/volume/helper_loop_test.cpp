@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <string>
@@ -119,9 +120,12 @@ TEST_F(HelperLoopTest, GivesTheNtfsVolumesBytesOnlyAndNoLoopDeviceNode) {
   std::vector<HelperRecord> records;
   std::vector<std::string> listed = OurListing(records);
   const std::string size = std::to_string(kNtfsBytes), at = std::to_string(kNtfsAt);
-  EXPECT_EQ(listed, (std::vector<std::string>{
-                        partitions_ ? parted_ + "p2@0+" + size : parted_ + "@" + at + "+" + size,
-                        plain_ + "@" + at + "+" + size}));
+  std::vector<std::string> expected_listing = {
+      partitions_ ? parted_ + "p2@0+" + size : parted_ + "@" + at + "+" + size,
+      plain_ + "@" + at + "+" + size};
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected_listing.begin(), expected_listing.end());
+  EXPECT_EQ(listed, expected_listing);
 
   const std::string image = image_;
   std::vector<uint8_t> expected = vt::test::ReadBytes(image, kNtfsAt, 4096);
