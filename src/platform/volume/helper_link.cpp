@@ -1,6 +1,7 @@
 #include "platform/volume/helper_link.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -172,7 +173,8 @@ HelperListing AttachVolumeHelper(base::Fd sock) {
   if (!listing.complete()) return listing;
   // The socket and its client stay for the process's life: the helper ends when the program
   // does.
-  auto* client = new HelperClient(sock.get());
+  static auto* clients = new std::vector<std::unique_ptr<HelperClient>>;  // for the process's life
+  HelperClient* client = clients->emplace_back(new HelperClient(sock.get())).get();
   SetGivenVolumes(std::move(given), [client](const GivenVolume& v) { return client->Ask(v); });
   base::StartThread("volume helper", [fd = sock.Release(), client] {
     ReadHelper(fd, *client);

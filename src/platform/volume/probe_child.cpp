@@ -41,7 +41,10 @@ void BecomeUnprivileged(int device, int answer) {
     ::_exit(122);
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(123);
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A sanitizer's shadow memory alone is address space far beyond any such limit.
   Limit(RLIMIT_AS, rlim_t{1} << 30);
+#endif
   Limit(RLIMIT_FSIZE, 0);
   Limit(RLIMIT_NOFILE, 32);
   Limit(RLIMIT_NPROC, 0);
