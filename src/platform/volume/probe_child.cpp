@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/fd.h"
@@ -27,6 +32,40 @@ constexpr size_t kMaxAnswers = kMaxPartitions + 1;
 void Limit(int resource, rlim_t value) {
   rlimit limit{value, value};
   ::setrlimit(resource, &limit);
+}
+
+// What the child can never need and a child made to misbehave could use: starting programs,
+// reaching anyone by a socket, signalling or tracing other processes of its account. Each fails
+// with EPERM; anything of another architecture kills it.
+void ForbidReachingOut() {
+  constexpr uint32_t kDenied[] = {SYS_execve,
+                                  SYS_execveat,
+                                  SYS_socket,
+                                  SYS_socketpair,
+                                  SYS_connect,
+                                  SYS_bind,
+                                  SYS_listen,
+                                  SYS_accept,
+                                  SYS_accept4,
+                                  SYS_kill,
+                                  SYS_pidfd_send_signal,
+                                  SYS_ptrace,
+                                  SYS_process_vm_writev,
+                                  SYS_process_vm_readv};
+  constexpr size_t kCount = std::size(kDenied);
+  sock_filter filter[4 + 2 * kCount + 1];
+  size_t at = 0;
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+  for (uint32_t call : kDenied) {
+    filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1);
+    filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+  }
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  sock_fprog program{static_cast<unsigned short>(at), filter};
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0) ::_exit(124);
 }
 
 // In the child: the device as standard input, the answer as standard output, nothing else
@@ -49,6 +88,7 @@ void BecomeUnprivileged(int device, int answer) {
   Limit(RLIMIT_NOFILE, 32);
   Limit(RLIMIT_NPROC, 0);
   Limit(RLIMIT_CORE, 0);
+  ForbidReachingOut();
 }
 
 // The answer's records until kListEnd; none when the child breaks a rule or the time runs out.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -20,7 +21,8 @@ bool ProbeAsRoot() {
   return ::geteuid() == 0;
 }
 
-// What the child is: its ids, capabilities, no_new_privs and open descriptors, as one text.
+// What the child is: what it could reach, its ids, capabilities, no_new_privs and open
+// descriptors, as one text.
 void ReportSelf(const ProbeRequest&, int answer) {
   std::ifstream status("/proc/self/status");
   std::string line, caps, nnp;
@@ -31,7 +33,12 @@ void ReportSelf(const ProbeRequest&, int answer) {
   status.close();
   int open = 0;
   for (int fd = 0; fd < 1024; ++fd) open += ::fcntl(fd, F_GETFD) >= 0;
-  std::string report = "uid=" + std::to_string(::getuid()) +
+  // What a child made to misbehave would try first.
+  int reached = ::socket(AF_UNIX, SOCK_STREAM, 0) >= 0;
+  reached += ::kill(1, 0) == 0;
+  char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+  reached += ::execve("/bin/true", argv, argv + 1) == 0;
+  std::string report = "reached=" + std::to_string(reached) + " uid=" + std::to_string(::getuid()) +
                        " euid=" + std::to_string(::geteuid()) +
                        " groups=" + std::to_string(::getgroups(0, nullptr)) +
                        " fds=" + std::to_string(open) + " caps=" + caps + " nnp=" + nnp;
@@ -63,7 +70,8 @@ TEST_F(ProbeChildTest, RunsAsNoOneWithNothingButTheDeviceAndItsAnswer) {
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ((*found)[0].file_system,
-            "uid=65534 euid=65534 groups=0 fds=3 caps= 0000000000000000 0000000000000000 nnp= 1");
+            "reached=0 uid=65534 euid=65534 groups=0 fds=3 caps= 0000000000000000 0000000000000000 "
+            "nnp= 1");
 }
 
 TEST_F(ProbeChildTest, TheParentSurvivesAChildThatBreaksAndRefusesItsDevice) {
