@@ -36,8 +36,7 @@ bool AccountOf(uid_t uid, Account& out) {
   int count = 32;
   out.groups.resize(count);
   while (::getgrouplist(entry.pw_name, entry.pw_gid, out.groups.data(), &count) < 0) {
-    if (count <= static_cast<int>(out.groups.size()))
-      count = static_cast<int>(out.groups.size()) * 2;
+    if (count <= static_cast<int>(out.groups.size())) count = static_cast<int>(out.groups.size()) * 2;
     out.groups.resize(count);
   }
   out.groups.resize(count);

@@ -143,10 +143,9 @@ TEST(LoopDrives, OnlyThoseHoldingNtfsFatOrATableAreDrivesNamedAfterTheirBackingF
   // ext4 on the whole device; loop5: free, no backing file; loop6: backing file but unreadable;
   // loop7: the same file as loop0 once more, whose names must not be loop0's.
   ASSERT_TRUE(vt::test::MakeNtfsImage(dev + "/loop0", 4));
-  ASSERT_TRUE(vt::test::MakePartitionedImage(
-      dev + "/loop1", 4, "label: gpt\\nstart=2048, size=2048\\nstart=4096, size=2048\\n"));
-  ASSERT_TRUE(
-      vt::test::MakePartitionedImage(dev + "/loop2", 4, "label: dos\\nstart=2048, size=4096\\n"));
+  ASSERT_TRUE(vt::test::MakePartitionedImage(dev + "/loop1", 4,
+                                             "label: gpt\\nstart=2048, size=2048\\nstart=4096, size=2048\\n"));
+  ASSERT_TRUE(vt::test::MakePartitionedImage(dev + "/loop2", 4, "label: dos\\nstart=2048, size=4096\\n"));
   ASSERT_TRUE(vt::test::Run("truncate -s 4M '" + dev + "/loop3' '" + dev + "/loop5'"));
   ASSERT_TRUE(vt::test::Run("mkfs.ext4 -q -F '" + dev + "/loop4' 4M"));
   ASSERT_TRUE(vt::test::Run("cp '" + dev + "/loop0' '" + dev + "/loop7'"));
@@ -159,8 +158,7 @@ TEST(LoopDrives, OnlyThoseHoldingNtfsFatOrATableAreDrivesNamedAfterTheirBackingF
   loop("loop5", "5", "");
   loop("loop6", "6", "/srv/images/gone.img");
   loop("loop7", "7", "/srv/images/stick ntfs.img");
-  sys.MountInfo("40 28 0:41 / /media/stick rw - fuseblk " + dev +
-                "/loop0 rw\n"
+  sys.MountInfo("40 28 0:41 / /media/stick rw - fuseblk " + dev + "/loop0 rw\n"
                 "41 28 259:5 / /media/mbr rw - vfat /dev/loop2p1 rw\n");
 
   std::vector<DriveInfo> drives = ListPhysicalDrives(sys.Sources());
