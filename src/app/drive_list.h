@@ -17,7 +17,8 @@ int CompareDriveItems(base::StringView a, base::StringView b);
 // with ':') with a trailing delimiter, "No Path" when it has neither.
 base::String DriveRoot(const engine::TDiskObject& volume);
 // The volume's label, replaced by "Access denied" for a volume that could not be opened and by
-// "Unsupported format" for one whose file system is not known.
+// "Unsupported format" for one whose file system is not known (or that the volume helper left
+// out, holding no NTFS or FAT).
 base::String DriveLabel(const engine::TDiskObject& volume);
 // "Label(root)".
 base::String DriveCaption(base::StringView label, base::StringView root);

@@ -33,7 +33,7 @@ bool Supported(const engine::TDiskObject* volume) {
 }
 
 bool Denied(const engine::TDiskObject* volume) {
-  return volume && !volume->Opened();
+  return volume && !volume->Opened() && !volume->LeftOutByHelper();
 }
 
 // The drive box's items as its rules see them.

@@ -7,6 +7,7 @@
 #include "engine/file_routines.h"
 #include "engine/mapped_block.h"
 #include "engine/volume_read.h"
+#include "platform/volume/handed_devices.h"
 #include "platform/volume/volume.h"
 
 namespace vt::engine {
@@ -17,6 +18,7 @@ TDiskObject::TDiskObject(const std::string& device, base::String drive_path, uin
   handle_ = volume::Volume::Open(device, offset, length);
   if (!handle_) {
     Label = kAccessDenied;
+    left_out_ = volume::HelperLeftOut(device, offset);
     return;
   }
   device_ = device;

@@ -4,6 +4,7 @@
 
 #include "app/language.h"
 #include "base/temp_dir.h"
+#include "platform/volume/handed_devices.h"
 
 namespace vt::app {
 namespace {
@@ -129,6 +130,21 @@ TEST(DriveItems, ShowLabelAndRootOrWhyTheVolumeIsNotSearched) {
   EXPECT_EQ(DriveCaption(u"Data", u"/media/usb/"), u"Data(/media/usb/)");
   engine::TDiskObject root(dir.Path("zeros.img"), u"/");
   EXPECT_EQ(DriveRoot(root), u"/");
+}
+
+// With the volume helper's listing in place, a volume it gave but that cannot be opened now is
+// denied; one it left out holds no NTFS or FAT, and says so, so that the box does not blame
+// access when the helper works.
+TEST(DriveItems, AVolumeTheHelperLeftOutIsOfAnUnsupportedFormat) {
+  SetLanguageFilePath(u"");
+  const std::string dev = "/dev/vt-no-such-" + std::to_string(::getpid());
+  volume::SetGivenVolumes({{dev + "1", 1, 0, 4096, "NTFS"}},
+                          [](const volume::GivenVolume&) { return volume::HelperGrant{}; });
+  engine::TDiskObject given(dev + "1", u"");
+  engine::TDiskObject left_out(dev + "2", u"");
+  volume::ClearGivenVolumes();
+  EXPECT_EQ(DriveLabel(given), u"Access denied");
+  EXPECT_EQ(DriveLabel(left_out), u"Unsupported format");
 }
 
 }  // namespace

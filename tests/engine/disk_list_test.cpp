@@ -131,6 +131,7 @@ TEST_F(DiskListTest, ADiskThatCannotBeOpenedListsItsPartitionsAsVolumesThatCanno
     EXPECT_EQ(objects[i]->Label, kAccessDenied);
   }
   EXPECT_EQ(objects[2]->VolumeName, base::FromUtf8(dir_.File("no-dev/sdb")));
+  EXPECT_FALSE(objects[0]->LeftOutByHelper()) << "no helper answered: nothing is known of it";
 }
 
 // Two disks whose "devices" are image files in a folder of our own; dm-0 spans sda1 and sdb1.

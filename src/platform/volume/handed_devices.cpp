@@ -60,6 +60,14 @@ std::optional<HelperGrant> AskHelperFor(const std::string& path, uint64_t offset
   return requester(asked);
 }
 
+bool HelperLeftOut(const std::string& path, uint64_t offset) {
+  GivenListing& l = TheListing();
+  std::lock_guard<std::mutex> hold(l.mutex);
+  if (!l.listed || !path.starts_with("/dev/")) return false;
+  return std::none_of(l.volumes.begin(), l.volumes.end(),
+                      [&](const GivenVolume& v) { return v.device == path && v.offset == offset; });
+}
+
 void ClearGivenVolumes() {
   GivenListing& l = TheListing();
   std::lock_guard<std::mutex> hold(l.mutex);

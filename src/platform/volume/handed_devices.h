@@ -46,6 +46,9 @@ bool HelperListed();
 // when its listing does not name that window, so the path is opened as any other.
 std::optional<HelperGrant> AskHelperFor(const std::string& path, uint64_t offset,
                                         std::optional<uint64_t> length);
+// True when a helper's whole listing is in place and leaves out the window at `offset` of the
+// device `path`: the helper found no NTFS or FAT volume there to give.
+bool HelperLeftOut(const std::string& path, uint64_t offset);
 // Forgets the listing (tests).
 void ClearGivenVolumes();
 
