@@ -117,7 +117,9 @@ TEST(VolumeHelperProgram, ASecondHelperForTheSameUserEnds) {
     do {
       ASSERT_EQ(ReceiveRecord(program[i].get(), r, fd), ReceiveStatus::kRecord);
     } while (i == 0 && r.kind != HelperKind::kListEnd);
-    if (i == 1) EXPECT_EQ(r.kind, HelperKind::kBusy);
+    if (i == 1) {
+      EXPECT_EQ(r.kind, HelperKind::kBusy);
+    }
   }
   EXPECT_EQ(ExitStatus(pid[1]), 4);
   program[0] = base::Fd(-1);
