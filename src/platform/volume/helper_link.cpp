@@ -127,9 +127,12 @@ HelperListing ReadListing(int sock, std::vector<GivenVolume>& given) {
   HelperListing listing;
   HelperRecord record;
   base::Fd fd(-1);
-  if (ReceiveRecord(sock, record, fd) != ReceiveStatus::kRecord) return listing;
-  // A helper of another build says another version, or (older still) no hello at all.
-  if (record.kind != HelperKind::kHello || record.number != kHelperProtocolVersion) {
+  ReceiveStatus first = ReceiveRecord(sock, record, fd);
+  if (first == ReceiveStatus::kClosed) return listing;
+  // A helper of another build says another version, or (older still) no hello at all, in
+  // records of another layout.
+  if (first == ReceiveStatus::kRefused || record.kind != HelperKind::kHello ||
+      record.number != kHelperProtocolVersion) {
     listing.status = HelperStatus::kVersionMismatch;
     base::DebugOutput("The volume helper speaks another protocol: run scripts/setup.sh");
     return listing;

@@ -208,14 +208,16 @@ bool Answer(int sock, const HelperRecord& request, GrantListing& listing, Served
   return SendRecord(sock, record, fd.get());
 }
 
-// The program's hello, with its credentials; false when it is not one.
+// Says this helper's hello first, so that a program of another build that waits for its
+// listing learns of the mismatch rather than waiting on, then takes the program's hello with its
+// credentials; false when it is not one.
 bool Greet(int sock, HelperRecord& hello, ucred& sender) {
   int on = 1, off = 0;
   ::setsockopt(sock, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+  SendRecord(sock, {HelperKind::kHello, kHelperProtocolVersion, {}});
   base::Fd stray(-1);
   ReceiveStatus status = ReceiveRecord(sock, hello, stray, &sender);
   ::setsockopt(sock, SOL_SOCKET, SO_PASSCRED, &off, sizeof off);
-  SendRecord(sock, {HelperKind::kHello, kHelperProtocolVersion, {}});
   return status == ReceiveStatus::kRecord && hello.kind == HelperKind::kHello;
 }
 

@@ -229,6 +229,13 @@ TEST_F(HelperServerTest, BothSidesPartAtAnotherProtocolVersion) {
   EXPECT_EQ(r.kind, HelperKind::kHello);
   EXPECT_EQ(r.number, kHelperProtocolVersion);
 
+  // A program older still, which says no hello and waits for the listing: the helper's hello
+  // comes first all the same, and the helper ends when that program gives up.
+  Serve();
+  EXPECT_EQ(Next(fd).kind, HelperKind::kHello);
+  program_ = base::Fd(-1);
+  EXPECT_EQ(served_.get(), kHelperBroken);
+
   // A helper of another build, as the program sees it: another version, or no hello at all.
   for (const HelperRecord& first :
        {HelperRecord{HelperKind::kHello, kHelperProtocolVersion + 1, {}},
@@ -240,6 +247,16 @@ TEST_F(HelperServerTest, BothSidesPartAtAnotherProtocolVersion) {
     ASSERT_TRUE(SendRecord(helper.get(), {HelperKind::kListEnd, 0, {}}));
     EXPECT_EQ(ReceiveHelperListing(program.get()).status, HelperStatus::kVersionMismatch);
   }
+  // The first helpers' records had an 8-byte header: kind, three zero bytes, number.
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  base::Fd helper(fds[0]), program(fds[1]);
+  const std::string first_layout("\x10\0\0\0\0\0\0\0\x08\0\0\0/dev/sda\0\0\0\0\0\0\0\0", 28);
+  ASSERT_EQ(::send(helper.get(), first_layout.data(), first_layout.size(), 0), 28);
+  EXPECT_EQ(ReceiveHelperListing(program.get()).status, HelperStatus::kVersionMismatch);
+  // A helper that ends at once (refused at its prompt) is not one of another version.
+  helper = base::Fd(-1);
+  EXPECT_EQ(ReceiveHelperListing(program.get()).status, HelperStatus::kBroken);
 }
 
 TEST(HelperLock, OneHelperPerUserAndASquatterNeitherDeniesNorHolds) {
