@@ -45,6 +45,9 @@ base::String VolumeNoteText(HelperRoute route, HelperAnswer answer) {
     return u"Volumes that need root rights cannot be read: the installed volume helper is of "
            u"another version than the program" +
            base::String(kRunSetup) + u".";
+  if (answer.busy)
+    return u"Volumes that need root rights cannot be read: another copy of the program holds "
+           u"the volume helper for this user.";
   if (answer.complete) return {};
   base::String why;
   if (route == HelperRoute::kTask)

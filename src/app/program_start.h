@@ -61,6 +61,8 @@ struct HelperAnswer {
   std::string refused;
   // The helper speaks another version of the protocol than this program.
   bool outdated = false;
+  // Another helper serves this user already (another session's copy of the program).
+  bool busy = false;
 };
 
 // What the start asks of the system.

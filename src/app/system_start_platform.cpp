@@ -121,7 +121,10 @@ HelperAnswer SystemStartPlatform::AskForHelper(HelperRoute route) {
   Report(answer.started, "start the volume helper");
   if (!answer.started) return answer;
   base::Fd end_watch(::fcntl(sock.get(), F_DUPFD_CLOEXEC, 0));
-  answer.complete = volume::AttachVolumeHelper(std::move(sock)).complete();
+  const volume::HelperStatus status = volume::AttachVolumeHelper(std::move(sock)).status;
+  answer.complete = status == volume::HelperStatus::kReady;
+  answer.outdated = status == volume::HelperStatus::kVersionMismatch;
+  answer.busy = status == volume::HelperStatus::kBusy;
   if (answer.complete) WatchHelperEnd(std::move(end_watch));
   return answer;
 }

@@ -32,12 +32,13 @@ struct StartSetup {
 };
 
 HelperAnswer Answer(bool started, bool complete = false, std::string refused = {},
-                    bool outdated = false) {
+                    bool outdated = false, bool busy = false) {
   HelperAnswer a;
   a.started = started;
   a.complete = complete;
   a.refused = std::move(refused);
   a.outdated = outdated;
+  a.busy = busy;
   return a;
 }
 
@@ -187,6 +188,10 @@ TEST(ProgramMain, AHelperThatCannotBeHadIsNamedInTheStatusLine) {
        {false, false, false, Store::OurTask},
        Answer(true, true, "", true),
        u"another version than the program; run scripts/setup.sh."},
+      {"another session's helper",
+       {},
+       Answer(true, false, "", false, true),
+       u"another copy of the program holds the volume helper for this user."},
   };
   for (const auto& c : cases) {
     FakePlatform platform(c.setup);
