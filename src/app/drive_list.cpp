@@ -20,7 +20,7 @@ base::String DriveRoot(const engine::TDiskObject& volume) {
 }
 
 base::String DriveLabel(const engine::TDiskObject& volume) {
-  if (!volume.Opened() && !volume.LeftOutByHelper())
+  if (!volume.Opened() && !volume.OtherFormat())
     return ReadLangString(u"Translation", u"denied", u"Access denied");
   if (volume.FileSystem == 0)
     return ReadLangString(u"Translation", u"unsupported", u"Unsupported format");

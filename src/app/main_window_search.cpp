@@ -33,7 +33,7 @@ bool Supported(const engine::TDiskObject* volume) {
 }
 
 bool Denied(const engine::TDiskObject* volume) {
-  return volume && !volume->Opened() && !volume->LeftOutByHelper();
+  return volume && !volume->Opened() && !volume->OtherFormat();
 }
 
 // The drive box's items as its rules see them.

@@ -7,10 +7,32 @@
 #include "engine/file_routines.h"
 #include "engine/mapped_block.h"
 #include "engine/volume_read.h"
+#include "base/mount_points.h"
 #include "platform/volume/handed_devices.h"
+#include "platform/volume/physical_drive.h"
 #include "platform/volume/volume.h"
 
 namespace vt::engine {
+
+namespace {
+
+// Whether the mount table names a file system other than NTFS and FAT mounted at the volume's
+// drive path (the system's own ext4 disk, say), which tells without reading the device that it
+// cannot be searched. A FUSE mount (fuseblk) may be ntfs-3g or another driver, and tells nothing.
+bool MountedWithOtherFileSystem(const base::String& drive_path) {
+  if (drive_path.empty()) return false;
+  const std::string point = base::ToUtf8(drive_path);
+  for (const base::MountEntry& m : base::ReadMountInfo(volume::CurrentDriveSources().mountinfo)) {
+    if (m.mount_point != point) continue;
+    if (m.fs_type.starts_with("fuse")) return false;
+    for (const char* ours : {"ntfs", "ntfs3", "vfat", "msdos", "fat"})
+      if (m.fs_type == ours) return false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 TDiskObject::TDiskObject(const std::string& device, base::String drive_path, uint64_t offset,
                          std::optional<uint64_t> length)
@@ -18,7 +40,7 @@ TDiskObject::TDiskObject(const std::string& device, base::String drive_path, uin
   handle_ = volume::Volume::Open(device, offset, length);
   if (!handle_) {
     Label = kAccessDenied;
-    left_out_ = volume::HelperLeftOut(device, offset);
+    other_format_ = volume::HelperLeftOut(device, offset) || MountedWithOtherFileSystem(DrivePath);
     return;
   }
   device_ = device;

@@ -111,9 +111,10 @@ class TDiskObject {
 
   // True when the volume could be opened when it was listed.
   bool Opened() const { return opened_; }
-  // True for a volume that could not be opened because the volume helper, which gives the NTFS
-  // and FAT volumes, found none there: its format is not one that can be searched.
-  bool LeftOutByHelper() const { return left_out_; }
+  // True for a volume that could not be opened but is known to hold neither NTFS nor FAT: the
+  // volume helper, which gives the NTFS and FAT volumes, found none there, or the mount table
+  // names another file system mounted from it. Its format is not one that can be searched.
+  bool OtherFormat() const { return other_format_; }
   // The raw volume while the volume object reads it (the file-system detection, a scan); null
   // otherwise, so that the program keeps no device from going away (a loop device detached, a
   // disk removed), and when it could not be opened.
@@ -186,7 +187,7 @@ class TDiskObject {
   std::string device_;
   uint64_t offset_ = 0, length_ = 0;  // the byte window found when the volume was opened
   bool opened_ = false;
-  bool left_out_ = false;
+  bool other_format_ = false;
   std::unique_ptr<TDiskScaner> scanner_;
   std::unique_ptr<RecordPool> records_ = std::make_unique<RecordPool>();
   std::unique_ptr<TextPool> texts_ = std::make_unique<TextPool>();

@@ -110,6 +110,10 @@ TEST_F(DiskListTest, ADiskThatCannotBeOpenedListsItsPartitionsAsVolumesThatCanno
   sys.Partition("sda", "sda1", 1, 2048, 4096, "8:1");
   sys.Partition("sda", "sda2", 2, 6144, 8192, "8:2");
   sys.Disk("sdb", "8:16", 8192, true);
+  // The mount table tells, without a read, that sda2 holds ext4.
+  sys.Sources().mountinfo = dir_.File("mountinfo");
+  std::ofstream(sys.Sources().mountinfo)
+      << "36 1 8:2 / /home rw,relatime shared:1 - ext4 " << dir_.File("no-dev/sda2") << " rw\n";
   SourcesInPlace in_place(sys.Sources());
 
   std::unique_ptr<TDiskList> disks = BuildDiskList();
@@ -131,7 +135,9 @@ TEST_F(DiskListTest, ADiskThatCannotBeOpenedListsItsPartitionsAsVolumesThatCanno
     EXPECT_EQ(objects[i]->Label, kAccessDenied);
   }
   EXPECT_EQ(objects[2]->VolumeName, base::FromUtf8(dir_.File("no-dev/sdb")));
-  EXPECT_FALSE(objects[0]->LeftOutByHelper()) << "no helper answered: nothing is known of it";
+  EXPECT_FALSE(objects[0]->OtherFormat()) << "no helper answered: nothing is known of it";
+  EXPECT_TRUE(objects[1]->OtherFormat()) << "mounted as ext4";
+  EXPECT_FALSE(objects[2]->OtherFormat());
 }
 
 // Two disks whose "devices" are image files in a folder of our own; dm-0 spans sda1 and sdb1.
