@@ -66,8 +66,9 @@ void Round(Display* d, const Failure& f) {
                  ReadFile(dir.Path("helper.log")).c_str());
     return Stop(pid);
   }
-  vt::test::Sleep(500);  // painted, and the box has the keyboard focus
   vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
+  // The box takes the keyboard focus once it is mapped.
+  CHECK(vt::test::WaitForFocus(d, box));
   // Ctrl+C again until the clipboard has it: the box may take it late on a busy machine.
   std::string copied;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
