@@ -28,19 +28,23 @@ inline uint64_t ScreenDigest(Display* x) {
   return digest;
 }
 
-// Saves the screen once what a step caused has been drawn: once three looks a while apart see
-// the same picture (a caret or a countdown that never rests is saved as it stands after a few
-// seconds).
-inline void SaveScreen(Display* x, const char* path) {
+// Whether the screen comes to rest within `timeout_ms`: three looks a while apart see the same
+// picture, so what a step caused has been drawn (a caret or a countdown may never rest).
+inline bool WaitForStillScreen(Display* x, int timeout_ms = 3000) {
   uint64_t last = ScreenDigest(x);
   int same = 0;
-  WaitUntil(
+  return WaitUntil(
       [&] {
         const uint64_t now = ScreenDigest(x);
         same = std::exchange(last, now) == now ? same + 1 : 0;
         return same >= 2;
       },
-      3000, 150);
+      timeout_ms, 150);
+}
+
+// Saves the screen once what a step caused has been drawn, or as it stands after a few seconds.
+inline void SaveScreen(Display* x, const char* path) {
+  WaitForStillScreen(x);
   const int w = DisplayWidth(x, 0), h = DisplayHeight(x, 0);
   XImage* img = XGetImage(x, DefaultRootWindow(x), 0, 0, w, h, AllPlanes, ZPixmap);
   if (!img) return;

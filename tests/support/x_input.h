@@ -77,12 +77,39 @@ inline bool WaitForNoNamedWindow(Display* d, const char* name, int timeout_ms = 
                    timeout_ms, 50);
 }
 
-// Whether the X keyboard focus is on `w` or on a window inside it (GTK gives it to a child of
-// its top-level window when a window manager asks it to take the focus).
+// Whether `w` or a window inside it is the one under the pointer, at the top there.
+inline bool UnderPointer(Display* d, Window w) {
+  Window root, top = None;
+  int x, y, wx, wy;
+  unsigned mask;
+  if (!XQueryPointer(d, DefaultRootWindow(d), &root, &top, &x, &y, &wx, &wy, &mask) || !top)
+    return false;
+  for (Window at = w; at != None && at != root;) {  // `top` is `w` or one of its ancestors
+    if (at == top) {
+      Window child;
+      XTranslateCoordinates(d, root, w, x, y, &wx, &wy, &child);
+      XWindowAttributes a;
+      return XGetWindowAttributes(d, w, &a) && wx >= 0 && wy >= 0 && wx < a.width &&
+             wy < a.height;
+    }
+    Window parent = None, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, at, &root, &parent, &kids, &n)) return false;
+    if (kids) XFree(kids);
+    at = parent;
+  }
+  return false;
+}
+
+// Whether keys go to `w` or a window inside it: it holds the X keyboard focus (GTK gives it to
+// a child of its top-level window when a window manager asks it to take the focus), or the
+// focus went back to the screen's root (its window closed), which hands keys to the window
+// under the pointer.
 inline bool HoldsFocus(Display* d, Window w) {
   Window focus = None;
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);
+  if (focus == DefaultRootWindow(d)) return UnderPointer(d, w);
   while (focus != None && focus != PointerRoot) {
     if (focus == w) return true;
     Window root, parent = None, *kids = nullptr;

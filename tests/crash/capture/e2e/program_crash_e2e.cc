@@ -75,7 +75,9 @@ WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::
   pid = StartProgram(program, {}, log, vt::test::LogStreams::kOutputAndErrors);
   main_window = vt::test::WaitForNamedWindow(d, kMainTitle, 300, 200, 20000);
   CHECK(main_window.found);
+  // Once the index is built and what it brought is drawn, the program idles in its main loop.
   CHECK(vt::test::WaitForLog(log, "index built"));
+  CHECK(vt::test::WaitForStillScreen(d, 20000));
   kill(pid, SIGSEGV);
   const WindowGeometry box =
       vt::test::WaitForNamedWindow(d, kBoxTitle, 300, 80, 20000, main_window);
