@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "support/wait.h"
@@ -159,6 +160,19 @@ inline void ClickAt(Display* d, int x, int y, unsigned button = 1) {
   XTestFakeButtonEvent(d, button, True, CurrentTime);
   XTestFakeButtonEvent(d, button, False, CurrentTime);
   XSync(d, False);
+}
+
+// The text of the display's clipboard, through xclip; "" when there is none or its owner does
+// not answer within a few seconds (an owner that never answers must not hold the test).
+inline std::string ClipboardText() {
+  FILE* p = popen("timeout 5 xclip -o -selection clipboard 2>/dev/null", "r");
+  if (!p) return {};
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+  pclose(p);
+  return text;
 }
 
 // How many pixels of the area are darker than middle grey; -1 when it cannot be read.

@@ -41,17 +41,6 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-std::string Clipboard() {
-  FILE* p = popen("xclip -o -selection clipboard 2>/dev/null", "r");
-  if (!p) return {};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  pclose(p);
-  return text;
-}
-
 void Round(Display* d, const Failure& f) {
   std::fprintf(stderr, "mode %s\n", f.mode);
   vt::test::TempDir dir;
@@ -75,7 +64,7 @@ void Round(Display* d, const Failure& f) {
        copied.find(f.message) == std::string::npos && std::chrono::steady_clock::now() < end;
        vt::test::Sleep(300)) {
     vt::test::PressKey(d, XK_c, XK_Control_L);
-    copied = Clipboard();
+    copied = vt::test::ClipboardText();
   }
   CHECK(copied.find(f.message) != std::string::npos);
   if (copied.find(f.message) == std::string::npos)

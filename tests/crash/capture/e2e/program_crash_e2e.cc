@@ -92,17 +92,6 @@ WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::
   return box;
 }
 
-std::string Clipboard() {
-  FILE* p = popen("xclip -o -selection clipboard 2>/dev/null", "r");
-  if (!p) return {};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  pclose(p);
-  return text;
-}
-
 // The call-stack lines of the failing thread name the program's main loop.
 bool NamesMainLoop(const std::string& report) {
   return report.find("main thread") != std::string::npos &&
@@ -139,7 +128,7 @@ void CloseRound(Display* d, const std::string& suffix) {
   for (const auto end = Clock::now() + std::chrono::seconds(60);
        !NamesMainLoop(copied) && Clock::now() < end; Sleep(500)) {
     vt::test::PressKey(d, XK_c, XK_Control_L);
-    copied = Clipboard();
+    copied = vt::test::ClipboardText();
   }
   CHECK(NamesMainLoop(copied));
   if (const char* keep = std::getenv("VT_CRASH_REPORT_COPY")) std::ofstream(keep) << copied;
