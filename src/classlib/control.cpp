@@ -405,14 +405,6 @@ void TControl::Repaint() {
   Update();
 }
 
-void TControl::BringToFront() {
-  if (parent_) parent_->SetChildOrder(this, parent_->ControlCount() - 1);
-}
-
-void TControl::SendToBack() {
-  if (parent_) parent_->SetChildOrder(this, 0);
-}
-
 void TControl::Loaded() {
   TComponent::Loaded();
   RequestAlign();

@@ -171,8 +171,6 @@ class TControl : public TComponent {
   virtual void Update();
   void Repaint();
   void Refresh() { Repaint(); }
-  void BringToFront();
-  void SendToBack();
 
   void Loaded() override;
 

@@ -38,17 +38,6 @@ std::unique_ptr<TGraphic> SameKind(const TGraphic& graphic) {
 
 }  // namespace
 
-void RegisterPictureFormat(TPictureFormat format) {
-  auto& formats = Formats();
-  auto same = std::find_if(formats.begin(), formats.end(),
-                           [&](const auto& f) { return f.extension == format.extension; });
-  if (same != formats.end()) {
-    *same = std::move(format);
-  } else {
-    formats.push_back(std::move(format));
-  }
-}
-
 const TPictureFormat* FindPictureFormat(std::string_view header) {
   for (const TPictureFormat& format : Formats()) {
     if (!format.signature.empty() && header.starts_with(format.signature)) return &format;

@@ -25,8 +25,6 @@ struct TPictureFormat {
   std::function<std::unique_ptr<TGraphic>()> create;
 };
 
-// Adds a format, or replaces the one with the same extension. Main thread.
-void RegisterPictureFormat(TPictureFormat format);
 // The format whose signature starts `header`; null when none does.
 const TPictureFormat* FindPictureFormat(std::string_view header);
 

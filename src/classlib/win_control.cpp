@@ -134,24 +134,6 @@ void TWinControl::RemoveControl(TControl* control) {
   if (control->Align() != TAlign::alNone) Realign();
 }
 
-void TWinControl::SetChildOrder(TControl* control, int index) {
-  auto it = std::find(controls_.begin(), controls_.end(), control);
-  if (it == controls_.end()) return;
-  controls_.erase(it);
-  index = std::clamp(index, 0, static_cast<int>(controls_.size()));
-  controls_.insert(controls_.begin() + index, control);
-  if (dynamic_cast<TWinControl*>(control)) RestackChildWindows();
-  control->Invalidate();
-  if (control->Align() != TAlign::alNone) Realign();
-}
-
-// Child windows stack as the child list orders them, the last on top.
-void TWinControl::RestackChildWindows() {
-  for (TControl* c : controls_)
-    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->handle_)
-      SetWindowPos(w->handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 TControl* TWinControl::ControlAtPos(TPoint p, bool allow_disabled) const {
   // Windowed children lie above windowless ones, as child windows lie above what their parent
   // paints, except where a child window lets the pointer through to its parent: there the

@@ -39,7 +39,6 @@ class TWinControl : public TControl {
   TControl* Controls(int index) const { return controls_.at(index); }
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
-  void SetChildOrder(TControl* control, int index);
   // The topmost visible direct child at a point of this control's client area; disabled ones
   // only with `allow_disabled`.
   TControl* ControlAtPos(TPoint p, bool allow_disabled) const;
@@ -122,7 +121,6 @@ class TWinControl : public TControl {
   bool RouteMouse(TMessage& message);
   void CreateChildHandle();
   void CreateChildHandles();
-  void RestackChildWindows();
   void BroadcastDialogKey(TMessage& message);
   bool DoKeyDown(TMessage& message);
   void PaintMessage(TMessage& message);

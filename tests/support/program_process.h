@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "support/wait.h"
 
 namespace vt::test {
 
@@ -31,6 +32,11 @@ inline void Sleep(int ms) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether the file at `log` holds `text` within `timeout_ms`.
+inline bool WaitForLog(const std::string& log, const std::string& text, int timeout_ms = 20000) {
+  return WaitUntil([&] { return ReadFile(log).find(text) != std::string::npos; }, timeout_ms, 50);
 }
 
 // Copies `program` into dir/program and the files of `languages` into dir/program/Languages, and

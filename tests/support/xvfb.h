@@ -81,7 +81,14 @@ class Xvfb {
       execlp(program, program, static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Ready once it owns the screen's compositing-manager selection.
+    Display* probe = XOpenDisplay(display_.c_str());
+    if (!probe) return;
+    const Atom selection = XInternAtom(probe, "_NET_WM_CM_S0", False);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (XGetSelectionOwner(probe, selection) == None && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XCloseDisplay(probe);
   }
 
   pid_t pid_ = -1;

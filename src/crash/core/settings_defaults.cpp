@@ -145,10 +145,6 @@ constexpr SettingsDefault kDefaults[] = {
 
 }  // namespace
 
-std::span<const SettingsDefault> SettingsDefaults() {
-  return kDefaults;
-}
-
 const SettingsDefault* FindSettingsDefault(std::string_view name) {
   for (const SettingsDefault& d : kDefaults)
     if (name == d.name) return &d;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "crash/core/settings_stream.h"
@@ -18,7 +17,6 @@ struct SettingsDefault {
   const char* text;  // 8-bit
 };
 
-std::span<const SettingsDefault> SettingsDefaults();
 // The row of `name` (exact comparison), or nullptr.
 const SettingsDefault* FindSettingsDefault(std::string_view name);
 

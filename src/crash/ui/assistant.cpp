@@ -64,12 +64,6 @@ TNVForm* TNVAssistant::Form(int index) const {
   return index >= 0 && index < FormCount() ? forms_[index].get() : nullptr;
 }
 
-TNVForm* TNVAssistant::FormByName(std::u16string_view name) const {
-  for (const auto& form : forms_)
-    if (base::SameText(form->Name(), name)) return form.get();
-  return nullptr;
-}
-
 void TNVAssistant::Open(HWND parent, std::function<void(int)> on_done) {
   parent_ = parent;
   on_done_ = std::move(on_done);

@@ -352,7 +352,6 @@ class TNVAssistant {
   void SetTitle(std::u16string title);
   int FormCount() const { return static_cast<int>(forms_.size()); }
   TNVForm* Form(int index) const;
-  TNVForm* FormByName(std::u16string_view name) const;
   int ModalResult() const { return modal_result_; }
   void SetActionHandler(NVActionHandler handler) { handler_ = std::move(handler); }
   const NVActionHandler& ActionHandler() const { return handler_; }

@@ -143,8 +143,6 @@ void ApplyDC(gdi::Canvas& canvas, const WindowDC& dc);
 // a part of itself, every such child there gets WM_PAINT (parents before their children).
 // Other children are drawn by their top-level window's own painting.
 void SetChildPaintsItself(HWND hwnd, bool value);
-// Asks for WM_NCPAINT on the next idle (what SWP_FRAMECHANGED and RedrawWindow do).
-void InvalidateNonClient(HWND hwnd);
 
 // Layered windows.
 BOOL UpdateLayeredWindow(HWND hwnd, const POINT* dst, const SIZE* size, const gdi::Surface* src,
@@ -154,7 +152,6 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
 // The region in window coordinates; null removes it. The window shows and takes input only
 // inside it.
 BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw);
-BOOL GetWindowRgn(HWND hwnd, gdi::Region* region);
 
 // Mouse and keyboard.
 HWND SetCapture(HWND hwnd);
@@ -163,7 +160,6 @@ HWND GetCapture();
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 BOOL GetCursorPos(POINT* point);
 short GetKeyState(int vk);
-short GetAsyncKeyState(int vk);
 
 // Focus (any window) and activation (top-level windows). Activating a window gives it the
 // focus, which its procedure may hand to a child.

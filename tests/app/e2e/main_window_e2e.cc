@@ -141,10 +141,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   // The window stands centred on the 1024 x 700 screen, 821 x 526 with an 8-pixel shadow.
   const int left = (1024 - 821) / 2, top = (700 - 526) / 2;
   Click(x, left + 16 + 60, top + 86 + 12);  // the Name title: Z to A
-  if (const char* path = std::getenv("VT_MAIN_SCREENSHOT")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    vt::test::SaveScreen(x, path);
-  }
+  if (const char* path = std::getenv("VT_MAIN_SCREENSHOT")) vt::test::SaveScreen(x, path);
   // A right click on the last of the four rows opens the file menu at the pointer, over the
   // list's empty part; the menu button (the caption's fourth from the right) opens the main
   // menu under it, over the empty part of the list's right columns.

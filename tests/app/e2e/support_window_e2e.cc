@@ -47,12 +47,15 @@
 #include <X11/extensions/XTest.h>
 
 #include "support/save_screen.h"
+#include "support/x_input.h"
 #include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::ClickAt;
 using vt::test::ProcessUid;
 using vt::test::WaitExit;
+using vt::test::WaitUntil;
 
 namespace {
 
@@ -64,26 +67,6 @@ constexpr char kPage[] = R"html(<!DOCTYPE html>
 <style>body { margin: 0; background: #cce0f0; font: 20px sans-serif; }
 h1 { margin: 40px; color: #123; }</style></head>
 <body><h1>Vell Tarvik feedback</h1><p style="margin: 40px">How can we help?</p></body></html>)html";
-
-bool WaitUntil(const std::function<bool()>& done, int ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-void Click(Display* x, int px, int py) {
-  XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
-  XFlush(x);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  XTestFakeButtonEvent(x, 1, True, CurrentTime);
-  XFlush(x);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  XTestFakeButtonEvent(x, 1, False, CurrentTime);
-  XFlush(x);
-}
 
 uint32_t Pixel(Display* x, int px, int py) {
   XImage* img = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
@@ -261,12 +244,14 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     _exit(127);
   }
   Window main = 0;
-  CHECK(WaitUntil([&] { return (main = FindWindow(x, "Vell Tarvik")) != 0; }, 20000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  CHECK(WaitUntil([&] { return PlaceOf(x, main = FindWindow(x, "Vell Tarvik")).viewable; }, 20000));
   const Place m = PlaceOf(x, main);
+  // The links at the bottom right (inside the 8-pixel shadow) are drawn, so laid out, before
+  // one is clicked.
+  CHECK(vt::test::ShowsDark(x, m.left + m.width - 8 - 180, m.top + m.height - 8 - 26, 172, 20, 60));
   // The Support link, third of the bottom links, in the window's bottom right corner.
   const int support_x = m.left + 706, support_y = m.top + 505;
-  Click(x, support_x, support_y);
+  ClickAt(x, support_x, support_y);
   Window centre = 0;
   CHECK(WaitUntil(
       [&] {
@@ -310,10 +295,10 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   if (const char* path = std::getenv("VT_SUPPORT_SCREENSHOT")) vt::test::SaveScreen(x, path);
 
   // The close button, rightmost in the caption bar (34 pixels wide, 4 in from the edge).
-  Click(x, c.left + c.width - 4 - 17, c.top + 15);
+  ClickAt(x, c.left + c.width - 4 - 17, c.top + 15);
   CHECK(WaitUntil([&] { return !PlaceOf(x, centre).viewable; }, 5000));
   // Support again shows it again, with its page.
-  Click(x, support_x, support_y);
+  ClickAt(x, support_x, support_y);
   CHECK(WaitUntil([&] { return PlaceOf(x, FindWindow(x, "Support Center")).viewable; }, 5000));
 
   kill(pid, SIGTERM);

@@ -107,11 +107,9 @@ Box Place(Display* x, Window w) {
   return {rx, ry, a.width, a.height};
 }
 
+// Whether the window reaches `want`; what shows there follows later (CheckLaidOut waits for it).
 bool WaitPlace(Display* x, Window w, const Box& want, int ms = 3000) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end && Place(x, w) != want) Sleep(30);
-  // What shows follows the configure; give the program a moment to push.
-  Sleep(300);
+  vt::test::WaitUntil([&] { return Place(x, w) == want; }, ms, 30);
   const Box now = Place(x, w);
   if (now != want)
     std::fprintf(stderr, "window at %d,%d %dx%d, expected %d,%d %dx%d\n", now.x, now.y, now.w,
@@ -248,7 +246,7 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   }
   const Box normal{(kScreenW - kWidth) / 2, (kScreenH - kHeight) / 2, kWidth, kHeight};
   CHECK(WaitPlace(x, w, normal));
-  Sleep(500);
+  CheckLaidOut(x, normal, "at start");
 
   // What a taskbar and the window manager's switcher show.
   CHECK(Utf8Property(x, w, "_NET_WM_NAME") == "Vell Tarvik");
@@ -256,7 +254,6 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   CHECK(ClassOf(x, w, false) == "VellTarvik");
   const std::vector<int> icons = IconSizes(x, w);
   CHECK(icons.size() >= 6 && icons.front() == 16);
-  CheckLaidOut(x, normal, "at start");
 
   // The caption buttons, right to left: close, maximise (restore), minimise, each 30 wide.
   auto button = [](const Box& b, int index) {
@@ -283,6 +280,8 @@ void Session(Display* x, const vt::test::TempDir& dir, const std::string& progra
   DoubleClick(x, normal.x + 300, normal.y + kShadow + 15);
   CHECK(WaitPlace(x, w, maximised));
   CheckLaidOut(x, maximised, "maximised by a double click");
+  // The double-click time passes, so that the next two clicks are a double click of their own
+  // and not the third and fourth of the last: part of the input, not a wait for the program.
   Sleep(600);
   DoubleClick(x, 300, 12);
   CHECK(WaitPlace(x, w, normal));

@@ -137,7 +137,13 @@ void Run(const std::string& display) {
     XTestFakeButtonEvent(probe, 2, True, CurrentTime);
     XTestFakeButtonEvent(probe, 2, False, CurrentTime);
     XFlush(probe);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Escape goes to the window holding the keyboard focus: the picker's, once it has it.
+    CHECK(WaitFor([&] {
+      Window focus = None;
+      int revert = 0;
+      XGetInputFocus(probe, &focus, &revert);
+      return focus != None && focus != PointerRoot && focus != root;
+    }));
     const KeyCode esc = XKeysymToKeycode(probe, XK_Escape);
     XTestFakeKeyEvent(probe, esc, True, CurrentTime);
     XTestFakeKeyEvent(probe, esc, False, CurrentTime);

@@ -178,8 +178,8 @@ int main() {
   CHECK(RunUntil([&] { return loads > 0; }, 60000));
   CHECK(view.HelperPid() > 0);
 
-  // Once the page is up, a real click on the "add file" link.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Once the page is drawn (the link's light blue shows), a real click on the "add file" link.
+  CHECK(RunUntil([&] { return vt::test::ScreenPixel(x, 100, 190) == 0xCCDDEE; }, 30000));
   XTestFakeMotionEvent(x, 0, 100, 190, 0);
   XTestFakeButtonEvent(x, 1, True, 0);
   XTestFakeButtonEvent(x, 1, False, 0);

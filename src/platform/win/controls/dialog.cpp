@@ -90,11 +90,6 @@ int GetDlgCtrlID(HWND control) {
   return static_cast<int>(GetWindowLongPtr(control, GWLP_ID));
 }
 
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wparam, LPARAM lparam) {
-  HWND item = GetDlgItem(dialog, id);
-  return item ? SendMessage(item, msg, wparam, lparam) : 0;
-}
-
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
   if (!msg || !IsWindow(dialog) || !IsKey(msg)) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;

@@ -409,10 +409,6 @@ short GetKeyState(int vk) {
   return static_cast<short>((s.key_down[vk] ? 0x8000 : 0) | (s.key_toggled[vk] ? 1 : 0));
 }
 
-short GetAsyncKeyState(int vk) {
-  return static_cast<short>(System::Get().key_down[vk & 0xFF] ? 0x8000 : 0);
-}
-
 HWND WindowFromPoint(POINT screen) {
   LRESULT hit = HTNOWHERE;
   return core::HitWindow(screen, &hit);

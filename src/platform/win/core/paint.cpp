@@ -88,10 +88,6 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
-void InvalidateNonClient(HWND hwnd) {
-  if (Window* w = Live(hwnd)) w->needs_ncpaint = true;
-}
-
 void SetChildPaintsItself(HWND hwnd, bool value) {
   if (Window* w = Live(hwnd); w && w->IsChild()) w->paints_itself = value;
 }
@@ -285,13 +281,6 @@ BOOL SetWindowRgn(HWND hwnd, const gdi::Region* region, BOOL redraw) {
     w->needs_ncpaint = true;
     InvalidateRect(hwnd, nullptr, TRUE);
   }
-  return TRUE;
-}
-
-BOOL GetWindowRgn(HWND hwnd, gdi::Region* region) {
-  Window* w = Live(hwnd);
-  if (!w || !w->region || !region) return FALSE;
-  *region = *w->region;
   return TRUE;
 }
 

@@ -41,17 +41,6 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-std::string Clipboard() {
-  FILE* p = popen("xclip -o -selection clipboard 2>/dev/null", "r");
-  if (!p) return {};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  pclose(p);
-  return text;
-}
-
 void Round(Display* d, const Failure& f) {
   std::fprintf(stderr, "mode %s\n", f.mode);
   vt::test::TempDir dir;
@@ -66,15 +55,16 @@ void Round(Display* d, const Failure& f) {
                  ReadFile(dir.Path("helper.log")).c_str());
     return Stop(pid);
   }
-  vt::test::Sleep(500);  // painted, and the box has the keyboard focus
   vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
+  // The box takes the keyboard focus once it is mapped.
+  CHECK(vt::test::WaitForFocus(d, box));
   // Ctrl+C again until the clipboard has it: the box may take it late on a busy machine.
   std::string copied;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
        copied.find(f.message) == std::string::npos && std::chrono::steady_clock::now() < end;
        vt::test::Sleep(300)) {
     vt::test::PressKey(d, XK_c, XK_Control_L);
-    copied = Clipboard();
+    copied = vt::test::ClipboardText();
   }
   CHECK(copied.find(f.message) != std::string::npos);
   if (copied.find(f.message) == std::string::npos)

@@ -33,9 +33,11 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using vt::test::PressKey;
 using vt::test::ReadFile;
 using vt::test::Sleep;
 using vt::test::StartProgram;
+using vt::test::TypeText;
 using vt::test::WaitStatus;
 using vt::test::WindowGeometry;
 
@@ -58,6 +60,7 @@ std::string InstallProgram(const vt::test::TempDir& dir) {
   CHECK(Run("truncate -s 16M '" + image + "' && mkfs.fat -F 16 -n CRASHFAT '" + image +
             "' >/dev/null") == 0);
   setenv("VT_DISK_IMAGES", image.c_str(), 1);
+  setenv("VT_DEBUG_OUTPUT", "1", 1);  // says when the index is built
   vt::test::UsePrivateFolders(dir);
   return program;
 }
@@ -72,7 +75,9 @@ WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::
   pid = StartProgram(program, {}, log, vt::test::LogStreams::kOutputAndErrors);
   main_window = vt::test::WaitForNamedWindow(d, kMainTitle, 300, 200, 20000);
   CHECK(main_window.found);
-  Sleep(1500);  // the index of the small image is made meanwhile
+  // Once the index is built and what it brought is drawn, the program idles in its main loop.
+  CHECK(vt::test::WaitForLog(log, "index built"));
+  CHECK(vt::test::WaitForStillScreen(d, 20000));
   kill(pid, SIGSEGV);
   const WindowGeometry box =
       vt::test::WaitForNamedWindow(d, kBoxTitle, 300, 80, 20000, main_window);
@@ -81,20 +86,10 @@ WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::
     // The message stands at the left in the top rows, dark on the face.
     CHECK(vt::test::ShowsDark(d, box.x + 40, box.y + 35, box.width / 2, 25, 40));
     vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
-    Sleep(400);  // the box takes the keyboard focus once it is mapped
+    // The box takes the keyboard focus once it is mapped.
+    CHECK(vt::test::WaitForFocus(d, box));
   }
   return box;
-}
-
-std::string Clipboard() {
-  FILE* p = popen("xclip -o -selection clipboard 2>/dev/null", "r");
-  if (!p) return {};
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  pclose(p);
-  return text;
 }
 
 // The call-stack lines of the failing thread name the program's main loop.
@@ -120,6 +115,7 @@ void CloseRound(Display* d, const std::string& suffix) {
   CHECK(details.found);
   if (details.found) {
     vt::test::MovePointer(d, details.x + details.width / 2, details.y + 12);
+    CHECK(vt::test::WaitForFocus(d, details));
     for (int i = 0; i < 3; ++i) vt::test::PressKey(d, XK_Tab);
     vt::test::PressKey(d, XK_Right);
     CHECK(vt::test::ShowsDark(d, details.x + 20, details.y + box.height + 60, details.width - 40,
@@ -132,7 +128,7 @@ void CloseRound(Display* d, const std::string& suffix) {
   for (const auto end = Clock::now() + std::chrono::seconds(60);
        !NamesMainLoop(copied) && Clock::now() < end; Sleep(500)) {
     vt::test::PressKey(d, XK_c, XK_Control_L);
-    copied = Clipboard();
+    copied = vt::test::ClipboardText();
   }
   CHECK(NamesMainLoop(copied));
   if (const char* keep = std::getenv("VT_CRASH_REPORT_COPY")) std::ofstream(keep) << copied;
@@ -148,19 +144,6 @@ void CloseRound(Display* d, const std::string& suffix) {
   const std::string report = ReadFile(dir.Path("home/.local/state/velltarvik/bugreport.txt"));
   CHECK(NamesMainLoop(report));
   Stop(pid);
-}
-
-void Key(Display* d, KeySym sym) {
-  vt::test::PressKey(d, sym);
-}
-
-void Type(Display* d, const std::string& text) {
-  for (char c : text) {
-    KeySym sym = c == ' ' ? XK_space : c == '@' ? XK_2 : c == '.' ? XK_period : KeySym(c);
-    const bool shift = c == '@' || (c >= 'A' && c <= 'Z');
-    if (c >= 'A' && c <= 'Z') sym = KeySym(c - 'A' + 'a');
-    vt::test::PressKey(d, sym, shift ? XK_Shift_L : 0);
-  }
 }
 
 // aiosmtpd in clear text without a login (the receiver of the delivery tests); its port.
@@ -199,6 +182,14 @@ struct MailServer {
   }
 };
 
+// The send assistant's form after `before` (each form is a window of its own), once it holds
+// the keyboard focus.
+WindowGeometry NextForm(Display* d, const WindowGeometry& before) {
+  const WindowGeometry form =
+      vt::test::WaitForNamedWindow(d, kAssistantTitle, 200, 100, 20000, before);
+  return vt::test::WaitForFocus(d, form) ? form : WindowGeometry{};
+}
+
 // Send runs the send assistant; what is typed there reaches the mail server with the report.
 void SendRound(Display* d) {
   vt::test::TempDir dir;
@@ -212,34 +203,35 @@ void SendRound(Display* d) {
   const WindowGeometry box = StartAndCrash(d, program, dir.Path("program.log"), pid);
   unsetenv("VT_SMTP_SERVER");
   if (!box.found) return Stop(pid);
-  Key(d, XK_Return);  // Send has the focus
-  CHECK(vt::test::WaitForNamedWindow(d, kAssistantTitle, 200, 100, 15000).found);
-  Sleep(500);
-  Type(d, "Jo Doe");  // the contact form: name, address, remember me, Continue
-  Key(d, XK_Tab);
-  Type(d, "jo@example.org");
+  PressKey(d, XK_Return);  // Send has the focus
+  const WindowGeometry contact = NextForm(d, WindowGeometry{});
+  CHECK(contact.found);
+  TypeText(d, "Jo Doe");  // the contact form: name, address, remember me, Continue
+  PressKey(d, XK_Tab);
+  TypeText(d, "jo@example.org");
   vt::test::SaveCrashScreenshot(d, "crash_contact.png");
-  Key(d, XK_Tab);
-  Key(d, XK_Tab);
-  Key(d, XK_Return);
-  Sleep(500);
-  Type(d, "Searched for a file");  // the details form: the memo, then Continue
-  Key(d, XK_Tab);
-  Key(d, XK_Return);
-  Sleep(700);
+  PressKey(d, XK_Tab);
+  PressKey(d, XK_Tab);
+  PressKey(d, XK_Return);
+  const WindowGeometry details = NextForm(d, contact);
+  CHECK(details.found);
+  TypeText(d, "Searched for a file");  // the details form: the memo, then Continue
+  PressKey(d, XK_Tab);
+  PressKey(d, XK_Return);
+  CHECK(NextForm(d, details).found);
   vt::test::SaveCrashScreenshot(d, "crash_screenshot_form.png");
-  Key(d, XK_Return);  // the screenshot form ("attach" ticked): Continue has the focus
+  PressKey(d, XK_Return);  // the screenshot form ("attach" ticked): Continue has the focus
   const std::string mail = dir.Path("mail/mail-1.json");
-  const auto end = Clock::now() + std::chrono::seconds(40);
-  while (!fs::exists(mail) && Clock::now() < end) Sleep(100);
+  vt::test::WaitUntil([&] { return fs::exists(mail); }, 40000, 100);
   const std::string received = ReadFile(mail);
   CHECK(!received.empty());
   if (const char* keep = std::getenv("VT_CRASH_MAIL_COPY")) std::ofstream(keep) << received;
   CHECK(received.find("Jo Doe") != std::string::npos);
   CHECK(received.find("bugreport.txt") != std::string::npos);
   CHECK(received.find("screenshot.png") != std::string::npos);
-  Sleep(500);
-  Key(d, XK_Escape);  // the box is still there: Escape closes the program
+  // The box is still there and has the focus back: Escape closes the program.
+  CHECK(vt::test::WaitForFocus(d, box));
+  PressKey(d, XK_Escape);
   const int status = WaitStatus(pid, 20000);
   CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
   if (received.empty()) std::fprintf(stderr, "%s\n", ReadFile(dir.Path("program.log")).c_str());

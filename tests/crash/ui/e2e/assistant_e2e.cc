@@ -22,57 +22,21 @@
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 // X11 last: its macros would break the headers above.
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "support/x_input.h"
 
 using namespace vt::win;
 
 namespace {
 
-// Whether a viewable window named `name` is anywhere under `w`.
-bool Viewable(Display* d, Window w, const char* name) {
-  char* title = nullptr;
-  XWindowAttributes a;
-  bool found = XFetchName(d, w, &title) && title && std::string(title) == name && XGetWindowAttributes(d, w, &a) &&
-               a.map_state == IsViewable;
-  if (title) XFree(title);
-  if (found) return true;
-  Window root, parent, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return false;
-  for (unsigned i = 0; i < n && !found; ++i) found = Viewable(d, kids[i], name);
-  if (kids) XFree(kids);
-  return found;
-}
+using vt::test::PressKey;
+using vt::test::TypeText;
+using vt::test::WindowGeometry;
 
-bool WaitFor(Display* d, const char* name) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < end) {
-    if (Viewable(d, DefaultRootWindow(d), name)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-void Key(Display* d, KeySym sym, bool shift = false) {
-  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
-  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
-  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
-  XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
-  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
-}
-
-void Type(Display* d, const std::string& text) {
-  for (char c : text) {
-    KeySym sym = c == ' ' ? XK_space : c == '@' ? XK_at : c == '.' ? XK_period : static_cast<KeySym>(c);
-    const bool shift = c == '@' || (c >= 'A' && c <= 'Z');
-    if (c >= 'A' && c <= 'Z') sym = static_cast<KeySym>(c - 'A' + 'a');
-    if (c == '@') sym = XK_2;
-    Key(d, sym, shift);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// The assistant's form after `before` (each form is a window of its own, of the assistant's
+// title), once it holds the keyboard focus; not found when it does not come.
+WindowGeometry NextForm(Display* d, const char* title, const WindowGeometry& before = {}) {
+  const WindowGeometry form = vt::test::WaitForNamedWindow(d, title, 100, 100, 20000, before);
+  return vt::test::WaitForFocus(d, form) ? form : WindowGeometry{};
 }
 
 // A picture for the screenshot form: a blue-green gradient with a dark band.
@@ -102,35 +66,36 @@ void Run(Display* d) {
   });
 
   // The contact form: the name edit has the focus.
-  CHECK(WaitFor(d, "Send Assistant"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Type(d, "Jo Doe");
-  Key(d, XK_Tab);
-  Type(d, "jo@example.org");
+  const WindowGeometry contact = NextForm(d, "Send Assistant");
+  CHECK(contact.found);
+  TypeText(d, "Jo Doe");
+  PressKey(d, XK_Tab);
+  TypeText(d, "jo@example.org");
   vt::test::SaveCrashScreenshot(d, "assistant_contact.png");
-  Key(d, XK_Tab);     // remember me
-  Key(d, XK_Tab);     // Continue, now enabled
-  Key(d, XK_Return);  // on a button: pressed
+  PressKey(d, XK_Tab);     // remember me
+  PressKey(d, XK_Tab);     // Continue, now enabled
+  PressKey(d, XK_Return);  // on a button: pressed
 
   // The details form: Enter breaks the line in the memo; Tab goes on to Continue.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Type(d, "Searched for a file");
-  Key(d, XK_Return);
-  Type(d, "and it broke");
+  const WindowGeometry details = NextForm(d, "Send Assistant", contact);
+  CHECK(details.found);
+  TypeText(d, "Searched for a file");
+  PressKey(d, XK_Return);
+  TypeText(d, "and it broke");
   vt::test::SaveCrashScreenshot(d, "assistant_details.png");
-  Key(d, XK_Tab);
-  Key(d, XK_Return);
+  PressKey(d, XK_Tab);
+  PressKey(d, XK_Return);
 
   // The screenshot form: Continue has the focus; the attach box is ticked with a Space first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  CHECK(NextForm(d, "Send Assistant", details).found);
   vt::test::SaveCrashScreenshot(d, "assistant_screenshot_continue.png");
-  Key(d, XK_Tab);
-  Key(d, XK_Tab);
-  Key(d, XK_space);
+  PressKey(d, XK_Tab);
+  PressKey(d, XK_Tab);
+  PressKey(d, XK_space);
   vt::test::SaveCrashScreenshot(d, "assistant_screenshot.png");
-  Key(d, XK_Tab, true);
-  Key(d, XK_Tab, true);
-  Key(d, XK_Return);
+  PressKey(d, XK_Tab, XK_Shift_L);
+  PressKey(d, XK_Tab, XK_Shift_L);
+  PressKey(d, XK_Return);
 
   if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     CHECK(!"the assistant did not end");
@@ -156,11 +121,11 @@ void Run(Display* d) {
   // each form at once.
   e->GetBugReportHeaderFields().Delete(u"contact name");
   auto again = std::async(std::launch::async, [&] { return vt::crash::RunAssistant(*client, u"SaveAssistant", *e); });
-  CHECK(WaitFor(d, "Save Assistant"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Key(d, XK_Return);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Key(d, XK_Return);
+  const WindowGeometry first = NextForm(d, "Save Assistant");
+  CHECK(first.found);
+  PressKey(d, XK_Return);
+  CHECK(NextForm(d, "Save Assistant", first).found);
+  PressKey(d, XK_Return);
   if (again.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     CHECK(!"the second assistant did not end");
     client.reset();

@@ -7,7 +7,6 @@
 // and Escape, Restart and Close end the box as they should.
 // $VT_CRASH_SCREENSHOTS, when it names a folder, receives screenshots of each stage.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,15 +57,6 @@ struct Failure {
   }
 };
 
-bool WaitGone(Display* d, const char* name) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    if (!vt::test::FindNamedWindow(d, DefaultRootWindow(d), name).found) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // The screenshot is taken before the box, from a display connection of its own, and the send
 // gets it as a PNG.
 void CheckScreenshot(TIQEException& e) {
@@ -105,6 +95,8 @@ BoxRun RunBox(Display* d, SharedPresenter& presenter, TIQEException& e,
   });
   const WindowGeometry box = vt::test::WaitForNamedWindow(d, kTitle, 200);
   CHECK(box.found);
+  // The box takes the keyboard focus once it is mapped.
+  CHECK(vt::test::WaitForFocus(d, box));
   if (box.found) user(box);
   handler.join();
   return run;
@@ -129,9 +121,7 @@ void Round(Display* d, const std::string& suffix) {
     alert.AppendArea(u"Sending the mail...", 3000);
     alert.SelectArea(1);
     alert.MoveTo(500);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!alert_seen && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vt::test::WaitUntil([&] { return alert_seen.load(); }, 15000);
     alert.Dismiss();
   };
   BoxRun first = RunBox(d, presenter, *failure.e, [&](const WindowGeometry& box) {
@@ -140,10 +130,13 @@ void Round(Display* d, const std::string& suffix) {
     vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
     vt::test::SaveCrashScreenshot(d, "box_client" + suffix + ".png");
     vt::test::PressKey(d, XK_Return);
-    const WindowGeometry alert = vt::test::WaitForNamedWindow(d, kProgressTitle, 150);
-    CHECK(alert.found);
+    // The alert comes up at the bottom right (it may be mapped before it is moved there).
+    WindowGeometry alert;
+    CHECK(vt::test::WaitUntil([&] {
+      alert = vt::test::FindNamedWindow(d, DefaultRootWindow(d), kProgressTitle);
+      return alert.width > 150 && alert.x + alert.width >= 1000 && alert.y + alert.height >= 700;
+    }));
     if (alert.found) {
-      CHECK(alert.x + alert.width >= 1000 && alert.y + alert.height >= 700);  // bottom-right
       // The bar shows 625 of 1000 (areas of 1000 and 3000, half of the second done), after two
       // updates in a row: blue up to there, light after it, once painted.
       const int bar_y = alert.y + alert.height - 23;
@@ -153,15 +146,12 @@ void Round(Display* d, const std::string& suffix) {
         return blue(vt::test::ScreenPixel(d, bar_left + bar_width * 55 / 100, bar_y)) &&
                !blue(vt::test::ScreenPixel(d, bar_left + bar_width * 70 / 100, bar_y));
       };
-      bool shown = shows();
-      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-           !shown && std::chrono::steady_clock::now() < end; shown = shows())
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      CHECK(shown);
+      CHECK(vt::test::WaitUntil(shows));
       vt::test::SaveCrashScreenshot(d, "box_client_progress" + suffix + ".png");
     }
     alert_seen = true;
-    CHECK(WaitGone(d, kProgressTitle));
+    CHECK(vt::test::WaitForNoNamedWindow(d, kProgressTitle));
+    CHECK(vt::test::WaitForFocus(d, box));
     // From Send to Show, which opens the full box with the report.
     vt::test::PressKey(d, XK_Tab);
     vt::test::PressKey(d, XK_Return);
@@ -169,23 +159,27 @@ void Round(Display* d, const std::string& suffix) {
     CHECK(details.found);
     vt::test::MovePointer(d, details.x + details.width / 2, details.y + 12);
     // The focus is on Send once the box is active, with or without a window manager.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    CHECK(vt::test::WaitForFocus(d, details));
     // From Send past Continue, Restart and Close to the tabs; Right selects the call stack.
     for (int i = 0; i < 4; ++i) vt::test::PressKey(d, XK_Tab);
     vt::test::PressKey(d, XK_Right);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the view is built and painted
     if (details.found) {
       // The call stack's three rows stand below the tabs, and the view is empty under them
-      // (the general tab's header fields would fill it).
-      CHECK(vt::test::ShowsDark(d, details.x + 20, details.y + box.height + 60,
-                                details.width - 40, 60, 100));
-      CHECK(vt::test::DarkPixels(d, details.x + 20, details.y + box.height + 220, details.width - 40, 150) < 20);
+      // (the general tab's header fields would fill it), once the view is built and painted.
+      const int left = details.x + 20, width = details.width - 40;
+      const int rows = details.y + box.height + 60, under = details.y + box.height + 220;
+      CHECK(vt::test::WaitUntil([&] {
+        const int below = vt::test::DarkPixels(d, left, under, width, 150);
+        return vt::test::DarkPixels(d, left, rows, width, 60) > 100 && below >= 0 && below < 20;
+      }));
     }
     vt::test::SaveCrashScreenshot(d, "box_client_callstack" + suffix + ".png");
     vt::test::PressKey(d, XK_Escape);
   }, send);
   CHECK(first.end == BoxEnd::kContinue);
   CHECK(first.choices == std::vector<std::string>{"send"});
+  // Gone before the next box comes, which would otherwise be taken for it.
+  CHECK(vt::test::WaitForNoNamedWindow(d, kTitle));
 
   // Restart and Close, reached with Tab from Send (Save and Print are hidden).
   const struct {
@@ -195,15 +189,13 @@ void Round(Display* d, const std::string& suffix) {
   for (const auto& ender : enders) {
     Failure again;
     BoxRun run = RunBox(d, presenter, *again.e, [&](const WindowGeometry&) {
-      // The box takes the keyboard focus once it is mapped.
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
       for (int i = 0; i < ender.tabs; ++i) vt::test::PressKey(d, XK_Tab);
       vt::test::PressKey(d, XK_Return);
     });
     CHECK(run.end == ender.end);
     if (run.end != ender.end) std::fprintf(stderr, "the box ended as %d\n", static_cast<int>(run.end));
     CHECK(run.choices.empty());
-    CHECK(WaitGone(d, kTitle));
+    CHECK(vt::test::WaitForNoNamedWindow(d, kTitle));
   }
 }
 

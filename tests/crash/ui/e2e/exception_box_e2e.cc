@@ -62,9 +62,11 @@ void PointAt(Display* d, const Geometry& g) { vt::test::MovePointer(d, g.x + g.w
 
 // The reporter's screenshot of the screen with the box on it, the pointer drawn in on black.
 void CheckScreenshot(Display* d, const Geometry& box) {
-  XTestFakeMotionEvent(d, -1, 100, 100, CurrentTime);
-  XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  vt::test::MovePointer(d, 100, 100);
+  // The box is drawn before it is taken.
+  CHECK(vt::test::WaitUntil([&] {
+    return vt::test::ScreenPixel(d, box.x + box.width / 2, box.y + box.height / 2) != 0;
+  }));
   vt::crash::INVBitmap shot = vt::crash::CaptureScreen(false);
   CHECK(shot != nullptr);
   if (!shot) return;
@@ -102,12 +104,14 @@ void Round(Display* d, const std::string& suffix) {
   if (suffix.empty()) CheckScreenshot(d, g);
   PointAt(d, g);
   vt::test::SaveCrashScreenshot(d, "exception_box" + suffix + ".png");
+  CHECK(vt::test::WaitForFocus(d, g));
   Key(d, XK_Tab);
   Key(d, XK_Return);
   CHECK(Expect(*client, "show").kind == Event::Kind::kChoice);
   const Geometry details = WaitForBox(d, g.height + 300);
   CHECK(details.found);
   PointAt(d, details);
+  CHECK(vt::test::WaitForFocus(d, details));
   // From Send past Continue, Restart and Close to the tabs; Right selects the call stack.
   for (int i = 0; i < 4; ++i) Key(d, XK_Tab);
   Key(d, XK_Right);
@@ -123,7 +127,6 @@ void Round(Display* d, const std::string& suffix) {
   const int second = client->Show("exception-box", counting);
   CHECK(second != 0);
   CHECK(WaitForBox(d).found);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   vt::test::SaveCrashScreenshot(d, "exception_box_countdown" + suffix + ".png");
   Event ended = Expect(*client, "close");
   CHECK(ended.kind == Event::Kind::kClosed && ended.dialog == second);

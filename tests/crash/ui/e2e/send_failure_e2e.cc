@@ -23,15 +23,6 @@ using namespace vt::crash;
 
 namespace {
 
-bool WaitGone(Display* d, const char* name) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    if (!vt::test::FindNamedWindow(d, DefaultRootWindow(d), name).found) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 void Round(Display* d) {
   vt::win::PresenterClient::Options options;
   options.executable = VT_PROGRAM;
@@ -62,10 +53,11 @@ void Round(Display* d) {
     CHECK(vt::test::ShowsDark(d, box.x + 45, box.y + 20, box.width - 50, 40, 40));
     vt::test::SaveCrashScreenshot(d, "send_failure.png");
     vt::test::MovePointer(d, box.x + box.width / 2, box.y + 12);
+    CHECK(vt::test::WaitForFocus(d, box));
     vt::test::PressKey(d, XK_Return);
   }
   if (send.joinable()) send.join();
-  CHECK(WaitGone(d, "Error"));
+  CHECK(vt::test::WaitForNoNamedWindow(d, "Error"));
 }
 
 }  // namespace

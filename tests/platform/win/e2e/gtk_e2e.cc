@@ -261,6 +261,7 @@ void Run(const std::string& display) {
   SetTimer(h, 9, 3000);
   auto t0 = Clock::now();
   std::thread worker([&] {
+    // Sent a moment later, so that the loop is asleep in its wait: the wake-up under test.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     CHECK(SendMessage(h, WM_APP, 7, 0) == 0);
   });

@@ -63,11 +63,10 @@ Event Expect(PresenterClient& client, const char* choice) {
 }
 
 // Saves the screen to $VT_PRESENTER_SCREENSHOTS/name, when that names a folder, once what
-// was asked of the dialog has had time to show.
+// was asked of the dialog is drawn.
 void Screenshot(Display* probe, const char* name) {
   const char* dir = std::getenv("VT_PRESENTER_SCREENSHOTS");
   if (!dir || !*dir) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   vt::test::SaveScreen(probe, (std::string(dir) + "/" + name).c_str());
 }
 

@@ -1,4 +1,4 @@
-#include "crash/core/thread_msg_handlers.h"
+#include "crash/ui/thread_msg_handlers.h"
 
 #include <algorithm>
 #include <mutex>
