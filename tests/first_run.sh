@@ -7,6 +7,12 @@ cd "$(dirname "$0")/.."
 
 log=$(mktemp)
 fifo=$(mktemp -u)
+# The program's own folders, so that a copy of it running elsewhere on the machine (which a
+# second start would only bring forward) and the user's settings change nothing here.
+home=$(mktemp -d)
+mkdir -m 0700 "$home/run"
+export VT_RUNTIME_DIR=$home/run XDG_RUNTIME_DIR=$home/run XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state \
+  XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
 mkfifo "$fifo"
 cleanup() {
   set +e
@@ -15,7 +21,7 @@ cleanup() {
     wait "$program" 2>/dev/null
   fi
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  rm -f "$fifo" "$log"
+  rm -rf "$fifo" "$log" "$home"
 }
 trap cleanup EXIT
 
