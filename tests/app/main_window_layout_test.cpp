@@ -178,5 +178,30 @@ TEST_F(MainWindowLayoutTest, AMaximisedWindowShowsNoShadowAndSquareCorners) {
   }
 }
 
+// The skin of the Search button and of the keyword box's search icon is one plain blue: their
+// faces show it pixel for pixel, across the tiled middle of the Search button too, at the
+// window's first size and wider.
+TEST_F(MainWindowLayoutTest, TheSearchButtonsShowTheirSkinsPlainBlue) {
+  constexpr uint32_t kFace = 0xFF2F6FEB;  // opaque (47, 111, 235)
+  struct Span {
+    int left, right, y;  // right exclusive; left and right move with the window's width
+    bool anchored_right;
+  };
+  const Span spans[] = {
+      {18, 42, 52, false},   // the icon button, above its magnifier
+      {708, 802, 52, true},  // the Search button above its caption, inside its rounded ends
+      {708, 802, 75, true},  // and below it
+  };
+  for (bool maximized : {false, true}) {
+    if (maximized) w_->VellDirectForm1->MaximizeAction();
+    const int dx = Bounds().Width() - 821;
+    for (const Span& s : spans) {
+      const int shift = s.anchored_right ? dx : 0;
+      for (int x = s.left + shift; x < s.right + shift; ++x)
+        ASSERT_EQ(Pushed(x, s.y), kFace) << x << "," << s.y << (maximized ? " maximised" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt::app

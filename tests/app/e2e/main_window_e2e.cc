@@ -117,6 +117,32 @@ void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
                                     [](int n) { return n >= 0 && n < 20; }) < 20);
 }
 
+// How many pixels of the screen row y, from x = left up to right, are not `face` (0xRRGGBB).
+int OffFacePixels(Display* x, int left, int right, int y, uint32_t face) {
+  int off = 0;
+  for (int i = left; i < right; ++i) off += vt::test::ScreenPixel(x, i, y) != face;
+  return off;
+}
+
+// The Search button and the keyword box's search icon show their skin's plain blue on the X
+// screen, pixel for pixel, as the window pushed it (a window redrawn late is waited for).
+void CheckButtonFaces(Display* x, int left, int top) {
+  struct Span {
+    int from, to, y;  // window coordinates, `to` exclusive
+  };
+  for (Span s : {Span{18, 42, 52}, Span{708, 802, 52}, Span{708, 802, 75}}) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int off = OffFacePixels(x, left + s.from, left + s.to, top + s.y, 0x2F6FEB);
+    while (off != 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      off = OffFacePixels(x, left + s.from, left + s.to, top + s.y, 0x2F6FEB);
+    }
+    CHECK(off == 0);
+    if (off != 0)
+      std::fprintf(stderr, "row %d from %d: %d pixels off the face\n", s.y, s.from, off);
+  }
+}
+
 void Test(Display* x, const vt::test::TempDir& dir) {
   CHECK(MakeDisk(dir));
   std::string program = InstallProgram(dir, VT_PROGRAM, VT_LANGUAGES);
@@ -140,6 +166,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   CHECK(ReadFile(log).find("search finished: 4 found") != std::string::npos);
   // The window stands centred on the 1024 x 700 screen, 821 x 526 with an 8-pixel shadow.
   const int left = (1024 - 821) / 2, top = (700 - 526) / 2;
+  CheckButtonFaces(x, left, top);
   Click(x, left + 16 + 60, top + 86 + 12);  // the Name title: Z to A
   if (const char* path = std::getenv("VT_MAIN_SCREENSHOT")) vt::test::SaveScreen(x, path);
   // A right click on the last of the four rows opens the file menu at the pointer, over the
