@@ -184,8 +184,8 @@ TEST_F(MainWindowLayoutTest, AMaximisedWindowShowsNoShadowAndSquareCorners) {
 TEST_F(MainWindowLayoutTest, TheSearchButtonsShowTheirSkinsPlainBlue) {
   constexpr uint32_t kFace = 0xFF2F6FEB;  // opaque (47, 111, 235)
   struct Span {
-    int left, right, y;  // right exclusive; left and right move with the window's width
-    bool anchored_right;
+    int left, right, y;   // right exclusive
+    bool anchored_right;  // moves with the window's right edge
   };
   const Span spans[] = {
       {18, 42, 52, false},   // the icon button, above its magnifier
