@@ -14,19 +14,6 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit for one path
 
-std::deque<std::string> PartsOf(const std::string& path) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
 Fd OpenRoot(bool absolute) {
   return Fd(::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
@@ -52,9 +39,22 @@ std::string ReadLink(int dir, const std::string& name) {
 
 }  // namespace
 
+std::deque<std::string> PathParts(const std::string& path) {
+  std::deque<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
 Fd OpenFolderSafely(const std::string& path, bool create) {
   if (path.empty()) Fail(path, "no path");
-  std::deque<std::string> parts = PartsOf(path);
+  std::deque<std::string> parts = PathParts(path);
   Fd dir = OpenRoot(path[0] == '/');
   int links = 0;
   while (dir.get() >= 0 && !parts.empty()) {
@@ -71,7 +71,7 @@ Fd OpenFolderSafely(const std::string& path, bool create) {
       if (!OnlyOwnerWrites(dir.get())) Fail(path, "a symbolic link another user may control");
       std::string target = ReadLink(dir.get(), name);
       if (target.empty() || ++links > kMaxLinks) Fail(path, OsErrorText(ELOOP));
-      std::deque<std::string> more = PartsOf(target);
+      std::deque<std::string> more = PathParts(target);
       parts.insert(parts.begin(), more.begin(), more.end());
       if (target[0] == '/') dir = OpenRoot(true);
       continue;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <string>
 
 #include "base/fd.h"
@@ -21,6 +22,9 @@ Fd OpenFolderSafely(const std::string& path, bool create);
 // True when `st` describes a regular file that this process may rewrite without another user
 // having a say: it belongs to this process's user and others may not write it.
 bool IsOwnPrivateFile(const struct stat& st);
+
+// The names of `path` between its slashes, in order, without empty ones and ".".
+std::deque<std::string> PathParts(const std::string& path);
 
 // The folder part and the last part of `path` ("a/b" gives "a" and "b"; "b" gives "." and "b").
 std::string FolderOf(const std::string& path);

@@ -7,25 +7,13 @@
 #include <deque>
 
 #include "base/error.h"
+#include "base/safe_folder.h"
 
 namespace vt::shell {
 
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit for one path
-
-std::deque<std::string> PartsOf(const std::string& path) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
@@ -61,7 +49,7 @@ std::string ReadLink(const std::string& path) {
 
 std::string WhyNotRootOnly(const std::string& path) {
   if (path.empty() || path[0] != '/') return "the path " + path + " is not absolute";
-  std::deque<std::string> parts = PartsOf(path);
+  std::deque<std::string> parts = base::PathParts(path);
   std::string at = "/";
   struct stat folder_st;
   if (::lstat("/", &folder_st) != 0) return base::WithOsError("Cannot look at /", errno);
@@ -84,7 +72,7 @@ std::string WhyNotRootOnly(const std::string& path) {
     if (S_ISLNK(st.st_mode)) {
       std::string target = ReadLink(next);
       if (target.empty() || ++links > kMaxLinks) return base::WithOsError(next, ELOOP);
-      std::deque<std::string> more = PartsOf(target);
+      std::deque<std::string> more = base::PathParts(target);
       parts.insert(parts.begin(), more.begin(), more.end());
       if (target[0] == '/') {
         at = "/";

@@ -150,19 +150,8 @@ bool SendHello(int sock, uint32_t version) {
   hello.number = version;
   std::string bytes = EncodeRecord(hello);
   ucred self{::getpid(), ::getuid(), ::getgid()};
-  iovec io{bytes.data(), bytes.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_CREDENTIALS;
-  c->cmsg_len = CMSG_LEN(sizeof(ucred));
-  std::memcpy(CMSG_DATA(c), &self, sizeof self);
-  return ::sendmsg(sock, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  return base::SendWithControl(sock, bytes.data(), bytes.size(), SCM_CREDENTIALS, &self,
+                               sizeof self, MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
 ReceiveStatus ReceiveRecord(int sock, HelperRecord& record, base::Fd& fd, ucred* sender) {
