@@ -41,6 +41,7 @@
 #include "base/temp_dir.h"
 #include "support/checks.h"
 #include "support/http_test_server.h"
+#include "support/private_desktop.h"
 #include "support/program_process.h"
 // X11 last: its macros (KeyPress...) would break the headers above.
 #include <X11/Xutil.h>
@@ -59,7 +60,8 @@ using vt::test::WaitUntil;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+using vt::test::kNobody;
+using vt::test::ProcessesOf;
 
 // The home page: a light blue page with a dark heading, so that it shows in the client area.
 constexpr char kPage[] = R"html(<!DOCTYPE html>
@@ -107,98 +109,6 @@ Place PlaceOf(Display* x, Window w) {
   p.height = a.height;
   p.viewable = a.map_state == IsViewable;
   return p;
-}
-
-// The processes below this one (it is their subreaper, so the helper, started through a double
-// fork, stays below it) that run `name`, and every process below those.
-std::vector<pid_t> ProcessesOf(const std::string& name) {
-  std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
-  std::vector<std::pair<pid_t, std::string>> names;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string id = entry.path().filename();
-    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    parents.emplace_back(std::stoi(id), parent);
-    names.emplace_back(std::stoi(id), line.substr(open + 1, close - open - 1));
-  }
-  std::vector<pid_t> below = {::getpid()};
-  for (size_t i = 0; i < below.size(); ++i) {
-    for (const auto& [pid, parent] : parents) {
-      if (parent == below[i]) below.push_back(pid);
-    }
-  }
-  std::vector<pid_t> out;
-  for (const auto& [pid, n] : names) {
-    if (n == name.substr(0, 15) && std::find(below.begin(), below.end(), pid) != below.end()) {
-      out.push_back(pid);
-    }
-  }
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (const auto& [pid, parent] : parents) {
-      if (parent == out[i]) out.push_back(pid);
-    }
-  }
-  return out;
-}
-
-// Network and mount namespaces of the test's own, with the loopback interface up and the
-// feedback server's name on it. False (with the reason) where the system does not allow it.
-bool PrivateNetwork(const vt::test::TempDir& dir) {
-  if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
-    std::printf("skipped: no namespaces of our own: %s\n", std::strerror(errno));
-    return false;
-  }
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  dir.Write("hosts", "127.0.0.1 localhost feedback.velltarvik.invalid\n");
-  ::chmod(dir.Path("hosts").c_str(), 0644);
-  if (::mount(dir.Path("hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
-    std::printf("skipped: no private /etc/hosts: %s\n", std::strerror(errno));
-    return false;
-  }
-  // The desktop user, nobody, gets a home and a runtime folder of the test's: a private
-  // /etc/passwd names the home, a private /run/user holds the runtime folder.
-  std::ifstream in("/etc/passwd");
-  std::string passwd;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("nobody:", 0) == 0) {
-      line = "nobody:x:65534:65534:nobody:" + dir.Path("home") + ":/usr/sbin/nologin";
-    }
-    passwd += line + "\n";
-  }
-  dir.Write("passwd", passwd);
-  ::chmod(dir.Path("passwd").c_str(), 0644);
-  ::chmod(dir.Path().c_str(), 0755);
-  fs::create_directories(dir.Path("home"));
-  if (::chown(dir.Path("home").c_str(), kNobody, kNobody) != 0 ||
-      ::mount(dir.Path("passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
-      ::mount("tmpfs", "/run/user", "tmpfs", 0, "mode=0755") != 0 ||
-      ::mkdir("/run/user/65534", 0700) != 0 || ::chown("/run/user/65534", kNobody, kNobody) != 0) {
-    std::printf("skipped: no private desktop user: %s\n", std::strerror(errno));
-    return false;
-  }
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ifreq request{};
-  std::strcpy(request.ifr_name, "lo");
-  bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
-            (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
-  // Resolvers that ask only for the address families the system has (AI_ADDRCONFIG) count no
-  // loopback address: a second address on the interface makes IPv4 present.
-  ifreq alias{};
-  std::strcpy(alias.ifr_name, "lo:1");
-  auto* address = reinterpret_cast<sockaddr_in*>(&alias.ifr_addr);
-  address->sin_family = AF_INET;
-  address->sin_addr.s_addr = htonl(0x0AFD0001);  // 10.253.0.1
-  up = up && ::ioctl(fd, SIOCSIFADDR, &alias) == 0;
-  if (fd >= 0) ::close(fd);
-  return up;
 }
 
 void Test(Display* x, const vt::test::TempDir& dir) {
@@ -320,7 +230,7 @@ int main() {
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   vt::test::TempDir dir;
-  if (!PrivateNetwork(dir)) return 0;
+  if (!vt::test::PrivateNetwork(dir, "feedback.velltarvik.invalid")) return 0;
   XInitThreads();
   vt::test::Xvfb xvfb;
   if (!xvfb.Start("1024x700x24")) {
