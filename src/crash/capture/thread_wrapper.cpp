@@ -23,12 +23,13 @@ std::u16string ClassName(const std::type_info* type) {
   return text;
 }
 
-void Register(const base::ThreadStartInfo& info) {
+void Register(const base::ThreadStartInfo& info, const void* wrapper_frame) {
   ThreadNameUpdate update;
   if (!info.name.empty()) update.name = base::FromUtf8(info.name);
   if (info.type) update.class_name = ClassName(info.type);
   if (info.creating_thread) update.creating_thread = info.creating_thread;
   if (info.creation_address) update.creation_address = info.creation_address;
+  update.stack_start = reinterpret_cast<uint64_t>(wrapper_frame);
   SetThreadNameEntry(CurrentThreadId(), update);
 }
 
@@ -40,7 +41,7 @@ void ExecuteFailed(base::TThread*) {
 
 void RunWrappedThread(const base::ThreadStartInfo& info, const std::function<void()>& routine) {
   EnsureAlternateStack();
-  Register(info);
+  Register(info, __builtin_frame_address(0));
   try {
     routine();
   } catch (...) {

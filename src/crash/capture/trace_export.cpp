@@ -111,6 +111,7 @@ class TraceThreadName {
       update.class_name = before_->class_name;
       update.creating_thread = before_->creating_thread;
       update.creation_address = before_->creation_address;
+      update.stack_start = before_->stack_start;
     }
     SetThreadNameEntry(id_, update);
   }

@@ -34,6 +34,7 @@ std::vector<ThreadInfo> ProcessThreads::Threads() {
     if (const auto entry = FindThreadNameEntry(id)) {
       info.creator_id = entry->creating_thread;
       info.creation_address = entry->creation_address;
+      info.stack_start = entry->stack_start;
     }
     threads.push_back(info);
   }
@@ -92,15 +93,18 @@ StackResult ProcessThreads::WalkWithWalker(const StackRequest& request,
     input.exceptionAddress = request.has_location ? request.location : request.context->rip;
     input.exceptionAddressKnown = true;
     input.threadStart = request.creation_address;
+    input.stackStart = request.stack_start;
     input.cancel = &cancel;
     walked = BuildStackTrace(image, symbols, options, input);
   } else if (request.thread_id == CurrentThreadId()) {
     StackWalkInput input;
     input.threadStart = request.creation_address;
+    input.stackStart = request.stack_start;
     input.cancel = &cancel;
     walked = BuildStackTrace(image, symbols, options, input);
   } else {
-    const ThreadSnapshot snapshot = SnapshotThread(image, pid_t(request.thread_id));
+    const ThreadSnapshot snapshot =
+        SnapshotThread(image, pid_t(request.thread_id), 100, request.stack_start);
     walked = WalkThreadSnapshot(image, symbols, options, snapshot, &cancel, nullptr,
                                 request.creation_address);
   }

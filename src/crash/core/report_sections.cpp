@@ -72,6 +72,7 @@ struct EntryMaker {
       e.readable = source.CanRead(id);
       e.creator_id = info.creator_id;
       e.creation_address = info.creation_address;
+      e.stack_start = info.stack_start;
       out.sections.emplace_back(e.title, Placeholder(plan, source, e));
       out.threads.push_back(std::move(e));
     } catch (...) {
@@ -142,6 +143,7 @@ StackResult WalkEntry(ThreadSource& source, const ThreadEntry& e,
   request.context = e.context;
   request.prepared_stack = e.prepared_stack;
   request.creation_address = e.creation_address;
+  request.stack_start = e.stack_start;
   return source.Walk(request, abort);
 }
 

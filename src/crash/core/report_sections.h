@@ -22,6 +22,7 @@ struct ThreadInfo {
   uint32_t id = 0;
   uint32_t creator_id = 0;
   uint64_t creation_address = 0;
+  uint64_t stack_start = 0;  // the thread wrapper's frame; 0 = unknown
   bool suspended = false;
   int priority = 0;
 };
@@ -40,6 +41,7 @@ struct StackRequest {
   std::string prepared_stack;  // when not empty, walked in place of the thread's stack
   std::optional<CpuContext> context;  // the stored one for the crashed thread and inner levels
   uint64_t creation_address = 0;
+  uint64_t stack_start = 0;  // the thread wrapper's frame; 0 = unknown
 };
 
 struct StackResult {
@@ -100,6 +102,7 @@ struct ThreadEntry {
   bool readable = false;
   uint32_t creator_id = 0;
   uint64_t creation_address = 0;
+  uint64_t stack_start = 0;  // the thread wrapper's frame; 0 = unknown
 };
 
 struct CompletedThread {

@@ -46,7 +46,8 @@ bool IsReturnAddressCandidate(const MemoryImage& image, uint64_t v) {
 }
 
 std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t framePointer,
-                                          uint64_t top, uint64_t bottom, uint64_t stop) {
+                                          uint64_t top, uint64_t bottom, uint64_t stop,
+                                          uint64_t chainOnlyFrom) {
   std::vector<RawStackEntry> entries;
   unsigned word = image.WordSize();
   if (top <= bottom || top - bottom < word) return entries;
@@ -55,13 +56,23 @@ std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t fra
     std::set<uint64_t> found = FoundChainSlots(image, top, bottom);
     chain.insert(found.begin(), found.end());
   }
+  // A start recorded on another stack (a handler running on its alternate stack) says nothing.
+  if (chainOnlyFrom <= bottom || chainOnlyFrom >= top) chainOnlyFrom = 0;
+  if (chainOnlyFrom) {
+    // Beyond the wrapper the chain is the one its own frame begins: one found in the stack
+    // there may be the links that an earlier call left.
+    chain.erase(chain.lower_bound(chainOnlyFrom), chain.end());
+    const std::set<uint64_t> outer = ChainSlots(image, chainOnlyFrom, top, bottom);
+    chain.insert(outer.begin(), outer.end());
+  }
   uint64_t slot = (top - word) & ~uint64_t(word - 1);
   for (; slot >= bottom && slot + word <= top; slot -= word) {
     uint64_t value = 0;
     if (!image.ReadWord(slot, &value)) break;
     if (stop && value == stop) break;
-    if (IsReturnAddressCandidate(image, value)) {
-      bool inChain = chain.count(slot) != 0;
+    const bool inChain = chain.count(slot) != 0;
+    const bool chainOnly = chainOnlyFrom != 0 && slot >= chainOnlyFrom;
+    if ((inChain || !chainOnly) && IsReturnAddressCandidate(image, value)) {
       entries.push_back({inChain, value});
       if (inChain) slot -= word;  // the saved frame pointer below it
     }
@@ -98,8 +109,10 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
 }
 
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
-                              uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop) {
-  std::vector<RawStackEntry> entries = ScanStackRange(image, framePointer, top, bottom, stop);
+                              uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop,
+                              uint64_t chainOnlyFrom) {
+  std::vector<RawStackEntry> entries =
+      ScanStackRange(image, framePointer, top, bottom, stop, chainOnlyFrom);
   if (includeTop) entries.push_back({true, topValue});
   return EncodeRawStack(entries, image.WordSize());
 }

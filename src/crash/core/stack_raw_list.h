@@ -28,10 +28,12 @@ bool IsReturnAddressCandidate(const MemoryImage& image, uint64_t v);
 bool FindCallEndingAt(const MemoryImage& image, uint64_t v, uint64_t lowest,
                       DecodedInstruction* call);
 
-// Scans [bottom, top) from the top down. A value equal to `stop` ends the scan. `progress` gets
-// each slot scanned, when given.
+// Scans [bottom, top) from the top down. A value equal to `stop` ends the scan. From
+// `chainOnlyFrom` up (0 = nowhere) only the frame chain's slots count: there lies the start of a
+// thread that its wrapper began, whose leftovers are no calls of the thread.
 std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t framePointer,
-                                          uint64_t top, uint64_t bottom, uint64_t stop);
+                                          uint64_t top, uint64_t bottom, uint64_t stop,
+                                          uint64_t chainOnlyFrom = 0);
 
 std::string EncodeRawStack(const std::vector<RawStackEntry>& entries, unsigned wordSize);
 // False (and no entries) unless the count matches the length exactly.
@@ -40,6 +42,7 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
 // The prepared list of a stack range; with includeTop, `topValue` closes it as the innermost
 // entry. Empty when the range cannot be read.
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
-                              uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop);
+                              uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop,
+                              uint64_t chainOnlyFrom = 0);
 
 }  // namespace vt::crash

@@ -35,6 +35,7 @@ struct StackWalkInput {
   uint64_t exceptionAddress = 0;
   bool exceptionAddressKnown = false;  // else 0 means the caller's caller
   uint64_t threadStart = 0;            // 0 = none
+  uint64_t stackStart = 0;  // the thread wrapper's frame: above it only the frame chain counts
   std::string rawStack;                // the prepared list; empty = scan the range
   const std::atomic<uint8_t>* cancel = nullptr;
   WalkProgress* progress = nullptr;

@@ -123,6 +123,7 @@ void SetThreadNameEntry(uint32_t thread_id, const ThreadNameUpdate& update) {
   if (update.creation_address) entry.creation_address = *update.creation_address;
   if (update.creating_thread) entry.creating_thread = *update.creating_thread;
   if (update.class_name) entry.class_name = *update.class_name;
+  if (update.stack_start) entry.stack_start = *update.stack_start;
   if (update.name || update.creating_thread) {
     entry.start_ticks = TaskStartTicks(thread_id);
     if (entry.start_ticks != 0) r.entries.insert(r.entries.begin(), entry);

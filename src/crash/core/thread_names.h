@@ -19,6 +19,7 @@ struct ThreadNameUpdate {
   std::optional<uint64_t> creation_address;
   std::optional<uint32_t> creating_thread;
   std::optional<std::u16string> class_name;
+  std::optional<uint64_t> stack_start;
 };
 
 // Removes the thread's entry and, when a name or a creating thread results, adds the merged
@@ -51,6 +52,8 @@ struct ThreadNameEntry {
   uint32_t creating_thread = 0;
   uint64_t creation_address = 0;
   uint64_t start_ticks = 0;  // the task's start time: a reused id is another thread
+  // The thread wrapper's frame: what lies above it is the thread's start, not its own calls.
+  uint64_t stack_start = 0;
 };
 std::optional<ThreadNameEntry> FindThreadNameEntry(uint32_t thread_id);
 // The same without waiting for the registry longer than `wait` (a thread that failed while it

@@ -137,7 +137,8 @@ std::vector<pid_t> ProcessThreadIds() {
   return ids;
 }
 
-ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int timeoutMs) {
+ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int timeoutMs,
+                              uint64_t stackStart) {
   ThreadSnapshot snapshot;
   snapshot.threadId = threadId;
   if (threadId == pid_t(syscall(SYS_gettid))) return snapshot;
@@ -166,7 +167,7 @@ ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int time
   if (snapshot.stackTop)
     snapshot.rawStack =
         StackRangeToTrace(image, snapshot.framePointer, snapshot.stackTop, snapshot.stackPointer,
-                          true, snapshot.instructionPointer, 0);
+                          true, snapshot.instructionPointer, 0, stackStart);
   g_request.state.store(Make(generation, kReleased));
   FutexWake(&g_request.state);
   return snapshot;

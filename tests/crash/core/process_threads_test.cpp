@@ -168,9 +168,10 @@ __attribute__((noinline)) void OuterOfResidue(Parking& p) {
 }
 
 // A thread that waits in a library call it reaches through a pointer, started the way the
-// program starts its threads: a wrapper that registers it (leaving what its own calls left in the
-// stack) and runs the routine through a std::function. The call is one the sanitizers do not
-// wrap, so that the stack is the C library's in every build.
+// program starts its threads: a wrapper that registers it with its own frame as the thread's
+// start (leaving what its own calls left in the stack) and runs the routine through a
+// std::function. The call is one the sanitizers do not wrap, so that the stack is the C
+// library's in every build.
 int (*volatile g_wait_through)(pthread_cond_t*, pthread_mutex_t*) = &pthread_cond_wait;
 __attribute__((noinline)) void WaitsThroughAPointer(Parking& p) {
   pthread_mutex_lock(&p.plain_lock);
@@ -186,6 +187,7 @@ __attribute__((noinline)) void OuterOfWaiting(Parking& p) {
 __attribute__((noinline)) void WrapsLikeTheProgram(const std::function<void()>& routine) {
   ThreadNameUpdate update;
   update.name = u"qa reader";
+  update.stack_start = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
   SetThreadNameEntry(CurrentThreadId(), update);
   (void)ThreadDisplayName(CurrentThreadId(), true);
   routine();
@@ -193,15 +195,38 @@ __attribute__((noinline)) void WrapsLikeTheProgram(const std::function<void()>& 
   asm volatile("");
 }
 
+// The C library's side of a thread start keeps no frame pointer, and what lies in its frame
+// beyond the wrapper's start is no call of the thread: here, return addresses that an earlier
+// call through a pointer left, which could have called anything.
+__attribute__((noinline)) uint64_t ItsReturnAddress() {
+  return reinterpret_cast<uint64_t>(__builtin_return_address(0));
+}
+uint64_t (*volatile g_its_return_address)() = &ItsReturnAddress;
+__attribute__((noinline)) uint64_t CallsThroughAPointer() {
+  const uint64_t address = g_its_return_address();
+  asm volatile("");
+  return address;
+}
+__attribute__((noinline, optimize("omit-frame-pointer"))) void* StartsLikeTheCLibrary(
+    void* routine) {
+  volatile uint64_t left[4];
+  for (volatile uint64_t& word : left) word = CallsThroughAPointer();
+  WrapsLikeTheProgram(*static_cast<const std::function<void()>*>(routine));
+  asm volatile("" ::"r"(left) : "memory");
+  return nullptr;
+}
+
 struct ParkedCase {
   void (*outer)(Parking&);
   std::vector<std::string> functions;  // of those above, innermost first
-  bool wrapped = false;                // started through WrapsLikeTheProgram
+  bool wrapped = false;                // started through StartsLikeTheCLibrary, without std::thread
 };
 const ParkedCase kParkedCases[] = {
     {OuterOfParking, {"ParkHere", "CallsParkHere", "OuterOfParking"}},
     {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue"}},
-    {OuterOfWaiting, {"WaitsThroughAPointer", "OuterOfWaiting", "WrapsLikeTheProgram"}, true},
+    {OuterOfWaiting,
+     {"WaitsThroughAPointer", "OuterOfWaiting", "WrapsLikeTheProgram", "StartsLikeTheCLibrary"},
+     true},
 };
 
 bool Sleeping(uint32_t id) {
@@ -214,10 +239,19 @@ bool Sleeping(uint32_t id) {
 // The functions of this test that a stack may show, by the names the symbol data gives them;
 // empty for any other (the thread's start, and what a build without inlining adds around it).
 std::string KnownName(const std::string& function) {
-  static const char* const known[] = {
-      "ParkHere",       "CallsParkHere",       "LeavesAStaleFrame",   "OuterOfParking",
-      "LeavesResidue",  "ParksWithRoom",       "OuterOfResidue",      "WaitsThroughAPointer",
-      "OuterOfWaiting", "WrapsLikeTheProgram", "ParkedThreads::SetUp"};
+  static const char* const known[] = {"ParkHere",
+                                      "CallsParkHere",
+                                      "LeavesAStaleFrame",
+                                      "OuterOfParking",
+                                      "LeavesResidue",
+                                      "ParksWithRoom",
+                                      "OuterOfResidue",
+                                      "WaitsThroughAPointer",
+                                      "OuterOfWaiting",
+                                      "WrapsLikeTheProgram",
+                                      "CallsThroughAPointer",
+                                      "StartsLikeTheCLibrary",
+                                      "ParkedThreads::SetUp"};
   for (const char* name : known)
     if (function.starts_with(std::string("vt::crash::(anonymous namespace)::") + name + "("))
       return name;
@@ -280,6 +314,7 @@ class ParkedThreads : public ::testing::Test {
  protected:
   void SetUp() override {
     ids_.resize(std::size(kParkedCases));
+    routines_.resize(std::size(kParkedCases));
     for (size_t i = 0; i < ids_.size(); ++i) start_ = Start(i);
     while (parking_.parked.load() < ids_.size()) std::this_thread::yield();
     for (uint32_t id : ids_)
@@ -296,16 +331,21 @@ class ParkedThreads : public ::testing::Test {
     pthread_cond_broadcast(&parking_.plain_changed);
     pthread_mutex_unlock(&parking_.plain_lock);
     for (std::thread& t : threads_) t.join();
+    for (pthread_t t : plain_threads_) pthread_join(t, nullptr);
   }
   // Starts the i-th thread; answers where it was started from, as the thread wrapper does.
   __attribute__((noinline)) uint64_t Start(size_t i) {
-    threads_.emplace_back([this, i] {
+    routines_[i] = [this, i] {
       ids_[i] = CurrentThreadId();
-      if (kParkedCases[i].wrapped)
-        WrapsLikeTheProgram([this, i] { kParkedCases[i].outer(parking_); });
-      else
-        kParkedCases[i].outer(parking_);
-    });
+      kParkedCases[i].outer(parking_);
+    };
+    if (kParkedCases[i].wrapped) {
+      pthread_t thread;
+      EXPECT_EQ(pthread_create(&thread, nullptr, StartsLikeTheCLibrary, &routines_[i]), 0);
+      plain_threads_.push_back(thread);
+    } else {
+      threads_.emplace_back(routines_[i]);
+    }
     return reinterpret_cast<uint64_t>(__builtin_return_address(0));
   }
   // The report's stack of the i-th thread: its functions of this program, innermost first.
@@ -315,6 +355,8 @@ class ParkedThreads : public ::testing::Test {
     StackRequest request;
     request.thread_id = ids_[i];
     request.creation_address = creation_address;
+    for (const ThreadInfo& info : source.Threads())
+      if (info.id == ids_[i]) request.stack_start = info.stack_start;
     const StackResult result = source.Walk(request, cancel);
     std::vector<std::string> names;
     for (const StackItem& item : result.items)
@@ -325,7 +367,9 @@ class ParkedThreads : public ::testing::Test {
   Parking parking_;
   uint64_t start_ = 0;
   std::vector<uint32_t> ids_;
+  std::vector<std::function<void()>> routines_;
   std::vector<std::thread> threads_;
+  std::vector<pthread_t> plain_threads_;
 };
 
 std::vector<std::string> KnownNames(const std::vector<std::string>& functions) {
