@@ -231,7 +231,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     gtk_window_set_title(win, info.title.c_str());
     gtk_window_set_decorated(win, FALSE);
     gtk_widget_set_app_paintable(w, TRUE);
-    gtk_widget_set_visual(w, VisualFor(w));
+    gtk_widget_set_visual(w, VisualFor(w, info));
     gtk_window_set_resizable(win, TRUE);
     gtk_widget_set_size_request(w, 1, 1);
     if (info.owner) {
@@ -653,20 +653,21 @@ class GtkBackend : public Backend, public base::WakeUp {
     return TRUE;
   }
 
-  // Windows with an alpha channel only where a compositor blends them. Without one the X server
-  // composites such windows itself, and where a shaped one reaches past another of them it left
-  // black in what the shape cuts away: a menu's shadow showed as a black band over the main
-  // window, whatever that window drew.
-  GdkVisual* VisualFor(GtkWidget* w) const {
+  // Owned windows (menus, drop-downs, hints, message boxes) have an alpha channel only where a
+  // compositor blends them. Without one the X server composites such windows itself, and where
+  // a shaped one reaches past its owner it left black in what the shape cuts away: a menu's
+  // shadow showed as a black band over the main window. Windows of their own keep it: the
+  // helper's embedded page shows in part only in a window without one.
+  GdkVisual* VisualFor(GtkWidget* w, const NativeWindowInfo& info) const {
     GdkScreen* screen = gtk_widget_get_screen(w);
-    GdkVisual* rgba = composited_ ? gdk_screen_get_rgba_visual(screen) : nullptr;
+    GdkVisual* rgba = composited_ || !info.owner ? gdk_screen_get_rgba_visual(screen) : nullptr;
     return rgba ? rgba : gdk_screen_get_system_visual(screen);
   }
 
   // The visual is fixed once the native window exists: one that no longer fits the screen is
   // made again, shown where it stood if it was shown.
   void MatchVisual(Native& n) {
-    GdkVisual* want = VisualFor(n.widget);
+    GdkVisual* want = VisualFor(n.widget, n.info);
     if (gtk_widget_get_visual(n.widget) == want) return;
     GtkWindow* win = GTK_WINDOW(n.widget);
     const bool shown = gtk_widget_get_visible(n.widget);
