@@ -97,11 +97,53 @@ void Click(Display* x, int px, int py, int button = 1) {
   XFlush(x);
 }
 
+// The topmost window on the screen at (px, py), where nothing manages windows.
+vt::test::WindowGeometry TopWindowAt(Display* x, int px, int py) {
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  vt::test::WindowGeometry g;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n)) return g;
+  for (unsigned i = n; i-- > 0 && !g.found;) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(x, kids[i], &a) && a.map_state == IsViewable && px >= a.x &&
+        px < a.x + a.width && py >= a.y && py < a.y + a.height)
+      g = vt::test::WindowGeometry{true, a.x, a.y, a.width, a.height, kids[i]};
+  }
+  if (kids) XFree(kids);
+  return g;
+}
+
+bool Darker(uint32_t px, uint32_t than) {
+  return px != than && (px & 0xFF) <= (than & 0xFF) && (px >> 8 & 0xFF) <= (than >> 8 & 0xFF) &&
+         (px >> 16) <= (than >> 16);
+}
+
+// The band that a menu's soft shadow takes around its box (the skin's 8 pixels), across the
+// middle of the menu window's left and right sides, against the window beneath just outside
+// it. Without a compositor the shadow is cut away: the window beneath shows there in its own
+// colour, neither black nor stale pixels. With one the shadow darkens it next to the box.
+bool MarginShowsBeneath(Display* x, const vt::test::WindowGeometry& menu, bool composited) {
+  constexpr int kShadow = 8;
+  struct Side {
+    int x, dx;  // the outermost column of the band, and the step towards the box
+  };
+  const int y = menu.y + menu.height / 2;
+  for (Side s : {Side{menu.x, 1}, Side{menu.x + menu.width - 1, -1}}) {
+    const uint32_t beneath = vt::test::ScreenPixel(x, s.x - s.dx, y);
+    for (int d = 0; d < kShadow; ++d) {
+      const uint32_t seen = vt::test::ScreenPixel(x, s.x + d * s.dx, y);
+      if (composited ? d == kShadow - 1 && !Darker(seen, beneath) : seen != beneath) return false;
+    }
+  }
+  return true;
+}
+
 // How many pixels of the screen rectangle are dark, as text is.
 // A menu opened over the window shows its item texts on screen where the window's list has
-// none: it stands above the window. A click on the list's empty part closes it again.
+// none: it stands above the window. A click on the list's empty part closes it again. With
+// `margins`, the menu's shadow band is checked too (over the list's empty part).
 void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
-                    const char* screenshot) {
+                    const char* screenshot, bool margins = false) {
   const int before = DarkPixels(x, area[0], area[1], area[2], area[3]);
   Click(x, px, py, button);
   const int shown = vt::test::WaitForDarkPixels(x, area[0], area[1], area[2], area[3],
@@ -110,6 +152,24 @@ void CheckMenuOnTop(Display* x, int px, int py, int button, const int area[4],
   CHECK(shown > 200);
   if (shown <= 200)
     std::fprintf(stderr, "menu texts: %d dark pixels (before: %d)\n", shown, before);
+  if (margins) {
+    const vt::test::WindowGeometry menu = TopWindowAt(x, area[0], area[1]);
+    const bool composited = std::getenv("VT_E2E_COMPOSITOR") != nullptr;
+    CHECK(menu.found && menu.width > 16 && menu.height > 16);
+    // Where nothing composites, the X server draws windows with an alpha channel itself, and
+    // around a shaped one it may leave black over another of them: none of ours has one then.
+    XWindowAttributes a{};
+    const bool attributes = menu.found && XGetWindowAttributes(x, menu.window, &a);
+    CHECK(attributes && (a.depth == 32) == composited);
+    const bool ok =
+        menu.found && vt::test::WaitUntil([&] { return MarginShowsBeneath(x, menu, composited); });
+    CHECK(ok);
+    if (!ok)
+      std::fprintf(stderr, "menu %dx%d+%d+%d: its shadow band shows %06x beside %06x\n", menu.width,
+                   menu.height, menu.x, menu.y,
+                   vt::test::ScreenPixel(x, menu.x, menu.y + menu.height / 2),
+                   vt::test::ScreenPixel(x, menu.x - 1, menu.y + menu.height / 2));
+  }
   if (screenshot) vt::test::SaveScreen(x, screenshot);
   const int left = (1024 - 821) / 2, top = (700 - 526) / 2;
   Click(x, left + 600, top + 470, 1);
@@ -169,6 +229,10 @@ void Test(Display* x, const vt::test::TempDir& dir) {
   CheckButtonFaces(x, left, top);
   Click(x, left + 16 + 60, top + 86 + 12);  // the Name title: Z to A
   if (const char* path = std::getenv("VT_MAIN_SCREENSHOT")) vt::test::SaveScreen(x, path);
+  // A right click low in the list's empty part opens the file menu hanging over the window's
+  // bottom edge; around its box the list shows, or the shadow darkens it with a compositor.
+  const int low_menu[4] = {left + 310, top + 276, 140, 150};
+  CheckMenuOnTop(x, left + 300, top + 263, 3, low_menu, nullptr, true);
   // A right click on the last of the four rows opens the file menu at the pointer, over the
   // list's empty part; the menu button (the caption's fourth from the right) opens the main
   // menu under it, over the empty part of the list's right columns.

@@ -231,8 +231,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     gtk_window_set_title(win, info.title.c_str());
     gtk_window_set_decorated(win, FALSE);
     gtk_widget_set_app_paintable(w, TRUE);
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(w)))
-      gtk_widget_set_visual(w, rgba);
+    gtk_widget_set_visual(w, VisualFor(w, info));
     gtk_window_set_resizable(win, TRUE);
     gtk_widget_set_size_request(w, 1, 1);
     if (info.owner) {
@@ -654,10 +653,53 @@ class GtkBackend : public Backend, public base::WakeUp {
     return TRUE;
   }
 
-  // A compositor started or stopped: the windows' shapes and pixels follow.
+  // Owned windows (menus, drop-downs, hints, message boxes) have an alpha channel only where a
+  // compositor blends them. Without one the X server composites such windows itself, and where
+  // a shaped one reaches past its owner it left black in what the shape cuts away: a menu's
+  // shadow showed as a black band over the main window. Windows of their own keep it: the
+  // helper's embedded page shows in part only in a window without one.
+  GdkVisual* VisualFor(GtkWidget* w, const NativeWindowInfo& info) const {
+    GdkScreen* screen = gtk_widget_get_screen(w);
+    GdkVisual* rgba = composited_ || !info.owner ? gdk_screen_get_rgba_visual(screen) : nullptr;
+    return rgba ? rgba : gdk_screen_get_system_visual(screen);
+  }
+
+  // The visual is fixed once the native window exists: one that no longer fits the screen is
+  // made again, shown where it stood if it was shown.
+  void MatchVisual(Native& n) {
+    GdkVisual* want = VisualFor(n.widget, n.info);
+    if (gtk_widget_get_visual(n.widget) == want) return;
+    GtkWindow* win = GTK_WINDOW(n.widget);
+    const bool shown = gtk_widget_get_visible(n.widget);
+    if (gtk_widget_get_realized(n.widget)) {
+      gint x = 0, y = 0, width = 0, height = 0;
+      gtk_window_get_position(win, &x, &y);
+      gtk_window_get_size(win, &width, &height);
+      if (grab_window_ == n.hwnd && grabbed_) {
+        gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
+        grabbed_ = false;
+      }
+      if (im_window_ == n.hwnd) SetImClient(nullptr);
+      n.focus_on_map = shown && gtk_window_is_active(win);
+      gtk_widget_hide(n.widget);
+      gtk_widget_unrealize(n.widget);
+      n.requested = RECT{x, y, x + width, y + height};
+      n.move_pending = true;
+    }
+    gtk_widget_set_visual(n.widget, want);
+    if (!shown) return;
+    gtk_window_set_focus_on_map(win, n.focus_on_map);
+    gtk_widget_show(n.widget);
+    gtk_window_move(win, n.requested.left, n.requested.top);
+    gtk_window_resize(win, std::max<LONG>(n.requested.Width(), 1),
+                      std::max<LONG>(n.requested.Height(), 1));
+  }
+
+  // A compositor started or stopped: the windows' visuals, shapes and pixels follow.
   static void OnCompositedChanged(GdkScreen* screen, GtkBackend* self) {
     self->composited_ = gdk_screen_is_composited(screen);
     for (auto& [h, n] : self->windows_) {
+      self->MatchVisual(*n);
       self->ApplyShape(*n);
       gtk_widget_queue_draw(n->widget);
     }
