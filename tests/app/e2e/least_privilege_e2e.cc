@@ -19,9 +19,11 @@
 // has a task folder of the program's.
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -474,6 +476,12 @@ void AWaylandSessionShowsTheWindow(const Scaffold& s, const std::string& program
   if (pid == 0) {
     FILE* f = std::freopen(dir.Path("weston.err").c_str(), "w", stderr);
     (void)f;
+    // Xwayland's socket file lies in a /tmp/.X11-unix of the session's own: a file there left
+    // by a server that was killed (root's, which the account may not remove) would make it give
+    // up. Clients reach it through its abstract socket, which the namespace does not hide.
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+      ::mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
     std::string vars[] = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime};
     char* envp[] = {vars[0].data(), vars[1].data(), vars[2].data(), nullptr};
     std::string log_arg = "--log=" + weston_log;
