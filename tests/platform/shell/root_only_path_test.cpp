@@ -23,16 +23,16 @@ struct Entry {
 // Makes the entries in order below `root` (root's own folder, 0755).
 void Make(const test::TempDir& root, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
-    std::string spec = e.path;
-    std::string path = root.Path(spec);
-    if (size_t arrow = spec.find("->"); arrow != std::string::npos) {
-      path = root.Path(spec.substr(0, arrow));
-      fs::create_symlink(spec.substr(arrow + 2), path);
-    } else if (spec.back() == '/') {
+    std::string entry = e.path;
+    std::string path = root.Path(entry);
+    if (size_t arrow = entry.find("->"); arrow != std::string::npos) {
+      path = root.Path(entry.substr(0, arrow));
+      fs::create_symlink(entry.substr(arrow + 2), path);
+    } else if (entry.back() == '/') {
       fs::create_directory(path);
       ASSERT_EQ(::chmod(path.c_str(), e.mode), 0);
     } else {
-      root.Write(spec, "#!/bin/sh\n");
+      root.Write(entry, "#!/bin/sh\n");
       ASSERT_EQ(::chmod(path.c_str(), e.mode), 0);
     }
     ASSERT_EQ(::lchown(path.c_str(), e.owner, 0), 0) << path;
