@@ -86,6 +86,30 @@ inline bool PrivateNetwork(const TempDir& dir, const std::string& hosts) {
   return up;
 }
 
+// Installs `program`, the browser helper `web_helper` and the language files of `languages` in
+// `dir`/program, readable by the desktop user, with `settings` as the installation's config.ini,
+// and makes `dir`/run the desktop user's private runtime folder.
+inline void InstallForDesktopUser(const TempDir& dir, const std::string& program,
+                                  const std::string& web_helper, const std::string& languages,
+                                  const std::string& settings) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.Path("program/Languages"));
+  for (const std::string& file : {program, web_helper}) {
+    const fs::path to = fs::path(dir.Path("program")) / fs::path(file).filename();
+    fs::copy_file(file, to);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  }
+  ::chmod(dir.Path().c_str(), 0755);
+  ::chmod(dir.Path("program").c_str(), 0755);
+  for (const auto& e : fs::directory_iterator(languages))
+    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
+  std::ofstream(dir.Path("program/config.ini")) << settings;
+  fs::create_directories(dir.Path("run"));
+  (void)!::chown(dir.Path("run").c_str(), kNobody, kNobody);
+  ::chmod(dir.Path("run").c_str(), 0700);
+}
+
 // The processes below this one (its subreaper, so that programs started through a double fork
 // stay below it) that run `name`, and every process below those.
 inline std::vector<pid_t> ProcessesOf(const std::string& name) {

@@ -95,23 +95,8 @@ void CheckPrivate(const std::string& folder) {
 
 // Installs the program with its helper and language files in `dir`/program.
 void Install(const vt::test::TempDir& dir) {
-  fs::create_directories(dir.Path("program/Languages"));
-  for (const char* file : {VT_PROGRAM, VT_WEB_HELPER}) {
-    const fs::path to = fs::path(dir.Path("program")) / fs::path(file).filename();
-    fs::copy_file(file, to);
-    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
-  }
-  ::chmod(dir.Path().c_str(), 0755);
-  ::chmod(dir.Path("program").c_str(), 0755);
-  for (const auto& e : fs::directory_iterator(VT_LANGUAGES))
-    fs::copy_file(e.path(), dir.Path("program/Languages/" + e.path().filename().string()));
-  std::ofstream(dir.Path("program/config.ini")) << "[Settings]\r\nCheckNewVer=0\r\nGetNews=1\r\n";
-
-  fs::create_directories(dir.Path("run"));
-  // The program's window side runs as the desktop user, whose private runtime folder it is.
-  (void)!::chown(dir.Path("run").c_str(), kNobody, kNobody);
-  ::chmod(dir.Path("run").c_str(), 0700);
+  vt::test::InstallForDesktopUser(dir, VT_PROGRAM, VT_WEB_HELPER, VT_LANGUAGES,
+                                  "[Settings]\r\nCheckNewVer=0\r\nGetNews=1\r\n");
 
   vt::test::UsePrivateFolders(dir);
   // The desktop user's home, with what an earlier helper left in its data folder: a folder and
