@@ -329,18 +329,7 @@ void TDiskObject::Compact() {
     auto [path, made] = paths.try_emplace(r->Path.Data());
     if (made) path->second = texts->Make(r->Path.View());
     n->Path = path->second;
-    n->Size = r->Size;
-    n->Created = r->Created;
-    n->Changed = r->Changed;
-    n->Accessed = r->Accessed;
-    n->AllocatedSize = r->AllocatedSize;
-    n->FatAttributes = r->FatAttributes;
-    n->SystemMark = r->SystemMark;
-    n->Directory = r->Directory;
-    n->InUse = r->InUse;
-    n->Linked = r->Linked;
-    n->ParentRecord = r->ParentRecord;
-    n->Record = r->Record;
+    CopyRecordFields(*n, *r);
     if (unsure_.count(r)) unsure.insert(n);
     r = n;
   }
