@@ -1,5 +1,9 @@
 // The volume object's side of the change watcher: keeping Items current.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -112,6 +116,9 @@ void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const b
       break;
     case kDirRenamed:
       if (!new_path.empty()) RenameChanged(path, new_path);
+      break;
+    case kDirFolderChanged:
+      FolderChanged(path);
       break;
     default:
       break;
@@ -264,6 +271,57 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
     Resettle(r);
     index.Add(r);
   }
+}
+
+namespace {
+
+// The paths of the entries of `folder` (with its trailing delimiter) whose names a path can give.
+std::vector<base::String> ListFolder(const base::String& folder) {
+  std::vector<base::String> out;
+  DIR* dir = ::opendir(base::ToFileName(folder).c_str());
+  if (!dir) return out;
+  base::String name;
+  while (dirent* e = ::readdir(dir)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    if (base::FromFileName(e->d_name, name)) out.push_back(folder + name);
+  }
+  ::closedir(dir);
+  return out;
+}
+
+}  // namespace
+
+void TDiskObject::FolderChanged(const base::String& folder) {
+  const base::String prefix = IncludeTrailingBackslash(folder);
+  std::vector<base::String> known;
+  {
+    base::LockGuard guard(lock_);
+    TPathIndex& index = Index();
+    for (TFileInfo* r : Items) {
+      if (r->SystemMark || removed_.count(r)) continue;
+      base::String path(r->Path.View());
+      if (!r->Directory) path.append(r->Name.View());
+      if (path.size() > prefix.size() && index.SamePath(path.substr(0, prefix.size()), prefix) &&
+          path.find(base::PathDelim, prefix.size()) == base::String::npos)
+        known.push_back(std::move(path));
+    }
+  }
+  struct stat st {};
+  for (const base::String& path : known)
+    if (!LstatPath(path, st)) RemoveChanged(path);
+  for (const base::String& path : ListFolder(prefix)) AddTree(path);
+}
+
+void TDiskObject::AddTree(const base::String& path) {
+  {
+    base::LockGuard guard(lock_);
+    if (Index().Find(path)) return;
+  }
+  FsEntry entry = LookUp(path);
+  if (!entry.exists) return;
+  Add(path, entry);
+  if (entry.folder)
+    for (const base::String& inside : ListFolder(IncludeTrailingBackslash(path))) AddTree(inside);
 }
 
 void TDiskObject::Rescan() {

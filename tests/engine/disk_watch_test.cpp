@@ -189,6 +189,27 @@ TEST_F(OnDirChangeTest, EntriesCarryTheTimesTheFileSystemGives) {
   EXPECT_GT(r->Changed, mtime);
 }
 
+// A folder read again, as after a change under a name no path gives: what went leaves, what came
+// comes in with all it holds, what stayed keeps its record, and an entry without a name is left out
+// rather than given a near one.
+TEST_F(OnDirChangeTest, AFolderReadAgainTakesWhatItHoldsNow) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_.Path() / "a" / "new" / "deep");
+  std::ofstream(dir_.Path() / "a" / "x.txt") << "x";
+  std::ofstream(dir_.Path() / "a" / "new" / "deep" / "y.txt") << "y";
+  std::ofstream(dir_.Path() / "a" / "no name \xFF") << "?";
+  Folder(u"a");
+  TFileInfo* x = File(u"a/x.txt");
+  File(u"a/gone.txt");
+  Folder(u"a/old");
+  File(u"a/old/z.txt");
+  File(u"b.txt");
+  Change(kDirFolderChanged, u"a");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"a/", u"a/x.txt", u"a/new/", u"a/new/deep/",
+                                             u"a/new/deep/y.txt", u"b.txt"}));
+  EXPECT_EQ(disk_->Items[1], x);
+}
+
 // After a new read of the volume, the changes queued meanwhile are applied to what it found:
 // each must leave the entry once, as the file system has it.
 TEST_F(OnDirChangeTest, ChangesAppliedAgainLeaveEachEntryOnce) {

@@ -133,7 +133,7 @@ Listing IndexListing(TDiskObject& disk, const std::string& root) {
   base::LockGuard g(disk.Mutex());
   disk.SettleChanges();
   for (const TFileInfo* r : disk.Items) {
-    std::string path = base::ToUtf8(test::FullPath(*r));
+    std::string path = base::ToFileName(test::FullPath(*r));
     // The volume's root and its metadata are not entries of the mounted tree.
     if (r->SystemMark || path.size() <= root.size() + 1) continue;
     out[path.substr(root.size() + 1)] = r->Directory ? -1 : r->Size;
@@ -314,6 +314,45 @@ TEST(LiveLoad, AVolumeMountedAgainIsReadAndFollowedAgain) {
   EXPECT_TRUE(Eventually([&] { return disk.RescanCount() > 0; }));
   std::ofstream(fs::path(volume.Root()) / "after.txt") << "a";
   EXPECT_TRUE(Eventually(listed("after.txt")));
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// NTFS keeps a name's UTF-16 units as they are, an unpaired surrogate among them, and ntfs-3g
+// shows such a unit as its own three bytes (ED A0 80 for U+D800). Names that differ in those
+// units alone stay apart, each change reaches its own record, and a name given in bytes the
+// driver turns into others (a pair spelled as two surrogates' three-byte forms) is listed as the
+// driver lists it.
+TEST(LiveLoad, NamesWithUnpairedSurrogatesAreFollowedOnNtfs) {
+  Mounted volume(Mounted::kNtfs);
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  const fs::path root = volume.Root();
+  std::ofstream(root / "kept.txt") << "k";
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  const std::string d800 = "\xED\xA0\x80", d801 = "\xED\xA0\x81", dc05 = "\xED\xB0\x85";
+  std::ofstream(root / (d800 + "a")) << "1";
+  std::ofstream(root / (d801 + "a")) << "22";
+  ASSERT_TRUE(fs::exists(root / (d801 + "a"))) << "ntfs-3g takes no unpaired surrogate here";
+  fs::create_directory(root / ("d" + dc05));
+  std::ofstream(root / ("d" + dc05) / ("in" + d801)) << "333";
+  fs::rename(root / (d800 + "a"), root / ("d" + dc05) / (d800 + "b"));
+  fs::remove(root / (d801 + "a"));
+  std::ofstream(root / (d800 + "\xED\xB0\x80" + "p")) << "4444";
+  ASSERT_TRUE(fs::exists(root / "\xF0\x90\x80\x80p"));
+  std::ofstream(root / "new.txt") << "n";
+  Listing want, got;
+  EXPECT_TRUE(IndexCatchesUp(disk, volume.Root(), want, got))
+      << want.size() << " entries, index " << got.size() << "\n"
+      << Difference(want, got);
+  EXPECT_EQ(got.count("d" + dc05 + "/" + d800 + "b"), 1u);
+  EXPECT_EQ(disk.RescanCount(), 0u);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ enum Action : uint32_t {
   kModified = 3,
   kRenamedOldName = 4,
   kRenamedNewName = 5,
+  // Not a Windows value: something in this folder changed under a name with no UTF-16 form (see
+  // base::FromFileName). The name stands for nothing; the folder's entries must be read again.
+  kFolderChanged = 6,
 };
 
 // What to report, with the Windows notify-filter bits.

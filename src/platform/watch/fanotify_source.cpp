@@ -133,28 +133,27 @@ void FanotifySource::Translate(int mount_fd, uint64_t mask, const void* old_info
   bool have_to = new_info && Resolve(mount_fd, new_info, to);
   if (mask & FAN_RENAME) {
     if (have_from && have_to)
-      queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
+      queue_.AddRenamePaths(from, to);
     else if (have_from)
-      queue_.Add(kRemoved, base::FromUtf8(from));
+      queue_.AddPath(kRemoved, from);
     else if (have_to)
-      queue_.Add(kAdded, base::FromUtf8(to));
+      queue_.AddPath(kAdded, to);
     return;
   }
   if (!have_to) return;
-  std::u16string name = base::FromUtf8(to);
   if ((mask & FAN_CREATE) && (mask & FAN_DELETE)) {
     // The kernel merged a creation and a removal of one name and kept no order: what is there
     // now decides which came last.
     struct stat st {};
     bool exists = ::lstat((root_ + "/" + to).c_str(), &st) == 0;
-    queue_.Add(exists ? kRemoved : kAdded, name);
-    queue_.Add(exists ? kAdded : kRemoved, name);
+    queue_.AddPath(exists ? kRemoved : kAdded, to);
+    queue_.AddPath(exists ? kAdded : kRemoved, to);
   } else if (mask & FAN_CREATE) {
-    queue_.Add(kAdded, name);
+    queue_.AddPath(kAdded, to);
   } else if (mask & FAN_DELETE) {
-    queue_.Add(kRemoved, name);
+    queue_.AddPath(kRemoved, to);
   }
-  if (mask & FAN_MODIFY) queue_.Add(kModified, name);
+  if (mask & FAN_MODIFY) queue_.AddPath(kModified, to);
 }
 
 void FanotifySource::ReadEvents() {

@@ -138,7 +138,7 @@ void InotifySource::Unwatch(const std::string& rel) {
 
 void InotifySource::Report(uint32_t action, const std::string& rel, bool dir) {
   if (!(filter_ & (dir ? kDirName : kFileName)) && action != kModified) return;
-  queue_.Add(action, base::FromUtf8(rel));
+  queue_.AddPath(action, rel);
 }
 
 bool InotifySource::ReadOnce(std::vector<Event>& events, int timeout_ms) {
@@ -188,7 +188,7 @@ void InotifySource::Moved(const std::string& from, const std::string& to, bool d
   }
   listed_.erase(from);
   if (!(filter_ & (dir ? kDirName : kFileName))) return;
-  queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
+  queue_.AddRenamePaths(from, to);
 }
 
 void InotifySource::Translate(std::vector<Event>& events) {
