@@ -79,7 +79,8 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
   watcher_->SetHandler(
       [this](TDirChangeWatcher* sender, uint8_t action, const base::String& path,
              const base::String& new_path) { OnDirChange(sender, action, path, new_path); });
-  watcher_->SetWatch(DrivePath + base::PathDelim, true, kDefaultNotifyFilter);
+  watcher_->SetWatch(DrivePath + base::PathDelim, true,
+                     kDefaultNotifyFilter | (IsFat(FileSystem) ? uint32_t(watch::kCaseless) : 0u));
   watcher_->Start();
 }
 

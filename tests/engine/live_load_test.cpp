@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/disk_object.h"
 #include "engine/mount_follower.h"
@@ -314,6 +315,67 @@ TEST(LiveLoad, AVolumeMountedAgainIsReadAndFollowedAgain) {
   EXPECT_TRUE(Eventually([&] { return disk.RescanCount() > 0; }));
   std::ofstream(fs::path(volume.Root()) / "after.txt") << "a";
   EXPECT_TRUE(Eventually(listed("after.txt")));
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// fusefat gives a folder reached under another spelling an entry of its own, and the kernel
+// reports what changes through it there. Folders spelled as the program lists them (zqdir,
+// d001: short names with the lower-case flags, which fusefat shows upper-case), in upper case,
+// capitalised, one change at a time and eight writers at once: the index follows them all.
+TEST(LiveLoad, ChangesThroughFoldersSpelledInAnotherCaseAreFollowed) {
+  constexpr int kWriters = 8, kFiles = 30;
+  Mounted volume(Mounted::kFuseFat,
+                 "echo z >f && mmd -i \"$I\" ::/zqdir '::/zqdir/zq sub' && "
+                 "for n in 1 2 3 4 5 6; do mcopy -i \"$I\" f ::/zqdir/zqa_$n.txt; done && "
+                 "for n in 1 2 3; do mcopy -i \"$I\" f \"::/zqdir/zq sub/zqin_$n.txt\"; done && "
+                 "for n in $(seq " + std::to_string(kWriters) + "); do mmd -i \"$I\" ::/d00$n; done");
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  ASSERT_NE(disk.FileSystem, 0);
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  ASSERT_EQ(IndexListing(disk, volume.Root()).count("d001"), 1u);
+  const fs::path root = volume.Root();
+  ASSERT_TRUE(fs::exists(root / "D001")) << "fusefat shows short names as stored";
+  auto settled = [&](Listing& want, Listing& got) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      want = FileSystemListing(volume.Root());
+      got = IndexListing(disk, volume.Root());
+      if (FoldedNames(got) == FoldedNames(want)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  };
+
+  fs::remove(root / "zqdir" / "ZQA_2.TXT");
+  fs::remove(root / "Zqdir" / "zqa_4.txt");
+  fs::remove(root / "ZQDIR" / "ZQ SUB" / "zqin_2.txt");
+  std::ofstream(root / "zqdir" / "zq sub" / "zqnew_1.txt") << "n";
+  std::ofstream(root / "ZQDIR" / "zq sub" / "zqnew_2.txt") << "n";
+  fs::rename(root / "zqdir" / "zqa_5.txt", root / "zqdir" / "zqa_7.txt");
+  Listing want, got;
+  EXPECT_TRUE(settled(want, got)) << Difference(want, got);
+  EXPECT_EQ(got.size(), want.size());
+
+  std::vector<std::thread> writers;
+  for (int w = 1; w <= kWriters; ++w) {
+    writers.emplace_back([&root, w] {
+      const fs::path folder = root / ("d00" + std::to_string(w));
+      for (int i = 0; i < kFiles; ++i) std::ofstream(folder / ("f" + std::to_string(i))) << i;
+      for (int i = 0; i < kFiles; i += 3) fs::remove(folder / ("f" + std::to_string(i)));
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  EXPECT_TRUE(settled(want, got)) << Difference(want, got);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_EQ(disk.RescanCount(), 0u);
 }
 
 }  // namespace

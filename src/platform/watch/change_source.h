@@ -30,6 +30,9 @@ enum Filter : uint32_t {
   kFileName = 0x01,
   kDirName = 0x02,
   kLastWrite = 0x40,
+  // Not a Windows value: names on the volume compare without case (FAT). A driver may show a
+  // folder as an entry of its own under each spelling it is reached by.
+  kCaseless = 0x80000000,
 };
 
 struct ReadResult {
