@@ -419,3 +419,49 @@ TEST(LiveLoad, NamesWithUnpairedSurrogatesAreFollowedOnNtfs) {
 
 }  // namespace
 }  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// The date modified the index holds for `rel`, or 0 when it lists no such file.
+FileTime IndexedChange(TDiskObject& disk, const std::string& root, const std::string& rel) {
+  base::LockGuard g(disk.Mutex());
+  const std::u16string path = base::FromUtf8(root + "/" + rel);
+  for (const TFileInfo* r : disk.Items)
+    if (!r->Directory && test::FullPath(*r) == path) return r->Changed;
+  return 0;
+}
+
+// Times set without a write (touch -d, and cp -p, tar or unzip setting a file's time right
+// after writing it) reach the index as they reach the file system.
+TEST(LiveLoad, TimesSetWithoutAWriteAreFollowed) {
+  const Mounted::Kind kinds[] = {Mounted::kNtfs, Mounted::kFat};
+  int ran = 0;
+  for (Mounted::Kind kind : kinds) {
+    Mounted volume(kind);
+    if (!volume.WhyNot().empty()) continue;
+    ++ran;
+    const char* what = kind == Mounted::kNtfs ? "ntfs" : "fat";
+    const fs::path root = volume.Root();
+    std::ofstream(root / "old.txt") << "o";
+    TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+    disk.StartWatching();
+    ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000)) << what;
+    disk.RunScan();
+    ASSERT_TRUE(test::Run("touch -d '2021-03-02 10:00:00' '" + (root / "old.txt").string() +
+                          "' && echo n >'" + (root / "copied.txt").string() + "' && touch -d " +
+                          "'2020-05-06 12:00:00' '" + (root / "copied.txt").string() + "'"));
+    for (const char* rel : {"old.txt", "copied.txt"}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((root / rel).c_str(), &st), 0);
+      const FileTime want = base::TimespecToFileTime(st.st_mtim);
+      EXPECT_TRUE(Eventually([&] { return IndexedChange(disk, volume.Root(), rel) == want; }))
+          << what << " " << rel << ": " << IndexedChange(disk, volume.Root(), rel) << " for "
+          << want;
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << "no volume could be mounted";
+}
+
+}  // namespace
+}  // namespace vt::engine

@@ -76,7 +76,8 @@ InotifySource::~InotifySource() {
 uint32_t InotifySource::Mask() const {
   uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR |
                   IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-  if (filter_ & kLastWrite) mask |= IN_MODIFY;
+  // Times set without a write (touch -d, cp -p, tar) come as attribute changes.
+  if (filter_ & kLastWrite) mask |= IN_MODIFY | IN_ATTRIB;
   return mask;
 }
 
@@ -257,7 +258,7 @@ void InotifySource::Translate(std::vector<Event>& events) {
       if (dir) Unwatch(rel);
       listed_.erase(rel);
       Report(kRemoved, rel, dir);
-    } else if (e.mask & IN_MODIFY) {
+    } else if (e.mask & (IN_MODIFY | IN_ATTRIB)) {
       Report(kModified, rel, dir);
     }
   }
