@@ -92,6 +92,44 @@ String FromUtf8(std::string_view s) {
   return out;
 }
 
+std::string ToFileName(StringView name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(name[i + 1]) - 0xDC00));
+      ++i;
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+bool FromFileName(std::string_view bytes, String& out) {
+  out.clear();
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    int len = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3
+                                                       : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) return false;
+    uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    for (int k = 1; k < len; ++k) {
+      unsigned char cb = static_cast<unsigned char>(bytes[i + k]);
+      if ((cb & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cb & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+    AppendUtf16(out, cp);
+    i += size_t(len);
+  }
+  // Two three-byte surrogates that pair up read as the pair, whose bytes are four others.
+  return ToFileName(out) == bytes;
+}
+
 String FromLatin1(std::string_view s) {
   String out(s.size(), u'\0');
   for (size_t i = 0; i < s.size(); ++i) out[i] = static_cast<unsigned char>(s[i]);

@@ -19,6 +19,13 @@ inline constexpr char16_t PathDelim = u'/';
 std::string ToUtf8(StringView s);
 // UTF-8 to UTF-16. Malformed sequences become U+FFFD, one per bad byte.
 String FromUtf8(std::string_view s);
+// A file name's bytes, as the kernel and the file-system drivers give them, and its UTF-16 form.
+// A driver that keeps UTF-16 names (ntfs-3g) gives an unpaired surrogate in the surrogate's own
+// three-byte form (ED A0 80 for U+D800), so each of those units has its bytes, and every UTF-16
+// name converts to bytes and back unchanged. FromFileName fails (`out` unspecified) on bytes that
+// no UTF-16 name gives: malformed bytes, or a pair spelled as two three-byte forms.
+std::string ToFileName(StringView name);
+bool FromFileName(std::string_view bytes, String& out);
 // Latin-1 / ASCII literal to UTF-16, byte for code unit.
 String FromLatin1(std::string_view s);
 

@@ -57,7 +57,7 @@ void TDirChangeWatcher::TerminatedSet() {
 }
 
 void TDirChangeWatcher::Execute() {
-  std::string root = base::ToUtf8(root_);
+  std::string root = base::ToFileName(root_);
   if (root.size() > 1 && root.back() == '/') root.pop_back();
   std::unique_ptr<watch::ChangeSource> source =
       factory_ ? factory_(root, subtree_, filter_) : nullptr;
@@ -153,6 +153,9 @@ void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
         break;
       case watch::kRenamedNewName:
         Call(kDirRenamed, old_path, path);
+        break;
+      case watch::kFolderChanged:
+        Call(kDirFolderChanged, trimmed.empty() ? root_ : path, none);
         break;
       default:
         break;

@@ -31,6 +31,9 @@ enum DirChangeAction : uint8_t {
   kDirLost = 4,
   // The changes of one read have all been passed on; paths are empty.
   kDirReadEnd = 5,
+  // An entry of the folder `path` changed under a name that no path can give: the folder's
+  // entries must be read again.
+  kDirFolderChanged = 6,
 };
 
 // How many bytes of read but unapplied changes the watcher keeps before it counts the rest lost.

@@ -154,6 +154,10 @@ class TDiskObject {
   void ModifiedChanged(const base::String& path);
   void RemoveChanged(const base::String& path);
   void RenameChanged(const base::String& path, const base::String& new_path);
+  // Reads the entries of `folder` again: its records that the file system no longer has leave,
+  // and what it has that the index lacks comes in, with all it holds.
+  void FolderChanged(const base::String& folder);
+  void AddTree(const base::String& path);
   // Under the lock: the path index, built afresh when Items changed behind its back (a scan).
   TPathIndex& Index();
   void TakeOut(TFileInfo* record);

@@ -1,5 +1,9 @@
 // The volume object's side of the change watcher: keeping Items current.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -75,7 +79,8 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
   watcher_->SetHandler(
       [this](TDirChangeWatcher* sender, uint8_t action, const base::String& path,
              const base::String& new_path) { OnDirChange(sender, action, path, new_path); });
-  watcher_->SetWatch(DrivePath + base::PathDelim, true, kDefaultNotifyFilter);
+  watcher_->SetWatch(DrivePath + base::PathDelim, true,
+                     kDefaultNotifyFilter | (IsFat(FileSystem) ? uint32_t(watch::kCaseless) : 0u));
   watcher_->Start();
 }
 
@@ -112,6 +117,9 @@ void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const b
       break;
     case kDirRenamed:
       if (!new_path.empty()) RenameChanged(path, new_path);
+      break;
+    case kDirFolderChanged:
+      FolderChanged(path);
       break;
     default:
       break;
@@ -266,6 +274,57 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   }
 }
 
+namespace {
+
+// The paths of the entries of `folder` (with its trailing delimiter) whose names a path can give.
+std::vector<base::String> ListFolder(const base::String& folder) {
+  std::vector<base::String> out;
+  DIR* dir = ::opendir(base::ToFileName(folder).c_str());
+  if (!dir) return out;
+  base::String name;
+  while (dirent* e = ::readdir(dir)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    if (base::FromFileName(e->d_name, name)) out.push_back(folder + name);
+  }
+  ::closedir(dir);
+  return out;
+}
+
+}  // namespace
+
+void TDiskObject::FolderChanged(const base::String& folder) {
+  const base::String prefix = IncludeTrailingBackslash(folder);
+  std::vector<base::String> known;
+  {
+    base::LockGuard guard(lock_);
+    TPathIndex& index = Index();
+    for (TFileInfo* r : Items) {
+      if (r->SystemMark || removed_.count(r)) continue;
+      base::String path(r->Path.View());
+      if (!r->Directory) path.append(r->Name.View());
+      if (path.size() > prefix.size() && index.SamePath(path.substr(0, prefix.size()), prefix) &&
+          path.find(base::PathDelim, prefix.size()) == base::String::npos)
+        known.push_back(std::move(path));
+    }
+  }
+  struct stat st {};
+  for (const base::String& path : known)
+    if (!LstatPath(path, st)) RemoveChanged(path);
+  for (const base::String& path : ListFolder(prefix)) AddTree(path);
+}
+
+void TDiskObject::AddTree(const base::String& path) {
+  {
+    base::LockGuard guard(lock_);
+    if (Index().Find(path)) return;
+  }
+  FsEntry entry = LookUp(path);
+  if (!entry.exists) return;
+  Add(path, entry);
+  if (entry.folder)
+    for (const base::String& inside : ListFolder(IncludeTrailingBackslash(path))) AddTree(inside);
+}
+
 void TDiskObject::Rescan() {
   if (!opened_ || !scanner_) return;
   // A volume object of its own reads the volume without this one's lock, so that searches go
@@ -329,18 +388,7 @@ void TDiskObject::Compact() {
     auto [path, made] = paths.try_emplace(r->Path.Data());
     if (made) path->second = texts->Make(r->Path.View());
     n->Path = path->second;
-    n->Size = r->Size;
-    n->Created = r->Created;
-    n->Changed = r->Changed;
-    n->Accessed = r->Accessed;
-    n->AllocatedSize = r->AllocatedSize;
-    n->FatAttributes = r->FatAttributes;
-    n->SystemMark = r->SystemMark;
-    n->Directory = r->Directory;
-    n->InUse = r->InUse;
-    n->Linked = r->Linked;
-    n->ParentRecord = r->ParentRecord;
-    n->Record = r->Record;
+    CopyRecordFields(*n, *r);
     if (unsure_.count(r)) unsure.insert(n);
     r = n;
   }

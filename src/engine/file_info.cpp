@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/reserved_range.h"
@@ -46,6 +47,18 @@ void RecordArena::Give(char* block, size_t bytes) {
 
 size_t RecordArena::Places() {
   return TheRange().Extent() / kPlaceBytes;
+}
+
+// The texts lead the record and every other field follows them, so the fields are the bytes from
+// Size to the end (padding included, which stays zero as a new record's does).
+static_assert(std::is_standard_layout_v<TFileInfo>);
+static_assert(offsetof(TFileInfo, Name) == 0 && offsetof(TFileInfo, Path) == sizeof(NameText) &&
+              offsetof(TFileInfo, Size) == sizeof(NameText) + sizeof(Text));
+
+void CopyRecordFields(TFileInfo& to, const TFileInfo& from) {
+  constexpr size_t kFirst = offsetof(TFileInfo, Size);
+  std::memcpy(reinterpret_cast<char*>(&to) + kFirst, reinterpret_cast<const char*>(&from) + kFirst,
+              sizeof(TFileInfo) - kFirst);
 }
 
 void RecordPool::MakeFatRecords() {

@@ -110,6 +110,11 @@ struct TFileInfo {
   uint64_t Record : kRecordBits;
 };
 
+// Copies every field of `from` into `to` but Name and Path, whose texts belong to a pool of
+// their own: a record copied into new pools takes them from there. A field added to TFileInfo is
+// copied without a word here.
+void CopyRecordFields(TFileInfo& to, const TFileInfo& from);
+
 // A record of a FAT volume: the common fields, then the entry data, the containing folder's
 // record and a folder's files (created on the first one). A FAT volume's pool makes records of
 // this size, so NTFS records do not carry these null pointers. Only folders have entry data

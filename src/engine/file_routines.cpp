@@ -24,7 +24,7 @@ bool HasCapability(int cap) {
 }  // namespace
 
 bool LstatPath(base::StringView path, struct stat& st) {
-  return !path.empty() && ::lstat(base::ToUtf8(path).c_str(), &st) == 0;
+  return !path.empty() && ::lstat(base::ToFileName(path).c_str(), &st) == 0;
 }
 
 base::StringView LastPathComponent(base::StringView path) {

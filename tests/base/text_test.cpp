@@ -37,6 +37,31 @@ TEST(Text, MalformedUtf8BecomesReplacement) {
   for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.in), c.out) << c.in;
 }
 
+// A file name's bytes and its units convert both ways without loss; bytes that no name gives
+// have no units at all.
+TEST(Text, FileNamesKeepEveryUnitAndRefuseBytesNoNameGives) {
+  struct Case {
+    std::string bytes;
+    String name;
+  } round_trips[] = {
+      {"plain \xc3\xa4 \xf0\x9f\x98\x80", u"plain \u00e4 \U0001F600"},
+      {"\xed\xa0\x80" "a", String(1, char16_t(0xD800)) + u"a"},
+      {"\xed\xa0\x81" "a", String(1, char16_t(0xD801)) + u"a"},
+      {"b\xed\xb0\x85", u"b" + String(1, char16_t(0xDC05))},
+      {"", u""},
+  };
+  for (const Case& c : round_trips) {
+    EXPECT_EQ(ToFileName(c.name), c.bytes);
+    String name;
+    EXPECT_TRUE(FromFileName(c.bytes, name)) << c.bytes;
+    EXPECT_EQ(name, c.name) << c.bytes;
+  }
+  for (std::string bytes : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80\xed\xb0\x80", "\xf4\x90\x80\x80"}) {
+    String name;
+    EXPECT_FALSE(FromFileName(bytes, name)) << bytes;
+  }
+}
+
 TEST(Text, AsciiCaseLeavesOtherLettersAlone) {
   EXPECT_EQ(UpperCase(u"abc\u00e4z"), u"ABC\u00e4Z");
   EXPECT_EQ(LowerCase(u"ABC\u00c4Z"), u"abc\u00c4z");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/disk_object.h"
 #include "engine/filter_thread.h"
 #include "engine/support/fake_volume.h"
 #include "engine/support/fat_images.h"
 #include "engine/support/fat_scan.h"
+#include "engine/support/ntfs_image.h"
 #include "engine/support/temp_dir.h"
 #include "platform/watch/scripted_source.h"
 
@@ -184,6 +187,27 @@ TEST_F(OnDirChangeTest, EntriesCarryTheTimesTheFileSystemGives) {
   EXPECT_EQ(r->Changed, mtime);
   Change(kDirModified, u"moved.txt");
   EXPECT_GT(r->Changed, mtime);
+}
+
+// A folder read again, as after a change under a name no path gives: what went leaves, what came
+// comes in with all it holds, what stayed keeps its record, and an entry without a name is left out
+// rather than given a near one.
+TEST_F(OnDirChangeTest, AFolderReadAgainTakesWhatItHoldsNow) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_.Path() / "a" / "new" / "deep");
+  std::ofstream(dir_.Path() / "a" / "x.txt") << "x";
+  std::ofstream(dir_.Path() / "a" / "new" / "deep" / "y.txt") << "y";
+  std::ofstream(dir_.Path() / "a" / "no name \xFF") << "?";
+  Folder(u"a");
+  TFileInfo* x = File(u"a/x.txt");
+  File(u"a/gone.txt");
+  Folder(u"a/old");
+  File(u"a/old/z.txt");
+  File(u"b.txt");
+  Change(kDirFolderChanged, u"a");
+  EXPECT_EQ(Rel(), (std::set<std::u16string>{u"a/", u"a/x.txt", u"a/new/", u"a/new/deep/",
+                                             u"a/new/deep/y.txt", u"b.txt"}));
+  EXPECT_EQ(disk_->Items[1], x);
 }
 
 // After a new read of the volume, the changes queued meanwhile are applied to what it found:
@@ -464,6 +488,73 @@ TEST(DiskWatchThreaded, RepeatedBurstsLeaveTheStorageBounded) {
   }
   EXPECT_LE(storage.back(), storage[1] + storage[1] / 2)
       << "after the second burst " << storage[1] << " bytes, after the last " << storage.back();
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// What a record says, texts and every other byte of it, to compare a record with its copy.
+struct RecordImage {
+  std::u16string name, path;
+  std::vector<uint8_t> rest;
+  bool operator==(const RecordImage&) const = default;
+};
+
+RecordImage ImageOf(const TFileInfo& r) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
+  return {std::u16string(r.Name.View()), std::u16string(r.Path.View()),
+          std::vector<uint8_t>(bytes + offsetof(TFileInfo, Size), bytes + sizeof(TFileInfo))};
+}
+
+// Changes that leave the records as they were but wear the storage until the index is copied
+// into new pools: every record, FAT and NTFS ones alike, comes out of the copy as it went in.
+TEST(DiskWatchCompact, ACopiedIndexHoldsEveryRecordAsItWas) {
+  test::TempDir dir;
+  const std::string ntfs = dir.File("ntfs.img");
+  ASSERT_TRUE(test::MakeNtfsImage(ntfs, 8));
+  ASSERT_TRUE(test::FillImage(ntfs, "mkdir\t/Docs\nfile\t/Docs/big.bin\t100000\n"
+                                    "file\t/Docs/small.txt\t10\n"));
+  ASSERT_FALSE(test::FatFixtureDir().empty());
+  struct Case {
+    const char* what;
+    std::string image;
+    std::string file;  // renamed away and back, again and again
+  };
+  const Case cases[] = {
+      {"ntfs", ntfs, "Docs/small.txt"},
+      {"fat", test::FatFixtureDir() + "/tree32.img", "lower.txt"},
+  };
+  const std::u16string drive = u"/mnt/fx";
+  for (const Case& c : cases) {
+    auto disk = test::ScanImage(c.image, drive);
+    ASSERT_FALSE(disk->Items.empty()) << c.what;
+    std::vector<RecordImage> before;
+    bool fat_attributes = false, record_numbers = false;
+    for (const TFileInfo* r : disk->Items) {
+      before.push_back(ImageOf(*r));
+      fat_attributes |= r->FatAttributes != 0;
+      record_numbers |= r->Record != 0 && r->ParentRecord != 0;
+    }
+    EXPECT_TRUE(fat_attributes || record_numbers) << c.what << ": the fixture fills no field";
+    const TFileInfo* first = disk->Items.front();
+    const std::u16string file = drive + u"/" + base::FromUtf8(c.file);
+    const std::u16string away = file + std::u16string(200, u'x');
+    for (int i = 0; i < 1000 && disk->Items.front() == first; ++i) {
+      disk->OnDirChange(nullptr, kDirRenamed, file, away);
+      disk->OnDirChange(nullptr, kDirRenamed, away, file);
+      disk->OnDirChange(nullptr, kDirReadEnd, u"", u"");
+    }
+    ASSERT_NE(disk->Items.front(), first) << c.what << ": the index was never copied";
+    std::vector<RecordImage> after;
+    for (const TFileInfo* r : disk->Items) after.push_back(ImageOf(*r));
+    ASSERT_EQ(after.size(), before.size()) << c.what;
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(after[i], before[i]) << c.what << ": " << base::ToUtf8(before[i].path)
+                                     << base::ToUtf8(before[i].name);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/disk_object.h"
 #include "engine/mount_follower.h"
@@ -133,7 +134,7 @@ Listing IndexListing(TDiskObject& disk, const std::string& root) {
   base::LockGuard g(disk.Mutex());
   disk.SettleChanges();
   for (const TFileInfo* r : disk.Items) {
-    std::string path = base::ToUtf8(test::FullPath(*r));
+    std::string path = base::ToFileName(test::FullPath(*r));
     // The volume's root and its metadata are not entries of the mounted tree.
     if (r->SystemMark || path.size() <= root.size() + 1) continue;
     out[path.substr(root.size() + 1)] = r->Directory ? -1 : r->Size;
@@ -314,6 +315,152 @@ TEST(LiveLoad, AVolumeMountedAgainIsReadAndFollowedAgain) {
   EXPECT_TRUE(Eventually([&] { return disk.RescanCount() > 0; }));
   std::ofstream(fs::path(volume.Root()) / "after.txt") << "a";
   EXPECT_TRUE(Eventually(listed("after.txt")));
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// fusefat gives a folder reached under another spelling an entry of its own, and the kernel
+// reports what changes through it there. Folders spelled as the program lists them (zqdir,
+// d001: short names with the lower-case flags, which fusefat shows upper-case), in upper case,
+// capitalised, one change at a time and eight writers at once: the index follows them all.
+TEST(LiveLoad, ChangesThroughFoldersSpelledInAnotherCaseAreFollowed) {
+  constexpr int kWriters = 8, kFiles = 30;
+  Mounted volume(Mounted::kFuseFat,
+                 "echo z >f && mmd -i \"$I\" ::/zqdir '::/zqdir/zq sub' && "
+                 "for n in 1 2 3 4 5 6; do mcopy -i \"$I\" f ::/zqdir/zqa_$n.txt; done && "
+                 "for n in 1 2 3; do mcopy -i \"$I\" f \"::/zqdir/zq sub/zqin_$n.txt\"; done && "
+                 "for n in $(seq " + std::to_string(kWriters) + "); do mmd -i \"$I\" ::/d00$n; done");
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  ASSERT_NE(disk.FileSystem, 0);
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  ASSERT_EQ(IndexListing(disk, volume.Root()).count("d001"), 1u);
+  const fs::path root = volume.Root();
+  ASSERT_TRUE(fs::exists(root / "D001")) << "fusefat shows short names as stored";
+  auto settled = [&](Listing& want, Listing& got) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      want = FileSystemListing(volume.Root());
+      got = IndexListing(disk, volume.Root());
+      if (FoldedNames(got) == FoldedNames(want)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  };
+
+  fs::remove(root / "zqdir" / "ZQA_2.TXT");
+  fs::remove(root / "Zqdir" / "zqa_4.txt");
+  fs::remove(root / "ZQDIR" / "ZQ SUB" / "zqin_2.txt");
+  std::ofstream(root / "zqdir" / "zq sub" / "zqnew_1.txt") << "n";
+  std::ofstream(root / "ZQDIR" / "zq sub" / "zqnew_2.txt") << "n";
+  fs::rename(root / "zqdir" / "zqa_5.txt", root / "zqdir" / "zqa_7.txt");
+  Listing want, got;
+  EXPECT_TRUE(settled(want, got)) << Difference(want, got);
+  EXPECT_EQ(got.size(), want.size());
+
+  std::vector<std::thread> writers;
+  for (int w = 1; w <= kWriters; ++w) {
+    writers.emplace_back([&root, w] {
+      const fs::path folder = root / ("d00" + std::to_string(w));
+      for (int i = 0; i < kFiles; ++i) std::ofstream(folder / ("f" + std::to_string(i))) << i;
+      for (int i = 0; i < kFiles; i += 3) fs::remove(folder / ("f" + std::to_string(i)));
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  EXPECT_TRUE(settled(want, got)) << Difference(want, got);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_EQ(disk.RescanCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// NTFS keeps a name's UTF-16 units as they are, an unpaired surrogate among them, and ntfs-3g
+// shows such a unit as its own three bytes (ED A0 80 for U+D800). Names that differ in those
+// units alone stay apart, each change reaches its own record, and a name given in bytes the
+// driver turns into others (a pair spelled as two surrogates' three-byte forms) is listed as the
+// driver lists it.
+TEST(LiveLoad, NamesWithUnpairedSurrogatesAreFollowedOnNtfs) {
+  Mounted volume(Mounted::kNtfs);
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  const fs::path root = volume.Root();
+  std::ofstream(root / "kept.txt") << "k";
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  const std::string d800 = "\xED\xA0\x80", d801 = "\xED\xA0\x81", dc05 = "\xED\xB0\x85";
+  std::ofstream(root / (d800 + "a")) << "1";
+  std::ofstream(root / (d801 + "a")) << "22";
+  ASSERT_TRUE(fs::exists(root / (d801 + "a"))) << "ntfs-3g takes no unpaired surrogate here";
+  fs::create_directory(root / ("d" + dc05));
+  std::ofstream(root / ("d" + dc05) / ("in" + d801)) << "333";
+  fs::rename(root / (d800 + "a"), root / ("d" + dc05) / (d800 + "b"));
+  fs::remove(root / (d801 + "a"));
+  std::ofstream(root / (d800 + "\xED\xB0\x80" + "p")) << "4444";
+  ASSERT_TRUE(fs::exists(root / "\xF0\x90\x80\x80p"));
+  std::ofstream(root / "new.txt") << "n";
+  Listing want, got;
+  EXPECT_TRUE(IndexCatchesUp(disk, volume.Root(), want, got))
+      << want.size() << " entries, index " << got.size() << "\n"
+      << Difference(want, got);
+  EXPECT_EQ(got.count("d" + dc05 + "/" + d800 + "b"), 1u);
+  EXPECT_EQ(disk.RescanCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// The date modified the index holds for `rel`, or 0 when it lists no such file.
+FileTime IndexedChange(TDiskObject& disk, const std::string& root, const std::string& rel) {
+  base::LockGuard g(disk.Mutex());
+  const std::u16string path = base::FromUtf8(root + "/" + rel);
+  for (const TFileInfo* r : disk.Items)
+    if (!r->Directory && test::FullPath(*r) == path) return r->Changed;
+  return 0;
+}
+
+// Times set without a write (touch -d, and cp -p, tar or unzip setting a file's time right
+// after writing it) reach the index as they reach the file system.
+TEST(LiveLoad, TimesSetWithoutAWriteAreFollowed) {
+  const Mounted::Kind kinds[] = {Mounted::kNtfs, Mounted::kFat};
+  int ran = 0;
+  for (Mounted::Kind kind : kinds) {
+    Mounted volume(kind);
+    if (!volume.WhyNot().empty()) continue;
+    ++ran;
+    const char* what = kind == Mounted::kNtfs ? "ntfs" : "fat";
+    const fs::path root = volume.Root();
+    std::ofstream(root / "old.txt") << "o";
+    TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+    disk.StartWatching();
+    ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000)) << what;
+    disk.RunScan();
+    ASSERT_TRUE(test::Run("touch -d '2021-03-02 10:00:00' '" + (root / "old.txt").string() +
+                          "' && echo n >'" + (root / "copied.txt").string() + "' && touch -d " +
+                          "'2020-05-06 12:00:00' '" + (root / "copied.txt").string() + "'"));
+    for (const char* rel : {"old.txt", "copied.txt"}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((root / rel).c_str(), &st), 0);
+      const FileTime want = base::TimespecToFileTime(st.st_mtim);
+      EXPECT_TRUE(Eventually([&] { return IndexedChange(disk, volume.Root(), rel) == want; }))
+          << what << " " << rel << ": " << IndexedChange(disk, volume.Root(), rel) << " for "
+          << want;
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << "no volume could be mounted";
 }
 
 }  // namespace

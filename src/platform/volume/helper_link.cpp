@@ -10,6 +10,7 @@
 #include "platform/volume/handed_devices.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/served_window.h"
+#include "platform/watch/change_queue.h"
 #include "platform/watch/forwarded_changes.h"
 
 namespace vt::volume {
@@ -25,9 +26,9 @@ bool IsDeviceNode(const std::string& path) {
   return path.starts_with("/dev/") && path.find("/../") == std::string::npos;
 }
 
-std::u16string RelativeName(const HelperRecord& r) {
+watch::NamedChange RelativeChange(const HelperRecord& r) {
   std::string path = r.texts[1].empty() ? r.texts[2] : r.texts[1] + "/" + r.texts[2];
-  return base::FromUtf8(path);
+  return watch::NameChange(r.number, path);
 }
 
 bool IsAnswer(HelperKind kind) {
@@ -110,9 +111,11 @@ void TakeChange(const HelperRecord& record) {
     case HelperKind::kWatching:
       watch::ForwardWatching(record.texts[0]);
       break;
-    case HelperKind::kChange:
-      watch::ForwardChange(record.texts[0], record.number, RelativeName(record));
+    case HelperKind::kChange: {
+      watch::NamedChange change = RelativeChange(record);
+      watch::ForwardChange(record.texts[0], change.action, std::move(change.name));
       break;
+    }
     case HelperKind::kOverflow:
       watch::ForwardOverflow(record.texts[0]);
       break;

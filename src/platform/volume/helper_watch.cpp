@@ -56,7 +56,7 @@ bool ForwardEntries(int sock, const std::string& root, std::span<const uint8_t> 
     std::u16string name(bytes / 2, u'\0');
     for (size_t i = 0; i < name.size(); ++i)
       name[i] = base::Le16(read, at + watch::kEntryHeaderSize + 2 * i);
-    if (!SendChange(sock, root, action, base::ToUtf8(name))) return false;
+    if (!SendChange(sock, root, action, base::ToFileName(name))) return false;
     if (next == 0 || next > read.size() - at) return true;
     at += next;
   }

@@ -5,15 +5,28 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/watch/change_source.h"
 
 namespace vt::watch {
 
+// A change to the entry at `rel` (its path's bytes below the watched root) as a change source
+// hands it out. A path with no UTF-16 form becomes kFolderChanged for the nearest folder above it
+// that has one: no name can stand for it, and a near one would name another entry.
+struct NamedChange {
+  uint32_t action;
+  std::u16string name;
+};
+NamedChange NameChange(uint32_t action, std::string_view rel);
+
 class ChangeQueue {
  public:
   void Add(uint32_t action, std::u16string name);
   void AddRename(std::u16string old_name, std::u16string new_name);
+  // Add and AddRename for paths given in bytes (NameChange).
+  void AddPath(uint32_t action, std::string_view rel);
+  void AddRenamePaths(std::string_view old_rel, std::string_view new_rel);
   // Changes were lost here: the read that reaches this point comes back empty.
   void AddOverflow();
   bool Empty() const { return units_.empty(); }

@@ -20,6 +20,9 @@ enum Action : uint32_t {
   kModified = 3,
   kRenamedOldName = 4,
   kRenamedNewName = 5,
+  // Not a Windows value: something in this folder changed under a name with no UTF-16 form (see
+  // base::FromFileName). The name stands for nothing; the folder's entries must be read again.
+  kFolderChanged = 6,
 };
 
 // What to report, with the Windows notify-filter bits.
@@ -27,6 +30,9 @@ enum Filter : uint32_t {
   kFileName = 0x01,
   kDirName = 0x02,
   kLastWrite = 0x40,
+  // Not a Windows value: names on the volume compare without case (FAT). A driver may show a
+  // folder as an entry of its own under each spelling it is reached by.
+  kCaseless = 0x80000000,
 };
 
 struct ReadResult {

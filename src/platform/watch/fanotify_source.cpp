@@ -70,7 +70,8 @@ std::unique_ptr<FanotifySource> FanotifySource::Open(const std::string& root, ui
   if (mount_fd.get() < 0 || ::fstat(mount_fd.get(), &st) != 0) return nullptr;
   std::unique_ptr<FanotifySource> s(new FanotifySource(real, filter, std::move(fd), st.st_dev));
   uint64_t mask = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_ONDIR;
-  if (filter & kLastWrite) mask |= FAN_MODIFY;
+  // Times set without a write (touch -d, cp -p, tar) come as attribute changes.
+  if (filter & kLastWrite) mask |= FAN_MODIFY | FAN_ATTRIB;
   if (!s->waker_.Valid() || !HandlesDecode(real, mount_fd.get()) ||
       fanotify_mark(s->fd_.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD,
                     real.c_str()) != 0)
@@ -127,34 +128,33 @@ bool FanotifySource::Resolve(int mount_fd, const void* info, std::string& rel) c
 void FanotifySource::Translate(int mount_fd, uint64_t mask, const void* old_info,
                                const void* new_info) {
   bool dir = mask & FAN_ONDIR;
-  if (!(filter_ & (dir ? kDirName : kFileName)) && !(mask & FAN_MODIFY)) return;
+  if (!(filter_ & (dir ? kDirName : kFileName)) && !(mask & (FAN_MODIFY | FAN_ATTRIB))) return;
   std::string from, to;
   bool have_from = old_info && Resolve(mount_fd, old_info, from);
   bool have_to = new_info && Resolve(mount_fd, new_info, to);
   if (mask & FAN_RENAME) {
     if (have_from && have_to)
-      queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
+      queue_.AddRenamePaths(from, to);
     else if (have_from)
-      queue_.Add(kRemoved, base::FromUtf8(from));
+      queue_.AddPath(kRemoved, from);
     else if (have_to)
-      queue_.Add(kAdded, base::FromUtf8(to));
+      queue_.AddPath(kAdded, to);
     return;
   }
   if (!have_to) return;
-  std::u16string name = base::FromUtf8(to);
   if ((mask & FAN_CREATE) && (mask & FAN_DELETE)) {
     // The kernel merged a creation and a removal of one name and kept no order: what is there
     // now decides which came last.
     struct stat st {};
     bool exists = ::lstat((root_ + "/" + to).c_str(), &st) == 0;
-    queue_.Add(exists ? kRemoved : kAdded, name);
-    queue_.Add(exists ? kAdded : kRemoved, name);
+    queue_.AddPath(exists ? kRemoved : kAdded, to);
+    queue_.AddPath(exists ? kAdded : kRemoved, to);
   } else if (mask & FAN_CREATE) {
-    queue_.Add(kAdded, name);
+    queue_.AddPath(kAdded, to);
   } else if (mask & FAN_DELETE) {
-    queue_.Add(kRemoved, name);
+    queue_.AddPath(kRemoved, to);
   }
-  if (mask & FAN_MODIFY) queue_.Add(kModified, name);
+  if (mask & (FAN_MODIFY | FAN_ATTRIB)) queue_.AddPath(kModified, to);
 }
 
 void FanotifySource::ReadEvents() {

@@ -25,6 +25,7 @@ struct Channel {
   ChangeQueue queue;
   std::u16string old_name;  // the first half of a rename
   bool renaming = false;
+  bool folder_changed = false;  // the last change was a folder's (a name without UTF-16 form)
   bool ended = false;
   base::Fd ready{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
 
@@ -95,10 +96,18 @@ void ForwardChange(const std::string& root, uint32_t action, std::u16string name
     channel->renaming = true;
     return;
   }
-  if (action == kRenamedNewName && channel->renaming)
+  if (action == kRenamedNewName && channel->renaming) {
     channel->queue.AddRename(std::move(channel->old_name), std::move(name));
-  else if (action >= kAdded && action <= kModified)
-    channel->queue.Add(action, std::move(name));
+  } else {
+    // A rename's half whose other half had no name (it came as its folder's change): the entry
+    // went, or came.
+    if (channel->renaming && action == kFolderChanged)
+      channel->queue.Add(kRemoved, std::move(channel->old_name));
+    if (action == kRenamedNewName && channel->folder_changed) action = kAdded;
+    if ((action >= kAdded && action <= kModified) || action == kFolderChanged)
+      channel->queue.Add(action, std::move(name));
+  }
+  channel->folder_changed = action == kFolderChanged;
   channel->renaming = false;
   if (channel->queue.Bytes() > kMaxQueuedBytes) channel->queue.ReplaceWithOverflow();
   channel->Signal();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
@@ -25,6 +26,23 @@ std::string BelowFirst(const std::string& folder) {
 }
 std::string BelowEnd(const std::string& folder) {
   return folder + "0";
+}
+
+// `rel` with its ASCII letters in lower case, in upper case, and capitalised name by name.
+std::vector<std::string> OtherSpellings(const std::string& rel) {
+  std::string lower(rel), upper(rel), capital(rel);
+  bool name_start = true;
+  for (size_t i = 0; i < rel.size(); ++i) {
+    char c = rel[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    upper[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+    capital[i] = name_start ? upper[i] : lower[i];
+    name_start = c == '/';
+  }
+  std::vector<std::string> out;
+  for (std::string* s : {&lower, &upper, &capital})
+    if (*s != rel && std::find(out.begin(), out.end(), *s) == out.end()) out.push_back(*s);
+  return out;
 }
 
 }  // namespace
@@ -58,7 +76,8 @@ InotifySource::~InotifySource() {
 uint32_t InotifySource::Mask() const {
   uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR |
                   IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-  if (filter_ & kLastWrite) mask |= IN_MODIFY;
+  // Times set without a write (touch -d, cp -p, tar) come as attribute changes.
+  if (filter_ & kLastWrite) mask |= IN_MODIFY | IN_ATTRIB;
   return mask;
 }
 
@@ -80,6 +99,7 @@ void InotifySource::WatchTree(const std::string& top, bool report) {
     int wd = inotify_add_watch(fd_, Abs(rel).c_str(), Mask());
     if (wd < 0) continue;
     SetFolder(wd, rel);
+    if (filter_ & kCaseless) WatchSpellings(rel);
     if (!subtree_ && !report) continue;
     DIR* dir = ::opendir(Abs(rel).c_str());
     if (!dir) continue;
@@ -106,6 +126,16 @@ void InotifySource::SetFolder(int wd, const std::string& rel) {
   ForgetFolder(wd);
   dirs_.emplace(wd, rel);
   folders_.emplace(rel, wd);
+}
+
+void InotifySource::WatchSpellings(const std::string& rel) {
+  for (const std::string& spelled : OtherSpellings(rel)) {
+    int wd = inotify_add_watch(fd_, Abs(spelled).c_str(), Mask());
+    // The same inode (a kernel driver's folder has one under every spelling) is watched already.
+    if (wd < 0 || dirs_.count(wd)) continue;
+    dirs_.emplace(wd, rel);
+    folders_.emplace(rel, wd);
+  }
 }
 
 void InotifySource::ForgetFolder(int wd) {
@@ -138,7 +168,7 @@ void InotifySource::Unwatch(const std::string& rel) {
 
 void InotifySource::Report(uint32_t action, const std::string& rel, bool dir) {
   if (!(filter_ & (dir ? kDirName : kFileName)) && action != kModified) return;
-  queue_.Add(action, base::FromUtf8(rel));
+  queue_.AddPath(action, rel);
 }
 
 bool InotifySource::ReadOnce(std::vector<Event>& events, int timeout_ms) {
@@ -188,7 +218,7 @@ void InotifySource::Moved(const std::string& from, const std::string& to, bool d
   }
   listed_.erase(from);
   if (!(filter_ & (dir ? kDirName : kFileName))) return;
-  queue_.AddRename(base::FromUtf8(from), base::FromUtf8(to));
+  queue_.AddRenamePaths(from, to);
 }
 
 void InotifySource::Translate(std::vector<Event>& events) {
@@ -228,7 +258,7 @@ void InotifySource::Translate(std::vector<Event>& events) {
       if (dir) Unwatch(rel);
       listed_.erase(rel);
       Report(kRemoved, rel, dir);
-    } else if (e.mask & IN_MODIFY) {
+    } else if (e.mask & (IN_MODIFY | IN_ATTRIB)) {
       Report(kModified, rel, dir);
     }
   }

@@ -46,6 +46,12 @@ class InotifySource : public ChangeSource {
   // Records that watch `wd` is on folder `rel`, or forgets the watch, in dirs_ and folders_ both.
   void SetFolder(int wd, const std::string& rel);
   void ForgetFolder(int wd);
+  // On a volume whose names compare without case, a FUSE driver gives a folder reached under
+  // another spelling an inode of its own, and the kernel reports what changes through it there
+  // alone. So the folder `rel` is also watched under the spellings people and this program type
+  // most (all lower case, all upper case, each name capitalised); its changes are reported under
+  // `rel`. Any other spelling stays unseen: the kernel tells nothing of it.
+  void WatchSpellings(const std::string& rel);
   // Reads what the kernel has queued; waits a moment more when a rename's second half is
   // missing. False when nothing could be read.
   bool ReadEvents(std::vector<Event>& events);

@@ -57,3 +57,33 @@ TEST(ChangeQueue, ARunOfWritesToOneFileIsOneEntry) {
 
 }  // namespace
 }  // namespace vt::watch
+
+namespace vt::watch {
+namespace {
+
+// A path whose bytes no UTF-16 name gives is never named by a near name: the nearest folder above
+// it that has a name is read again instead, once for a run of such changes.
+TEST(ChangeQueue, PathsWithoutANameTurnIntoTheirFolder) {
+  const std::u16string d800(1, char16_t(0xD800));
+  ChangeQueue q;
+  q.AddPath(kAdded, "\xED\xA0\x80" "a");
+  q.AddPath(kAdded, "a/b\xFF/c/x");
+  q.AddPath(kRemoved, "a/b\xFF/y");
+  q.AddPath(kRemoved, "\xFF");
+  q.AddRenamePaths("ok", "d/\xED\xA0\x80\xED\xB0\x80");
+  q.AddRenamePaths("d/\xC0\xAF", "d/ok");
+  q.AddRenamePaths("d/\xED\xA0\x80", "e/\xED\xA0\x81");
+  EXPECT_EQ(Take(q, 4096), (std::vector<ScriptEntry>{
+                               {kAdded, d800 + u"a"},
+                               {kFolderChanged, u"a"},
+                               {kFolderChanged, u""},
+                               {kRemoved, u"ok"},
+                               {kFolderChanged, u"d"},
+                               {kAdded, u"d/ok"},
+                               {kRenamedOldName, u"d/" + d800},
+                               {kRenamedNewName, u"e/" + std::u16string(1, char16_t(0xD801))},
+                           }));
+}
+
+}  // namespace
+}  // namespace vt::watch

@@ -81,6 +81,23 @@ TEST_F(Forwarding, ChangesReadBackAsTheSourceEntries) {
   EXPECT_EQ(got, (Entries{{kRemoved, u"gone"}}));
 }
 
+// A rename half whose name has no UTF-16 form comes as its folder's change: the other half still
+// says that its entry went, or came.
+TEST_F(Forwarding, ARenameHalfWithoutANameLeavesTheOtherHalfAlone) {
+  ForwardWatching("/m");
+  std::unique_ptr<ChangeSource> s = OpenForwardedSource("/m");
+  ForwardChange("/m", kFolderChanged, u"d");
+  ForwardChange("/m", kRenamedNewName, u"e/came");
+  ForwardChange("/m", kRenamedOldName, u"went");
+  ForwardChange("/m", kFolderChanged, u"e");
+  Entries got;
+  ASSERT_EQ(ReadOnce(*s, got).status, ReadResult::kData);
+  EXPECT_EQ(got, (Entries{{kFolderChanged, u"d"},
+                          {kAdded, u"e/came"},
+                          {kRemoved, u"went"},
+                          {kFolderChanged, u"e"}}));
+}
+
 // A reader waiting for changes is woken by one, by Wake, and fails for good once the helper has
 // gone.
 TEST_F(Forwarding, AWaitingReadEndsWithAChangeAWakeOrTheHelpersEnd) {
