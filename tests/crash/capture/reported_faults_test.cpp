@@ -361,12 +361,12 @@ class ForkHolder {
     }
     prctl(PR_SET_PTRACER, holder);  // where the kernel lets only ancestors trace
   }
-  // On the thread that forks next: returns once the holder traces it.
-  void Watch(int signo, bool let_go) {
+  // On the thread that forks next: true once the holder traces it, false when it cannot.
+  bool Watch(int signo, bool let_go) {
     const int request[3] = {int(gettid()), signo, let_go};
-    char done;
-    if (write(ask_[1], request, sizeof request) == ssize_t(sizeof request))
-      (void)!read(watching_[0], &done, 1);
+    char answer = 0;
+    return write(ask_[1], request, sizeof request) == ssize_t(sizeof request) &&
+           read(watching_[0], &answer, 1) == 1 && answer == 'w';
   }
   void WaitUntilHeld() {
     char done;
@@ -380,8 +380,10 @@ class ForkHolder {
     const pid_t thread = request[0];
     int status = 0;
     if (ptrace(PTRACE_SEIZE, thread, 0, PTRACE_O_TRACESYSGOOD) != 0 ||
-        ptrace(PTRACE_INTERRUPT, thread, 0, 0) != 0 || waitpid(thread, &status, __WALL) != thread)
+        ptrace(PTRACE_INTERRUPT, thread, 0, 0) != 0 || waitpid(thread, &status, __WALL) != thread) {
+      (void)!write(watching_[1], "x", 1);
       return;
+    }
     (void)!write(watching_[1], "w", 1);
     long last_call = -1;
     int pass_on = 0;
@@ -410,6 +412,9 @@ class ForkHolder {
   int ask_[2] = {-1, -1}, watching_[2] = {-1, -1}, held_[2] = {-1, -1};
 };
 
+// The child's exit status when the holder cannot trace it.
+constexpr int kCannotTrace = 77;
+
 struct ForkCase {
   const char* name;
   int signo_to_forker;  // sent to the forking thread while it is held
@@ -435,7 +440,7 @@ TEST(ReportedFaults, AFailureWhileAThreadIsInsideForkIsReportedOrSaysWhyNot) {
           static ForkHolder* holder = new ForkHolder;
           InstallReporter();
           base::StartThread("qa forker", [&c] {
-            holder->Watch(c.signo_to_forker, c.let_go);
+            if (!holder->Watch(c.signo_to_forker, c.let_go)) _exit(kCannotTrace);
             const pid_t child = fork();
             if (child == 0) _exit(0);
             waitpid(child, nullptr, 0);
@@ -446,6 +451,7 @@ TEST(ReportedFaults, AFailureWhileAThreadIsInsideForkIsReportedOrSaysWhyNot) {
           for (;;) pause();
         },
         60);
+    if (testing::ExitedWith(result, kCannotTrace)) GTEST_SKIP() << "this system forbids ptrace";
     EXPECT_TRUE(KilledBy(result, c.ends_with)) << result.status << "\n" << result.output;
     EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
   }
