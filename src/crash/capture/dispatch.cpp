@@ -9,12 +9,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "base/dispatcher.h"
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/exception_handling.h"
+#include "crash/capture/fork_watch.h"
 #include "crash/capture/signal_handler.h"
 #include "crash/core/auto_action.h"
 #include "crash/core/qe_settings.h"
@@ -274,6 +276,34 @@ DispatchOutcome HandleInPlace(const ExceptionRequest& record) {
   return DispatchOutcome::kHandled;
 }
 
+void WriteText(const char* text) {
+  (void)!write(STDERR_FILENO, text, strlen(text));
+}
+
+void WriteNumber(uint32_t value) {
+  char digits[11];
+  char* start = digits + sizeof digits;
+  *--start = '\0';
+  do *--start = char('0' + value % 10);
+  while ((value /= 10) != 0);
+  WriteText(start);
+}
+
+// Before the process ends unreported: what held the handler thread up, as far as it is known.
+void SayHandlerStalled(int signo) {
+  WriteText("qelExcept: no report could be made of signal ");
+  WriteNumber(uint32_t(signo));
+  WriteText(": the crash reporter's thread made no progress for ");
+  const uint32_t limit = Hooks().stall_limit_ms;
+  WriteNumber(limit % 1000 ? limit : limit / 1000);
+  WriteText(limit % 1000 ? " ms" : " s");
+  if (ThisThreadForks())
+    WriteText(" while this thread was inside fork(), holding the memory allocator's locks");
+  else if (SomeThreadForks())
+    WriteText(" while another thread was inside fork(), holding the memory allocator's locks");
+  WriteText("\n");
+}
+
 DispatchOutcome HandOver(const DispatchArgs& args, ExceptionRequest& record) {
   const bool on_main = record.thread_id == uint32_t(getpid());
   record.pumping = on_main && !args.in_signal_handler && !PausesThreads();
@@ -291,6 +321,7 @@ DispatchOutcome HandOver(const DispatchArgs& args, ExceptionRequest& record) {
   else
     state = WaitPlain(record.waiter);
   Unref(record.waiter);
+  if (state == kAbandoned) SayHandlerStalled(args.fault.signo);
   if (state == kDone) return DispatchOutcome::kHandled;
   if (state == kRefused && !args.in_signal_handler) return HandleInPlace(record);
   return DispatchOutcome::kNotHandled;

@@ -64,10 +64,12 @@ uint32_t FaultExceptionCode(const FaultSignal& fault) {
 
 std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file,
                                    bool write, uint64_t accessed) {
-  if (module_file.empty()) return u"Access Violation";
-  return u"Access violation at address " + AddressText(address) + u" in module '" +
-         module_file + u"'. " + (write ? u"Write" : u"Read") + u" of address " +
-         AddressText(accessed);
+  // Code outside every module (a jump to 0, a call through a stale pointer) still gets both
+  // addresses: they are what tells such a fault from another.
+  const std::u16string module =
+      module_file.empty() ? std::u16string() : u" in module '" + module_file + u"'";
+  return u"Access violation at address " + AddressText(address) + module + u". " +
+         (write ? u"Write" : u"Read") + u" of address " + AddressText(accessed);
 }
 
 std::u16string InPageErrorText(uint64_t address, uint64_t accessed) {

@@ -27,7 +27,7 @@ uint32_t FaultExceptionCode(const FaultSignal& fault);
 std::u16string FaultCodeMessage(uint32_t code, const FaultSignal& fault, uint64_t address);
 
 // "Access violation at address <address> in module '<file name>'. Read|Write of address
-// <accessed address>" when `address` lies in a loaded module, else "Access Violation". Each
+// <accessed address>", without the module part when `address` lies in no module. Each
 // value goes to its own place in the text, so a module name that holds "%s" or "%p" stays as
 // it is.
 std::u16string AccessViolationText(uint64_t address, bool write, uint64_t accessed);

@@ -20,13 +20,13 @@ std::mutex lock;
 std::vector<PluginRecord> records;
 // Every list handed out stays: an exception may still report from it.
 std::deque<std::vector<ReportPlugin>> snapshots;
-const std::vector<ReportPlugin>* current = nullptr;
+const std::vector<ReportPlugin>* current_plugins = nullptr;
 
 void Publish() {
   std::vector<ReportPlugin> plugins;
   for (const PluginRecord& r : records) plugins.push_back({r.name, r.flag == 1, r.report});
   snapshots.push_back(std::move(plugins));
-  current = &snapshots.back();
+  current_plugins = &snapshots.back();
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ void RemoveReportPlugin(const std::u16string& name) {
 
 const std::vector<ReportPlugin>* CurrentReportPlugins() {
   std::lock_guard guard(lock);
-  if (current == nullptr) Publish();
-  return current;
+  if (current_plugins == nullptr) Publish();
+  return current_plugins;
 }
 
 std::vector<std::u16string> ReportPluginNames() {

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "crash/capture/alternate_stack.h"
+#include "crash/capture/fork_watch.h"
 #include "crash/capture/signal_mask.h"
 
 namespace vt::crash {
@@ -112,6 +113,8 @@ void SayUnreported(int signo, const siginfo_t* info, const ucontext_t* uc) {
 
 void HandleFault(int signo, siginfo_t* info, void* ucontext) {
   const int saved_errno = errno;
+  sigset_t* const handler_mask =
+      ucontext ? &static_cast<ucontext_t*>(ucontext)->uc_sigmask : nullptr;
   if (t_cannot_report) {
     if (SentToThread(signo, info)) {
       // Blocked on this thread from now on, so that the kernel gives it to another thread.
@@ -119,12 +122,20 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
       sigemptyset(&only);
       sigaddset(&only, signo);
       SetThreadMaskAsGiven(SIG_BLOCK, &only, nullptr);
-      if (ucontext) sigaddset(&static_cast<ucontext_t*>(ucontext)->uc_sigmask, signo);
+      if (handler_mask) sigaddset(handler_mask, signo);
       if (!IsForwardedSignal(info)) ForwardSentSignal(signo, info->si_pid, info->si_uid);
     } else {
       SayUnreported(signo, info, static_cast<const ucontext_t*>(ucontext));
       EndWithSignal(signo);
     }
+    errno = saved_errno;
+    return;
+  }
+  if (ThisThreadForks() && SentToThread(signo, info)) {
+    // This thread may hold the memory allocator's locks that a report needs: the signal comes
+    // back to it once its fork has ended.
+    HoldUntilForkEnds(signo, handler_mask);
+    ForwardSentSignal(signo, info->si_pid, info->si_uid, gettid());
     errno = saved_errno;
     return;
   }
@@ -202,7 +213,7 @@ void BlockSentFaultSignals(bool block) {
   SetThreadMaskAsGiven(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-bool ForwardSentSignal(int signo, pid_t sender, uid_t sender_uid) {
+bool ForwardSentSignal(int signo, pid_t sender, uid_t sender_uid, pid_t thread) {
   // A queued signal may carry any sender, so the thread that takes it sees who sent it.
   siginfo_t info{};
   info.si_signo = signo;
@@ -210,6 +221,7 @@ bool ForwardSentSignal(int signo, pid_t sender, uid_t sender_uid) {
   info.si_pid = sender;
   info.si_uid = sender_uid;
   info.si_value.sival_int = kForwardedMark;
+  if (thread != 0) return syscall(SYS_rt_tgsigqueueinfo, getpid(), thread, signo, &info) == 0;
   return syscall(SYS_rt_sigqueueinfo, getpid(), signo, &info) == 0;
 }
 
@@ -219,6 +231,7 @@ bool IsForwardedSignal(const siginfo_t* info) {
 
 bool InstallSignalHandlers() {
   EnsureAlternateStack();
+  WatchForks();
   if (g_installed) return true;
   KeepFaultSignalsUnblocked(true);
   struct sigaction action {};

@@ -38,10 +38,10 @@ sigset_t FaultSignalSet();
 // Blocks (or unblocks again) the signals of FaultSignalSet on the calling thread, past the
 // signal-mask filter. A real fault while one is blocked ends the process without a word.
 void BlockSentFaultSignals(bool block);
-// Sends `signo` on to the process as a signal of `sender` (its process and user), marked as
-// forwarded: a thread that does not block it reports it as the external exception it is. False
-// when it could not be sent.
-bool ForwardSentSignal(int signo, pid_t sender, uid_t sender_uid);
+// Sends `signo` on to the process (or to its thread `thread`) as a signal of `sender` (its
+// process and user), marked as forwarded: a thread that does not block it reports it as the
+// external exception it is. False when it could not be sent.
+bool ForwardSentSignal(int signo, pid_t sender, uid_t sender_uid, pid_t thread = 0);
 // A signal ForwardSentSignal sent: when it comes back, no thread could take it, and it is left.
 bool IsForwardedSignal(const siginfo_t* info);
 

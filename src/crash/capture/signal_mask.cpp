@@ -13,7 +13,9 @@ namespace {
 
 using MaskFunction = int (*)(int, const sigset_t*, sigset_t*);
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// SIGABRT with them: one sent to a single thread that blocks it would stay pending for ever,
+// neither reported nor ending the process.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 std::atomic<bool> g_keep_unblocked{false};
 std::atomic<MaskFunction> g_next_pthread_sigmask{nullptr};

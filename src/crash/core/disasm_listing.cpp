@@ -91,7 +91,7 @@ class Composer {
     TextOptions text = Text();
     for (uint64_t at = area.start; at < area.end;) {
       if (labels_.count(at))
-        lines.push_back(Label(at) + ":" + (at == info_.entry ? "  ; function entry point" : ""));
+        lines.push_back(Label(at) + ":" + (at == info_.entry && options_.entryKnown ? "  ; function entry point" : ""));
       auto ins = DecodeInstruction(parser_.memory(), at, parser_.mode());
       if (!ins.valid) return false;
       std::string line = FormatInstruction(parser_.memory(), ins, text);

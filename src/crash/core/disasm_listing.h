@@ -16,6 +16,9 @@ struct ListingOptions {
   std::function<int(uint64_t)> lineOf;
   // The name of an exception class of a class-filtered handler table; empty when unknown.
   std::function<std::string(uint64_t)> className;
+  // False when the listing starts where the function's entry is not known (at the fault):
+  // that place is not called the function's entry point.
+  bool entryKnown = true;
 };
 
 // Parses the function at entry and composes its listing, lines ending with "\r\n". Returns an

@@ -145,14 +145,16 @@ constexpr uint64_t kFarthestEntry = 1 << 20;
 // Where the listing starts when the walk knew no function there (code a library does not
 // export, or none that any table names), and what it is called: the nearest symbol of the
 // object's tables, else the fault address itself as its offset in the object.
-std::string NameOfUnknownCode(uint64_t address, uint64_t& entry) {
+std::string NameOfUnknownCode(uint64_t address, uint64_t& entry, bool& entry_known) {
   const NearestElfSymbol nearest = FindNearestElfSymbol(address);
   if (!nearest.name.empty() && address - nearest.start < kFarthestEntry &&
       (nearest.size == 0 || address - nearest.start < nearest.size)) {
     entry = nearest.start;
+    entry_known = true;
     return nearest.name;
   }
   entry = address;
+  entry_known = false;
   if (nearest.module.empty()) return {};
   return "+$" + detail::HexDigits<char>(address - nearest.module_base, 1) + " in " + nearest.module;
 }
@@ -165,8 +167,9 @@ std::string ProcessThreads::Disassembly(uint64_t entry, uint64_t address, int li
   const ProcessMemory memory(&snapshot);
   const bool maps = g_symbol_maps.load();
   ParserEnvironment env = maps ? SymbolMapEnvironment() : ProcessEnvironment();
+  bool entry_known = true;
   if (entry == 0) {
-    const std::string name = NameOfUnknownCode(address, entry);
+    const std::string name = NameOfUnknownCode(address, entry, entry_known);
     env.symbol = [inner = env.symbol, name, entry](uint64_t at) {
       std::string known = inner ? inner(at) : std::string();
       return known.empty() && at == entry ? name : known;
@@ -177,6 +180,7 @@ std::string ProcessThreads::Disassembly(uint64_t entry, uint64_t address, int li
   if (maps) options.lineOf = SymbolMapLineSource();
   options.exceptionAddress = address;
   options.limit = limit > 0 ? size_t(limit) : 0;
+  options.entryKnown = entry_known;
   return ParseFunctionListing(parser, entry, options);
 }
 

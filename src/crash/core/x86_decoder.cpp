@@ -66,6 +66,8 @@ constexpr Entry kMovsxd{"movsxd", {kGv, kEd, kNone}, 0, 0};
 constexpr Entry kMovhlps{"movhlps", {kVx, kWx, kNone}, 0, 0};
 constexpr Entry kMovlhps{"movlhps", {kVx, kWx, kNone}, 0, 0};
 constexpr uint8_t kMovlpsRow = 2, kMovhpsRow = 6;
+// VEX 0F 77 clears the upper halves with VEX.L clear, the whole registers with it set.
+constexpr Entry kVzeroall{"vzeroall", {kNone, kNone, kNone}, 0, 0};
 
 // swapgs (0F 01 F8) is the one instruction of its group that 32-bit code lacks.
 bool IsSwapgs(uint16_t opcode, const OperandLayout& lay) {
@@ -238,11 +240,12 @@ class Decoder {
     uint8_t p0 = 0, p1 = 0, p2 = 0;
     if (!cursor_.Byte(&p0)) return false;
     int map = 1;
-    uint8_t rxb = 0, w = 0, vvvv = 0, pp = 0;
+    uint8_t rxb = 0, w = 0, vvvv = 0, pp = 0, wide = 0;
     if (first == 0xC5) {
       rxb = uint8_t(((~p0) >> 5) & 4);
       vvvv = uint8_t(((~p0) >> 3) & 15);
       pp = p0 & 3;
+      wide = (p0 >> 2) & 1;
     } else {
       if (!cursor_.Byte(&p1)) return false;
       if (first == 0x62 && (!cursor_.Byte(&p2) || (p1 & 4) == 0 || (p0 & 8) != 0)) return false;
@@ -254,6 +257,7 @@ class Decoder {
       w = p1 >> 7;
       vvvv = uint8_t(((~p1) >> 3) & 15);
       pp = p1 & 3;
+      wide = (p1 >> 2) & 1;
     }
     pre_.rex = Is64() ? uint8_t(0x40 | (w << 3) | rxb) : 0;
     uint8_t op;
@@ -271,6 +275,12 @@ class Decoder {
     if (modrm && !ReadModrm()) return false;
     if (modrm && lay.mod != 3 && !ReadAddress()) return false;
     lay.entry = &VexEntry(first == 0x62, map, op, pp, lay.reg & 7);
+    // EVEX adds masks, broadcasts and 512-bit registers: its instructions keep their name alone.
+    if (first != 0x62) {
+      if (map == 1 && op == 0x77 && wide) lay.entry = &kVzeroall;
+      VexOperandForm(map, op, pp, lay.reg & 7, lay.mod == 3, lay.vexForm);
+      lay.vectorBytes = wide ? 32 : 16;
+    }
     if (VexHasImmediate(map, op)) {
       immOffset_ = cursor_.pos();
       if (!cursor_.Signed(1, &lay.immediate)) return false;

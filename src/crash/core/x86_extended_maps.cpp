@@ -1,5 +1,6 @@
 // The three-byte opcode maps (0F 38, 0F 3A) and the names of VEX and EVEX encoded instructions.
 #include <array>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -135,51 +136,52 @@ struct VexName {
   int map;
   uint8_t opcode;
   std::array<const char*, 4> byPp;  // a single name in [0] stands for every pp
+  std::array<const char*, 4> forms = {};  // operand forms (see VexOperandForm), as byPp
 };
 
 constexpr VexName kVexOnly[] = {
-    {2, 0x13, {"vcvtph2ps"}},
-    {2, 0x16, {"vpermps"}},
-    {2, 0x18, {"vbroadcastss"}},
-    {2, 0x19, {"vbroadcastsd"}},
-    {2, 0x1A, {"vbroadcastf128"}},
-    {2, 0x2C, {"vmaskmovps"}},
-    {2, 0x2D, {"vmaskmovpd"}},
-    {2, 0x36, {"vpermd"}},
-    {2, 0x45, {"vpsrlvd"}},
-    {2, 0x46, {"vpsravd"}},
-    {2, 0x47, {"vpsllvd"}},
-    {2, 0x58, {"vpbroadcastd"}},
-    {2, 0x59, {"vpbroadcastq"}},
-    {2, 0x5A, {"vbroadcasti128"}},
-    {2, 0x78, {"vpbroadcastb"}},
-    {2, 0x79, {"vpbroadcastw"}},
-    {2, 0x8C, {"vpmaskmovd"}},
-    {2, 0x8E, {"vpmaskmovd"}},
+    {2, 0x13, {"vcvtph2ps"}, {"VX"}},
+    {2, 0x16, {"vpermps"}, {"VHW"}},
+    {2, 0x18, {"vbroadcastss"}, {"Vd"}},
+    {2, 0x19, {"vbroadcastsd"}, {"Vq"}},
+    {2, 0x1A, {"vbroadcastf128"}, {"VX"}},
+    {2, 0x2C, {"vmaskmovps"}, {"VHW"}},
+    {2, 0x2D, {"vmaskmovpd"}, {"VHW"}},
+    {2, 0x36, {"vpermd"}, {"VHW"}},
+    {2, 0x45, {"vpsrlvd"}, {"VHW"}},
+    {2, 0x46, {"vpsravd"}, {"VHW"}},
+    {2, 0x47, {"vpsllvd"}, {"VHW"}},
+    {2, 0x58, {"vpbroadcastd"}, {"Vd"}},
+    {2, 0x59, {"vpbroadcastq"}, {"Vq"}},
+    {2, 0x5A, {"vbroadcasti128"}, {"VX"}},
+    {2, 0x78, {"vpbroadcastb"}, {"Vb"}},
+    {2, 0x79, {"vpbroadcastw"}, {"Vw"}},
+    {2, 0x8C, {"vpmaskmovd"}, {"VHW"}},
+    {2, 0x8E, {"vpmaskmovd"}, {"WHV"}},
     {2, 0x90, {"vpgatherdd"}},
     {2, 0x91, {"vpgatherqd"}},
     {2, 0x92, {"vgatherdps"}},
     {2, 0x93, {"vgatherqps"}},
-    {2, 0xF2, {"andn"}},
-    {2, 0xF5, {"bzhi", nullptr, "pext", "pdep"}},
-    {2, 0xF6, {nullptr, nullptr, nullptr, "mulx"}},
-    {2, 0xF7, {"bextr", "shlx", "sarx", "shrx"}},
-    {3, 0x00, {"vpermq"}},
-    {3, 0x01, {"vpermpd"}},
-    {3, 0x02, {"vpblendd"}},
-    {3, 0x04, {"vpermilps"}},
-    {3, 0x05, {"vpermilpd"}},
-    {3, 0x06, {"vperm2f128"}},
-    {3, 0x18, {"vinsertf128"}},
-    {3, 0x19, {"vextractf128"}},
-    {3, 0x1D, {"vcvtps2ph"}},
-    {3, 0x38, {"vinserti128"}},
-    {3, 0x39, {"vextracti128"}},
-    {3, 0x46, {"vperm2i128"}},
-    {3, 0x4A, {"vblendvps"}},
-    {3, 0x4B, {"vblendvpd"}},
-    {3, 0x4C, {"vpblendvb"}},
-    {3, 0xF0, {nullptr, nullptr, nullptr, "rorx"}},
+    {2, 0xF2, {"andn"}, {"GBE"}},
+    {2, 0xF5, {"bzhi", nullptr, "pext", "pdep"}, {"GEB", nullptr, "GBE", "GBE"}},
+    {2, 0xF6, {nullptr, nullptr, nullptr, "mulx"}, {nullptr, nullptr, nullptr, "GBE"}},
+    {2, 0xF7, {"bextr", "shlx", "sarx", "shrx"}, {"GEB", "GEB", "GEB", "GEB"}},
+    {3, 0x00, {"vpermq"}, {"VWI"}},
+    {3, 0x01, {"vpermpd"}, {"VWI"}},
+    {3, 0x02, {"vpblendd"}, {"VHWI"}},
+    {3, 0x04, {"vpermilps"}, {"VWI"}},
+    {3, 0x05, {"vpermilpd"}, {"VWI"}},
+    {3, 0x06, {"vperm2f128"}, {"VHWI"}},
+    {3, 0x18, {"vinsertf128"}, {"VHXI"}},
+    {3, 0x19, {"vextractf128"}, {"XVI"}},
+    {3, 0x1D, {"vcvtps2ph"}, {"XVI"}},
+    {3, 0x38, {"vinserti128"}, {"VHXI"}},
+    {3, 0x39, {"vextracti128"}, {"XVI"}},
+    {3, 0x46, {"vperm2i128"}, {"VHWI"}},
+    {3, 0x4A, {"vblendvps"}, {"VHWL"}},
+    {3, 0x4B, {"vblendvpd"}, {"VHWL"}},
+    {3, 0x4C, {"vpblendvb"}, {"VHWL"}},
+    {3, 0xF0, {nullptr, nullptr, nullptr, "rorx"}, {nullptr, nullptr, nullptr, "GEI"}},
 };
 
 // pp as the prefix tables count it: none, 66, F2, F3 (pp is none, 66, F3, F2).
@@ -215,7 +217,9 @@ class VexNames {
     std::string name = Name(map, opcode, pp, reg);
     if (name.empty()) name = evex ? "evex" : "vex";
     auto [it, added] = entries_.try_emplace(std::move(name));
-    if (added) it->second = Entry{it->first.c_str(), {kNone, kNone, kNone}, 0, 0};
+    // Alternatives ("vmovd/vmovq") are chosen by VEX.W, as REX.W chooses the legacy ones.
+    const uint16_t attr = it->first.find('/') != std::string::npos ? kRexWName : 0;
+    if (added) it->second = Entry{it->first.c_str(), {kNone, kNone, kNone}, attr, 0};
     return it->second;
   }
 
@@ -259,6 +263,114 @@ const Entry& VexEntry(bool evex, int map, uint8_t opcode, int pp, int reg) {
   static std::mutex lock;
   std::lock_guard guard(lock);
   return names.Get(evex, map, opcode, pp & 3, reg);
+}
+
+namespace {
+
+// Legacy instructions whose VEX form names no vvvv register: moves, conversions and operations
+// of one source.
+bool NamesNoVvvv(std::string_view name) {
+  static constexpr std::string_view kOneSource[] = {
+      "movups",    "movupd",    "movaps",    "movapd",    "movdqa",    "movdqu",    "lddqu",
+      "movntps",   "movntpd",   "movntdq",   "movntdqa",  "movd/movq", "movq",      "movmskps",
+      "movmskpd",  "pmovmskb",  "pshufd",    "pshufhw",   "pshuflw",   "ptest",     "sqrtps",
+      "sqrtpd",    "rsqrtps",   "rcpps",     "cvtdq2ps",  "cvtps2dq",  "cvttps2dq", "cvtps2pd",
+      "cvtpd2ps",  "cvtdq2pd",  "cvtpd2dq",  "cvttpd2dq", "cvtss2si",  "cvtsd2si",  "cvttss2si",
+      "cvttsd2si", "ucomiss",   "ucomisd",   "comiss",    "comisd",    "movshdup",  "movsldup",
+      "movddup",   "pabsb",     "pabsw",     "pabsd",     "pmovsxbw",  "pmovsxbd",  "pmovsxbq",
+      "pmovsxwd",  "pmovsxwq",  "pmovsxdq",  "pmovzxbw",  "pmovzxbd",  "pmovzxbq",  "pmovzxwd",
+      "pmovzxwq",  "pmovzxdq",  "phminposuw", "aesimc",   "aeskeygenassist", "pcmpestrm",
+      "pcmpestri", "pcmpistrm", "pcmpistri", "roundps",   "roundpd",   "pextrb",    "pextrw",
+      "pextrd/pextrq", "extractps", "maskmovdqu"};
+  for (std::string_view n : kOneSource)
+    if (name == n) return true;
+  return false;
+}
+
+// The letter of a legacy operand in its VEX form; 0 when it has none.
+char VexLetter(Operand op) {
+  switch (op) {
+    case kVx:
+    case kPq:
+      return 'V';
+    case kWx:
+    case kUx:
+    case kQq:
+    case kNq:
+    case kMo:
+      return 'W';
+    case kWq:
+    case kMq:
+      return 'q';
+    case kWd:
+    case kMd:
+      return 'd';
+    case kEy:
+      return 'E';
+    case kEd:
+      return 'e';
+    case kGy:
+      return 'G';
+    case kGd:
+      return 'g';
+    case kIb:
+      return 'I';
+    default:
+      return 0;
+  }
+}
+
+// The form of a legacy SSE instruction in VEX: its operands, with the vvvv register as the
+// second source of those that take two.
+void FormFromLegacy(const Entry& e, uint8_t opcode, int map, bool registerForm, char form[6]) {
+  if (!e.name) return;
+  // The shifts by an immediate write the vvvv register: vpsrlw ymm1, ymm2, 8.
+  if (map == 1 && opcode >= 0x71 && opcode <= 0x73) {
+    std::strcpy(form, "HWI");
+    return;
+  }
+  const std::string_view name = e.name;
+  // The scalar moves merge a second register only in their register form; the stores of the
+  // low and high halves (0F 13, 0F 17) have one source.
+  const bool scalarMove = name == "movss" || name == "movsd";
+  const bool oneSource = NamesNoVvvv(name) || (scalarMove && !registerForm) ||
+                         (map == 1 && (opcode == 0x13 || opcode == 0x17));
+  int n = 0;
+  for (int i = 0; i < 3 && e.op[i] != kNone; ++i) {
+    const char letter = VexLetter(e.op[i]);
+    if (!letter) {
+      form[0] = 0;
+      return;
+    }
+    form[n++] = letter;
+    if (i == 0 && !oneSource) form[n++] = 'H';
+  }
+  if (map == 3 && (n == 0 || form[n - 1] != 'I')) form[n++] = 'I';
+  form[n] = 0;
+}
+
+}  // namespace
+
+void VexOperandForm(int map, uint8_t opcode, int pp, int reg, bool registerForm, char form[6]) {
+  form[0] = 0;
+  pp &= 3;
+  for (const VexName& v : kVexOnly) {
+    if (v.map != map || v.opcode != opcode) continue;
+    const char* f = v.forms[1] || v.forms[2] || v.forms[3] ? v.forms[size_t(pp)] : v.forms[0];
+    if (f) std::strcpy(form, f);
+    return;
+  }
+  if (map == 2 && opcode == 0xF3) {
+    if ((reg & 7) >= 1 && (reg & 7) <= 3) std::strcpy(form, "BE");
+    return;
+  }
+  if (map == 1 && opcode == 0x77) return;
+  if (map == 1) {
+    const Entry* e = LegacyMap1(opcode, pp, reg);
+    if (e) FormFromLegacy(*e, opcode, map, registerForm, form);
+  } else if (map == 2 || map == 3) {
+    FormFromLegacy(ThreeByteEntry(map, opcode, PrefixIndex(pp)), opcode, map, registerForm, form);
+  }
 }
 
 bool VexHasImmediate(int map, uint8_t opcode) {

@@ -46,8 +46,10 @@ struct OperandLayout {
   uint8_t displacementSize = 0;
   int64_t immediate = 0, immediate2 = 0;  // immediate2: ENTER's level, far pointer's selector
   uint8_t immediateSize = 0;
-  bool vex = false;             // VEX or EVEX encoded: its text is its name
+  bool vex = false;             // VEX or EVEX encoded
   uint8_t vvvv = 0;             // the register the VEX or EVEX prefix names
+  uint8_t vectorBytes = 16;     // VEX: 16 (xmm) or 32 (ymm)
+  char vexForm[6] = {};         // VEX: its operands (see VexOperandForm); empty: the name alone
   const void* entry = nullptr;  // the opcode table entry that decoded it
 };
 

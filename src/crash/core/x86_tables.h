@@ -72,10 +72,21 @@ const FpuRow& FpuRegisterRow(uint8_t index);
 // The entry of 0F 38 xx (map 2) or 0F 3A xx (map 3) under a mandatory prefix (0 none, 1 66,
 // 2 F2, 3 F3); an invalid one has no name.
 const Entry& ThreeByteEntry(int map, uint8_t opcode, int prefix);
-// The entry of a VEX or EVEX encoded instruction: its name alone (operands are not shown).
+// The entry of a VEX or EVEX encoded instruction: its name (its operands: VexOperandForm).
 // map: 1 0F, 2 0F 38, 3 0F 3A, 5 and 6 the half-precision maps; pp as in the prefix; reg the
 // ModRM reg field, for the groups.
 const Entry& VexEntry(bool evex, int map, uint8_t opcode, int pp, int reg);
+// The operands of a VEX instruction, one letter each, into `form` (room for five and the
+// terminating zero); empty when only its name is shown.
+//   V H W   vector register of the reg field, of vvvv, vector register or memory of r/m (xmm or
+//           ymm as VEX.L says)
+//   X       xmm register or memory of r/m, whatever VEX.L says
+//   b w d q xmm register, or memory of 1, 2, 4 or 8 bytes, of r/m
+//   L       vector register in the immediate's high four bits
+//   I       8-bit immediate
+//   G E B   general register of the reg field, of r/m, of vvvv (32 or 64 bits as VEX.W says);
+//   g e     32 bits always
+void VexOperandForm(int map, uint8_t opcode, int pp, int reg, bool registerForm, char form[6]);
 // Whether a VEX or EVEX instruction of that map and opcode ends in an 8-bit immediate.
 bool VexHasImmediate(int map, uint8_t opcode);
 

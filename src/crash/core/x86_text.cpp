@@ -163,7 +163,9 @@ class Formatter {
     if (lay_.prefixRep && !Special()) line += lay_.prefixRep == 0xF2 ? "repne " : "rep ";
     line += Mnemonic();
     std::vector<std::string> operands;
-    if (!Special())
+    if (lay_.vex)
+      operands = VexOperands();
+    else if (!Special())
       for (int i = 0; i < 3; ++i)
         if (entry_.op[i] != kNone && !(ins_.opcode == 0x0F0F && entry_.op[i] == kIb))
           operands.push_back(OperandText(i));
@@ -373,6 +375,89 @@ class Formatter {
       return RegisterName(lay_.rm, size, rex);
     }
     return SizePrefix(i) + Segment() + "[" + Address() + "]";
+  }
+
+  std::string Vector(int reg, int bytes) const {
+    return (bytes == 32 ? "ymm" : "xmm") + std::to_string(reg);
+  }
+
+  // The size in bytes of a VEX operand letter: for r/m letters, that of its memory.
+  int VexSize(char letter) const {
+    const int general = lay_.operandSize == 8 ? 8 : 4;
+    switch (letter) {
+      case 'V':
+      case 'H':
+      case 'W':
+      case 'L':
+        return lay_.vectorBytes;
+      case 'X':
+        return 16;
+      case 'b':
+        return 1;
+      case 'w':
+        return 2;
+      case 'd':
+      case 'g':
+      case 'e':
+        return 4;
+      case 'q':
+        return 8;
+      case 'G':
+      case 'E':
+      case 'B':
+        return general;
+      default:
+        return 0;
+    }
+  }
+
+  bool IsVexRm(char letter) const {
+    return letter == 'W' || letter == 'X' || letter == 'E' || letter == 'e' || letter == 'b' ||
+           letter == 'w' || letter == 'd' || letter == 'q';
+  }
+
+  std::vector<std::string> VexOperands() const {
+    std::vector<std::string> out;
+    const std::string_view form = lay_.vexForm;
+    for (char letter : form) {
+      const int size = VexSize(letter);
+      switch (letter) {
+        case 'V':
+          out.push_back(Vector(lay_.reg, size));
+          continue;
+        case 'H':
+          out.push_back(Vector(lay_.vvvv, size));
+          continue;
+        case 'L':
+          out.push_back(Vector(int((uint64_t(lay_.immediate) >> 4) & (Is64() ? 15 : 7)), size));
+          continue;
+        case 'I':
+          out.push_back(Number(uint64_t(lay_.immediate) & 0xFF));
+          continue;
+        case 'G':
+        case 'g':
+          out.push_back(RegisterName(lay_.reg, size, false));
+          continue;
+        case 'B':
+          out.push_back(RegisterName(lay_.vvvv, size, false));
+          continue;
+        default:
+          break;
+      }
+      if (lay_.mod == 3) {
+        const bool general = letter == 'E' || letter == 'e';
+        out.push_back(general ? RegisterName(lay_.rm, size, false)
+                              : Vector(lay_.rm, letter == 'W' ? size : 16));
+        continue;
+      }
+      // The memory's size goes without saying when a register beside it has the same.
+      bool implied = false;
+      for (char other : form)
+        if (!IsVexRm(other) && other != 'I' && VexSize(other) == size) implied = true;
+      const std::string name = implied ? "" : SizeName(size);
+      out.push_back((name.empty() ? "" : name + " ptr ") + Segment() + "[" + Address() + "]");
+    }
+    return out;
   }
 
   // ENTER has two immediates: the second operand's is the second one read.

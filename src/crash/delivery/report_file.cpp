@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "base/text.h"
@@ -185,8 +187,10 @@ bool WriteReportFile(const std::string& path, std::string report, const ReportFi
     text = CompactReportFile(std::move(text), report, rules);
   }
   ok = ok && ReplaceFile(path, fd, text + report + "\r\n\r\n");
+  const int error = errno;
   if (!ok && created) unlink(path.c_str());  // no empty file where there was none
   close(fd);  // also lets the next writer go, who then finds the new file
+  errno = error;
   return ok;
 }
 
@@ -211,15 +215,22 @@ bool SaveBugReportFile(const std::u16string& name, const std::string& report,
                        const TIQESettings& settings) {
   if (report.empty()) return false;
   const ReportFileRules rules = ReportFileRulesOf(settings);
+  std::string failures;
   auto save = [&](const std::u16string& path) {
+    const std::string file = base::ToUtf8(path);
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(base::ToUtf8(path)).parent_path(),
-                                        ignored);
-    return WriteReportFile(base::ToUtf8(path), report, rules);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+    if (WriteReportFile(file, report, rules)) return true;
+    failures += (failures.empty() ? "" : ", nor to ") + file + " (" + std::strerror(errno) + ")";
+    return false;
   };
   if (save(name.empty() ? ReportFilePath(settings) : name)) return true;
-  if (settings.BugRepFile().find(u'/') != std::u16string::npos) return false;
-  return save(FallbackReportFilePath(settings));
+  if (settings.BugRepFile().find(u'/') == std::u16string::npos &&
+      save(FallbackReportFilePath(settings)))
+    return true;
+  // A report lost without a word is worse than a line no one may read.
+  std::fprintf(stderr, "qelExcept: the bug report could not be saved to %s\n", failures.c_str());
+  return false;
 }
 
 }  // namespace vt::crash

@@ -30,7 +30,8 @@ TEST(FaultMessages, EachFaultHasTheTextOfTheSystemExceptionItStandsFor) {
       {SIGBUS, BUS_OBJERR, false, 0xC0000006,
        "Bus error (in-page error) at address 0000000000001234. The page of address "
        "0000000000000010 could not be read in"},
-      {SIGBUS, BUS_ADRALN, false, 0xC0000005, "Access Violation"},
+      {SIGBUS, BUS_ADRALN, false, 0xC0000005,
+       "Access violation at address 0000000000001234. Read of address 0000000000000010"},
       {SIGFPE, FPE_INTDIV, false, 0xC0000094, "Division by zero"},
       {SIGFPE, FPE_INTOVF, false, 0xC0000095, "Integer overflow"},
       {SIGFPE, FPE_FLTDIV, false, 0xC000008E, "Floating point division by zero"},
@@ -72,7 +73,9 @@ TEST(FaultMessages, AnAccessFaultNamesTheModuleTheAccessAndBothAddresses) {
   EXPECT_EQ(base::ToUtf8(AccessViolationText(0x10, u"libc.so.6", false, 0xdeadbeef)),
             "Access violation at address 0000000000000010 in module 'libc.so.6'. Read of "
             "address 00000000deadbeef");
-  EXPECT_EQ(base::ToUtf8(AccessViolationText(0x10, u"", false, 0)), "Access Violation");
+  // Outside every module, as a jump to address 0 faults.
+  EXPECT_EQ(base::ToUtf8(AccessViolationText(0, u"", false, 0)),
+            "Access violation at address 0000000000000000. Read of address 0000000000000000");
 }
 
 TEST(FaultMessages, PlaceholdersInAModuleNameStayAsTheyAre) {
@@ -88,7 +91,8 @@ TEST(FaultMessages, AnAccessFaultInThisProgramNamesItsFile) {
   EXPECT_NE(text.find("in module 'test_crash_capture'. Write of address 0000000000000008"),
             std::string::npos)
       << text;
-  EXPECT_EQ(base::ToUtf8(FaultCodeMessage(0xC0000005, fault, 0x8)), "Access Violation");
+  EXPECT_EQ(base::ToUtf8(FaultCodeMessage(0xC0000005, fault, 0x8)),
+            "Access violation at address 0000000000000008. Write of address 0000000000000008");
 }
 
 TEST(FaultMessages, TheFaultIsDescribedAsTheReportersOwnException) {

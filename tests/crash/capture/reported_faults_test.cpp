@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,10 +270,30 @@ void StartBusyThreads(int count) {
   while (spinning.load() < count) sched_yield();
 }
 
+// A thread that blocks every signal, as GLib starts its own; returns its id.
+pid_t StartThreadBlockingEverySignal() {
+  static std::atomic<pid_t> id{0};
+  base::StartThread("qa blocking", [] {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    id.store(gettid());
+    for (;;) pause();
+  }).detach();
+  while (id.load() == 0) sched_yield();
+  return id.load();
+}
+
+enum class SentTo {
+  kHandlerThread,
+  kProcess,  // while its main thread blocks the signal
+  kBlockingThread,
+};
+
 struct SentCase {
   const char* name;
   int signo;
-  bool to_handler_thread;  // else to the process, while its main thread blocks the signal
+  SentTo to;
   const char* message;
   int rounds;  // the kernel's choice of a thread varies from run to run
 };
@@ -281,10 +303,16 @@ struct SentCase {
 TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
   VT_SKIP_UNDER_SANITIZERS();
   const SentCase cases[] = {
-      {"SIGSEGV to the handler thread", SIGSEGV, true, "External exception E000000B.", 3},
-      {"SIGABRT to the handler thread", SIGABRT, true, "External exception E0000006.", 3},
-      {"SIGSEGV to the busy process", SIGSEGV, false, "External exception E000000B.", 20},
-      {"SIGABRT to the busy process", SIGABRT, false, "External exception E0000006.", 5},
+      {"SIGSEGV to the handler thread", SIGSEGV, SentTo::kHandlerThread,
+       "External exception E000000B.", 3},
+      {"SIGABRT to the handler thread", SIGABRT, SentTo::kHandlerThread,
+       "External exception E0000006.", 3},
+      {"SIGSEGV to the busy process", SIGSEGV, SentTo::kProcess, "External exception E000000B.",
+       20},
+      {"SIGABRT to the busy process", SIGABRT, SentTo::kProcess, "External exception E0000006.",
+       5},
+      {"SIGABRT to a thread blocking every signal", SIGABRT, SentTo::kBlockingThread,
+       "External exception E0000006.", 1},
   };
   for (const SentCase& c : cases) {
     for (int round = 0; round < c.rounds; ++round) {
@@ -294,13 +322,18 @@ TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
             SignalSender sender;
             InstallReporter();
             StartBusyThreads(2);
-            if (!c.to_handler_thread) {
+            pid_t thread = 0;
+            if (c.to == SentTo::kHandlerThread) {
+              thread = pid_t(HandlerThreadId());
+            } else if (c.to == SentTo::kBlockingThread) {
+              thread = StartThreadBlockingEverySignal();
+            } else {
               // As a library's thread may: the kernel then picks another thread, and it must
               // never be one that cannot report.
               const sigset_t set = FaultSignalSet();
               SetThreadMaskAsGiven(SIG_BLOCK, &set, nullptr);
             }
-            sender.Send(c.signo, c.to_handler_thread ? pid_t(HandlerThreadId()) : 0);
+            sender.Send(c.signo, thread);
             for (;;) pause();
           },
           60);
@@ -308,6 +341,119 @@ TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
       EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
       if (HasFailure()) return;
     }
+  }
+}
+
+// Another process that stops a thread of this one inside fork(), as a debugger stopped there
+// would: as the system call that made the child returns, while the C library still holds every
+// lock of the memory allocator. It then sends the thread a signal, if asked, and lets it go or
+// keeps it until this process ends. Started before any other thread.
+class ForkHolder {
+ public:
+  ForkHolder() {
+    if (pipe(ask_) != 0 || pipe(watching_) != 0 || pipe(held_) != 0) return;
+    const pid_t target = getpid();
+    const pid_t holder = fork();
+    if (holder == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      Serve(target);
+      _exit(0);
+    }
+    prctl(PR_SET_PTRACER, holder);  // where the kernel lets only ancestors trace
+  }
+  // On the thread that forks next: true once the holder traces it, false when it cannot.
+  bool Watch(int signo, bool let_go) {
+    const int request[3] = {int(gettid()), signo, let_go};
+    char answer = 0;
+    return write(ask_[1], request, sizeof request) == ssize_t(sizeof request) &&
+           read(watching_[0], &answer, 1) == 1 && answer == 'w';
+  }
+  void WaitUntilHeld() {
+    char done;
+    (void)!read(held_[0], &done, 1);
+  }
+
+ private:
+  void Serve(pid_t target) {
+    int request[3];
+    if (read(ask_[0], request, sizeof request) != ssize_t(sizeof request)) return;
+    const pid_t thread = request[0];
+    int status = 0;
+    if (ptrace(PTRACE_SEIZE, thread, 0, PTRACE_O_TRACESYSGOOD) != 0 ||
+        ptrace(PTRACE_INTERRUPT, thread, 0, 0) != 0 || waitpid(thread, &status, __WALL) != thread) {
+      (void)!write(watching_[1], "x", 1);
+      return;
+    }
+    (void)!write(watching_[1], "w", 1);
+    long last_call = -1;
+    int pass_on = 0;
+    for (;;) {
+      if (ptrace(PTRACE_SYSCALL, thread, 0, pass_on) != 0) return;
+      if (waitpid(thread, &status, __WALL) != thread || !WIFSTOPPED(status)) return;
+      pass_on = 0;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        if (status >> 16 == 0) pass_on = WSTOPSIG(status);  // a signal on its way, not an event
+        continue;
+      }
+      __ptrace_syscall_info info{};
+      ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info);
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY) last_call = long(info.entry.nr);
+      if (info.op == PTRACE_SYSCALL_INFO_EXIT && last_call == SYS_clone) break;
+    }
+    (void)!write(held_[1], "h", 1);
+    if (request[1] != 0) syscall(SYS_tgkill, target, thread, request[1]);
+    if (request[2] != 0) {
+      ptrace(PTRACE_DETACH, thread, 0, 0);
+      return;
+    }
+    for (;;) pause();
+  }
+
+  int ask_[2] = {-1, -1}, watching_[2] = {-1, -1}, held_[2] = {-1, -1};
+};
+
+// The child's exit status when the holder cannot trace it.
+constexpr int kCannotTrace = 77;
+
+struct ForkCase {
+  const char* name;
+  int signo_to_forker;  // sent to the forking thread while it is held
+  bool let_go;
+  bool fault_elsewhere;  // the main thread writes through null while the fork is held
+  int ends_with;
+  const char* expected;
+};
+
+// A failure while a thread is inside fork() is reported, or standard error says why not.
+TEST(ReportedFaults, AFailureWhileAThreadIsInsideForkIsReportedOrSaysWhyNot) {
+  VT_SKIP_UNDER_SANITIZERS();
+  const ForkCase cases[] = {
+      {"a signal sent to the forking thread", SIGABRT, true, false, SIGABRT,
+       "External exception E0000006."},
+      {"a fault elsewhere while the fork stays stopped", 0, false, true, SIGSEGV,
+       "while another thread was inside fork(), holding the memory allocator's locks"},
+  };
+  for (const ForkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = RunInChild(
+        [&] {
+          static ForkHolder* holder = new ForkHolder;
+          InstallReporter();
+          base::StartThread("qa forker", [&c] {
+            if (!holder->Watch(c.signo_to_forker, c.let_go)) _exit(kCannotTrace);
+            const pid_t child = fork();
+            if (child == 0) _exit(0);
+            waitpid(child, nullptr, 0);
+            for (;;) pause();
+          }).detach();
+          holder->WaitUntilHeld();
+          if (c.fault_elsewhere) testing::WriteThroughNull();
+          for (;;) pause();
+        },
+        60);
+    if (testing::ExitedWith(result, kCannotTrace)) GTEST_SKIP() << "this system forbids ptrace";
+    EXPECT_TRUE(KilledBy(result, c.ends_with)) << result.status << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
   }
 }
 

@@ -55,15 +55,16 @@ TEST(ProcessThreads, DisassemblesTheFunctionOfALocation) {
 
 // A fault in a function its library does not export: the walk knows no function there, and the
 // listing starts at the nearest symbol of the library's own tables, or, where those are stripped,
-// at the fault address named by its offset in the library.
+// at the fault address named by its offset in the library (and not called an entry point).
 TEST(ProcessThreads, DisassemblesCodeALibraryDoesNotExport) {
   struct Case {
     const char* library;
     std::string title;  // the listing's first line; "+" stands for the offset
+    bool entry_known;
   };
   const Case cases[] = {
-      {VT_HIDDEN_SAMPLE, "public hidden_sum_of_squares"},
-      {VT_HIDDEN_STRIPPED, "public +"},
+      {VT_HIDDEN_SAMPLE, "public hidden_sum_of_squares", true},
+      {VT_HIDDEN_STRIPPED, "public +", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);
@@ -87,6 +88,8 @@ TEST(ProcessThreads, DisassemblesCodeALibraryDoesNotExport) {
     }
     // The fault's line is marked: the instruction that holds the fault address.
     EXPECT_NE(listing.find(" > "), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("; function entry point") != std::string::npos, c.entry_known)
+        << listing;
     dlclose(library);
   }
 }

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/text.h"
+#include "crash/core/qe_settings.h"
 #include "crash/delivery/report_text.h"
 
 namespace vt::crash {
@@ -227,6 +229,28 @@ TEST_F(ReportFileTest, AWriteFailingHalfwayLeavesTheOldFile) {
   waitpid(second, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(fs::exists(path_));
+}
+
+// Neither the file's folder nor the fallback in the user's folder can be made (a file stands
+// where a folder would, which stops root too): the save fails, and standard error says where it
+// tried.
+TEST_F(ReportFileTest, ASaveThatFailsSaysSoOnStandardError) {
+  const fs::path blocker = folder_ / "plain-file";
+  std::ofstream(blocker) << "not a folder";
+  const std::string state = (blocker / "state").string(), config = (blocker / "config").string();
+  const char* kept = getenv("XDG_CONFIG_HOME");
+  const std::string kept_value = kept ? kept : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  TIQESettings settings(0);
+  ::testing::internal::CaptureStderr();
+  const bool saved =
+      SaveBugReportFile(base::FromUtf8(state + "/bugreport.txt"), Report(kCrc), settings);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  kept ? setenv("XDG_CONFIG_HOME", kept_value.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  EXPECT_FALSE(saved);
+  EXPECT_NE(said.find("the bug report could not be saved to " + state), std::string::npos)
+      << said;
+  EXPECT_NE(said.find(", nor to " + config), std::string::npos) << said;
 }
 
 TEST_F(ReportFileTest, ThreadedWritersNeverLoseAReport) {
