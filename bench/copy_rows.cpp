@@ -1,7 +1,9 @@
 // Copying many result rows: 10,000 rows of files that exist (ten folders of 1,000), shown in the
 // result list box on the headless window system, all selected as Select All selects them; then
 // Copy File (Ctrl+C, the file list in every clipboard format) and Copy full name (text), each
-// from the selection to the clipboard's data.
+// from the selection to the clipboard's data. BM_WindowSelectAllAndCtrlC goes the main window's
+// own way: its search lists the rows, the file menu's Select All selects them, and Ctrl+C is a
+// key pressed in the shown window, up to the clipboard's data.
 //
 // VT_COPY_ROWS_FOLDER names the folder the files are made in (a FUSE mount such as ntfs-3g's,
 // where looking a name up costs most); by default a new folder in /tmp.
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "app/file_actions.h"
+#include "app/main_window.h"
+#include "app/online_services.h"
 #include "app/format_settings.h"
 #include "app/menu_adapters.h"
 #include "app/result_list.h"
@@ -22,6 +26,7 @@
 #include "engine/text.h"
 #include "list_host.h"
 #include "platform/win/headless/headless_backend.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -45,6 +50,7 @@ class CopyRows {
       engine::TFileInfo* r = pool_.New();
       r->Path = texts_.Make(base::FromUtf8(folder + "/"));
       r->Name = texts_.Make(base::FromUtf8(name));
+      r->Size = 1;
       records_.push_back(r);
     }
     host_.Show();
@@ -54,6 +60,9 @@ class CopyRows {
 
   app::TListBoxResultList Rows() { return app::TListBoxResultList(*host_.list); }
   win::HeadlessBackend& backend() { return backend_; }
+  classlib::TApplication& app() { return app_; }
+  const std::string& root() const { return root_; }
+  const std::vector<engine::TFileInfo*>& records() const { return records_; }
 
  private:
   win::HeadlessBackend& backend_;
@@ -95,6 +104,81 @@ void BM_SelectAllAndCopyFullNames(benchmark::State& state) {
   state.counters["rows"] = kRows;
 }
 BENCHMARK(BM_SelectAllAndCopyFullNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The main window, with one volume whose index holds the files' records.
+class NoServices : public app::IOnlineServices {
+ public:
+  void CheckUpdate(int, base::StringView, std::function<void(const app::TUpdateOffer&)>) override {}
+  void FetchNews(base::StringView, std::function<void(const app::TNewsOffer&)>) override {}
+  base::String GetInstallGuid() override { return u"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"; }
+  void PostInstallStatus(base::StringView, base::StringView) override {}
+  void CreateSupportCenter(base::StringView, int, int, base::StringView) override {}
+  int SupportUnreadCount() override { return 0; }
+  void ShowSupportCenter() override {}
+};
+
+app::TFrmRSMain* OpenWindow(CopyRows& rows) {
+  static NoServices services;
+  const fs::path program = fs::path(rows.root()) / "program";
+  fs::create_directories(program / "Languages");
+  fs::copy_file(fs::path(__FILE__).parent_path().parent_path() / "resources/Languages/English.ini",
+                program / "Languages/English.ini", fs::copy_options::overwrite_existing);
+  std::ofstream(program / "blank.img") << std::string(4096, '\0');
+  app::RegisterMainWindowClasses();
+  app::TMainWindowEnv env;
+  env.Services = &services;
+  env.ProgramFolder = base::FromUtf8(program.string() + "/");
+  env.Arguments = {u"photo"};
+  env.CreateDiskObjects = [&rows, program](base::StringList& list) {
+    auto* v = new engine::TDiskObject((program / "blank.img").string(), u"/media/photos");
+    v->FileSystem = 4, v->Label = u"Photos";
+    for (const engine::TFileInfo* r : rows.records()) {
+      engine::TFileInfo* copy = v->NewRecord();
+      copy->Name = v->MakeText(r->Name.View());
+      copy->Path = v->MakeText(r->Path.View());
+      copy->Size = r->Size;
+      v->Items.push_back(copy);
+    }
+    list.Add(u"/media/photos", v);
+  };
+  env.EndProcess = [] {};
+  auto* w = rows.app().CreateForm<app::TFrmRSMain>(std::move(env));
+  w->Show();
+  while (!w->SearchHasFinished()) {
+    rows.app().ProcessMessages();
+    base::Dispatcher::Main().WaitForWork(5);
+  }
+  return w;
+}
+
+void BM_WindowSelectAllAndCtrlC(benchmark::State& state) {
+  CopyRows& rows = Shared();
+  static app::TFrmRSMain* w = OpenWindow(rows);
+  win::HeadlessBackend& hb = rows.backend();
+  w->lstFile->SetFocus();
+  skin::TVellMenuItem* select_all = nullptr;
+  for (int i = 0; i < w->pmfile->GetCount(); ++i)
+    if (w->pmfile->GetItem(i)->Name == u"pmSelectAll") select_all = w->pmfile->GetItem(i);
+  for (auto _ : state) {
+    state.PauseTiming();
+    app::TListBoxResultList list(*w->lstFile);
+    app::SelectNoRows(list);
+    win::SetClipboardText(u"");
+    rows.app().ProcessMessages();
+    state.ResumeTiming();
+    w->pmfile->OnPopup(w->pmfile);
+    select_all->OnClick(select_all);
+    rows.app().ProcessMessages();
+    hb.KeyDown(win::VK_CONTROL);
+    hb.KeyDown('C');
+    hb.KeyUp('C');
+    hb.KeyUp(win::VK_CONTROL);
+    benchmark::DoNotOptimize(hb.ClipboardData("text/uri-list"));
+  }
+  state.counters["rows"] = w->lstFile->GetCount();
+  state.counters["selected"] = w->lstFile->SelectedCount();
+}
+BENCHMARK(BM_WindowSelectAllAndCtrlC)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
