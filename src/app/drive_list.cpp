@@ -19,6 +19,13 @@ base::String DriveRoot(const engine::TDiskObject& volume) {
   return AddTrailingBackslash(name);
 }
 
+base::String UniqueRoot(const base::String& root, const std::vector<base::String>& taken) {
+  base::String unique = root;
+  for (int n = 2; std::find(taken.begin(), taken.end(), unique) != taken.end(); ++n)
+    unique = root + u" (" + base::IntToStr(n) + u")";
+  return unique;
+}
+
 base::String DriveLabel(const engine::TDiskObject& volume) {
   if (!volume.Opened() && !volume.OtherFormat())
     return ReadLangString(u"Translation", u"denied", u"Access denied");
@@ -54,6 +61,21 @@ void ApplyDirList(std::vector<TDriveEntry>& entries, const std::vector<base::Str
   for (TDriveEntry& entry : entries) entry.Ticked = entry.Supported;
 }
 
+std::vector<base::String> DirListToSave(const std::vector<TDriveEntry>& entries,
+                                        const std::vector<base::String>& dir_list) {
+  std::vector<base::String> roots;
+  for (const TDriveEntry& entry : entries)
+    if (entry.Ticked && entry.HasVolume) roots.push_back(entry.Root);
+  for (const base::String& name : dir_list) {
+    const bool tickable = std::any_of(entries.begin(), entries.end(), [&](const TDriveEntry& e) {
+      return e.HasVolume && e.Supported && e.Root == name;
+    });
+    if (!tickable && std::find(roots.begin(), roots.end(), name) == roots.end())
+      roots.push_back(name);
+  }
+  return roots;
+}
+
 bool MayTick(const TDriveEntry& entry, bool ticked) {
   return !ticked || entry.Supported;
 }
@@ -63,10 +85,12 @@ void KeepOneTicked(std::vector<TDriveEntry>& entries, size_t clicked) {
   if (!any && clicked < entries.size()) entries[clicked].Ticked = true;
 }
 
+constexpr char16_t kNoReadableDriveText[] =
+    u"No drive can be read: reading NTFS and FAT drives needs the volume helper, "
+    u"velltarvik-volumes, and the status line says why it gives none.";
+
 base::String NoReadableDriveText() {
-  return ReadLangString(
-      u"message", u"NoReadableDrive",
-      u"No drive can be read. Reading NTFS and FAT drives needs root or the disk group.");
+  return ReadLangString(u"message", u"NoReadableDrive", kNoReadableDriveText);
 }
 
 base::String NoKnownFormatText() {

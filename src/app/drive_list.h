@@ -16,6 +16,9 @@ int CompareDriveItems(base::StringView a, base::StringView b);
 // What the box shows for a volume: its root is its mount point (or, unmounted, its device name
 // with ':') with a trailing delimiter, "No Path" when it has neither.
 base::String DriveRoot(const engine::TDiskObject& volume);
+// `root`, or, when an earlier item has it already (two images of one name, or a loop device and
+// the image file it reads, both unmounted), `root` followed by " (2)", " (3)"...: the first free.
+base::String UniqueRoot(const base::String& root, const std::vector<base::String>& taken);
 // The volume's label, replaced by "Access denied" for a volume that could not be opened and by
 // "Unsupported format" for one whose file system is not known (or that the volume helper left
 // out, holding no NTFS or FAT).
@@ -38,6 +41,12 @@ struct TDriveEntry {
 // The ticks after loading: items named in `dir_list` are ticked when supported; when no name
 // matched any item, every supported item is ticked.
 void ApplyDirList(std::vector<TDriveEntry>& entries, const std::vector<base::String>& dir_list);
+
+// What "DirList" keeps at the end, given the names it held at the start: the ticked items, and
+// every name held whose volume cannot be ticked now (it could not be read or is not attached),
+// so that a start that reads no volume, or not that one, forgets no tick.
+std::vector<base::String> DirListToSave(const std::vector<TDriveEntry>& entries,
+                                        const std::vector<base::String>& dir_list);
 
 // A check box toggled to `ticked`: false when the item must be unticked again (its volume is
 // not supported).

@@ -5,6 +5,7 @@
 #include "app/general_routines.h"
 #include "app/item_kinds.h"
 #include "app/language.h"
+#include "base/dispatcher.h"
 #include "platform/shell/file_manager.h"
 #include "platform/shell/trash.h"
 #include "platform/win/window.h"
@@ -96,6 +97,14 @@ const engine::TFileInfo* MountedSelection(const IResultList& list, TActionFault 
   return record;
 }
 
+// What an open that came to nothing tells through `later`, on the main thread.
+shell::Opened Later(TLaterFault later, base::String item) {
+  return [later = std::move(later), item = std::move(item)](bool opened) {
+    if (opened || !later) return;
+    base::Dispatcher::Main().Post([later, item] { later({TActionFault::kNoProgram, item}); });
+  };
+}
+
 }  // namespace
 
 base::String FullName(const engine::TFileInfo& record) {
@@ -107,6 +116,9 @@ base::String ActionFaultText(const TActionResult& result) {
   switch (result.Fault) {
     case TActionFault::kNone:
       return {};
+    case TActionFault::kGone:
+      text = ReadLangString(u"Message", u"ItemGone", u"%s is no longer there.");
+      break;
     case TActionFault::kNotMountedToOpen:
       text = ReadLangString(u"Message", u"NotMountedToOpen",
                             u"The volume of %s is not mounted, so it cannot be opened.");
@@ -119,7 +131,7 @@ base::String ActionFaultText(const TActionResult& result) {
     case TActionFault::kNotMountedToCopy:
       text =
           ReadLangString(u"Message", u"NotMountedToCopy",
-                         u"The volume of %s is not mounted: its name can be copied, not the file.");
+                         u"The volume of %s is not mounted: its name can be copied, not the item itself.");
       break;
     case TActionFault::kRunsAsRoot:
       text = ReadLangString(u"Message", u"RootOpensNothing",
@@ -132,32 +144,34 @@ base::String ActionFaultText(const TActionResult& result) {
   return Fill(text, u"%s", result.Item);
 }
 
-TActionResult OpenSelectedFile(const IResultList& list, win::HWND owner) {
+TActionResult OpenSelectedFile(const IResultList& list, win::HWND, TLaterFault later) {
   TActionResult result;
   const engine::TFileInfo* record = MountedSelection(list, TActionFault::kNotMountedToOpen, result);
   if (!record) return result;
-  if (record->Directory) {
-    base::String folder = AddTrailingBackslash(record->Path.View());
-    if (IsFolder(folder)) OpenURL(owner, folder);
-  } else if (base::String name = FullName(*record); IsFile(name)) {
-    std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
-    if (!user)
-      result = {TActionFault::kRunsAsRoot, name};
-    else if (!shell::OpenWithChooser(*user, base::ToUtf8(name)))
-      result = {TActionFault::kNoProgram, name};
-  }
+  const base::String item =
+      record->Directory ? AddTrailingBackslash(record->Path.View()) : FullName(*record);
+  if (!(record->Directory ? IsFolder(item) : IsFile(item)))
+    return {TActionFault::kGone, ItemPath(*record)};
+  std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
+  if (!user) return {TActionFault::kRunsAsRoot, item};
+  if (record->Directory)
+    shell::FollowOpen(*user, base::ToUtf8(item), Later(std::move(later), item));
+  else
+    shell::OpenWithChooser(*user, base::ToUtf8(item), Later(std::move(later), item));
   return result;
 }
 
-TActionResult OpenContainingFolder(const IResultList& list, win::HWND owner) {
+TActionResult OpenContainingFolder(const IResultList& list, win::HWND owner, TLaterFault later) {
   TActionResult result;
   const engine::TFileInfo* record = MountedSelection(list, TActionFault::kNotMountedToShow, result);
   if (!record) return result;
-  if (record->Directory) {
-    OpenSelectedFile(list, owner);
-  } else if (base::String name = FullName(*record); IsFile(name)) {
-    shell::ShowInFolder(base::ToUtf8(name));
-  }
+  if (record->Directory) return OpenSelectedFile(list, owner, std::move(later));
+  const base::String name = FullName(*record);
+  if (!IsFile(name)) return {TActionFault::kGone, name};
+  std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
+  if (!user) return {TActionFault::kRunsAsRoot, name};
+  shell::ShowInFolder(*user, base::ToUtf8(name),
+                      Later(std::move(later), record->Path.Str()));
   return result;
 }
 
@@ -166,7 +180,8 @@ TActionResult ShowSelectedProperties(const IResultList& list) {
   const engine::TFileInfo* record = MountedSelection(list, TActionFault::kNotMountedToShow, result);
   if (!record) return result;
   std::string path = base::ToUtf8(ItemPath(*record));
-  if (ItemKindAt(path) != TItemKind::kNone) shell::ShowItemProperties(path);
+  if (ItemKindAt(path) == TItemKind::kNone) return {TActionFault::kGone, ItemPath(*record)};
+  shell::ShowItemProperties(path);
   return result;
 }
 
@@ -204,10 +219,11 @@ TActionResult CopySelectedFiles(const IResultList& list) {
   TActionResult result;
   std::vector<std::string> paths;
   ForSelectedItems(list, ItemPath, [&](const TSelectedItem& item) {
-    if (item.unmounted && result.Fault == TActionFault::kNone)
-      result = {TActionFault::kNotMountedToCopy, item.path};
-    if (item.kind == (item.record.Directory ? TItemKind::kFolder : TItemKind::kFile))
+    const bool there = item.kind == (item.record.Directory ? TItemKind::kFolder : TItemKind::kFile);
+    if (there)
       paths.push_back(base::ToUtf8(item.path));
+    else if (result.Fault == TActionFault::kNone)
+      result = {item.unmounted ? TActionFault::kNotMountedToCopy : TActionFault::kGone, item.path};
   });
   if (!paths.empty()) win::SetClipboardFiles(paths);
   return result;
@@ -247,6 +263,8 @@ TDeleteOutcome DeleteSelectedFiles(IResultList& list) {
     kept.push_back(rows[k]);
     if (results[k] == shell::TrashResult::NotMounted && outcome.NotMounted.empty())
       outcome.NotMounted = base::FromUtf8(paths[k]);
+    if (results[k] == shell::TrashResult::Missing && outcome.Gone.empty())
+      outcome.Gone = base::FromUtf8(paths[k]);
   }
   if (outcome.Trashed == 0) return outcome;
   std::sort(kept.begin(), kept.end());
@@ -269,15 +287,20 @@ TDeleteOutcome DeleteSelectedFiles(IResultList& list) {
 base::String DeleteFailureText(const TDeleteOutcome& outcome) {
   if (outcome.NotTrashed == 0) return {};
   base::String text =
-      Fill(ReadLangString(u"Message", u"TrashFailed",
-                          u"%d of the selected items could not be moved to the recycle bin."),
-           u"%d", base::FromLatin1(std::to_string(outcome.NotTrashed)));
+      outcome.NotTrashed == 1
+          ? ReadLangString(u"Message", u"TrashFailedOne",
+                           u"One of the selected items could not be moved to the recycle bin.")
+          : Fill(ReadLangString(u"Message", u"TrashFailed",
+                                u"%d of the selected items could not be moved to the recycle bin."),
+                 u"%d", base::FromLatin1(std::to_string(outcome.NotTrashed)));
   if (!outcome.NotMounted.empty()) {
     base::String line = ReadLangString(
         u"Message", u"NotMounted",
         u"The volume of %s is not mounted, so it cannot be moved to the recycle bin.");
     text += u"\n" + Fill(line, u"%s", outcome.NotMounted);
   }
+  if (!outcome.Gone.empty())
+    text += u"\n" + ActionFaultText({TActionFault::kGone, outcome.Gone});
   return text;
 }
 

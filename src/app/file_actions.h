@@ -2,10 +2,11 @@
 // its folder or its properties, copy files, names or paths to the clipboard, move files to the
 // recycle bin, and change the selection.
 //
-// "The selected row" is the list's first selected row. Rows without a record are skipped, and an
-// action on a file or folder that no longer exists does nothing.
+// "The selected row" is the list's first selected row. Rows without a record are skipped; an
+// action on a file or folder that no longer exists says so.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "base/text.h"
@@ -37,7 +38,8 @@ base::String FullName(const engine::TFileInfo& record);
 
 // Why an action could not do what it was asked; the user is told (ActionFaultText).
 enum class TActionFault {
-  kNone,              // done, or nothing to act on (no row, an item that is gone)
+  kNone,              // done, or nothing to act on (no row)
+  kGone,              // the item is no longer there
   kNotMountedToOpen,  // the item's volume is not mounted: nothing can open it
   kNotMountedToShow,  // nor show it in the file manager
   kNotMountedToCopy,  // nor copy it as a file
@@ -52,10 +54,17 @@ struct TActionResult {
 // What the user is told of `result`; empty for kNone.
 base::String ActionFaultText(const TActionResult& result);
 
+// A fault that shows only once a program started for the action has ended (what opens an item
+// may take seconds to say that nothing takes it); run on the main thread.
+using TLaterFault = std::function<void(const TActionResult&)>;
+
 // Opens the selected row's file (the user chooses the application) or folder (the file manager).
-TActionResult OpenSelectedFile(const IResultList& list, win::HWND owner);
+// The result holds what is known at once; a failure of the program started shows later, through
+// `later`, and the window is not held up meanwhile.
+TActionResult OpenSelectedFile(const IResultList& list, win::HWND owner, TLaterFault later = {});
 // Shows the selected row's file selected in its folder; a folder opens as in OpenSelectedFile.
-TActionResult OpenContainingFolder(const IResultList& list, win::HWND owner);
+TActionResult OpenContainingFolder(const IResultList& list, win::HWND owner,
+                                   TLaterFault later = {});
 // Shows the file manager's properties of the selected row's file or folder.
 TActionResult ShowSelectedProperties(const IResultList& list);
 
@@ -72,7 +81,8 @@ base::String FullPathsText(const IResultList& list);
 
 // Puts SelectedItemPaths on the clipboard as a file list (URI list, copied-files list and text).
 // Each copy replaces everything the clipboard held; nothing when no item was collected. An item
-// on a volume that is not mounted cannot be in the list: the result names the first.
+// on a volume that is not mounted, or no longer there, cannot be in the list: the result names
+// the first.
 TActionResult CopySelectedFiles(const IResultList& list);
 // Put FullNamesText or FullPathsText on the clipboard as text; nothing when it is empty. True
 // when something was copied.
@@ -84,6 +94,7 @@ struct TDeleteOutcome {
   int Trashed = 0;
   int NotTrashed = 0;       // rows whose items stay where they are, NotMounted's included
   base::String NotMounted;  // the first item whose volume is not mounted
+  base::String Gone;        // the first item that was no longer there
   friend bool operator==(const TDeleteOutcome&, const TDeleteOutcome&) = default;
 };
 // Moves the selected rows' files and folders to the recycle bin. Only the rows whose items were

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -163,6 +164,9 @@ void TFrmRSMain::FormCreate() {
   FindComponents();
   // The menus are built with every language application, the first within LoadSettings.
   result_rows_ = std::make_unique<TListBoxResultList>(*lstFile);
+  status_line_height_ = lblinfo->Height();
+  lblinfo->SetWordWrap(true);
+  lblinfo->OnResize = [this](classlib::TObject*) { FitStatusLine(); };
   keyword_edit_ = std::make_unique<TComboKeywordEdit>(*cbbkeyword);
   version_ = ProgramVersionInfo();
   TProgramSettings::Hooks hooks;
@@ -196,7 +200,7 @@ void TFrmRSMain::FormCreate() {
     lstFileDrawBackGround(c, r, d);
   };
   lstFile->OnItemDbClick = [this](classlib::TObject*, direct::TVellLboxItem*) {
-    TellActionFault(*this, OpenSelectedFile(*result_rows_, Handle()));
+    TellActionFault(*this, OpenSelectedFile(*result_rows_, Handle(), TellLater(*this)));
   };
   if (classlib::Application) {
     classlib::Application->OnRestore = [this](classlib::TObject*) { AppRestore(); };
@@ -233,7 +237,7 @@ void TFrmRSMain::FormDestroy() {
 void TFrmRSMain::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
-  settings_->SaveSettings(TickedRoots());
+  settings_->SaveSettings(DirListToSave());
   StopWorkers();
   if (env_.EndProcess) env_.EndProcess();
 }
@@ -339,6 +343,18 @@ void TFrmRSMain::DrawStatus() {
     if (run.Bold) info.Style.Include(classlib::TFontStyle::fsBold);
     lblinfo->AddText(run.Text, info);
   }
+  FitStatusLine();
+}
+
+// A note shows whole: the status line grows upward over the list by the lines its text needs at
+// its width, and gives the room back when the text is short again.
+void TFrmRSMain::FitStatusLine() {
+  const int wanted = std::max(status_line_height_, lblinfo->TextHeight());
+  const int delta = wanted - lblinfo->Height();
+  if (delta == 0) return;
+  lblinfo->SetBounds(lblinfo->Left(), lblinfo->Top() - delta, lblinfo->Width(), wanted);
+  pnlwork->SetHeight(pnlwork->Height() - delta);
+  VellDirectForm1->RepaintIfReady();
 }
 
 // ILanguageWindow.

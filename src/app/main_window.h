@@ -172,12 +172,14 @@ class TFrmRSMain : public classlib::TForm,
   void ShowStatus(std::function<std::vector<TStatusRun>()> runs);
   // The status line's runs again, in the current language.
   void DrawStatus();
+  void FitStatusLine();
   // A finished search's count of the rows listed.
   void ShowRowCount();
   void RetranslateDriveBox();
   void ShowPlaceholder();
   std::vector<engine::TDiskObject*> TickedVolumes() const;
-  std::vector<base::String> TickedRoots() const;
+  // What "DirList" keeps at the end (DirListToSave of the drive box).
+  std::vector<base::String> DirListToSave() const;
   void StopWorkers();
   void ReportSearch() const;
 
@@ -201,12 +203,15 @@ class TFrmRSMain : public classlib::TForm,
   std::unique_ptr<TComboKeywordEdit> keyword_edit_;
   // The drive box's roots, in item order (what "DirList" stores).
   std::vector<base::String> roots_;
+  // The names "DirList" held at the start.
+  std::vector<base::String> saved_dir_list_;
   std::vector<engine::TLoadFileThread*> index_threads_;
   // Follows the listed volumes through unmounts and mounts.
   std::unique_ptr<engine::TMountFollower> mount_follower_;
   std::vector<engine::TDiskObject*> indexing_;  // the volume of each index thread
   std::function<std::vector<TStatusRun>()> status_runs_;
   bool status_counts_rows_ = false;  // the status line holds ShowRowCount's text
+  int status_line_height_ = 0;       // as the form has it: one line
   TSearchRunner runner_;
 };
 

@@ -71,7 +71,7 @@ void TFrmRSMain::LoadDriveList() {
   for (int i = 0; i < list.Count(); ++i) {
     auto* volume = static_cast<engine::TDiskObject*>(list.Objects(i));
     if (!volume) continue;
-    base::String root = DriveRoot(*volume);
+    base::String root = UniqueRoot(DriveRoot(*volume), roots_);
     volume->Label = DriveLabel(*volume);
     list.Put(i, root);
     direct::TVellCboxItem* item = cbbDrive->AddItem();
@@ -97,9 +97,9 @@ void TFrmRSMain::LoadDriveList() {
     entries.push_back({roots_[i], true, Supported(VolumeOf(cbbDrive->GetItem(i)))});
   base::StringList names;
   base::IniFile(settings_->ConfigPath()).ReadSection(u"DirList", names);
-  std::vector<base::String> dir_list;
-  for (int i = 0; i < names.Count(); ++i) dir_list.push_back(names[i]);
-  ApplyDirList(entries, dir_list);
+  saved_dir_list_.clear();
+  for (int i = 0; i < names.Count(); ++i) saved_dir_list_.push_back(names[i]);
+  ApplyDirList(entries, saved_dir_list_);
   for (size_t i = 0; i < entries.size(); ++i)
     cbbDrive->GetItem(static_cast<int>(i))->Checked = entries[i].Ticked;
   cbbDrive->SetImgIndex(0);
@@ -183,13 +183,8 @@ std::vector<engine::TDiskObject*> TFrmRSMain::TickedVolumes() const {
   return volumes;
 }
 
-std::vector<base::String> TFrmRSMain::TickedRoots() const {
-  std::vector<base::String> roots;
-  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
-    direct::TVellCboxItem* item = cbbDrive->GetItem(i);
-    if (item->Checked && VolumeOf(item)) roots.push_back(roots_[i]);
-  }
-  return roots;
+std::vector<base::String> TFrmRSMain::DirListToSave() const {
+  return app::DirListToSave(DriveEntries(*cbbDrive, roots_), saved_dir_list_);
 }
 
 // The keyword box.

@@ -32,10 +32,12 @@ void AddFileItems(TVellPopupMenu& pmfile, IMenuHost& host) {
   IMenuHost* h = &host;
   auto list = [h]() -> IResultList& { return h->ResultList(); };
   auto tell = [h](const TActionResult& result) { TellActionFault(*h, result); };
-  pmfile.AddItem(
-      Item(t, u"pmopen", u"Open File", [=] { tell(OpenSelectedFile(list(), h->WindowHandle())); }));
-  pmfile.AddItem(Item(t, u"pmopenfolder", u"Open Folder",
-                      [=] { tell(OpenContainingFolder(list(), h->WindowHandle())); }));
+  pmfile.AddItem(Item(t, u"pmopen", u"Open File", [=] {
+    tell(OpenSelectedFile(list(), h->WindowHandle(), TellLater(*h)));
+  }));
+  pmfile.AddItem(Item(t, u"pmopenfolder", u"Open Folder", [=] {
+    tell(OpenContainingFolder(list(), h->WindowHandle(), TellLater(*h)));
+  }));
   pmfile.AddItem(Item(t, u"fN1", u"-"));
   pmfile.AddItem(Item(
       t, u"pmcpfile", u"Copy File", [=] { tell(CopySelectedFiles(list())); }, u"Ctrl+C"));
@@ -170,6 +172,12 @@ void BuildEditMenu(TVellPopupMenu& pmedit, IMenuHost& host) {
 void TellActionFault(IMenuHost& host, const TActionResult& result) {
   base::String text = ActionFaultText(result);
   if (!text.empty()) host.ShowMessage(text);
+}
+
+TLaterFault TellLater(IMenuHost& host) {
+  return [h = &host, alive = host.Alive()](const TActionResult& result) {
+    if (!alive.expired()) TellActionFault(*h, result);
+  };
 }
 
 void UpdateFileMenu(TVellPopupMenu& pmfile, const IResultList& list) {

@@ -16,6 +16,8 @@
 //      and to pmsys (F1) through IsShortCut, with pmfile's enabling rules run first.
 #pragma once
 
+#include <memory>
+
 #include "app/file_actions.h"
 #include "app/settings.h"
 #include "ui/skin/popup_menu.h"
@@ -51,6 +53,12 @@ class IMenuHost {
   virtual void ShowAboutWindow() = 0;
   // Delete File has removed rows from the result list.
   virtual void RowsDeleted() {}
+
+  // Expires with the host: what is told later asks it first.
+  std::weak_ptr<int> Alive() const { return alive_; }
+
+ private:
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Clears pmfile and pmsys and fills them in the current language.
@@ -60,6 +68,8 @@ void BuildEditMenu(skin::TVellPopupMenu& pmedit, IMenuHost& host);
 
 // Shows in the host's message box why a file action could not do what it was asked.
 void TellActionFault(IMenuHost& host, const TActionResult& result);
+// TellActionFault of a fault that shows later, while the host is still there.
+TLaterFault TellLater(IMenuHost& host);
 
 // Before pmfile opens: Open File, Open Folder and Property only for exactly one selected row;
 // the copy, delete, selection and copy-text items only when the list has rows.

@@ -1,6 +1,8 @@
 #include "app/program_start.h"
 
+#include "app/language.h"
 #include "base/debug_output.h"
+#include "platform/shell/elevation.h"
 
 namespace vt::app {
 
@@ -36,6 +38,15 @@ std::vector<base::String> Utf16(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
+base::String HelperGrantText() {
+  base::String text = ReadLangString(
+      u"Message", u"HelperGrant",
+      u"Reading them is granted by a sudoers rule for %s (README, Privileges).");
+  const size_t at = text.find(u"%s");
+  if (at != base::String::npos) text.replace(at, 2, base::FromUtf8(shell::kInstalledHelperPath));
+  return text;
+}
+
 base::String VolumeNoteText(HelperRoute route, HelperAnswer answer) {
   constexpr char16_t kRunSetup[] = u"; run scripts/setup.sh";
   if (!answer.refused.empty())
@@ -57,8 +68,8 @@ base::String VolumeNoteText(HelperRoute route, HelperAnswer answer) {
     why = answer.started ? u"the request for root rights was refused or could not be shown"
                          : u"pkexec could not be started";
   else
-    why = u"the volume helper ended";
-  return u"Volumes that need root rights cannot be read: " + why + u".";
+    return u"Volumes that need root rights cannot be read: the volume helper ended.";
+  return u"Volumes that need root rights cannot be read: " + why + u". " + HelperGrantText();
 }
 
 int ProgramMain(const std::vector<std::string>& arguments, StartPlatform& platform,

@@ -117,6 +117,8 @@ using MainWindowHook = std::function<int(StartContext& ctx)>;
 // The status line's note for a helper that was reached by `route` and answered `answer`; empty
 // when it handed its listing.
 base::String VolumeNoteText(HelperRoute route, HelperAnswer answer);
+// What grants the reading of the volumes when the helper was refused: its sudoers rule.
+base::String HelperGrantText();
 
 // The entry sequence; returns the process's exit code. `arguments` are those after the
 // program's path.

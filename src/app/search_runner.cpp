@@ -1,5 +1,7 @@
 #include "app/search_runner.h"
 
+#include "engine/file_routines.h"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -52,6 +54,9 @@ uint64_t TSearchRunner::Start(const base::StringList& patterns,
   for (engine::TDiskObject* volume : volumes) {
     auto* thread = new engine::TFilterThread(volume, s, dispatcher_);
     thread->SetPatterns(&s->patterns);
+    // A file the index holds as empty may have been written since: its size is asked of the
+    // file system and kept in the record (-1 once the file is gone).
+    thread->SetSizeLookup(engine::GetFileSizeByFindFirst);
     thread->SetOnTerminate([this, s](base::TThread* t) { ThreadEnded(t, s); });
     threads_.push_back(thread);
     ++s->threads;

@@ -30,6 +30,14 @@ TEST(CompareDriveItems, PutsEmptyPathsLastAndOrdersTheRestOrdinally) {
   }
 }
 
+// Two unmounted volumes of one name (a loop device and the image it reads) are told apart.
+TEST(UniqueRoot, NumbersARootThatAnEarlierItemHas) {
+  const std::vector<base::String> taken = {u"/", u"disk.img#1:/", u"disk.img#1:/ (2)"};
+  EXPECT_EQ(UniqueRoot(u"/media/usb/", taken), u"/media/usb/");
+  EXPECT_EQ(UniqueRoot(u"/", taken), u"/ (2)");
+  EXPECT_EQ(UniqueRoot(u"disk.img#1:/", taken), u"disk.img#1:/ (3)");
+}
+
 TDriveEntry Entry(const char16_t* root, bool supported, bool ticked = false) {
   return {root, true, supported, ticked};
 }
@@ -58,6 +66,28 @@ TEST(DirList, TicksTheNamedSupportedVolumesOrEverySupportedOne) {
                                         Entry(u"/media/usb/", true)};
     ApplyDirList(entries, c.dir_list);
     EXPECT_EQ(Ticks(entries), c.ticks);
+  }
+}
+
+// The names kept at the end: the ticks of the volumes that could be ticked, and the saved names
+// of the ones that could not (unread, or gone) as they were.
+TEST(DirList, KeepsTheSavedTicksOfVolumesThatCouldNotBeTicked) {
+  struct Case {
+    std::vector<base::String> saved;
+    std::vector<bool> ticks;  // of "/", "/media/old/" (unread), "/media/usb/"
+    std::vector<base::String> kept;
+  };
+  const Case cases[] = {
+      {{}, {true, false, false}, {u"/"}},
+      {{u"/", u"/media/usb/"}, {true, false, false}, {u"/"}},  // unticked now: dropped
+      {{u"/media/old/"}, {true, false, false}, {u"/", u"/media/old/"}},
+      {{u"/media/gone/", u"/"}, {true, false, true}, {u"/", u"/media/usb/", u"/media/gone/"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TDriveEntry> entries = {Entry(u"/", true, c.ticks[0]),
+                                        Entry(u"/media/old/", false, c.ticks[1]),
+                                        Entry(u"/media/usb/", true, c.ticks[2])};
+    EXPECT_EQ(DirListToSave(entries, c.saved), c.kept);
   }
 }
 
@@ -111,7 +141,7 @@ TEST(DriveBoxText, ListsTheTickedRootsOrSaysWhyNoneCanBeSearched) {
     EXPECT_EQ(text.NoVolumeTicked, c.none);
     EXPECT_EQ(text.NoReadableVolume, c.unreadable);
   }
-  EXPECT_NE(why.find(u"root"), base::String::npos);  // it names what gives access
+  EXPECT_NE(why.find(u"volume helper"), base::String::npos);  // it names what gives access
 }
 
 TEST(DriveItems, ShowLabelAndRootOrWhyTheVolumeIsNotSearched) {

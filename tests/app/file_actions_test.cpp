@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "app/language.h"
+#include "base/dispatcher.h"
 #include "base/temp_dir.h"
 #include "fake_result_list.h"
 #include "platform/shell/recording_launcher.h"
@@ -124,9 +126,10 @@ TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole
   EXPECT_EQ(hb_->ClipboardItems()[0].mime, "text/plain;charset=utf-8");
   EXPECT_FALSE(hb_->ClipboardData("text/uri-list"));
 
-  // Nothing collected: nothing is copied and the clipboard keeps what it held.
+  // Nothing collected: nothing is copied, the clipboard keeps what it held, and the user is told
+  // that the file is no longer there.
   FakeResultList gone({{File("docs", "missing.txt"), true}, {File("docs", "a b.txt"), false}});
-  EXPECT_EQ(CopySelectedFiles(gone), TActionResult{});
+  EXPECT_EQ(CopySelectedFiles(gone), (TActionResult{TActionFault::kGone, U(P("docs/missing.txt"))}));
   EXPECT_FALSE(CopyFullNames(gone));
   EXPECT_EQ(hb_->ClipboardItems().size(), 1u);
   EXPECT_TRUE(CopyFullPaths(gone));
@@ -169,7 +172,7 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
         {File("docs", "missing.txt"), true},
     });
     TDeleteOutcome outcome = DeleteSelectedFiles(list);
-    EXPECT_EQ(outcome, (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg"}));
+    EXPECT_EQ(outcome, (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg", U(P("docs/missing.txt"))}));
     // The rows that stay keep their selection; the one that was not selected stays unselected.
     ASSERT_EQ(list.rows.size(), 4u);
     EXPECT_EQ(list.Selection(), "0111");
@@ -184,13 +187,16 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
     EXPECT_EQ(DeleteFailureText(outcome),
               u"3 of the selected items could not be moved to the recycle bin.\n"
               u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be moved to the "
-              u"recycle bin.");
-    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u""}), u"");
+              u"recycle bin.\n" +
+                  U(P("docs/missing.txt")) + u" is no longer there.");
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u"", u""}), u"");
 
     // When nothing goes, nothing changes.
     launcher.refuse = P("docs/b c.txt");
     FakeResultList stuck({{File("docs", "b c.txt"), true}, {nullptr, true}});
-    EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u""}));
+    EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u"", u""}));
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{0, 1, u"", u""}),
+              u"One of the selected items could not be moved to the recycle bin.");
     EXPECT_EQ(stuck.Selection(), "11");
     EXPECT_EQ(stuck.updates, 0);
   };
@@ -224,6 +230,7 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
   shell::testing::ScopedEnv env;
   if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
   const base::String local = U(P("docs/b c.txt"));
+  const base::String gone = U(P("docs/gone.txt"));
   const std::map<std::string, int> xdg_opens = {{"xdg-open", 0}};
   const FaultCase cases[] = {
       {"open an unmounted file",
@@ -256,12 +263,25 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
        0,
        {},
        {TActionFault::kNotMountedToCopy, u"sdb1:/Photos/x.jpg"},
-       u"The volume of sdb1:/Photos/x.jpg is not mounted: its name can be copied, not the file."},
-      {"open a file no program takes",
+       u"The volume of sdb1:/Photos/x.jpg is not mounted: its name can be copied, not the item "
+       u"itself."},
+      {"open a file that is gone",
        [](const IResultList& l) { return OpenSelectedFile(l, nullptr); },
-       2,
+       3,
        {},
-       {TActionFault::kNoProgram, local},
+       {TActionFault::kGone, gone},
+       nullptr},
+      {"show a file that is gone in its folder",
+       [](const IResultList& l) { return OpenContainingFolder(l, nullptr); },
+       3,
+       {},
+       {TActionFault::kGone, gone},
+       nullptr},
+      {"copy a file that is gone",
+       [](const IResultList& l) { return CopySelectedFiles(l); },
+       3,
+       {},
+       {TActionFault::kGone, gone},
        nullptr},
       {"open a file xdg-open takes",
        [](const IResultList& l) { return OpenSelectedFile(l, nullptr); },
@@ -270,9 +290,9 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
        {},
        u""},
   };
-  const std::vector<const engine::TFileInfo*> records = {records_.File("sdb1:/Photos", "x.jpg"),
-                                                         records_.Folder("sdb1:/Photos"),
-                                                         File("docs", "b c.txt")};
+  const std::vector<const engine::TFileInfo*> records = {
+      records_.File("sdb1:/Photos", "x.jpg"), records_.Folder("sdb1:/Photos"),
+      File("docs", "b c.txt"), File("docs", "gone.txt")};
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     shell::testing::RecordingLauncher launcher;
@@ -282,13 +302,70 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
       list.rows.push_back({records[i], static_cast<int>(i) >= c.selected});
     EXPECT_EQ(c.action(list), c.expected);
     EXPECT_EQ(ActionFaultText(c.expected),
-              c.text ? base::String(c.text) : u"No program is set up to open " + local + u".");
-    if (c.selected < 2) {
+              c.text ? base::String(c.text) : base::String(c.expected.Item) + u" is no longer there.");
+    if (c.selected != 2) {
       EXPECT_TRUE(launcher.commands.empty());
     }
   }
   // The mounted file of the selection was copied all the same.
   EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs/b c.txt"));
+}
+
+// A launcher whose followed programs end when the test says.
+class LateLauncher : public shell::testing::RecordingLauncher {
+ public:
+  bool Follow(const shell::SpawnCommand& command, shell::Ended ended) override {
+    commands.push_back(command);
+    this->ended.push_back(std::move(ended));
+    return true;
+  }
+  std::vector<shell::Ended> ended;
+};
+
+// What opens an item may say long after the call that nothing takes it (xdg-open took over five
+// seconds on a loaded machine): the action returns at once, and the failure is told then, on the
+// main thread; an open that went well tells nothing.
+TEST_F(FileActions, AnOpenThatFailsLateIsToldWhenItEnds) {
+  shell::testing::ScopedEnv env;
+  if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
+  const struct {
+    const char* name;
+    TActionResult (*action)(const IResultList&, TLaterFault);
+    const engine::TFileInfo* record;
+    base::String item;  // what the failure names
+  } cases[] = {
+      {"open a file",
+       [](const IResultList& l, TLaterFault t) { return OpenSelectedFile(l, nullptr, t); },
+       File("docs", "b c.txt"), U(P("docs/b c.txt"))},
+      {"open a folder",
+       [](const IResultList& l, TLaterFault t) { return OpenSelectedFile(l, nullptr, t); },
+       Folder("docs/sub"), U(P("docs/sub/"))},
+      {"show a file in its folder",
+       [](const IResultList& l, TLaterFault t) { return OpenContainingFolder(l, nullptr, t); },
+       File("docs", "b c.txt"), U(P("docs/"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int status : {4, 0}) {
+      LateLauncher launcher;  // no bus answers, no gio: xdg-open is followed
+      std::vector<TActionResult> told;
+      FakeResultList list({{c.record, true}});
+      EXPECT_EQ(c.action(list, [&](const TActionResult& r) { told.push_back(r); }),
+                TActionResult{});
+      ASSERT_EQ(launcher.ended.size(), 1u);
+      EXPECT_EQ(launcher.commands.back().argv.front(), "xdg-open");
+      base::Dispatcher::Main().ProcessMessages();
+      EXPECT_TRUE(told.empty());
+      std::thread([&] { launcher.ended[0](status); }).join();
+      base::Dispatcher::Main().ProcessMessages();
+      if (status == 0) {
+        EXPECT_TRUE(told.empty());
+      } else {
+        EXPECT_EQ(told, (std::vector<TActionResult>{{TActionFault::kNoProgram, c.item}}));
+        EXPECT_EQ(ActionFaultText(told.at(0)), u"No program is set up to open " + c.item + u".");
+      }
+    }
+  }
 }
 
 // Root's own session starts no program for anyone, and says so rather than blaming the type.

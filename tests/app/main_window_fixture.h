@@ -70,8 +70,8 @@ class MainWindowTest : public ::testing::Test {
     env.CreateDiskObjects = [this](base::StringList& list) {
       list.Add(u"", Volume(u"", false, 0));
       if (only_unreadable_) return;
-      list.Add(u"/media/usb", Volume(u"/media/usb", true, 6));
-      list.Add(u"/", Volume(u"/", true, 4));
+      list.Add(u"/media/usb", Volume(u"/media/usb", !unreadable_, 6));
+      list.Add(u"/", Volume(u"/", !unreadable_, 4));
       if (more_volumes_) more_volumes_(list);
     };
     env.EndProcess = [this] { ++ended_; };
@@ -126,6 +126,7 @@ class MainWindowTest : public ::testing::Test {
   int failed_ = 0;  // ended with a failure status
   std::function<void(base::StringList&)> more_volumes_;
   bool only_unreadable_ = false;                                     // no volume to index
+  bool unreadable_ = false;  // the volumes listed but none read, as without the volume helper
   std::function<std::unique_ptr<web::IWebView>()> create_web_view_;  // unset: no news window
   std::function<base::String()> ask_for_helper_;                     // unset: never asked
   std::vector<std::unique_ptr<TDiskObject>> volumes_;

@@ -90,6 +90,37 @@ TEST_F(MainWindowTest, AFailedSettingsSaveIsSaidInTheStatusLine) {
   Close(w);
 }
 
+// A note longer than the status line's width shows whole: the line grows upward over the list,
+// nothing of it is cut, and it gives the room back once the note has gone.
+TEST_F(MainWindowTest, ALongNoteShowsWholeAboveTheStatusLine) {
+  ask_for_helper_ = [] { return base::String(); };  // asked again, the helper answers
+  TFrmRSMain* w = Open();
+  w->Show();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  const int one_line = w->lblinfo->Height();
+  const int bottom = w->lblinfo->Top() + w->lblinfo->Height();
+  const int list_bottom = w->pnlwork->Top() + w->pnlwork->Height();
+  w->HelperEnded();
+  w->lblinfo->DrawControl(w->VellDirectForm1->BackBitmap()->Canvas());
+  EXPECT_FALSE(w->lblinfo->Truncated());
+  EXPECT_GT(w->lblinfo->Height(), one_line);
+  EXPECT_EQ(w->lblinfo->Height(), w->lblinfo->TextHeight());
+  EXPECT_EQ(w->lblinfo->Top() + w->lblinfo->Height(), bottom);
+  EXPECT_EQ(w->pnlwork->Top() + w->pnlwork->Height(), list_bottom - (w->lblinfo->Height() - one_line));
+
+  const int with_note = w->lblinfo->Height();
+  w->cbbkeyword->SetText(u"txt");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_LT(w->lblinfo->Height(), with_note);
+  EXPECT_EQ(w->lblinfo->Height(), std::max(one_line, w->lblinfo->TextHeight()));
+  EXPECT_EQ(w->lblinfo->Top() + w->lblinfo->Height(), bottom);
+  EXPECT_EQ(w->pnlwork->Top() + w->pnlwork->Height(),
+            list_bottom - (w->lblinfo->Height() - one_line));
+  Close(w);
+}
+
 TEST_F(MainWindowTest, WithNothingToIndexTheStatusSaysTheIndexIsReady) {
   only_unreadable_ = true;
   TFrmRSMain* w = Open();
@@ -157,6 +188,31 @@ TEST_F(MainWindowTest, ClosingSavesTheTickedVolumesAndEndsTheProcess) {
   base::IniFile(dir_.UPath("config.ini")).ReadSection(u"DirList", names);
   ASSERT_EQ(names.Count(), 1);
   EXPECT_EQ(names[0], u"/media/usb/");
+}
+
+// A start that reads no volume (the volume helper missing or refused) forgets no tick: the next
+// start that reads them ticks what was ticked before, and not a volume attached since.
+TEST_F(MainWindowTest, AStartThatReadsNoVolumeKeepsTheSavedTicks) {
+  const auto ticked = [](TFrmRSMain* w) {
+    std::vector<base::String> roots;
+    for (int i = 0; i < w->cbbDrive->GetCount(); ++i)
+      if (w->cbbDrive->GetItem(i)->Checked) roots.push_back(w->cbbDrive->GetItem(i)->Caption);
+    return roots;
+  };
+  TFrmRSMain* w = Open();
+  w->cbbDrive->GetItem(0)->Checked = false;  // "/" unticked, "/media/usb/" stays
+  Close(w);
+  unreadable_ = true;
+  w = Open();
+  EXPECT_TRUE(ticked(w).empty());
+  Close(w);
+  unreadable_ = false;
+  more_volumes_ = [&](base::StringList& list) {
+    list.Add(u"/media/new", Volume(u"/media/new", true, 1));
+  };
+  w = Open();
+  EXPECT_EQ(ticked(w), (std::vector<base::String>{u"Data(/media/usb/)"}));
+  Close(w);
 }
 
 // The keyword box and a language change. The placeholder is replaced by the new language's

@@ -303,7 +303,7 @@ TEST_F(Menus, FileActionsThatCannotWorkShowWhy) {
                 u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be shown in the "
                 u"file manager.",
                 u"The volume of sdb1:/Photos/x.jpg is not mounted: its name can be copied, not "
-                u"the file."}));
+                u"the item itself."}));
   messages_.clear();
   pmfile_->ClickItem(Named(*pmfile_, u"pmcpfilename"));
   EXPECT_TRUE(messages_.empty());
@@ -316,7 +316,7 @@ TEST_F(Menus, DeleteShowsWhatCouldNotBeTrashed) {
   pmfile_->ClickItem(Named(*pmfile_, u"pmdel"));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0],
-            u"1 of the selected items could not be moved to the recycle bin.\n"
+            u"One of the selected items could not be moved to the recycle bin.\n"
             u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be moved to the "
             u"recycle bin.");
   EXPECT_EQ(list_.rows.size(), 1u);

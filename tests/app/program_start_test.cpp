@@ -168,12 +168,18 @@ TEST(ProgramMain, AHelperThatCannotBeHadIsNamedInTheStatusLine) {
     HelperAnswer answer;
     const char16_t* reason;
   } cases[] = {
-      {"prompt refused", {}, Answer(true), u"request for root rights was refused"},
+      // A refusal names what grants the reading.
+      {"prompt refused",
+       {},
+       Answer(true),
+       u"request for root rights was refused or could not be shown. Reading them is granted by a "
+       u"sudoers rule for /usr/local/libexec/velltarvik/velltarvik-volumes (README, Privileges)."},
       {"no pkexec", {}, Answer(false), u"pkexec could not be started"},
       {"task refused",
        {false, false, false, Store::OurTask},
        Answer(true),
-       u"task for the volume helper was refused"},
+       u"task for the volume helper was refused. Reading them is granted by a sudoers rule for "
+       u"/usr/local/libexec/velltarvik/velltarvik-volumes (README, Privileges)."},
       {"task not runnable",
        {false, false, false, Store::OurTask},
        Answer(false),

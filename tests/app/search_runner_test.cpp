@@ -16,7 +16,7 @@ namespace {
 using engine::TDiskObject;
 using engine::TFileInfo;
 
-// Volumes with made-up records (no file system behind them, so no size is looked up).
+// Volumes with made-up records (no mount point: their sizes are taken as they are).
 class SearchRunnerTest : public ::testing::Test {
  protected:
   TDiskObject* Volume(const std::u16string& prefix, int files) {
@@ -87,6 +87,33 @@ TEST_F(SearchRunnerTest, FindsTheMatchesOfEveryVolumeAndFinishesOnce) {
   EXPECT_FALSE(runner.Searching());
   Pump([&] { return runner.ThreadCount() == 0; });
   EXPECT_EQ(finished_, 1);
+}
+
+// On a mounted volume a file the index holds as empty gets its size from the file system, kept
+// in the record; a file that is gone gets -1; a folder is never looked up.
+TEST_F(SearchRunnerTest, AnEmptyFileOnAMountedVolumeGetsItsSizeFromTheFileSystem) {
+  dir_.Write("blank.img", std::string(4096, '\0'));
+  dir_.Write("grown.txt", "12345");
+  auto& v = volumes_.emplace_back(
+      std::make_unique<TDiskObject>(dir_.Path("blank.img"), base::FromUtf8(dir_.Path().string())));
+  const struct {
+    const char16_t* name;
+    bool folder;
+    int64_t size;  // after the search
+  } cases[] = {{u"grown.txt", false, 5}, {u"gone.txt", false, -1}, {u"folder.txt", true, 0}};
+  for (const auto& c : cases) {
+    TFileInfo* r = v->NewRecord();
+    r->Name = v->MakeText(c.name);
+    r->Path = v->MakeText(base::FromUtf8(dir_.Path().string()) + u"/");
+    r->Directory = c.folder;
+    v->Items.push_back(r);
+  }
+  TSearchRunner runner(Hooks());
+  runner.Start(Patterns({u"*.txt"}), {v.get()});
+  ASSERT_TRUE(Pump([&] { return finished_ == 1; }));
+  ASSERT_EQ(rows_.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(v->Items[i]->Size, cases[i].size) << base::ToUtf8(cases[i].name);
+  Pump([&] { return runner.ThreadCount() == 0; });
 }
 
 TEST_F(SearchRunnerTest, NoVolumeFinishesWithNothingFound) {

@@ -50,7 +50,9 @@ class Xvfb {
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
+    // Beside busy processes the server took over ten seconds to come up; given up on, it found
+    // its pipe closed ("Cannot write display number") and the test failed without a display.
+    while (poll(&p, 1, 60000) > 0) {
       char c;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
       number += c;

@@ -63,30 +63,27 @@ std::string ParentFolder(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-bool OpenWithChooser(const DesktopUser& user, std::string_view path) {
-  if (Answered(PortalOpenCommand(user, base::FileUri(path)))) return true;
-  if (Answered(GioOpenCommand(user, path))) return true;
-  // xdg-open fails at once when no program takes the type, and otherwise waits for the program
-  // it started.
-  std::optional<int> status = CurrentLauncher().Try(OpenCommand(user, path), kOpenSettleMs);
-  return status && *status == 0;
+void OpenWithChooser(const DesktopUser& user, std::string_view path, Opened opened) {
+  if (Answered(PortalOpenCommand(user, base::FileUri(path))) ||
+      Answered(GioOpenCommand(user, path))) {
+    opened(true);
+    return;
+  }
+  FollowOpen(user, path, std::move(opened));
 }
 
-bool ShowInFolder(const DesktopUser& user, std::string_view path) {
-  if (Answered(FileManagerCommand(user, "ShowItems", base::FileUri(path)))) return true;
-  return CurrentLauncher().Launch(OpenCommand(user, ParentFolder(path)));
+void ShowInFolder(const DesktopUser& user, std::string_view path, Opened opened) {
+  if (Answered(FileManagerCommand(user, "ShowItems", base::FileUri(path)))) {
+    opened(true);
+    return;
+  }
+  FollowOpen(user, ParentFolder(path), std::move(opened));
 }
 
 bool ShowItemProperties(const DesktopUser& user, std::string_view path) {
   return Answered(FileManagerCommand(user, "ShowItemProperties", base::FileUri(path)));
 }
 
-bool OpenWithChooser(std::string_view path) {
-  return WithDesktopUser(&OpenWithChooser, path);
-}
-bool ShowInFolder(std::string_view path) {
-  return WithDesktopUser(&ShowInFolder, path);
-}
 bool ShowItemProperties(std::string_view path) {
   return WithDesktopUser(&ShowItemProperties, path);
 }

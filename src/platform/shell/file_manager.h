@@ -11,15 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/spawn.h"
+#include "platform/shell/open.h"
 
 namespace vt::shell {
 
 // How long a bus call may take, in seconds: a file manager that must first start has that long.
 inline constexpr int kBusCallSeconds = 10;
-
-// How long xdg-open may take to say that it cannot open a file, in milliseconds.
-inline constexpr int kOpenSettleMs = 1500;
 
 // `gdbus call` of org.freedesktop.FileManager1.<method> (ShowItems, ShowFolders or
 // ShowItemProperties) with the one address `uri` and an empty start-up id, as `user`.
@@ -35,18 +32,17 @@ SpawnCommand GioOpenCommand(const DesktopUser& user, std::string_view path);
 std::string ParentFolder(std::string_view path);
 
 // Opens the file at the absolute `path` for `user`: through the portal's chooser, else with its
-// default application (`gio open`, else xdg-open). False when none of them could: no program
-// takes the file's type.
-bool OpenWithChooser(const DesktopUser& user, std::string_view path);
+// default application (`gio open`), both of which answer at once; else with xdg-open, followed
+// to its end (FollowOpen). `opened` hears whether any of them opened it: when it did not, no
+// program takes the file's type.
+void OpenWithChooser(const DesktopUser& user, std::string_view path, Opened opened);
 // Shows the item at `path` selected in its folder; where no file manager answers, opens the
-// folder instead. False when neither worked.
-bool ShowInFolder(const DesktopUser& user, std::string_view path);
+// folder instead (FollowOpen). `opened` hears whether either worked.
+void ShowInFolder(const DesktopUser& user, std::string_view path, Opened opened);
 // Shows the file manager's properties of `path`. False when no file manager answered.
 bool ShowItemProperties(const DesktopUser& user, std::string_view path);
 
 // The same for the desktop user (FindDesktopUser); false when there is none.
-bool OpenWithChooser(std::string_view path);
-bool ShowInFolder(std::string_view path);
 bool ShowItemProperties(std::string_view path);
 
 }  // namespace vt::shell

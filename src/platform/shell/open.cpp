@@ -14,4 +14,9 @@ bool ShellOpen(std::string_view target) {
   return CurrentLauncher().Launch(OpenCommand(*user, target));
 }
 
+void FollowOpen(const DesktopUser& user, std::string_view target, Opened opened) {
+  auto ended = [opened](std::optional<int> status) { opened(status && *status == 0); };
+  if (!CurrentLauncher().Follow(OpenCommand(user, target), ended)) opened(false);
+}
+
 }  // namespace vt::shell

@@ -52,7 +52,7 @@ std::string WhyNotRootOnly(const std::string& path) {
   std::deque<std::string> parts = base::PathParts(path);
   std::string at = "/";
   struct stat folder_st;
-  if (::lstat("/", &folder_st) != 0) return base::WithOsError("Cannot look at /", errno);
+  if (::lstat("/", &folder_st) != 0) return base::WithOsError("cannot look at /", errno);
   if (std::string fault = FolderFault("/", folder_st, folder_st); !fault.empty()) return fault;
   int links = 0;
   while (!parts.empty()) {
@@ -61,12 +61,12 @@ std::string WhyNotRootOnly(const std::string& path) {
     if (name == "..") {
       at = Parent(at);
       if (::lstat(at.c_str(), &folder_st) != 0)
-        return base::WithOsError("Cannot look at " + at, errno);
+        return base::WithOsError("cannot look at " + at, errno);
       continue;
     }
     std::string next = Join(at, name);
     struct stat st;
-    if (::lstat(next.c_str(), &st) != 0) return base::WithOsError("Cannot look at " + next, errno);
+    if (::lstat(next.c_str(), &st) != 0) return base::WithOsError("cannot look at " + next, errno);
     if (std::string fault = FolderFault(at, folder_st, st); !fault.empty()) return fault;
     if (st.st_uid != 0) return next + " is not root's";
     if (S_ISLNK(st.st_mode)) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -172,16 +173,23 @@ std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms) {
   return WEXITSTATUS(*status);
 }
 
-std::optional<int> RunOrLeave(const SpawnCommand& command, int settle_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(settle_ms);
-  std::optional<int> status = Start(command, false, true, [end](pid_t child) {
-    std::optional<int> ended = WaitUntil(child, end);
-    if (ended) return *ended;
-    base::StartThread("reap child", [child] { Reap(child); }).detach();
-    return 0;  // as an exit with status 0: nothing has failed
-  });
-  if (!status || !WIFEXITED(*status)) return std::nullopt;
-  return WEXITSTATUS(*status);
+bool FollowChild(const SpawnCommand& command, Ended ended) {
+  // The thread hands on the status only once the program is known to have run: a child whose
+  // execve failed ends too, and is reaped all the same.
+  std::promise<bool> ran;
+  std::shared_future<bool> has_run = ran.get_future().share();
+  std::optional<int> started =
+      Start(command, false, true, [&](pid_t child) -> std::optional<int> {
+        base::StartThread("follow child", [child, has_run, ended = std::move(ended)] {
+          std::optional<int> status = Reap(child);
+          if (!has_run.get()) return;
+          ended(status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status))
+                                             : std::nullopt);
+        }).detach();
+        return 0;
+      });
+  ran.set_value(started.has_value());
+  return started.has_value();
 }
 
 bool StartChild(const SpawnCommand& command) {

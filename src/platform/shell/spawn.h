@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,12 +43,14 @@ bool Spawn(const SpawnCommand& command);
 // Spawn), was killed, or ran out of time.
 std::optional<int> RunToEnd(const SpawnCommand& command, int timeout_ms);
 
-// Runs the program as a child and waits at most `settle_ms` for it to end, for a program that
-// either fails at once or keeps running while it does its work (xdg-open waits for the
-// application it starts). Its exit status when it ended by then; 0 when it still runs (it is
-// left to run, and reaped whenever it ends); none when it could not be started (as Spawn) or
-// was killed. Its output goes nowhere.
-std::optional<int> RunOrLeave(const SpawnCommand& command, int settle_ms);
+// How a followed program ended, heard on a thread of its own: its exit status, none when it
+// did not exit by itself.
+using Ended = std::function<void(std::optional<int> status)>;
+
+// Runs the program as a child without waiting for it, its output going nowhere; a thread
+// follows it to its end, however long it takes, and hands `ended` its status. True when it
+// ran (as Spawn); else `ended` is never called.
+bool FollowChild(const SpawnCommand& command, Ended ended);
 
 // Runs the program as a child, with this process's terminal, and waits for it however long it
 // takes (a prompt waits for a person). Its exit status; none when it could not be started (as
@@ -73,9 +76,9 @@ class Launcher {
   virtual std::optional<int> Run(const SpawnCommand& command, int timeout_ms) {
     return RunToEnd(command, timeout_ms);
   }
-  // A program that fails at once or keeps running: RunOrLeave, unless a test answers.
-  virtual std::optional<int> Try(const SpawnCommand& command, int settle_ms) {
-    return RunOrLeave(command, settle_ms);
+  // A program whose end is heard later: FollowChild, unless a test answers.
+  virtual bool Follow(const SpawnCommand& command, Ended ended) {
+    return FollowChild(command, std::move(ended));
   }
   // A program that is waited for without a limit: RunAndWait, unless a test answers.
   virtual std::optional<int> Wait(const SpawnCommand& command) { return RunAndWait(command); }

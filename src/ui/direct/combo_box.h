@@ -211,6 +211,7 @@ class TVellDirectCombobox : public TVellDirectParentControl {
   // Drop-down.
   void MakeDropDown(int rows);
   void MakeScrollBar();
+  int DropWidth(bool scroll_bar) const;
   void SizeDropDown(int rows);
   void PlaceDropDown();
   void BuildBackground();

@@ -1,5 +1,8 @@
 // The combo box's drop-down: the window, its place below or above the box, its layered
 // painting (nine-sliced background, rows, scroll bar) and its mouse.
+#include <algorithm>
+
+#include "classlib/bitmap.h"
 #include "platform/win/window.h"
 #include "ui/direct/combo_box.h"
 #include "ui/direct/combo_watch.h"
@@ -150,10 +153,30 @@ void TVellDirectCombobox::MakeScrollBar() {
   };
 }
 
+// As wide as the box, or as the widest caption needs (with the check box, the image and the
+// scroll bar beside it), up to the work area's width: a long name shows whole.
+int TVellDirectCombobox::DropWidth(bool scroll_bar) const {
+  int lead = btn_offset_ + 6;
+  if (show_check_box_ && check_frames_[0]) lead += check_frames_[0]->Width() + 2;
+  if (image_list_) lead += image_list_->Width() + 4;
+  int trail = 2 + 2 * alpha_width_ + 4;
+  if (scroll_bar && scroll_bar_) trail += scroll_bar_->Width() + 1;
+  classlib::TBitmap scratch;
+  scratch.Canvas().font() = Font()->Gdi();
+  int widest = 0;
+  for (int i = 0; i < list_.Count(); ++i)
+    widest = std::max(widest, scratch.Canvas().TextWidth(list_.Get(i)->Caption));
+  const win::RECT work = win::GetWorkArea();
+  const int most = work.right > work.left ? work.right - work.left : Width();
+  return std::max(Width(), std::min(most, lead + widest + trail));
+}
+
 void TVellDirectCombobox::SizeDropDown(int rows) {
   const int height = IsEmptyPng(img_form_.get()) ? rows * (item_height_ + 2) + 4
                                                  : rows * (item_height_ + 2) + 2 * alpha_width_ + 2;
-  drop_down_->SetBounds(drop_down_->Left(), drop_down_->Top(), Width(), height);
+  const bool scrolls = scroll_bar_ && list_.Count() > show_item_count_;
+  const int width = DropWidth(scrolls);
+  drop_down_->SetBounds(drop_down_->Left(), drop_down_->Top(), width, height);
   if (!scroll_bar_) return;
   if (list_.Count() <= show_item_count_) {
     scroll_bar_->SetVisible(false);
@@ -161,7 +184,7 @@ void TVellDirectCombobox::SizeDropDown(int rows) {
   }
   scroll_bar_->SetMax(list_.Count() - 1);
   scroll_bar_->SetPageSize(show_item_count_);
-  scroll_bar_->SetBounds(Width() - scroll_bar_->Width() - 1 - alpha_width_, alpha_width_ + 1,
+  scroll_bar_->SetBounds(width - scroll_bar_->Width() - 1 - alpha_width_, alpha_width_ + 1,
                          scroll_bar_->Width(), height - 2 - 2 * alpha_width_);
   scroll_bar_->SetVisible(true);
 }
@@ -172,7 +195,11 @@ void TVellDirectCombobox::PlaceDropDown() {
   const int height = drop_down_->Height();
   const win::RECT work = win::GetWorkArea();
   const int top = work.bottom < p.y + height ? p.y - height - Height() : p.y;
-  drop_down_->SetBounds(p.x, top, Width(), height);
+  const int width = drop_down_->Width();
+  // A drop-down wider than the box that would pass the work area's right edge ends there.
+  const bool past = work.right > work.left && p.x + width > work.right;
+  const int left = past ? std::max<int>(work.left, work.right - width) : p.x;
+  drop_down_->SetBounds(left, top, width, height);
 }
 
 // The nine-sliced frame at the window's size, kept until the size changes. Without a frame

@@ -2,7 +2,9 @@
 // back bitmap, in its hover and press fonts while SupportMouseOverDown is on.
 // TVellDirectColorLabel draws a row of text runs side by side, each in its own font and colour
 // and centred on its own height; it stops at the first run that reaches its right edge.
-// Text that does not fit ends in an ellipsis and shows whole as the hint.
+// Text that does not fit ends in an ellipsis and shows whole as the hint. With WordWrap the
+// runs go on at word boundaries on further lines instead, each line as high as its tallest run,
+// and TextHeight says how high the label must be to show them all.
 #pragma once
 
 #include <memory>
@@ -87,14 +89,32 @@ class TVellDirectColorLabel : public TVellDirectTextControl {
   base::String GetText() const;
   int RunCount() const { return static_cast<int>(texts_.size()); }
   // Where each run was last drawn, in direct-form coordinates; runs not drawn are left out.
+  // A wrapped run's rectangle is that of its first line's piece.
   const std::vector<TRect>& RunRects() const { return run_rects_; }
+  bool WordWrap() const { return word_wrap_; }
+  void SetWordWrap(bool value);
+  // The height the wrapped lines take at the label's width when they are more than one; 0 for
+  // one line or none, which is centred on whatever height the label has.
+  int TextHeight() const;
 
   void DrawControl(TCanvas& canvas) override;
 
  private:
+  // A run's text on one line, where it is drawn in the label.
+  struct Piece {
+    size_t run;
+    base::String text;
+    TRect box;
+    bool whole = true;  // its line fits in the label's height
+  };
+  std::vector<Piece> WrappedPieces(TCanvas& measure, int& height, size_t& lines) const;
+  classlib::TFont RunFont(size_t run) const;
+  void DrawWrapped(TCanvas& canvas, TBitmap* back);
+
   std::vector<base::String> texts_;
   std::vector<TFontInfo> infos_;
   std::vector<TRect> run_rects_;
+  bool word_wrap_ = false;
 };
 
 }  // namespace vt::direct

@@ -246,6 +246,11 @@ int main() {
     settings.SetLanguage(u"English");
 
     ClickItem(x, *owner, *pmfile, u"pmcpfile", "pmfile.png");
+    // The file that is gone is said to be so; the others are copied all the same.
+    Check(host.messages == std::vector<base::String>{base::FromUtf8(d) +
+                                                     u"/My Folder/missing.txt is no longer there."},
+          "the file that is gone is named");
+    host.messages.clear();
     const std::string folder_uri = "file://" + d + "/My%20Folder";
     const std::string uris[] = {folder_uri + "/a%20b.txt", folder_uri + "/r%C3%A9sum%C3%A9.txt",
                                 folder_uri, folder_uri + "/100%25.txt"};

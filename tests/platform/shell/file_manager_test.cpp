@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
+
 #include "recording_launcher.h"
 
 namespace vt::shell {
@@ -73,7 +76,8 @@ std::string WhatRan(const SpawnCommand& c) {
   return c.argv.size() > 1 ? c.argv[0] + " " + c.argv.back() : c.argv[0];
 }
 
-void Check(const ActionCase& c, bool (*action)(const DesktopUser&, std::string_view)) {
+void Check(const ActionCase& c,
+           const std::function<bool(const DesktopUser&, std::string_view)>& action) {
   SCOPED_TRACE(c.name);
   RecordingLauncher launcher;
   launcher.status = c.status;
@@ -86,13 +90,24 @@ void Check(const ActionCase& c, bool (*action)(const DesktopUser&, std::string_v
   EXPECT_EQ(tried, c.tried);
 }
 
+// An action whose end is heard through `opened` (the launcher answers at once), as a result.
+bool Result(void (*action)(const DesktopUser&, std::string_view, Opened), const DesktopUser& user,
+            std::string_view path) {
+  std::optional<bool> result;
+  action(user, path, [&](bool opened) { result = opened; });
+  EXPECT_TRUE(result.has_value());
+  return result.value_or(false);
+}
+
 TEST(FileManagerActions, ShowInFolderFallsBackToOpeningTheFolder) {
   const char* show = "org.freedesktop.FileManager1.ShowItems";
   const ActionCase cases[] = {
       {"file manager answers", {{show, 0}}, true, {show}},
-      {"no file manager", {}, true, {show, "xdg-open /home/ada"}},
+      {"no file manager", {{"xdg-open", 0}}, true, {show, "xdg-open /home/ada"}},
+      {"nothing opens the folder", {}, false, {show, "xdg-open /home/ada"}},
   };
-  for (const ActionCase& c : cases) Check(c, &ShowInFolder);
+  for (const ActionCase& c : cases)
+    Check(c, [](auto& user, auto path) { return Result(&ShowInFolder, user, path); });
 }
 
 TEST(FileManagerActions, PropertiesFailWhereNoFileManagerAnswers) {
@@ -101,7 +116,8 @@ TEST(FileManagerActions, PropertiesFailWhereNoFileManagerAnswers) {
       {"file manager answers", {{props, 0}}, true, {props}},
       {"no file manager", {}, false, {props}},
   };
-  for (const ActionCase& c : cases) Check(c, &ShowItemProperties);
+  for (const ActionCase& c : cases)
+    Check(c, [](auto& user, auto path) { return ShowItemProperties(user, path); });
 }
 
 TEST(FileManagerActions, OpenAsksThroughThePortalThenTakesTheDefaultApplication) {
@@ -118,7 +134,8 @@ TEST(FileManagerActions, OpenAsksThroughThePortalThenTakesTheDefaultApplication)
        false,
        {portal, "gio /home/ada/a b.txt", "xdg-open /home/ada/a b.txt"}},
   };
-  for (const ActionCase& c : cases) Check(c, &OpenWithChooser);
+  for (const ActionCase& c : cases)
+    Check(c, [](auto& user, auto path) { return Result(&OpenWithChooser, user, path); });
 }
 
 }  // namespace

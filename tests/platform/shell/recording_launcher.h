@@ -36,7 +36,11 @@ class RecordingLauncher : public Launcher {
   }
 
   std::optional<int> Wait(const SpawnCommand& command) override { return Run(command, 0); }
-  std::optional<int> Try(const SpawnCommand& command, int) override { return Run(command, 0); }
+  // A followed program ends at once with its status.
+  bool Follow(const SpawnCommand& command, Ended ended) override {
+    ended(Run(command, 0));
+    return true;
+  }
 
   // A child is recorded with the program it was given as standard input (what /proc says of
   // the descriptor), since the descriptor itself is closed once the call returns.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "base/temp_dir.h"
@@ -108,25 +110,31 @@ TEST(Spawning, RunToEndGivesTheExitStatusWithinItsTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-// A program still running when the wait ends is left to run: it finishes its work.
-TEST(Spawning, RunOrLeaveGivesAQuickExitAndLeavesARunningProgram) {
+// A followed program is heard of when it ends, however late: here it fails only once the test
+// lets it go on, long after any wait a caller could afford. A program that never ran is not.
+TEST(Spawning, FollowChildHandsOnTheStatusOfAProgramThatEndsLate) {
   test::TempDir dir;
-  auto run = [](std::vector<std::string> argv, int settle_ms) {
-    SpawnCommand c;
-    c.argv = std::move(argv);
-    c.env = {"PATH=/usr/bin:/bin"};
-    return RunOrLeave(c, settle_ms);
-  };
-  EXPECT_EQ(run({"sh", "-c", "echo noise; exit 4"}, 5000), 4);
-  EXPECT_EQ(run({"no-such-program-vt"}, 5000), std::nullopt);
   const std::string fifo = dir.Path("go");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(run({"sh", "-c", "read line < " + fifo + "; echo done > " + dir.Path("out")}, 50), 0);
+  std::promise<std::optional<int>> ended;
+  std::future<std::optional<int>> status = ended.get_future();
+  SpawnCommand c;
+  c.argv = {"sh", "-c", "echo noise; read line < " + fifo + "; exit 4"};
+  c.env = {"PATH=/usr/bin:/bin"};
+  ASSERT_TRUE(FollowChild(c, [&](std::optional<int> s) { ended.set_value(s); }));
+  EXPECT_EQ(status.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   std::ofstream(fifo) << "go\n";
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (dir.Read("out") != "done\n" && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(dir.Read("out"), "done\n");
+  ASSERT_EQ(status.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(status.get(), 4);
+
+  bool called = false;
+  c.argv = {"no-such-program-vt"};
+  EXPECT_FALSE(FollowChild(c, [&](std::optional<int>) { called = true; }));
+  c.argv = {"sh"};
+  c.dir = dir.Path("no such folder");  // the program cannot start there
+  EXPECT_FALSE(FollowChild(c, [&](std::optional<int>) { called = true; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(called);
 }
 
 TEST(Spawning, AWaitedProgramHasEndedWhenSpawnReturns) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/bitmap.h"
 #include "classlib/form_loader.h"
 #include "list_box_fixture.h"
 #include "platform/win/window.h"
@@ -195,6 +196,30 @@ TEST_F(ComboTest, TheDropDownOpensBelowOrAboveByTheWorkArea) {
     EXPECT_EQ(box_->List().HittableRows(), 5);
     EXPECT_EQ(Drop()->Left(), 100 + kLeft);
     EXPECT_EQ(Drop()->Top(), c.above ? box_bottom - 116 - box_->Height() : box_bottom);
+  }
+}
+
+// A caption wider than the box widens the drop-down until it shows whole; near the work area's
+// right edge the drop-down ends there.
+TEST_F(ComboTest, ALongCaptionWidensTheDropDownWithinTheWorkArea) {
+  const base::String caption = u"Backup volume of the whole office(/media/backup-of-the-office/)";
+  const win::RECT work = win::GetWorkArea();
+  for (int host_left : {100, static_cast<int>(work.right) - 200}) {
+    SCOPED_TRACE(host_left);
+    Restart();
+    host_->SetLeft(host_left);
+    box_->AddItem()->Caption = u"short";
+    box_->AddItem()->Caption = caption;
+    box_->Loaded();
+    Show();
+    box_->DropDown();
+    classlib::TBitmap scratch;
+    scratch.Canvas().font() = box_->Font()->Gdi();
+    const TRect row = box_->List().Rows().at(1)->ItemRect;
+    EXPECT_LE(box_->BtnOffSet() + 6 + scratch.Canvas().TextWidth(caption), row.right - 2)
+        << "the caption is drawn whole";
+    EXPECT_GT(Drop()->Width(), box_->Width());
+    EXPECT_EQ(Drop()->Left(), std::min<int>(host_left + kLeft, work.right - Drop()->Width()));
   }
 }
 

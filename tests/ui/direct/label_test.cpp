@@ -140,5 +140,24 @@ TEST_F(DirectLabelTest, ARunReachingTheEdgeStopsTheRowAndJoinsTheHint) {
   EXPECT_EQ(Bytes({20, 30, 50, 55}), ground);
 }
 
+// Wrapped, the runs go on at word boundaries on further lines, stacked from the top; a label too
+// low for them all says so and has the whole text as its hint.
+TEST_F(DirectLabelTest, WrappedRunsGoOnAtWordsOnFurtherLines) {
+  Show();
+  auto* l = Make<TVellDirectColorLabel>({20, 30, 70, 70});
+  l->SetWordWrap(true);
+  l->AddText(u"ab cd ef", Plain());
+  l->AddText(u"12", Bold());
+  EXPECT_EQ(l->TextHeight(), 32);
+  ASSERT_EQ(l->RunRects().size(), 2u);
+  EXPECT_EQ(Local(l->RunRects()[0], l), (TRect{2, 0, 44, 16}));  // "ab cd ", then "ef" below
+  EXPECT_EQ(Local(l->RunRects()[1], l), (TRect{16, 16, 32, 32}));
+  EXPECT_FALSE(l->Truncated());
+  l->SetBounds(20, 30, 50, 20);
+  l->Redraw();
+  EXPECT_TRUE(l->Truncated());
+  EXPECT_EQ(l->Hint(), u"ab cd ef12");
+}
+
 }  // namespace
 }  // namespace vt::direct::test

@@ -242,7 +242,8 @@ class GtkBackend : public Backend, public base::WakeUp {
     gtk_widget_add_events(w, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                  GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
                                  GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
-                                 GDK_KEY_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                 GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK |
+                                 GDK_LEAVE_NOTIFY_MASK |
                                  GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
     Native* raw = n.get();
     g_signal_connect(w, "draw", G_CALLBACK(OnDraw), raw);
@@ -252,6 +253,7 @@ class GtkBackend : public Backend, public base::WakeUp {
     g_signal_connect(w, "scroll-event", G_CALLBACK(OnScroll), raw);
     g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(w, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(w, "enter-notify-event", G_CALLBACK(OnEnter), raw);
     g_signal_connect(w, "leave-notify-event", G_CALLBACK(OnLeave), raw);
     g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFocusIn), raw);
     g_signal_connect(w, "focus-out-event", G_CALLBACK(OnFocusOut), this);
@@ -798,6 +800,20 @@ class GtkBackend : public Backend, public base::WakeUp {
     if (vk) Guarded([&] { eaten = input::Key(vk, down); });
     if (!eaten) gtk_im_context_filter_keypress(self->im_, e);
     return TRUE;
+  }
+
+  // The pointer is over this window now: a window that appeared under it, one the pointer came
+  // into, or one whose grab began with the pointer on it hears it as a mouse move at once, as on
+  // Windows, and need not wait for the pointer to move again. A motion made while a window
+  // manager was still mapping the window went to the manager's frame, not to the window, so
+  // without this a drop-down that opened under the pointer lit no row.
+  static gboolean OnEnter(GtkWidget*, GdkEventCrossing* e, Native* n) {
+    if (e->mode != GDK_CROSSING_NORMAL && e->mode != GDK_CROSSING_GRAB &&
+        e->mode != GDK_CROSSING_UNGRAB)
+      return FALSE;
+    if (OwnMoveMotion(n, Root(e->x_root, e->y_root))) return FALSE;
+    Guarded([&] { input::MouseMove(n->hwnd, Root(e->x_root, e->y_root)); });
+    return FALSE;
   }
 
   // Our windows hold no native windows of their own, so a crossing into an inferior one is into

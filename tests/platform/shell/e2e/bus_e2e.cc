@@ -54,12 +54,21 @@ class RecordingLauncher : public Launcher {
     launched.push_back(command.argv);
     return true;
   }
-  std::optional<int> Try(const SpawnCommand& command, int) override {
+  bool Follow(const SpawnCommand& command, Ended ended) override {
     launched.push_back(command.argv);
-    return 0;
+    ended(0);
+    return true;
   }
   std::vector<std::vector<std::string>> launched;
 };
+
+// Whether an action heard through its callback opened the item (every answer here comes at once).
+bool OpenedBy(void (*action)(const DesktopUser&, std::string_view, vt::shell::Opened),
+            const DesktopUser& user, const std::string& path) {
+  bool result = false;
+  action(user, path, [&](bool opened) { result = opened; });
+  return result;
+}
 
 }  // namespace
 
@@ -87,7 +96,7 @@ int main() {
 
   // Nobody answers yet: properties fail, and showing an item opens its folder instead.
   Check(!ShowItemProperties(*user, file), "properties fail where no file manager answers");
-  Check(ShowInFolder(*user, file) && launcher.launched.size() == 1 &&
+  Check(OpenedBy(&ShowInFolder, *user, file) && launcher.launched.size() == 1 &&
             launcher.launched[0].back() == folder,
         "show in folder falls back to opening the folder");
 
@@ -99,9 +108,9 @@ int main() {
   }
   Check(Await(log, "ready\n"), "the stand-in owns its names");
 
-  Check(ShowInFolder(*user, file), "ShowItems answered");
+  Check(OpenedBy(&ShowInFolder, *user, file), "ShowItems answered");
   Check(ShowItemProperties(*user, folder), "ShowItemProperties answered");
-  Check(OpenWithChooser(*user, file), "OpenURI answered");
+  Check(OpenedBy(&OpenWithChooser, *user, file), "OpenURI answered");
   Check(launcher.launched.size() == 1, "no fallback ran once the file manager answered");
   const std::string expected = "ready\nShowItems " + vt::base::FileUri(file) +
                                "\nShowItemProperties " + vt::base::FileUri(folder) + "\nOpenURI " +

@@ -236,12 +236,13 @@ void ChooseARow(Display* x, TVellDirectCombobox* box, classlib::TForm* host,
   const classlib::TRect row = box->GetItem(5)->ItemRect;
   Pointer(x, drop->Left() + row.left + 40, drop->Top() + row.top + 11);
   CHECK(test::PumpUntil([&] { return box->HotItem() == box->GetItem(5); }));
-  Settle(200);
-  const uint32_t body =
-      test::ScreenPixel(x, drop->Left() + row.left + 4, drop->Top() + row.top - 1);
-  const uint32_t hot = test::ScreenPixel(x, drop->Left() + row.left + 4, drop->Top() + row.top + 4);
-  CHECK(Near(body, 0xFCFCFD));
-  CHECK(Near(hot, 0xE3EBFB));  // the hot tint of the accent
+  // The hot tint of the accent, once the drop-down's new picture is on the screen.
+  CHECK(test::PumpUntil([&] {
+    return Near(test::ScreenPixel(x, drop->Left() + row.left + 4, drop->Top() + row.top + 4),
+                0xE3EBFB);
+  }));
+  CHECK(Near(test::ScreenPixel(x, drop->Left() + row.left + 4, drop->Top() + row.top - 1),
+             0xFCFCFD));
   if (const char* path = std::getenv("VT_COMBO_SCREENSHOT"); path && screenshot)
     vt::test::SaveScreen(x, path);
   log.clear();
