@@ -20,11 +20,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 
 #include "platform/volume/disk_image.h"
+#include "platform/volume/fake_sysfs.h"
+#include "platform/volume/helper_link.h"
 #include "platform/volume/helper_protocol.h"
+#include "platform/volume/helper_server.h"
 
 namespace vt::volume {
 namespace {
@@ -272,6 +276,81 @@ TEST_F(HelperWatchTest, AFuseMountNamedAfterAGivenDeviceIsNeverWatched) {
       EXPECT_TRUE(MarkedFileSystems().empty()) << "attempt " << attempt;
     }
   }
+}
+
+}  // namespace
+}  // namespace vt::volume
+
+namespace vt::volume {
+namespace {
+
+// Writes the FAT boot sector's closing bytes (55 AA, where ext4 keeps nothing) or clears them.
+bool SetFatSignature(const std::string& device, bool fat) {
+  base::Fd fd(::open(device.c_str(), O_WRONLY | O_CLOEXEC));
+  const char bytes[2] = {fat ? '\x55' : '\0', fat ? '\xaa' : '\0'};
+  return fd.get() >= 0 && ::pwrite(fd.get(), bytes, 2, 510) == 2 && ::fsync(fd.get()) == 0;
+}
+
+// A probe that reads a loop device as one FAT32 volume: the helper's own look at the boot sector
+// decides.
+void FatProbe(const ProbeRequest& r, int answer) {
+  SendRecord(answer, {HelperKind::kVolume, 0, {"", "FAT32", ""}, 0, r.size});
+  SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+}
+
+// Both devices are listed; then the first is rewritten (no longer a given volume) and mounted.
+// Its mount is not watched from the old listing: the listing is made again first.
+TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
+  ASSERT_TRUE(Unmount(given_mnt_));
+  given_mounted_ = false;
+  ASSERT_TRUE(Unmount(ext4_mnt_));
+  ext4_mounted_ = false;
+  // The one rewritten comes first in the listing, so that a watch of it would be said first.
+  std::string rewritten = given_dev_, kept = ext4_dev_;
+  std::string rewritten_mnt = given_mnt_, kept_mnt = ext4_mnt_;
+  if (DeviceNameLess(std::filesystem::path(kept).filename().string(),
+                     std::filesystem::path(rewritten).filename().string())) {
+    std::swap(rewritten, kept);
+    std::swap(rewritten_mnt, kept_mnt);
+  }
+  vt::test::FakeSysfs sys(dir_);
+  for (const std::string& device : {rewritten, kept}) {
+    std::string name = std::filesystem::path(device).filename().string();
+    struct stat st {};
+    ASSERT_EQ(::stat(device.c_str(), &st), 0);
+    sys.Disk(name, std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)),
+             16384, false, false);
+    sys.Write(name + "/loop/backing_file", dir_.File(name + ".img"));
+    ASSERT_TRUE(SetFatSignature(device, true));
+  }
+  HelperOptions options;
+  options.sources = sys.Sources();
+  options.sources.mountinfo = "/proc/self/mountinfo";
+  options.probe = FatProbe;
+  options.watch_changes = true;
+  options.refresh_interval = std::chrono::milliseconds(0);
+  std::future<int> served =
+      std::async(std::launch::async, [&] { return ServeVolumeHelper(helper_.get(), options); });
+  ASSERT_TRUE(SendHello(program_.get()));
+  int listed = 0;
+  for (HelperRecord r = Next(); r.kind != HelperKind::kListEnd; r = Next())
+    listed += r.kind == HelperKind::kVolume;
+  EXPECT_EQ(listed, 2);
+
+  ASSERT_TRUE(SetFatSignature(rewritten, false));
+  ASSERT_TRUE(vt::test::Run("mount -t ext4 " + rewritten + " '" + rewritten_mnt + "'"));
+  given_mnt_ = rewritten_mnt;
+  given_mounted_ = true;
+  ASSERT_TRUE(vt::test::Run("mount -t ext4 " + kept + " '" + kept_mnt + "'"));
+  ext4_mnt_ = kept_mnt;
+  ext4_mounted_ = true;
+  ASSERT_TRUE(WaitFor(HelperKind::kWatching, kept_mnt));
+  for (const HelperRecord& r : seen_) EXPECT_NE(r.texts[0], rewritten_mnt);
+  struct stat st {};
+  ::stat(rewritten.c_str(), &st);
+  EXPECT_EQ(MarkedFileSystems().count(st.st_rdev), 0u);
+  program_ = base::Fd(-1);
+  served.get();
 }
 
 }  // namespace
