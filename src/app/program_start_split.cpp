@@ -25,18 +25,20 @@ namespace {
   std::exit(1);
 }
 
-// The root side: the helper, on its end of the pair as its standard input, with no environment.
-[[noreturn]] void BecomeHelper(const std::string& helper, int sock) {
+// The root side: the helper, on its end of the pair as its standard input, with no environment
+// but the user whom sudo or pkexec authenticated, whom it serves (as when sudo starts it).
+[[noreturn]] void BecomeHelper(const std::string& helper, int sock, uid_t user) {
   if (::dup2(sock, STDIN_FILENO) != STDIN_FILENO) ::_exit(2);
   char* argv[] = {const_cast<char*>(helper.c_str()), nullptr};
-  char* env[] = {nullptr};
+  std::string invoker = "SUDO_UID=" + std::to_string(user);
+  char* env[] = {invoker.data(), nullptr};
   ::execve(helper.c_str(), argv, env);
   ::_exit(2);
 }
 
 // The root side on a socket pair; an invalid descriptor, without a root side, when a user could
 // replace the helper: the user's side then asks for it and says why it is refused.
-base::Fd StartHelper(const std::string& helper) {
+base::Fd StartHelper(const std::string& helper, uid_t user) {
   if (!shell::WhyNotRootOnly(helper).empty()) return base::Fd(-1);
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
@@ -44,7 +46,7 @@ base::Fd StartHelper(const std::string& helper) {
   base::Fd ours(pair[0]), theirs(pair[1]);
   pid_t child = ::fork();
   if (child < 0) Fail("the volume helper cannot be started");
-  if (child == 0) BecomeHelper(helper, theirs.get());
+  if (child == 0) BecomeHelper(helper, theirs.get(), user);
   return ours;
 }
 
@@ -79,7 +81,7 @@ base::Fd SplitRootStart() {
   if (::geteuid() != 0 || !uid) return base::Fd(-1);
   std::optional<shell::DesktopUser> user = shell::DesktopUserById(*uid);
   if (!user) Fail("the user who started it has no account");
-  base::Fd ours = StartHelper(shell::VolumeHelperPath());
+  base::Fd ours = StartHelper(shell::VolumeHelperPath(), user->uid);
   if (!Drop(*user)) Fail("the user's rights cannot be taken");
   // As any program the user starts: their own crash reporter and debugger may look at it.
   ::prctl(PR_SET_DUMPABLE, 1);

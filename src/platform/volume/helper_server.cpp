@@ -1,6 +1,7 @@
 #include "platform/volume/helper_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,16 +82,23 @@ class GrantListing {
  public:
   explicit GrantListing(const HelperOptions& options) : options_(options) { Make(); }
 
-  void MarkStale() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    stale_ = true;
+  // Makes the listing again, for a change of the mount table: a device mounted since may hold
+  // something else now, and its mount is watched only if the new listing still gives it. At most
+  // once per interval: the caller waits for its turn.
+  void Remake() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    auto due = made_ + options_.refresh_interval;
+    hold.unlock();
+    std::this_thread::sleep_until(due);
+    hold.lock();
+    MakeLocked();
   }
 
   void RefreshIfChanged() {
     std::lock_guard<std::mutex> hold(mutex_);
     auto now = std::chrono::steady_clock::now();
     if (now - made_ < options_.refresh_interval) return;
-    if (!stale_ && Fingerprint(options_.sources) == fingerprint_) return;
+    if (Fingerprint(options_.sources) == fingerprint_) return;
     MakeLocked();
   }
 
@@ -123,7 +131,6 @@ class GrantListing {
     fingerprint_ = Fingerprint(options_.sources);
     volumes_ = ListGrantedVolumes(options_.sources, options_.probe, options_.probe_limit);
     made_ = std::chrono::steady_clock::now();
-    stale_ = false;
   }
 
   const HelperOptions& options_;
@@ -131,7 +138,6 @@ class GrantListing {
   std::vector<GrantedVolume> volumes_;
   std::string fingerprint_;
   std::chrono::steady_clock::time_point made_;
-  bool stale_ = false;
 };
 
 // The windows being served; each ends when the program closes its socket, or at the end.
@@ -210,11 +216,17 @@ bool Answer(int sock, const HelperRecord& request, GrantListing& listing, Served
 
 // Says this helper's hello first, so that a program of another build that waits for its
 // listing learns of the mismatch rather than waiting on, then takes the program's hello with its
-// credentials; false when it is not one.
-bool Greet(int sock, HelperRecord& hello, ucred& sender) {
+// credentials; false when it is not one, or none came in time.
+bool Greet(int sock, std::chrono::milliseconds limit, HelperRecord& hello, ucred& sender) {
   int on = 1, off = 0;
   ::setsockopt(sock, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
   SendRecord(sock, {HelperKind::kHello, kHelperProtocolVersion, {}});
+  pollfd p{sock, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
   base::Fd stray(-1);
   ReceiveStatus status = ReceiveRecord(sock, hello, stray, &sender);
   ::setsockopt(sock, SOL_SOCKET, SO_PASSCRED, &off, sizeof off);
@@ -282,7 +294,7 @@ base::Fd HoldUserLock(const std::string& file, uint32_t uid) {
 int ServeVolumeHelper(int sock, const HelperOptions& options) {
   HelperRecord hello;
   ucred sender{};
-  if (!Greet(sock, hello, sender)) return kHelperBroken;
+  if (!Greet(sock, options.hello_limit, hello, sender)) return kHelperBroken;
   if (hello.number != kHelperProtocolVersion) {
     std::fprintf(stderr,
                  "velltarvik-volumes: the program speaks protocol %u, this helper %u; run "
@@ -290,9 +302,10 @@ int ServeVolumeHelper(int sock, const HelperOptions& options) {
                  hello.number, kHelperProtocolVersion);
     return kHelperMismatch;
   }
+  if (options.owner && sender.uid != *options.owner) return kHelperStranger;
   base::Fd lock(-1);
   if (!options.lock_file.empty()) {
-    lock = HoldUserLock(options.lock_file, sender.uid);
+    lock = HoldUserLock(options.lock_file, options.owner.value_or(sender.uid));
     if (lock.get() < 0) {
       SendRecord(sock, {HelperKind::kBusy, 0, {}});
       return kHelperBusy;
@@ -307,7 +320,7 @@ int ServeVolumeHelper(int sock, const HelperOptions& options) {
   ServedWindows served;
   MountWatch watch(
       sock, options.sources.mountinfo, [&listing] { return listing.Devices(); },
-      [&listing] { listing.MarkStale(); });
+      [&listing] { listing.Remake(); });
   if (options.watch_changes) watch.Start();
   if (!SendRecord(sock, {HelperKind::kListEnd, 0, {}})) return kHelperBroken;
   for (;;) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct HelperOptions {
   bool watch_changes = false;
   // Where the one-helper-per-user lock lives; empty: no lock.
   std::string lock_file;
+  // The user served, whose uid keys the lock: a hello with other credentials is refused. None:
+  // the hello's own.
+  std::optional<uint32_t> owner;
+  // A program that says no hello within this time gets none back: the helper ends.
+  std::chrono::milliseconds hello_limit = std::chrono::seconds(10);
   ProbeWork probe = ProbeDevice;
   std::chrono::milliseconds probe_limit = std::chrono::seconds(20);
   // The listing is made again, on a device or mount change, at most this often.
@@ -52,6 +58,7 @@ enum : int {
   kHelperBroken = 1,    // a request that is not one, or a socket that broke
   kHelperMismatch = 3,  // the program speaks another protocol version
   kHelperBusy = 4,      // another helper serves this user
+  kHelperStranger = 5,  // the hello came from another user than the one served
 };
 
 // Takes the program's kHello (with its credentials), answers with its own, names every volume

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,13 +35,24 @@ bool SendChange(int sock, const std::string& root, uint32_t action, const std::s
   return SendRecord(sock, record);
 }
 
-// The mount of the whole file system of each device, by mount point.
-std::vector<base::MountEntry> GivenMounts(const std::vector<base::MountEntry>& mounts,
-                                          const std::vector<std::string>& devices) {
-  std::vector<base::MountEntry> found;
+struct GivenMount {
+  std::string mount_point;
+  watch::MountRoot mount;
+};
+
+// The mounts of the whole file system of each given block device, found by the device's number
+// (never by a mount's source text, which the mounter chooses), with that device.
+std::vector<GivenMount> GivenMounts(const std::vector<base::MountEntry>& mounts,
+                                    const std::vector<std::string>& devices) {
+  std::vector<GivenMount> found;
   for (const std::string& device : devices) {
-    const base::MountEntry* m = base::FindDeviceMount(mounts, device);
-    if (m && m->root == "/") found.push_back(*m);
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    for (const base::MountEntry& m : mounts) {
+      if (m.major != major(st.st_rdev) || m.minor != minor(st.st_rdev) || m.root != "/") continue;
+      found.push_back({m.mount_point, {m.id, st.st_rdev}});
+      break;
+    }
   }
   return found;
 }
@@ -83,12 +96,12 @@ void MountWatch::Start() {
 }
 
 void MountWatch::Update() {
-  std::vector<base::MountEntry> mounts = GivenMounts(base::ReadMountInfo(mountinfo_), devices_());
+  std::vector<GivenMount> mounts = GivenMounts(base::ReadMountInfo(mountinfo_), devices_());
   std::vector<std::unique_ptr<Watch>> ended;
   std::lock_guard<std::mutex> hold(mutex_);
   for (auto it = watches_.begin(); it != watches_.end();) {
     bool still = std::any_of(mounts.begin(), mounts.end(),
-                             [&](const base::MountEntry& m) { return m.id == (*it)->mount_id; });
+                             [&](const GivenMount& m) { return m.mount.id == (*it)->mount_id; });
     if (still) {
       ++it;
       continue;
@@ -98,12 +111,12 @@ void MountWatch::Update() {
     it = watches_.erase(it);
   }
   for (auto& w : ended) w->thread.join();
-  for (const base::MountEntry& m : mounts) {
+  for (const GivenMount& m : mounts) {
     bool watched = std::any_of(watches_.begin(), watches_.end(),
-                               [&](const auto& w) { return w->mount_id == m.id; });
+                               [&](const auto& w) { return w->mount_id == m.mount.id; });
     if (watched || stopping_) continue;
     std::unique_ptr<watch::FanotifySource> source =
-        watch::FanotifySource::Open(m.mount_point, kEveryChange);
+        watch::FanotifySource::OpenMount(m.mount_point, m.mount, kEveryChange);
     if (!source) continue;
     if (!SendRecord(sock_, {HelperKind::kWatching, 0, {m.mount_point, "", ""}})) return;
     // What changed while it was not watched is unknown: the program reads the volume again.
@@ -112,7 +125,7 @@ void MountWatch::Update() {
       return;
     auto w = std::make_unique<Watch>();
     w->root = m.mount_point;
-    w->mount_id = m.id;
+    w->mount_id = m.mount.id;
     w->source = std::move(source);
     w->thread = std::thread([this, root = w->root, raw = w->source.get()] { Forward(root, raw); });
     watches_.push_back(std::move(w));

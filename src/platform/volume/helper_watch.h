@@ -29,7 +29,8 @@ bool ForwardEntries(int sock, const std::string& root, std::span<const uint8_t> 
 class MountWatch {
  public:
   // `devices` gives the device nodes of the volumes the helper gives now; `mounts_changed` is
-  // told of each change of the mount table.
+  // called at each change of the mount table and returns once `devices` gives what the devices
+  // hold since, before any new mount is looked at.
   MountWatch(int sock, std::string mountinfo, std::function<std::vector<std::string>()> devices,
              std::function<void()> mounts_changed)
       : sock_(sock),

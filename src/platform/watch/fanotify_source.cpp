@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "base/fd.h"
 #include "base/mount_points.h"
@@ -34,13 +38,33 @@ std::string FdPath(int fd) {
 
 // True when handles of this file system can be opened again (some file systems report handles
 // that cannot be decoded).
-bool HandlesDecode(const std::string& root, int mount_fd) {
+bool HandlesDecode(int mount_fd) {
   alignas(file_handle) char buf[sizeof(file_handle) + MAX_HANDLE_SZ];
   auto* fh = reinterpret_cast<file_handle*>(buf);
   fh->handle_bytes = MAX_HANDLE_SZ;
   int mount_id = 0;
-  if (name_to_handle_at(AT_FDCWD, root.c_str(), fh, &mount_id, 0) != 0) return false;
+  if (name_to_handle_at(mount_fd, "", fh, &mount_id, AT_EMPTY_PATH) != 0) return false;
   return base::Fd(open_by_handle_at(mount_fd, fh, O_PATH | O_CLOEXEC)).get() >= 0;
+}
+
+// Opens `path` below `dir` (or absolute) without following any link on the way, so that a folder
+// swapped for a link while it is resolved cannot lead elsewhere. With O_PATH | O_NOFOLLOW a link
+// at the end is opened itself.
+int OpenWithoutLinks(int dir, const std::string& path, uint64_t flags, uint64_t resolve = 0) {
+  open_how how{};
+  how.flags = flags | O_CLOEXEC;
+  how.resolve = resolve | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how));
+}
+
+// The mount an open folder is the root of; nullopt when it is not the root of its mount.
+std::optional<MountRoot> MountRootOf(int fd) {
+  struct statx stx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) != 0 || !(stx.stx_mask & STATX_MNT_ID) ||
+      !(stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) ||
+      !(stx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+    return std::nullopt;
+  return MountRoot{stx.stx_mnt_id, makedev(stx.stx_dev_major, stx.stx_dev_minor)};
 }
 
 // IsFileSystemRoot for a path realpath has already resolved.
@@ -59,32 +83,48 @@ bool IsFileSystemRoot(const std::string& root) {
   return !real.empty() && IsRealFileSystemRoot(real);
 }
 
+base::Fd OpenMountRoot(const std::string& path, const MountRoot& mount) {
+  base::Fd fd(OpenWithoutLinks(AT_FDCWD, path, O_RDONLY | O_DIRECTORY));
+  std::optional<MountRoot> found = fd.get() >= 0 ? MountRootOf(fd.get()) : std::nullopt;
+  if (!found || found->id != mount.id || found->device != mount.device) return base::Fd(-1);
+  return fd;
+}
+
 std::unique_ptr<FanotifySource> FanotifySource::Open(const std::string& root, uint32_t filter) {
   std::string real = RealPath(root);
   if (real.empty() || !IsRealFileSystemRoot(real)) return nullptr;
+  base::Fd fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::optional<MountRoot> mount = fd.get() >= 0 ? MountRootOf(fd.get()) : std::nullopt;
+  if (!mount) return nullptr;
+  return OpenMount(real, *mount, filter);
+}
+
+std::unique_ptr<FanotifySource> FanotifySource::OpenMount(const std::string& root,
+                                                          const MountRoot& mount,
+                                                          uint32_t filter) {
+  base::Fd mount_fd = OpenMountRoot(root, mount);
+  if (mount_fd.get() < 0) return nullptr;
   base::Fd fd(fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME,
                             O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return nullptr;
-  base::Fd mount_fd(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat st;
-  if (mount_fd.get() < 0 || ::fstat(mount_fd.get(), &st) != 0) return nullptr;
-  std::unique_ptr<FanotifySource> s(new FanotifySource(real, filter, std::move(fd), st.st_dev));
+  std::unique_ptr<FanotifySource> s(new FanotifySource(root, filter, std::move(fd), mount));
   uint64_t mask = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_ONDIR;
   // Times set without a write (touch -d, cp -p, tar) come as attribute changes.
   if (filter & kLastWrite) mask |= FAN_MODIFY | FAN_ATTRIB;
-  if (!s->waker_.Valid() || !HandlesDecode(real, mount_fd.get()) ||
-      fanotify_mark(s->fd_.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD,
-                    real.c_str()) != 0)
+  // Marked through the descriptor checked above: the path is not resolved again.
+  if (!s->waker_.Valid() || !HandlesDecode(mount_fd.get()) ||
+      fanotify_mark(s->fd_.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, mount_fd.get(),
+                    nullptr) != 0)
     return nullptr;
   return s;
 }
 
-FanotifySource::FanotifySource(std::string root, uint32_t filter, base::Fd fd, dev_t device)
+FanotifySource::FanotifySource(std::string root, uint32_t filter, base::Fd fd, MountRoot mount)
     : root_(std::move(root)),
       prefix_(root_ == "/" ? "/" : root_ + "/"),
       filter_(filter),
       fd_(std::move(fd)),
-      device_(device) {}
+      mount_(mount) {}
 
 FanotifySource::~FanotifySource() = default;
 
@@ -145,8 +185,8 @@ void FanotifySource::Translate(int mount_fd, uint64_t mask, const void* old_info
   if ((mask & FAN_CREATE) && (mask & FAN_DELETE)) {
     // The kernel merged a creation and a removal of one name and kept no order: what is there
     // now decides which came last.
-    struct stat st {};
-    bool exists = ::lstat((root_ + "/" + to).c_str(), &st) == 0;
+    bool exists =
+        base::Fd(OpenWithoutLinks(mount_fd, to, O_PATH | O_NOFOLLOW, RESOLVE_NO_XDEV)).get() >= 0;
     queue_.AddPath(exists ? kRemoved : kAdded, to);
     queue_.AddPath(exists ? kAdded : kRemoved, to);
   } else if (mask & FAN_CREATE) {
@@ -162,11 +202,10 @@ void FanotifySource::ReadEvents() {
   ssize_t n = ::read(fd_.get(), buf, sizeof buf);
   if (n <= 0) return;
   // Handles are opened against the root for this read only: a descriptor held between reads
-  // would keep the volume from unmounting. Once another file system shows at the root, its
-  // handles would name other entries, so the read is dropped.
-  base::Fd mount_fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat st;
-  if (mount_fd.get() < 0 || ::fstat(mount_fd.get(), &st) != 0 || st.st_dev != device_) return;
+  // would keep the volume from unmounting. Once the path no longer reaches the watched mount
+  // (unmounted, mounted again, or a folder on the way swapped), the read is dropped.
+  base::Fd mount_fd = OpenMountRoot(root_, mount_);
+  if (mount_fd.get() < 0) return;
   // Events are packed on 4-byte boundaries: the 8-byte mask is copied out, not read in place.
   for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= size_t(n);) {
     fanotify_event_metadata meta;

@@ -17,10 +17,24 @@
 
 namespace vt::watch {
 
+// A mount as the kernel numbers it (mountinfo's first field) and the device of its file system.
+struct MountRoot {
+  uint64_t id = 0;
+  dev_t device = 0;
+};
+
+// Opens the folder at `path`, following no link on the way, when it is the root of `mount`;
+// invalid otherwise.
+base::Fd OpenMountRoot(const std::string& path, const MountRoot& mount);
+
 class FanotifySource : public ChangeSource {
  public:
   // Null when `root` is not the root of a mounted file system, or fanotify cannot watch it.
   static std::unique_ptr<FanotifySource> Open(const std::string& root, uint32_t filter);
+  // Watches `mount`, reached at `root` as OpenMountRoot reaches it; null when the path does not
+  // reach that mount's root now, or fanotify cannot watch it. Every read checks the same again.
+  static std::unique_ptr<FanotifySource> OpenMount(const std::string& root, const MountRoot& mount,
+                                                   uint32_t filter);
   ~FanotifySource() override;
 
   ReadResult Read(std::span<uint8_t> buffer) override;
@@ -28,7 +42,7 @@ class FanotifySource : public ChangeSource {
   void Stop() override { waker_.Stop(); }
 
  private:
-  FanotifySource(std::string root, uint32_t filter, base::Fd fd, dev_t device);
+  FanotifySource(std::string root, uint32_t filter, base::Fd fd, MountRoot mount);
   void ReadEvents();
   void Translate(int mount_fd, uint64_t mask, const void* old_info, const void* new_info);
   // The entry's path relative to the root; false when its folder is gone or lies outside.
@@ -38,7 +52,7 @@ class FanotifySource : public ChangeSource {
   const std::string prefix_;  // what paths below the root start with
   const uint32_t filter_;
   const base::Fd fd_;
-  const dev_t device_;  // the watched file system's, to know it is still the one at root_
+  const MountRoot mount_;  // the watched mount, to know it is still the one at root_
   Waker waker_;
   ChangeQueue queue_;
 };

@@ -5,20 +5,88 @@
 // it, is the same kind, so only being given tells them apart.
 #include "platform/volume/helper_watch.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <set>
 #include <string>
 
 #include "platform/volume/disk_image.h"
+#include "platform/volume/fake_sysfs.h"
+#include "platform/volume/helper_link.h"
 #include "platform/volume/helper_protocol.h"
+#include "platform/volume/helper_server.h"
 
 namespace vt::volume {
 namespace {
+
+// A user without privilege, who owns a folder and renames what is in it (one of this test
+// process's own, taken before any fork).
+uid_t User() {
+  static const uid_t user = 3000000000u + static_cast<uid_t>(::getpid());
+  return user;
+}
+
+// The user, in a loop while this lives, swaps her folder `a` (where a volume is mounted at
+// a/b/win) with `c`, whose b/win is a link to another file system's root.
+// The swap wins a good share of the races, as the scheduler lets it run; this many starts make
+// one of them all but certain.
+constexpr int kAttempts = 200;
+
+class FolderSwap {
+ public:
+  explicit FolderSwap(const std::string& home) : home_(home) {
+    const uid_t user = User();
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    if (::chdir(home.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+        ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+      ::_exit(1);
+    for (;;) ::renameat2(AT_FDCWD, "a", AT_FDCWD, "c", RENAME_EXCHANGE);
+  }
+  ~FolderSwap() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    struct stat st;
+    if (::lstat((home_ + "/a/b/win").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      ::renameat2(AT_FDCWD, (home_ + "/a").c_str(), AT_FDCWD, (home_ + "/c").c_str(),
+                  RENAME_EXCHANGE);
+  }
+
+ private:
+  std::string home_;
+  pid_t pid_;
+};
+
+// The devices of the file systems this process's fanotify groups have marked, as the kernel
+// numbers them.
+std::set<dev_t> MarkedFileSystems() {
+  std::set<dev_t> marked;
+  DIR* dir = ::opendir("/proc/self/fdinfo");
+  while (dirent* e = dir ? ::readdir(dir) : nullptr) {
+    std::ifstream info(std::string("/proc/self/fdinfo/") + e->d_name);
+    std::string line;
+    unsigned sdev = 0;
+    while (std::getline(info, line))
+      if (std::sscanf(line.c_str(), "fanotify sdev:%x", &sdev) == 1)
+        marked.insert(makedev(sdev >> 20, sdev & 0xfffff));
+  }
+  if (dir) ::closedir(dir);
+  return marked;
+}
 
 class HelperWatchTest : public ::testing::Test {
  protected:
@@ -45,6 +113,7 @@ class HelperWatchTest : public ::testing::Test {
   }
   void TearDown() override {
     watch_.reset();
+    if (!fuse_mnt_.empty()) vt::test::Run("fusermount -u '" + fuse_mnt_ + "'");
     if (given_mounted_) Unmount(given_mnt_);
     if (ext4_mounted_) Unmount(ext4_mnt_);
     for (const std::string& d : {given_dev_, ext4_dev_})
@@ -86,8 +155,41 @@ class HelperWatchTest : public ::testing::Test {
 
   void Touch(const std::string& file) { std::ofstream(file) << "x"; }
 
+  // The user's folder: a/b/win, where a volume may be mounted, and c/b/win, a link to the root
+  // of the volume that is not given.
+  std::string UserHome() {
+    std::string home = dir_.File("home");
+    std::filesystem::create_directories(home + "/a/b/win");
+    std::filesystem::create_directories(home + "/c/b");
+    std::filesystem::create_directory_symlink(ext4_mnt_, home + "/c/b/win");
+    EXPECT_TRUE(vt::test::Run("chown -hR " + std::to_string(User()) + " '" + home + "'"));
+    return home;
+  }
+
+  // Starts a watch afresh; true when it said it watches (Start has sent that when it returns).
+  bool StartsWatching() {
+    watch_.reset();
+    Watch();
+    bool watching = false;
+    pollfd p{program_.get(), POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+      HelperRecord r;
+      base::Fd fd(-1);
+      if (ReceiveRecord(program_.get(), r, fd) != ReceiveStatus::kRecord) break;
+      seen_.push_back(r);
+      watching = watching || r.kind == HelperKind::kWatching;
+    }
+    return watching;
+  }
+
+  dev_t GivenDevice() {
+    struct stat st {};
+    ::stat(given_dev_.c_str(), &st);
+    return st.st_rdev;
+  }
+
   vt::test::TempDir dir_;
-  std::string given_mnt_, ext4_mnt_, given_dev_, ext4_dev_;
+  std::string given_mnt_, ext4_mnt_, given_dev_, ext4_dev_, fuse_mnt_;
   bool given_mounted_ = false, ext4_mounted_ = false;
   base::Fd program_{-1}, helper_{-1};
   std::unique_ptr<MountWatch> watch_;
@@ -122,6 +224,133 @@ TEST_F(HelperWatchTest, AWatchedVolumeUnmountsAndIsWatchedAgainWhenMountedAgain)
   ASSERT_TRUE(WaitFor(HelperKind::kOverflow, given_mnt_));
   Touch(given_mnt_ + "/after");
   EXPECT_TRUE(WaitFor(HelperKind::kChange, "after"));
+}
+
+}  // namespace
+}  // namespace vt::volume
+
+namespace vt::volume {
+namespace {
+
+// An administrator mounted the given volume in the user's folder; she swaps a folder on the way
+// for one whose b/win leads to another file system while her helper starts watching.
+TEST_F(HelperWatchTest, AFolderSwappedOnTheWayToAMountLeadsTheWatchNowhereElse) {
+  std::string home = UserHome();
+  ASSERT_TRUE(Unmount(given_mnt_));
+  given_mounted_ = false;
+  given_mnt_ = home + "/a/b/win";
+  ASSERT_TRUE(MountGiven());
+  {
+    FolderSwap swap(home);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      bool watching = StartsWatching();
+      std::set<dev_t> marked = MarkedFileSystems();
+      EXPECT_EQ(marked.size(), watching ? 1u : 0u) << "attempt " << attempt;
+      EXPECT_TRUE(marked.empty() || *marked.begin() == GivenDevice()) << "attempt " << attempt;
+      if (HasFailure()) break;
+    }
+  }
+  // Once the folders stand still, a watch started afresh watches the volume, and only it.
+  ASSERT_TRUE(StartsWatching());
+  Touch(ext4_mnt_ + "/private-ext4-name");
+  Touch(given_mnt_ + "/marker");
+  ASSERT_TRUE(WaitFor(HelperKind::kChange, "marker"));
+  for (const HelperRecord& r : seen_) EXPECT_EQ(r.texts[2].find("private"), std::string::npos);
+}
+
+// A FUSE mount whose source text names a given device is not that device, wherever its path
+// leads. This machine's users may not open /dev/fuse, so root mounts it as she would.
+TEST_F(HelperWatchTest, AFuseMountNamedAfterAGivenDeviceIsNeverWatched) {
+  std::string home = UserHome();
+  ASSERT_TRUE(Unmount(given_mnt_));
+  given_mounted_ = false;
+  ASSERT_TRUE(vt::test::Run("mkfs.vfat -C '" + dir_.File("fat.img") + "' 4096 >/dev/null"));
+  if (!vt::test::Run("fusefat -o ro,fsname=" + given_dev_ + " '" + dir_.File("fat.img") + "' '" +
+                     home + "/a/b/win' >/dev/null 2>&1"))
+    GTEST_SKIP() << "no FUSE mount can be made here";
+  fuse_mnt_ = home + "/a/b/win";
+  {
+    FolderSwap swap(home);
+    for (int attempt = 0; attempt < kAttempts && !HasFailure(); ++attempt) {
+      EXPECT_FALSE(StartsWatching()) << "attempt " << attempt;
+      EXPECT_TRUE(MarkedFileSystems().empty()) << "attempt " << attempt;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::volume
+
+namespace vt::volume {
+namespace {
+
+// Writes the FAT boot sector's closing bytes (55 AA, where ext4 keeps nothing) or clears them.
+bool SetFatSignature(const std::string& device, bool fat) {
+  base::Fd fd(::open(device.c_str(), O_WRONLY | O_CLOEXEC));
+  const char bytes[2] = {fat ? '\x55' : '\0', fat ? '\xaa' : '\0'};
+  return fd.get() >= 0 && ::pwrite(fd.get(), bytes, 2, 510) == 2 && ::fsync(fd.get()) == 0;
+}
+
+// A probe that reads a loop device as one FAT32 volume: the helper's own look at the boot sector
+// decides.
+void FatProbe(const ProbeRequest& r, int answer) {
+  SendRecord(answer, {HelperKind::kVolume, 0, {"", "FAT32", ""}, 0, r.size});
+  SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+}
+
+// Both devices are listed; then the first is rewritten (no longer a given volume) and mounted.
+// Its mount is not watched from the old listing: the listing is made again first.
+TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
+  ASSERT_TRUE(Unmount(given_mnt_));
+  given_mounted_ = false;
+  ASSERT_TRUE(Unmount(ext4_mnt_));
+  ext4_mounted_ = false;
+  // The one rewritten comes first in the listing, so that a watch of it would be said first.
+  std::string rewritten = given_dev_, kept = ext4_dev_;
+  std::string rewritten_mnt = given_mnt_, kept_mnt = ext4_mnt_;
+  if (DeviceNameLess(std::filesystem::path(kept).filename().string(),
+                     std::filesystem::path(rewritten).filename().string())) {
+    std::swap(rewritten, kept);
+    std::swap(rewritten_mnt, kept_mnt);
+  }
+  vt::test::FakeSysfs sys(dir_);
+  for (const std::string& device : {rewritten, kept}) {
+    std::string name = std::filesystem::path(device).filename().string();
+    struct stat st {};
+    ASSERT_EQ(::stat(device.c_str(), &st), 0);
+    sys.Disk(name, std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)),
+             16384, false, false);
+    sys.Write(name + "/loop/backing_file", dir_.File(name + ".img"));
+    ASSERT_TRUE(SetFatSignature(device, true));
+  }
+  HelperOptions options;
+  options.sources = sys.Sources();
+  options.sources.mountinfo = "/proc/self/mountinfo";
+  options.probe = FatProbe;
+  options.watch_changes = true;
+  options.refresh_interval = std::chrono::milliseconds(0);
+  std::future<int> served =
+      std::async(std::launch::async, [&] { return ServeVolumeHelper(helper_.get(), options); });
+  ASSERT_TRUE(SendHello(program_.get()));
+  int listed = 0;
+  for (HelperRecord r = Next(); r.kind != HelperKind::kListEnd; r = Next())
+    listed += r.kind == HelperKind::kVolume;
+  EXPECT_EQ(listed, 2);
+
+  ASSERT_TRUE(SetFatSignature(rewritten, false));
+  ASSERT_TRUE(vt::test::Run("mount -t ext4 " + rewritten + " '" + rewritten_mnt + "'"));
+  given_mnt_ = rewritten_mnt;
+  given_mounted_ = true;
+  ASSERT_TRUE(vt::test::Run("mount -t ext4 " + kept + " '" + kept_mnt + "'"));
+  ext4_mnt_ = kept_mnt;
+  ext4_mounted_ = true;
+  ASSERT_TRUE(WaitFor(HelperKind::kWatching, kept_mnt));
+  for (const HelperRecord& r : seen_) EXPECT_NE(r.texts[0], rewritten_mnt);
+  struct stat st {};
+  ::stat(rewritten.c_str(), &st);
+  EXPECT_EQ(MarkedFileSystems().count(st.st_rdev), 0u);
+  program_ = base::Fd(-1);
+  served.get();
 }
 
 }  // namespace

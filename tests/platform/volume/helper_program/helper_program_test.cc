@@ -1,7 +1,10 @@
 // The helper as it is installed: started with a socket as its standard input and an environment
 // of its caller's, it keeps none of that environment and links nothing of the desktop.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,14 +39,20 @@ TEST(VolumeHelperProgram, LinksNothingOfTheDesktop) {
     EXPECT_EQ(libraries.find(library), std::string::npos) << library << " in\n" << libraries;
 }
 
-// Starts the helper with `sock` as its standard input and a caller's environment.
+uid_t TestUser() {
+  return ::geteuid() == 0 ? 3000000000u + static_cast<uid_t>(::getpid()) : ::getuid();
+}
+
+// Starts the helper with `sock` as its standard input and a caller's environment, as sudo starts
+// it for the test's user.
 pid_t StartHelper(int sock) {
+  std::string sudo_uid = "SUDO_UID=" + std::to_string(TestUser());
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(sock, STDIN_FILENO);
     char* argv[] = {const_cast<char*>(VT_VOLUME_HELPER), nullptr};
     char* env[] = {const_cast<char*>("GTK_MODULES=evil"), const_cast<char*>("VT_DEBUG_OUTPUT=1"),
-                   const_cast<char*>("SUDO_UID=1000"), nullptr};
+                   sudo_uid.data(), nullptr};
     ::execve(VT_VOLUME_HELPER, argv, env);
     ::_exit(127);
   }
@@ -68,10 +77,6 @@ bool SendHelloAs(int sock, uid_t uid) {
   c->cmsg_len = CMSG_LEN(sizeof(ucred));
   std::memcpy(CMSG_DATA(c), &as, sizeof as);
   return ::sendmsg(sock, &msg, 0) == static_cast<ssize_t>(bytes.size());
-}
-
-uid_t TestUser() {
-  return ::geteuid() == 0 ? 3000000000u + static_cast<uid_t>(::getpid()) : ::getuid();
 }
 
 int ExitStatus(pid_t pid) {
@@ -124,6 +129,72 @@ TEST(VolumeHelperProgram, ASecondHelperForTheSameUserEnds) {
   EXPECT_EQ(ExitStatus(pid[1]), 4);
   program[0] = base::Fd(-1);
   EXPECT_EQ(ExitStatus(pid[0]), 0);
+}
+
+// The program's side as the user would run it inside a user namespace of her subordinate uids
+// (newuidmap maps them for her without asking anyone; root writes the map here): her uid 0
+// there is `mapped` here, and the kernel says so in the hello's credentials.
+bool SendHelloFromUserNamespace(int sock, uid_t user, uid_t mapped) {
+  int ready[2], mapped_pipe[2];
+  if (::pipe(ready) != 0 || ::pipe(mapped_pipe) != 0) return false;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    char c = 0;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0 || ::unshare(CLONE_NEWUSER) != 0)
+      ::_exit(1);
+    if (::write(ready[1], &c, 1) != 1 || ::read(mapped_pipe[0], &c, 1) != 1) ::_exit(1);
+    ::_exit(SendHelloAs(sock, 0) ? 0 : 1);
+  }
+  char c = 0;
+  bool unshared = ::read(ready[0], &c, 1) == 1;
+  std::string proc = "/proc/" + std::to_string(pid);
+  bool maps = unshared &&
+              (std::ofstream(proc + "/uid_map") << "0 " << mapped << " 1\n").flush().good() &&
+              (std::ofstream(proc + "/gid_map") << "0 " << user << " 1\n").flush().good();
+  [[maybe_unused]] ssize_t n = ::write(mapped_pipe[1], &c, 1);
+  for (int fd : {ready[0], ready[1], mapped_pipe[0], mapped_pipe[1]}) ::close(fd);
+  return ExitStatus(pid) == 0 && maps;
+}
+
+// Hellos that claim other uids than the one sudo authenticated, as many helpers for one user
+// would need (each with root's shared memory and a fanotify group), are not served.
+TEST(VolumeHelperProgram, AHelloFromAUserNamespaceOfTheUsersOwnUidsIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the helper runs as root";
+  for (uid_t offset : {1u, 2u}) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    base::Fd program(fds[0]), helper(fds[1]);
+    pid_t pid = StartHelper(helper.get());
+    helper = base::Fd(-1);
+    ASSERT_TRUE(SendHelloFromUserNamespace(program.get(), TestUser(), TestUser() + offset));
+    HelperRecord r;
+    base::Fd fd(-1);
+    ASSERT_EQ(ReceiveRecord(program.get(), r, fd), ReceiveStatus::kRecord);
+    EXPECT_EQ(r.kind, HelperKind::kHello);
+    EXPECT_EQ(ReceiveRecord(program.get(), r, fd), ReceiveStatus::kClosed)
+        << "served, with a record of kind " << int(r.kind);
+    program = base::Fd(-1);
+    EXPECT_EQ(ExitStatus(pid), 5);
+  }
+}
+
+// A helper that nobody greets does not wait for ever.
+TEST(VolumeHelperProgram, AHelperThatGetsNoHelloEnds) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  base::Fd program(fds[0]), helper(fds[1]);
+  pid_t pid = StartHelper(helper.get());
+  helper = base::Fd(-1);
+  // Its own limit is 10 s; a minute is the test's bound on "for ever".
+  pid_t ended = 0;
+  for (int tenth = 0; tenth < 600 && (ended = ::waitpid(pid, nullptr, WNOHANG)) == 0; ++tenth)
+    ::usleep(100000);
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  EXPECT_EQ(ended, pid);
 }
 
 TEST(VolumeHelperProgram, RefusesToStartWithoutItsSocket) {
