@@ -26,6 +26,21 @@ namespace vt::volume {
 
 namespace {
 
+// GCC says so by macros, clang by __has_feature alone.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VT_PROBE_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VT_PROBE_UNDER_SANITIZER 1
+#endif
+#ifdef VT_PROBE_UNDER_SANITIZER
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 // More answers than a table may hold mean a child that does not follow the rules.
 constexpr size_t kMaxAnswers = kMaxPartitions + 1;
 
@@ -80,10 +95,8 @@ void BecomeUnprivileged(int device, int answer) {
     ::_exit(122);
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(123);
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A sanitizer's shadow memory alone is address space far beyond any such limit.
-  Limit(RLIMIT_AS, rlim_t{1} << 30);
-#endif
+  if (!kUnderSanitizer) Limit(RLIMIT_AS, rlim_t{1} << 30);
   Limit(RLIMIT_FSIZE, 0);
   Limit(RLIMIT_NOFILE, 32);
   Limit(RLIMIT_NPROC, 0);
@@ -114,9 +127,12 @@ std::optional<std::vector<ProbedVolume>> ReadAnswer(int sock, const ProbeRequest
   }
 }
 
-void SendFound(int answer, uint32_t number, const Volume& window) {
+// Every entry of a table is named, with no file system when none is found, so that the parent
+// can tell entries that overlap.
+void SendFound(int answer, uint32_t number, const Volume& window, bool without_file_system) {
   std::optional<FileSystemInfo> fs = ProbeFileSystem(window);
-  if (!fs) return;
+  if (!fs && !without_file_system) return;
+  if (!fs) fs.emplace();
   HelperRecord r;
   r.kind = HelperKind::kVolume;
   r.number = number;
@@ -134,7 +150,7 @@ void ProbeDevice(const ProbeRequest& request, int answer) {
       Volume::FromDescriptor(base::Fd(::fcntl(request.device, F_DUPFD_CLOEXEC, 0)), "device");
   if (!device) return;
   if (!request.read_table) {
-    SendFound(answer, 0, *device);
+    SendFound(answer, 0, *device, false);
   } else {
     DriveLayout layout = ReadDriveLayout(*device, request.sector_size);
     for (const PartitionEntry& p : layout.partitions) {
@@ -142,7 +158,7 @@ void ProbeDevice(const ProbeRequest& request, int answer) {
       std::unique_ptr<Volume> window = Volume::FromDescriptor(
           base::Fd(::fcntl(request.device, F_DUPFD_CLOEXEC, 0)), "device", p.offset, p.length);
       uint32_t number = layout.style == TableStyle::kWholeDisk ? 0 : p.number;
-      if (window) SendFound(answer, number, *window);
+      if (window) SendFound(answer, number, *window, true);
     }
   }
   SendRecord(answer, {HelperKind::kListEnd, 0, {}});
@@ -174,15 +190,6 @@ std::optional<std::vector<ProbedVolume>> ProbeInChild(const ProbeRequest& reques
 
 bool IsGivenFileSystem(const std::string& name) {
   return name == "NTFS" || name == "FAT" || name == "FAT12" || name == "FAT16" || name == "FAT32";
-}
-
-bool SignatureMatches(int device, uint64_t offset, const std::string& file_system) {
-  uint8_t sector[512];
-  if (::pread(device, sector, sizeof sector, static_cast<off_t>(offset)) !=
-      static_cast<ssize_t>(sizeof sector))
-    return false;
-  if (file_system == "NTFS") return std::memcmp(sector + 3, "NTFS    ", 8) == 0;
-  return IsGivenFileSystem(file_system) && sector[510] == 0x55 && sector[511] == 0xAA;
 }
 
 }  // namespace vt::volume

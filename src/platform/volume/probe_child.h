@@ -53,8 +53,4 @@ std::optional<std::vector<ProbedVolume>> ProbeInChild(
 // True for the file systems the helper gives: NTFS and FAT.
 bool IsGivenFileSystem(const std::string& name);
 
-// The parent's own look at a volume the child named: the fixed signature its file system
-// writes in the first sector, so that a child that was made to lie cannot name any window.
-bool SignatureMatches(int device, uint64_t offset, const std::string& file_system);
-
 }  // namespace vt::volume

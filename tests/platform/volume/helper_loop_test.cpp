@@ -17,6 +17,7 @@
 #include "platform/volume/disk_image.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/helper_server.h"
+#include "platform/volume/probe_child.h"
 #include "platform/volume/served_window.h"
 #include "platform/volume/sysfs.h"
 
@@ -61,13 +62,14 @@ class HelperLoopTest : public ::testing::Test {
       if (!d.empty()) vt::test::Run("losetup -d " + d);
   }
 
-  void Serve() {
+  void Serve(HelperOptions options = {}) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     program_ = base::Fd(fds[0]);
     helper_ = base::Fd(fds[1]);
-    served_ = std::async(std::launch::async,
-                         [this] { return ServeVolumeHelper(helper_.get(), HelperOptions{}); });
+    served_ = std::async(std::launch::async, [this, options] {
+      return ServeVolumeHelper(helper_.get(), options);
+    });
     ASSERT_TRUE(SendHello(program_.get()));
   }
 
@@ -167,6 +169,43 @@ TEST_F(HelperLoopTest, GivesTheNtfsVolumesBytesOnlyAndNoLoopDeviceNode) {
     EXPECT_EQ(Open(q.device, q.offset, q.length, fd).kind, HelperKind::kRefused)
         << q.device << "@" << q.offset << "+" << q.length;
     EXPECT_EQ(fd.get(), -1);
+  }
+}
+
+// A probe child made to lie names windows of the disk read for its table: the parent's own look
+// at the boot sector each one names gives only the NTFS volume, and no byte past its end.
+TEST_F(HelperLoopTest, WhatALyingProbeNamesIsCheckedAgainstTheBootSectorItNames) {
+  const uint64_t whole = 24 << 20;
+  const struct {
+    const char* lie;
+    ProbedVolume named;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"the whole disk, table and all, is FAT", {0, 0, whole, "FAT32", ""}, {}},
+      {"the NTFS volume runs to the disk's end",
+       {2, kNtfsAt, whole - kNtfsAt, "NTFS", ""},
+       {std::to_string(kNtfsAt) + "+" + std::to_string(kNtfsBytes)}},
+      {"the ext4 partition is NTFS", {1, kExt4At, kExt4Bytes, "NTFS", ""}, {}},
+      {"the NTFS volume is FAT", {2, kNtfsAt, kNtfsBytes, "FAT16", ""}, {}},
+      {"a window starts before the NTFS volume", {2, kNtfsAt - 512, kNtfsBytes, "NTFS", ""}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lie);
+    HelperOptions options;
+    options.probe = [named = c.named](const ProbeRequest& r, int answer) {
+      if (r.read_table && r.size == 24u << 20)
+        SendRecord(answer, {HelperKind::kVolume, named.number, {"", named.file_system, ""},
+                            named.offset, named.length});
+      SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+    };
+    Serve(options);
+    std::vector<HelperRecord> records;
+    std::vector<std::string> listed;
+    for (const std::string& v : OurListing(records))
+      if (v.starts_with(plain_ + "@")) listed.push_back(v.substr(plain_.size() + 1));
+    EXPECT_EQ(listed, c.listed);
+    program_ = base::Fd(-1);
+    served_.get();
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/volume/disk_image.h"
 #include "platform/volume/helper_protocol.h"
+#include "platform/volume/listed_volume.h"
 
 namespace vt::volume {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(ProbeChildTest, TheParentSurvivesAChildThatBreaksAndRefusesItsDevice) {
        }},
       {"says something else",
        [](const ProbeRequest&, int answer) {
-         SendRecord(answer, {HelperKind::kDevice, 0, {"/dev/sda", "", ""}});
+         SendRecord(answer, {HelperKind::kServed, 0, {"/dev/sda", "", ""}});
        }},
   };
   for (const auto& c : cases) {
@@ -128,9 +129,11 @@ TEST_F(ProbeChildTest, FindsTheFileSystemsOfATableAndOfAWholeDevice) {
   EXPECT_EQ((*found)[1].offset, 10240u * 512);
   EXPECT_EQ((*found)[1].length, 16384u * 512);
   EXPECT_EQ((*found)[1].file_system, "NTFS");
-  EXPECT_TRUE(SignatureMatches(fd.get(), 10240u * 512, "NTFS"));
-  EXPECT_FALSE(SignatureMatches(fd.get(), 2048u * 512, "NTFS"));
-  EXPECT_FALSE(SignatureMatches(fd.get(), 2048u * 512, "FAT32"));
+  std::optional<BootSector> boot = ReadBootSector(fd.get(), 10240u * 512);
+  ASSERT_TRUE(boot);
+  EXPECT_EQ(boot->family, "NTFS");
+  EXPECT_EQ(boot->size, 16384u * 512);
+  EXPECT_FALSE(ReadBootSector(fd.get(), 2048u * 512));
 
   base::Fd whole(::open(ntfs.c_str(), O_RDONLY | O_CLOEXEC));
   found = ProbeInChild({whole.get(), 8 << 20, 512, false});
