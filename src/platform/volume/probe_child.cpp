@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/blkzoned.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
@@ -49,35 +51,52 @@ void Limit(int resource, rlim_t value) {
   ::setrlimit(resource, &limit);
 }
 
-// What the child can never need and a child made to misbehave could use: starting programs,
-// reaching anyone by a socket, signalling or tracing other processes of its account. Each fails
-// with EPERM; anything of another architecture kills it.
-void ForbidReachingOut() {
-  constexpr uint32_t kDenied[] = {SYS_execve,
-                                  SYS_execveat,
-                                  SYS_socket,
-                                  SYS_socketpair,
-                                  SYS_connect,
-                                  SYS_bind,
-                                  SYS_listen,
-                                  SYS_accept,
-                                  SYS_accept4,
-                                  SYS_kill,
-                                  SYS_pidfd_send_signal,
-                                  SYS_ptrace,
-                                  SYS_process_vm_writev,
-                                  SYS_process_vm_readv};
-  constexpr size_t kCount = std::size(kDenied);
-  sock_filter filter[4 + 2 * kCount + 1];
+// The calls the child may make: what reading a device through libblkid and the table reader,
+// answering on its socket, and the C library's own memory and signal handling need. Any other
+// call fails with EPERM; an ioctl other than the block layer's size and geometry questions fails
+// with ENOTTY, so that no command reaches a device's driver; a call of another architecture or
+// ABI kills the child.
+void AllowOnlyProbing() {
+  constexpr uint32_t kAllowed[] = {
+      SYS_read,       SYS_pread64,       SYS_readv,         SYS_preadv,     SYS_lseek,
+      SYS_fstat,      SYS_newfstatat,    SYS_statx,         SYS_close,      SYS_fcntl,
+      SYS_fadvise64,  SYS_sendto,        SYS_sendmsg,       SYS_write,      SYS_mmap,
+      SYS_munmap,     SYS_mprotect,      SYS_mremap,        SYS_brk,        SYS_madvise,
+      SYS_futex,      SYS_getpid,        SYS_gettid,        SYS_getrandom,  SYS_clock_gettime,
+      SYS_rt_sigreturn, SYS_rt_sigprocmask, SYS_rt_sigaction, SYS_sigaltstack, SYS_exit,
+      SYS_exit_group, SYS_getuid,     SYS_geteuid,       SYS_getgid,     SYS_getegid,
+      SYS_getgroups,  SYS_capget};
+  constexpr uint32_t kAllowedIoctls[] = {BLKGETSIZE64, BLKSSZGET, BLKPBSZGET, BLKIOMIN,
+                                         BLKIOOPT,     BLKALIGNOFF, BLKGETZONESZ};
+  constexpr size_t kCalls = std::size(kAllowed), kIoctls = std::size(kAllowedIoctls);
+  constexpr uint32_t kOtherAbi = 0x40000000;  // x32 calls carry this bit
+  sock_filter filter[6 + (4 + kIoctls) + 6 + kCalls + 2];
   size_t at = 0;
   filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
   filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0);
   filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
   filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-  for (uint32_t call : kDenied) {
-    filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1);
-    filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
-  }
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kOtherAbi, 0, 1);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+  // ioctl: its request, the low half of the second argument, decides.
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 3 + kIoctls);
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 8);
+  for (size_t i = 0; i < kIoctls; ++i)
+    filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAllowedIoctls[i],
+                            static_cast<uint8_t>(kIoctls - i), 0);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOTTY);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  // prctl: only to ask whether no_new_privs holds.
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_prctl, 0, 4);
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args));
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_GET_NO_NEW_PRIVS, 0, 1);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+  for (size_t i = 0; i < kCalls; ++i)
+    filter[at++] =
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAllowed[i], static_cast<uint8_t>(kCalls - i), 0);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
   filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
   sock_fprog program{static_cast<unsigned short>(at), filter};
   if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0) ::_exit(124);
@@ -101,7 +120,7 @@ void BecomeUnprivileged(int device, int answer) {
   Limit(RLIMIT_NOFILE, 32);
   Limit(RLIMIT_NPROC, 0);
   Limit(RLIMIT_CORE, 0);
-  ForbidReachingOut();
+  AllowOnlyProbing();
 }
 
 // The answer's records until kListEnd; none when the child breaks a rule or the time runs out.
