@@ -89,9 +89,9 @@ std::string MemoKey(int fd, const DeviceIdentity& id, const ProbeRequest& reques
   std::string key(4096, '\0');
   ssize_t n = ::pread(fd, key.data(), key.size(), 0);
   key.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  for (uint64_t field : {id.device, id.inode, id.diskseq, id.start, id.size, id.backing_device,
-                         id.backing_inode, id.backing_offset, uint64_t{request.sector_size},
-                         uint64_t{request.read_table}})
+  for (uint64_t field :
+       {id.device, id.inode, id.diskseq, id.start, id.size, id.backing_device, id.backing_inode,
+        id.backing_offset, uint64_t{request.sector_size}, uint64_t{request.read_table}})
     key.append(reinterpret_cast<const char*>(&field), sizeof field);
   return key;
 }

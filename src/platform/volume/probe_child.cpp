@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/audit.h>
-#include <linux/filter.h>
 #include <linux/blkzoned.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -58,15 +58,15 @@ void Limit(int resource, rlim_t value) {
 // ABI kills the child.
 void AllowOnlyProbing() {
   constexpr uint32_t kAllowed[] = {
-      SYS_read,       SYS_pread64,       SYS_readv,         SYS_preadv,     SYS_lseek,
-      SYS_fstat,      SYS_newfstatat,    SYS_statx,         SYS_close,      SYS_fcntl,
-      SYS_fadvise64,  SYS_sendto,        SYS_sendmsg,       SYS_write,      SYS_mmap,
-      SYS_munmap,     SYS_mprotect,      SYS_mremap,        SYS_brk,        SYS_madvise,
-      SYS_futex,      SYS_getpid,        SYS_gettid,        SYS_getrandom,  SYS_clock_gettime,
+      SYS_read,         SYS_pread64,        SYS_readv,        SYS_preadv,      SYS_lseek,
+      SYS_fstat,        SYS_newfstatat,     SYS_statx,        SYS_close,       SYS_fcntl,
+      SYS_fadvise64,    SYS_sendto,         SYS_sendmsg,      SYS_write,       SYS_mmap,
+      SYS_munmap,       SYS_mprotect,       SYS_mremap,       SYS_brk,         SYS_madvise,
+      SYS_futex,        SYS_getpid,         SYS_gettid,       SYS_getrandom,   SYS_clock_gettime,
       SYS_rt_sigreturn, SYS_rt_sigprocmask, SYS_rt_sigaction, SYS_sigaltstack, SYS_exit,
-      SYS_exit_group, SYS_getuid,     SYS_geteuid,       SYS_getgid,     SYS_getegid,
-      SYS_getgroups,  SYS_capget};
-  constexpr uint32_t kAllowedIoctls[] = {BLKGETSIZE64, BLKSSZGET, BLKPBSZGET, BLKIOMIN,
+      SYS_exit_group,   SYS_getuid,         SYS_geteuid,      SYS_getgid,      SYS_getegid,
+      SYS_getgroups,    SYS_capget};
+  constexpr uint32_t kAllowedIoctls[] = {BLKGETSIZE64, BLKSSZGET,   BLKPBSZGET,  BLKIOMIN,
                                          BLKIOOPT,     BLKALIGNOFF, BLKGETZONESZ};
   constexpr size_t kCalls = std::size(kAllowed), kIoctls = std::size(kAllowedIoctls);
   constexpr uint32_t kOtherAbi = 0x40000000;  // x32 calls carry this bit

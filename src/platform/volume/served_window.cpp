@@ -100,8 +100,8 @@ void ServeWindow(int sock, base::Fd device, const WindowSource& source,
       HelperRecord done;
       done.kind = HelperKind::kReadDone;
       if (request.offset < source.length) {
-        uint64_t count = std::min<uint64_t>(
-            {request.length, kServedBufferSize, source.length - request.offset});
+        uint64_t count =
+            std::min<uint64_t>({request.length, kServedBufferSize, source.length - request.offset});
         int error = 0;
         done.length = ReadDevice(device.get(), map, count, source.offset + request.offset, error);
         done.number = static_cast<uint32_t>(error);

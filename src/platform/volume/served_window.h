@@ -43,8 +43,7 @@ struct WindowSource {
 // kRead requests for bytes of the window until the program closes the socket or asks for
 // anything else, or the device is no longer what was listed. `device` is the device already
 // open and checked, or invalid.
-void ServeWindow(int sock, base::Fd device, const WindowSource& source,
-                 const FileSystemInfo& info);
+void ServeWindow(int sock, base::Fd device, const WindowSource& source, const FileSystemInfo& info);
 
 // The program's side of one served window.
 class ServedWindow {

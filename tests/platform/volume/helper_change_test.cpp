@@ -89,14 +89,16 @@ class HelperChangeTest : public ::testing::Test {
 
   HelperRecord Next(base::Fd& fd) {
     HelperRecord r;
-    if (ReceiveRecord(program_.get(), r, fd) != ReceiveStatus::kRecord) r.kind = HelperKind::kListEnd;
+    if (ReceiveRecord(program_.get(), r, fd) != ReceiveStatus::kRecord)
+      r.kind = HelperKind::kListEnd;
     return r;
   }
 
   // Asks for the listed volume; the answer's kind, and the window when it is served.
   HelperKind Open(const HelperRecord& listed) {
-    EXPECT_TRUE(SendRecord(program_.get(), {HelperKind::kOpen, 0, {listed.texts[0], "", ""},
-                                            listed.offset, listed.length}));
+    EXPECT_TRUE(SendRecord(
+        program_.get(),
+        {HelperKind::kOpen, 0, {listed.texts[0], "", ""}, listed.offset, listed.length}));
     base::Fd fd(-1);
     HelperRecord r = Next(fd);
     if (r.kind == HelperKind::kServed) window_ = ServedWindow::Attach(std::move(fd));
@@ -129,12 +131,11 @@ TEST_F(HelperChangeTest, AFatDeviceRewrittenWithAnotherFileSystemIsNoLongerGiven
   std::string secret = dir_.File("secret");
   std::string ext4 = dir_.File("ext4.img");
   std::filesystem::create_directories(secret + "/rootonly");
-  ASSERT_TRUE(vt::test::Run("printf 'root only secret' > '" + secret +
-                            "/rootonly/secret.txt' && chmod 0600 '" + secret +
-                            "/rootonly/secret.txt' && truncate -s " + std::to_string(kImageBytes) +
-                            " '" + ext4 + "' && mkfs.ext4 -q -F -d '" + secret + "' '" + ext4 +
-                            "' && dd if='" + ext4 + "' of=" + device_ +
-                            " bs=1M conv=fsync status=none"));
+  ASSERT_TRUE(vt::test::Run(
+      "printf 'root only secret' > '" + secret + "/rootonly/secret.txt' && chmod 0600 '" + secret +
+      "/rootonly/secret.txt' && truncate -s " + std::to_string(kImageBytes) + " '" + ext4 +
+      "' && mkfs.ext4 -q -F -d '" + secret + "' '" + ext4 + "' && dd if='" + ext4 +
+      "' of=" + device_ + " bs=1M conv=fsync status=none"));
   const std::vector<uint8_t> rewritten = vt::test::ReadBytes(ext4, 0, 64 * 1024);
 
   // The window held across the rewrite, read after a pause, serves none of the new bytes.

@@ -67,9 +67,8 @@ class HelperLoopTest : public ::testing::Test {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     program_ = base::Fd(fds[0]);
     helper_ = base::Fd(fds[1]);
-    served_ = std::async(std::launch::async, [this, options] {
-      return ServeVolumeHelper(helper_.get(), options);
-    });
+    served_ = std::async(std::launch::async,
+                         [this, options] { return ServeVolumeHelper(helper_.get(), options); });
     ASSERT_TRUE(SendHello(program_.get()));
   }
 
@@ -176,26 +175,31 @@ TEST_F(HelperLoopTest, GivesTheNtfsVolumesBytesOnlyAndNoLoopDeviceNode) {
 // at the boot sector each one names gives only the NTFS volume, and no byte past its end.
 TEST_F(HelperLoopTest, WhatALyingProbeNamesIsCheckedAgainstTheBootSectorItNames) {
   const uint64_t whole = 24 << 20;
+  const std::string ntfs = std::to_string(kNtfsAt) + "+" + std::to_string(kNtfsBytes);
   const struct {
     const char* lie;
-    ProbedVolume named;
+    std::vector<ProbedVolume> named;
     std::vector<std::string> listed;
   } cases[] = {
-      {"the whole disk, table and all, is FAT", {0, 0, whole, "FAT32", ""}, {}},
+      {"the whole disk, table and all, is FAT", {{0, 0, whole, "FAT32", ""}}, {}},
       {"the NTFS volume runs to the disk's end",
-       {2, kNtfsAt, whole - kNtfsAt, "NTFS", ""},
-       {std::to_string(kNtfsAt) + "+" + std::to_string(kNtfsBytes)}},
-      {"the ext4 partition is NTFS", {1, kExt4At, kExt4Bytes, "NTFS", ""}, {}},
-      {"the NTFS volume is FAT", {2, kNtfsAt, kNtfsBytes, "FAT16", ""}, {}},
-      {"a window starts before the NTFS volume", {2, kNtfsAt - 512, kNtfsBytes, "NTFS", ""}, {}},
+       {{2, kNtfsAt, whole - kNtfsAt, "NTFS", ""}},
+       {ntfs}},
+      {"the ext4 partition is NTFS", {{1, kExt4At, kExt4Bytes, "NTFS", ""}}, {}},
+      {"the NTFS volume is FAT", {{2, kNtfsAt, kNtfsBytes, "FAT16", ""}}, {}},
+      {"a window starts before the NTFS volume", {{2, kNtfsAt - 512, kNtfsBytes, "NTFS", ""}}, {}},
+      {"the NTFS entry spans a Linux partition",
+       {{2, kNtfsAt, whole - kNtfsAt, "NTFS", ""}, {3, kNtfsAt + kNtfsBytes, 1 << 20, "", ""}},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lie);
     HelperOptions options;
     options.probe = [named = c.named](const ProbeRequest& r, int answer) {
-      if (r.read_table && r.size == 24u << 20)
-        SendRecord(answer, {HelperKind::kVolume, named.number, {"", named.file_system, ""},
-                            named.offset, named.length});
+      for (const ProbedVolume& v : named)
+        if (r.read_table && r.size == 24u << 20)
+          SendRecord(answer,
+                     {HelperKind::kVolume, v.number, {"", v.file_system, ""}, v.offset, v.length});
       SendRecord(answer, {HelperKind::kListEnd, 0, {}});
     };
     Serve(options);

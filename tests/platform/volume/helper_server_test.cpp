@@ -131,8 +131,8 @@ TEST_F(HelperServerTest, ListsOnlyTheNtfsAndFatVolumesAndGivesThoseAlone) {
     std::string path;
     HelperKind answer;
   } requests[] = {
-      {Dev("sda1"), HelperKind::kServed},  // a partition of an ordinary disk: never its node
-      {Dev("sdb"), HelperKind::kServed},   // nor that of a disk that is one volume
+      {Dev("sda1"), HelperKind::kServed},   // a partition of an ordinary disk: never its node
+      {Dev("sdb"), HelperKind::kServed},    // nor that of a disk that is one volume
       {Dev("loop0"), HelperKind::kServed},  // nor a loop device's node
       {Dev("sda"), HelperKind::kRefused},
       {Dev("sda2"), HelperKind::kRefused},

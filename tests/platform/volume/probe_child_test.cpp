@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -78,8 +78,7 @@ TEST_F(ProbeChildTest, RunsAsNoOneWithNothingButTheDeviceAndItsAnswer) {
   std::optional<std::vector<ProbedVolume>> found = ProbeInChild(Request(), ReportSelf);
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 1u);
-  EXPECT_EQ((*found)[0].file_system,
-            "reached=0 uid=65534 euid=65534 groups=0 fds=3 caps=0 nnp=1");
+  EXPECT_EQ((*found)[0].file_system, "reached=0 uid=65534 euid=65534 groups=0 fds=3 caps=0 nnp=1");
 }
 
 TEST_F(ProbeChildTest, TheParentSurvivesAChildThatBreaksAndRefusesItsDevice) {
