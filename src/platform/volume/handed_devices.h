@@ -1,7 +1,7 @@
 // The volumes the helper gives this process, as its listing named them. The program runs as the
 // user, who may not open the disks; the volume helper (root) gives NTFS and FAT volumes only, and
-// every open of such a window (Volume::Open) asks it at that moment: it hands the volume's own
-// device read-only, or serves the window's bytes. Nothing is kept open between reads.
+// every open of such a window (Volume::Open) asks it at that moment, and it serves the window's
+// bytes; it never hands a device.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,8 @@ struct GivenVolume {
   bool operator==(const GivenVolume&) const = default;
 };
 
-// What the helper answered for an open: a read-only device, or a served window; neither when it
-// refused or has gone.
+// What the helper answered for an open: a served window; none when it refused or has gone.
 struct HelperGrant {
-  base::Fd fd{-1};
   std::unique_ptr<ServedWindow> served;
 };
 using GrantRequester = std::function<HelperGrant(const GivenVolume& volume)>;

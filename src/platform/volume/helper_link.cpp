@@ -32,7 +32,7 @@ watch::NamedChange RelativeChange(const HelperRecord& r) {
 }
 
 bool IsAnswer(HelperKind kind) {
-  return kind == HelperKind::kDevice || kind == HelperKind::kServed || kind == HelperKind::kRefused;
+  return kind == HelperKind::kServed || kind == HelperKind::kRefused;
 }
 
 // The open requests on the helper's socket: one at a time, each answered in turn; the thread
@@ -57,7 +57,6 @@ class HelperClient {
     // An answer to another window (one that came after its asker gave up) grants nothing.
     if (answer.texts[0] != v.device || answer.offset != v.offset) return {};
     HelperGrant grant;
-    if (answer.kind == HelperKind::kDevice) grant.fd = std::move(fd);
     if (answer.kind == HelperKind::kServed) grant.served = ServedWindow::Attach(std::move(fd));
     return grant;
   }

@@ -22,7 +22,6 @@ bool KnownKind(uint8_t kind) {
     case HelperKind::kOpen:
     case HelperKind::kHello:
     case HelperKind::kRead:
-    case HelperKind::kDevice:
     case HelperKind::kRefused:
     case HelperKind::kListEnd:
     case HelperKind::kChange:
@@ -96,7 +95,7 @@ Control TakeControl(msghdr& msg, bool want_sender) {
 }  // namespace
 
 bool CarriesDescriptor(HelperKind kind) {
-  return kind == HelperKind::kDevice || kind == HelperKind::kServed || kind == HelperKind::kWindow;
+  return kind == HelperKind::kServed || kind == HelperKind::kWindow;
 }
 
 std::string EncodeRecord(const HelperRecord& record) {

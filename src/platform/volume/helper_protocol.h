@@ -3,7 +3,7 @@
 // a record is one datagram (SOCK_SEQPACKET) of at most kMaxRecordSize bytes, a kind byte, a
 // number, a byte offset and a byte length, and three texts, each with its length in front; a
 // record that does not read exactly so is refused whole. A descriptor rides only with the kinds
-// that carry one (kDevice, kServed, kWindow), one at most.
+// that carry one (kServed, kWindow), one at most.
 #pragma once
 
 #include <sys/socket.h>
@@ -23,7 +23,7 @@ inline constexpr size_t kMaxRecordText = 4096;
 
 // Both sides say theirs first (kHello) and part at once when they differ: a helper installed
 // from another checkout is updated by running scripts/setup.sh again.
-inline constexpr uint32_t kHelperProtocolVersion = 2;
+inline constexpr uint32_t kHelperProtocolVersion = 3;
 
 enum class HelperKind : uint8_t {
   // Program to helper.
@@ -31,7 +31,6 @@ enum class HelperKind : uint8_t {
   kHello = 2,  // number: the protocol version; from the program with its credentials
   kRead = 3,   // on a served volume's socket: offset and length within its window
   // Helper to program.
-  kDevice = 16,    // texts[0]: the device; its read-only descriptor rides along
   kRefused = 17,   // texts[0]: a device or window the helper does not give
   kListEnd = 18,   // every volume of the listing has been named
   kChange = 19,    // texts: mount point, folder below it, name; number: the action

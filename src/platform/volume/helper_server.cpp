@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -34,33 +36,153 @@ uint32_t SectorSize(const std::string& dir) {
   return sector >= 512 && sector <= 65536 ? static_cast<uint32_t>(sector) : 512;
 }
 
-// Probes one device node: `read_table` for a disk whose partitions have no nodes of their own.
+// The parent's own look at a volume the child named: the boot sector at its start must be a
+// sound one of the file system named, and the window ends where that file system says it does,
+// so that a child made to lie can name no byte outside an NTFS or FAT volume.
+std::optional<GrantedVolume> CheckAnswer(int fd, const std::string& node, uint32_t number,
+                                         const DeviceIdentity& id, const ProbedVolume& v) {
+  if (!IsGivenFileSystem(v.file_system)) return std::nullopt;
+  std::optional<BootSector> boot = ReadBootSector(fd, v.offset);
+  if (!boot || !OfFamily(*boot, v.file_system)) return std::nullopt;
+  return GrantedVolume{node,
+                       number,
+                       v.offset,
+                       std::min(v.length, boot->size),
+                       FileSystemInfo{v.file_system, v.label},
+                       ListedIdentity{id, *boot}};
+}
+
+bool Overlaps(uint64_t a_start, uint64_t a_length, uint64_t b_start, uint64_t b_length) {
+  return a_start < b_start + b_length && b_start < a_start + a_length;
+}
+
+// What one device's probe answered, kept by the device's identity and its first bytes, so that a
+// new listing probes again only the devices that changed, and a device whose probe failed (or
+// ran out of time) costs that time once.
+class ProbeMemo {
+ public:
+  using Answer = std::optional<std::vector<ProbedVolume>>;
+
+  std::optional<Answer> Find(const std::string& key) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = last_.find(key);
+    if (it == last_.end()) return std::nullopt;
+    next_[key] = it->second;
+    return it->second;
+  }
+  void Keep(const std::string& key, const Answer& answer) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    next_[key] = answer;
+  }
+  // Forgets the answers of devices the last listing did not meet.
+  void ListingDone() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    last_ = std::move(next_);
+    next_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Answer> last_, next_;
+};
+
+std::string MemoKey(int fd, const DeviceIdentity& id, const ProbeRequest& request) {
+  std::string key(4096, '\0');
+  ssize_t n = ::pread(fd, key.data(), key.size(), 0);
+  key.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  for (uint64_t field :
+       {id.device, id.inode, id.diskseq, id.start, id.size, id.backing_device, id.backing_inode,
+        id.backing_offset, uint64_t{request.sector_size}, uint64_t{request.read_table}})
+    key.append(reinterpret_cast<const char*>(&field), sizeof field);
+  return key;
+}
+
+// One device node to probe: `read_table` for a disk whose partitions have no nodes of their own;
 // `number` names a partition node's place on its disk.
-void ProbeNode(const std::string& node, uint32_t number, uint32_t sector_size, bool read_table,
-               bool hand, const ProbeWork& probe, std::chrono::milliseconds limit,
-               std::vector<GrantedVolume>& out) {
-  base::Fd fd(::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
-    return;
-  std::unique_ptr<Volume> whole =
-      Volume::FromDescriptor(base::Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0)), node);
-  if (!whole || whole->Length() == 0) return;
-  std::optional<std::vector<ProbedVolume>> found =
-      ProbeInChild({fd.get(), whole->Length(), sector_size, read_table}, probe, limit);
+struct ProbeJob {
+  std::string node;
+  uint32_t number = 0;
+  uint32_t sector_size = 512;
+  bool read_table = false;
+};
+
+std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe,
+                                     std::chrono::milliseconds limit, ProbeMemo* memo) {
+  std::vector<GrantedVolume> out;
+  base::Fd fd(::open(job.node.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  std::optional<DeviceIdentity> id = fd.get() < 0 ? std::nullopt : ReadDeviceIdentity(fd.get());
+  if (!id || id->size == 0) return out;
+  ProbeRequest request{fd.get(), id->size, job.sector_size, job.read_table};
+  std::string key = memo ? MemoKey(fd.get(), *id, request) : std::string();
+  std::optional<ProbeMemo::Answer> known = memo ? memo->Find(key) : std::nullopt;
+  ProbeMemo::Answer found = known ? *known : ProbeInChild(request, probe, limit);
+  if (memo && !known) memo->Keep(key, found);
   if (!found) {
     std::fprintf(stderr, "velltarvik-volumes: the probe of %s failed; it is not given\n",
-                 node.c_str());
-    return;
+                 job.node.c_str());
+    return out;
   }
   for (const ProbedVolume& v : *found) {
-    if (!IsGivenFileSystem(v.file_system) || !SignatureMatches(fd.get(), v.offset, v.file_system))
-      continue;
-    // Only a volume that is its node entire may be handed as the node.
-    bool entire = v.offset == 0 && v.length == whole->Length();
-    out.push_back({node, read_table ? v.number : number, v.offset, v.length,
-                   FileSystemInfo{v.file_system, v.label}, hand && entire});
+    // Two volumes on the same bytes: at least one of them is not what it says.
+    bool alone = std::none_of(found->begin(), found->end(), [&](const ProbedVolume& other) {
+      return &other != &v && Overlaps(v.offset, v.length, other.offset, other.length);
+    });
+    std::optional<GrantedVolume> g =
+        alone ? CheckAnswer(fd.get(), job.node, job.read_table ? v.number : job.number, *id, v)
+              : std::nullopt;
+    if (g) out.push_back(std::move(*g));
   }
+  return out;
+}
+
+// Probes the devices side by side, so that one slow device costs the listing its own time
+// limit once, not once per device; the volumes come in the jobs' order.
+std::vector<GrantedVolume> ProbeAll(const std::vector<ProbeJob>& jobs, const ProbeWork& probe,
+                                    std::chrono::milliseconds limit, ProbeMemo* memo) {
+  std::vector<std::future<std::vector<GrantedVolume>>> probes;
+  for (const ProbeJob& job : jobs)
+    probes.push_back(std::async(std::launch::async, [&job, &probe, limit, memo] {
+      return ProbeNode(job, probe, limit, memo);
+    }));
+  std::vector<GrantedVolume> out;
+  for (auto& p : probes)
+    for (GrantedVolume& v : p.get()) out.push_back(std::move(v));
+  if (memo) memo->ListingDone();
+  return out;
+}
+
+// The partitions that share no byte with another: a table whose entries overlap names some
+// bytes twice, and the kernel makes a node of each.
+std::vector<sysfs::Partition> SeparatePartitions(const std::vector<sysfs::Partition>& parts) {
+  std::vector<sysfs::Partition> separate;
+  for (const sysfs::Partition& p : parts)
+    if (std::none_of(parts.begin(), parts.end(), [&](const sysfs::Partition& other) {
+          return &other != &p && Overlaps(p.start, p.size, other.start, other.size);
+        }))
+      separate.push_back(p);
+  return separate;
+}
+
+std::vector<GrantedVolume> ListVolumesToGrant(const DriveSources& sources, const ProbeWork& probe,
+                                              std::chrono::milliseconds probe_limit,
+                                              ProbeMemo* memo) {
+  std::vector<std::string> names = sysfs::List(sources.sys_block);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
+  std::vector<ProbeJob> jobs;
+  for (const std::string& name : names) {
+    const bool loop = !BackingFile(sources.sys_block, name).empty();
+    if (!loop && !IsPhysicalDisk(sources.sys_block, name)) continue;
+    std::string dir = sources.sys_block + "/" + name;
+    uint32_t sector = SectorSize(dir);
+    std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
+    for (const sysfs::Partition& p : SeparatePartitions(parts))
+      if (!HasHolderDevices(dir + "/" + p.name))
+        jobs.push_back({sysfs::DevicePath(sources.dev, p.name), p.number, sector, false});
+    if (parts.empty() && !HasHolderDevices(dir))
+      jobs.push_back({sysfs::DevicePath(sources.dev, name), 0, sector, loop});
+  }
+  return ProbeAll(jobs, probe, probe_limit, memo);
 }
 
 // What the listing depends on in sysfs: a change here (a disk attached, a loop device set up or
@@ -94,11 +216,17 @@ class GrantListing {
     MakeLocked();
   }
 
+  // An opening found a device changed unseen: the next listing is made from what it holds now.
+  void MarkStale() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stale_ = true;
+  }
+
   void RefreshIfChanged() {
     std::lock_guard<std::mutex> hold(mutex_);
     auto now = std::chrono::steady_clock::now();
     if (now - made_ < options_.refresh_interval) return;
-    if (Fingerprint(options_.sources) == fingerprint_) return;
+    if (!stale_ && Fingerprint(options_.sources) == fingerprint_) return;
     MakeLocked();
   }
 
@@ -107,11 +235,14 @@ class GrantListing {
     return volumes_;
   }
 
+  // The devices whose mounts may be watched: whole-device volumes that still hold, now, what
+  // was listed (identity and boot sector read again), so a mount is never marked on the word of
+  // an old listing.
   std::vector<std::string> Devices() {
     std::lock_guard<std::mutex> hold(mutex_);
     std::vector<std::string> devices;
     for (const GrantedVolume& v : volumes_)
-      if (v.offset == 0) devices.push_back(v.device);
+      if (v.offset == 0 && StillAsListed(v)) devices.push_back(v.device);
     return devices;
   }
 
@@ -129,42 +260,54 @@ class GrantListing {
   }
   void MakeLocked() {
     fingerprint_ = Fingerprint(options_.sources);
-    volumes_ = ListGrantedVolumes(options_.sources, options_.probe, options_.probe_limit);
+    volumes_ = ListVolumesToGrant(options_.sources, options_.probe, options_.probe_limit, &memo_);
     made_ = std::chrono::steady_clock::now();
+    stale_ = false;
   }
 
   const HelperOptions& options_;
   std::mutex mutex_;
+  ProbeMemo memo_;
   std::vector<GrantedVolume> volumes_;
   std::string fingerprint_;
   std::chrono::steady_clock::time_point made_;
+  bool stale_ = false;
 };
 
-// The windows being served; each ends when the program closes its socket, or at the end.
+// The windows being served; each ends when the program closes its socket, when its device is no
+// longer what was listed, or at the end.
 class ServedWindows {
  public:
+  explicit ServedWindows(const HelperOptions& options) : options_(options) {}
   ~ServedWindows() {
     std::lock_guard<std::mutex> hold(mutex_);
     for (Served& s : served_) ::shutdown(s.sock.get(), SHUT_RDWR);
     for (Served& s : served_) s.thread.join();
   }
 
-  // The program's end of a new window's socket; invalid when no more may be served.
-  base::Fd Serve(const GrantedVolume& v) {
+  // The program's end of a new window's socket on `device`, open and checked; invalid when no
+  // more may be served.
+  base::Fd Serve(const GrantedVolume& v, base::Fd device) {
     std::lock_guard<std::mutex> hold(mutex_);
     Reap();
     if (served_.size() >= kMaxServed) return base::Fd(-1);
-    base::Fd device(::open(v.device.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     int pair[2];
-    if (device.get() < 0 || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-      return base::Fd(-1);
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return base::Fd(-1);
     base::Fd program(pair[0]);
+    WindowSource source;
+    source.offset = v.offset;
+    source.length = v.length;
+    source.open = [v] { return OpenAsListed(v.device, v.offset, v.identity); };
+    source.still_as_listed = [v](int fd) { return StillAsListed(fd, v.offset, v.identity); };
+    source.recheck_after = options_.recheck_after;
+    source.release_after = options_.release_after;
     auto done = std::make_shared<std::atomic<bool>>(false);
     Served& s = served_.emplace_back(Served{base::Fd(pair[1]), {}, done});
-    s.thread = std::thread([sock = s.sock.get(), dev = std::move(device), v, done] {
-      ServeWindow(sock, dev.get(), v.offset, v.length, v.info);
-      *done = true;
-    });
+    s.thread = std::thread(
+        [sock = s.sock.get(), dev = std::move(device), source, info = v.info, done]() mutable {
+          ServeWindow(sock, std::move(dev), source, info);
+          *done = true;
+        });
     return program;
   }
 
@@ -186,6 +329,7 @@ class ServedWindows {
     }
   }
 
+  const HelperOptions& options_;
   std::mutex mutex_;
   std::vector<Served> served_;
 };
@@ -203,14 +347,19 @@ bool Answer(int sock, const HelperRecord& request, GrantListing& listing, Served
   listing.RefreshIfChanged();
   std::optional<GrantedVolume> v = listing.Find(request.texts[0], request.offset, request.length);
   if (!v) return Refuse(sock, request);
+  base::Fd device = OpenAsListed(v->device, v->offset, v->identity);
+  if (device.get() < 0) {
+    // Its device changed unseen: the next listing is made from what it holds now.
+    listing.MarkStale();
+    return Refuse(sock, request);
+  }
+  base::Fd fd = served.Serve(*v, std::move(device));
+  if (fd.get() < 0) return Refuse(sock, request);
   HelperRecord record;
+  record.kind = HelperKind::kServed;
   record.texts[0] = v->device;
   record.offset = v->offset;
   record.length = v->length;
-  base::Fd fd = v->hand ? base::Fd(::open(v->device.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
-                        : served.Serve(*v);
-  if (fd.get() < 0) return Refuse(sock, request);
-  record.kind = v->hand ? HelperKind::kDevice : HelperKind::kServed;
   return SendRecord(sock, record, fd.get());
 }
 
@@ -235,30 +384,13 @@ bool Greet(int sock, std::chrono::milliseconds limit, HelperRecord& hello, ucred
 
 }  // namespace
 
+bool StillAsListed(const GrantedVolume& volume) {
+  return OpenAsListed(volume.device, volume.offset, volume.identity).get() >= 0;
+}
+
 std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
                                               std::chrono::milliseconds probe_limit) {
-  std::vector<std::string> names = sysfs::List(sources.sys_block);
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
-  std::vector<GrantedVolume> out;
-  for (const std::string& name : names) {
-    // A loop device's node (and a partition node of one) reaches the loop driver, whose ioctls
-    // need only an open descriptor: its volumes are served, never handed.
-    const bool loop = !BackingFile(sources.sys_block, name).empty();
-    if (!loop && !IsPhysicalDisk(sources.sys_block, name)) continue;
-    std::string dir = sources.sys_block + "/" + name;
-    uint32_t sector = SectorSize(dir);
-    std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
-    for (const sysfs::Partition& p : parts) {
-      if (HasHolderDevices(dir + "/" + p.name)) continue;
-      ProbeNode(sysfs::DevicePath(sources.dev, p.name), p.number, sector, false, !loop, probe,
-                probe_limit, out);
-    }
-    if (parts.empty() && !HasHolderDevices(dir))
-      ProbeNode(sysfs::DevicePath(sources.dev, name), 0, sector, loop, !loop, probe, probe_limit,
-                out);
-  }
-  return out;
+  return ListVolumesToGrant(sources, probe, probe_limit, nullptr);
 }
 
 namespace {
@@ -317,7 +449,7 @@ int ServeVolumeHelper(int sock, const HelperOptions& options) {
         HelperKind::kVolume, v.number, {v.device, v.info.name, ""}, v.offset, v.length};
     if (!SendRecord(sock, record)) return kHelperBroken;
   }
-  ServedWindows served;
+  ServedWindows served(options);
   MountWatch watch(
       sock, options.sources.mountinfo, [&listing] { return listing.Devices(); },
       [&listing] { listing.Remake(); });

@@ -1,8 +1,9 @@
 // The volume helper's side of the socket pair: it runs as root and gives the program the NTFS
 // and FAT volumes of this machine's disks, and nothing else. A probe in an unprivileged child
-// decides what each device holds; the partition node of an ordinary disk (or the whole node of a
-// disk that is one volume) is handed read-only, and every other volume (loop devices, windows of
-// a larger device) is served bounded to its window. Device-mapper and md devices are not given.
+// decides what each device holds, and the parent checks its answer against the boot sector it
+// names. Every volume is served bounded to its window (served_window.h), and only while its
+// device is still what was listed (listed_volume.h); no device node is ever handed.
+// Device-mapper and md devices are not given.
 #pragma once
 
 #include <chrono>
@@ -11,21 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/volume/listed_volume.h"
 #include "platform/volume/physical_drive.h"
 #include "platform/volume/probe_child.h"
 
 namespace vt::volume {
 
 // A volume the helper gives: partition `number` (0: all of it) of `device` at `offset` for
-// `length` bytes; `hand`: the device itself is handed (it is the volume and nothing more).
+// `length` bytes, and who the device was and what its boot sector said when it was listed.
 struct GrantedVolume {
   std::string device;
   uint32_t number = 0;
   uint64_t offset = 0;
   uint64_t length = 0;
   FileSystemInfo info;
-  bool hand = false;
+  ListedIdentity identity;
 };
+
+// True when the volume's device is still the one listed, with the same boot sector at the
+// volume's start: asked before a volume is served and before its mount is watched.
+bool StillAsListed(const GrantedVolume& volume);
 
 // The NTFS and FAT volumes of the disks of `sources` (images are never the helper's).
 std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
@@ -46,6 +52,10 @@ struct HelperOptions {
   std::chrono::milliseconds probe_limit = std::chrono::seconds(20);
   // The listing is made again, on a device or mount change, at most this often.
   std::chrono::milliseconds refresh_interval = std::chrono::seconds(2);
+  // A served window's read after this pause checks its device again; one idle for
+  // `release_after` closes it.
+  std::chrono::milliseconds recheck_after = std::chrono::seconds(1);
+  std::chrono::milliseconds release_after = std::chrono::seconds(2);
 };
 
 // The one-helper-per-user lock: a byte at `uid` of a root-owned file no one else may write
@@ -63,7 +73,7 @@ enum : int {
 
 // Takes the program's kHello (with its credentials), answers with its own, names every volume
 // it gives (kVolume), starts forwarding changes, sends kListEnd, and answers kOpen requests
-// (kDevice, kServed or kRefused) until the program closes the socket.
+// (kServed or kRefused) until the program closes the socket.
 int ServeVolumeHelper(int sock, const HelperOptions& options);
 
 }  // namespace vt::volume

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/audit.h>
+#include <linux/blkzoned.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,6 +28,21 @@ namespace vt::volume {
 
 namespace {
 
+// GCC says so by macros, clang by __has_feature alone.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VT_PROBE_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VT_PROBE_UNDER_SANITIZER 1
+#endif
+#ifdef VT_PROBE_UNDER_SANITIZER
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 // More answers than a table may hold mean a child that does not follow the rules.
 constexpr size_t kMaxAnswers = kMaxPartitions + 1;
 
@@ -34,35 +51,52 @@ void Limit(int resource, rlim_t value) {
   ::setrlimit(resource, &limit);
 }
 
-// What the child can never need and a child made to misbehave could use: starting programs,
-// reaching anyone by a socket, signalling or tracing other processes of its account. Each fails
-// with EPERM; anything of another architecture kills it.
-void ForbidReachingOut() {
-  constexpr uint32_t kDenied[] = {SYS_execve,
-                                  SYS_execveat,
-                                  SYS_socket,
-                                  SYS_socketpair,
-                                  SYS_connect,
-                                  SYS_bind,
-                                  SYS_listen,
-                                  SYS_accept,
-                                  SYS_accept4,
-                                  SYS_kill,
-                                  SYS_pidfd_send_signal,
-                                  SYS_ptrace,
-                                  SYS_process_vm_writev,
-                                  SYS_process_vm_readv};
-  constexpr size_t kCount = std::size(kDenied);
-  sock_filter filter[4 + 2 * kCount + 1];
+// The calls the child may make: what reading a device through libblkid and the table reader,
+// answering on its socket, and the C library's own memory and signal handling need. Any other
+// call fails with EPERM; an ioctl other than the block layer's size and geometry questions fails
+// with ENOTTY, so that no command reaches a device's driver; a call of another architecture or
+// ABI kills the child.
+void AllowOnlyProbing() {
+  constexpr uint32_t kAllowed[] = {
+      SYS_read,         SYS_pread64,        SYS_readv,        SYS_preadv,      SYS_lseek,
+      SYS_fstat,        SYS_newfstatat,     SYS_statx,        SYS_close,       SYS_fcntl,
+      SYS_fadvise64,    SYS_sendto,         SYS_sendmsg,      SYS_write,       SYS_mmap,
+      SYS_munmap,       SYS_mprotect,       SYS_mremap,       SYS_brk,         SYS_madvise,
+      SYS_futex,        SYS_getpid,         SYS_gettid,       SYS_getrandom,   SYS_clock_gettime,
+      SYS_rt_sigreturn, SYS_rt_sigprocmask, SYS_rt_sigaction, SYS_sigaltstack, SYS_exit,
+      SYS_exit_group,   SYS_getuid,         SYS_geteuid,      SYS_getgid,      SYS_getegid,
+      SYS_getgroups,    SYS_capget};
+  constexpr uint32_t kAllowedIoctls[] = {BLKGETSIZE64, BLKSSZGET,   BLKPBSZGET,  BLKIOMIN,
+                                         BLKIOOPT,     BLKALIGNOFF, BLKGETZONESZ};
+  constexpr size_t kCalls = std::size(kAllowed), kIoctls = std::size(kAllowedIoctls);
+  constexpr uint32_t kOtherAbi = 0x40000000;  // x32 calls carry this bit
+  sock_filter filter[6 + (4 + kIoctls) + 6 + kCalls + 2];
   size_t at = 0;
   filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
   filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0);
   filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
   filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-  for (uint32_t call : kDenied) {
-    filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1);
-    filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
-  }
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kOtherAbi, 0, 1);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+  // ioctl: its request, the low half of the second argument, decides.
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 3 + kIoctls);
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 8);
+  for (size_t i = 0; i < kIoctls; ++i)
+    filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAllowedIoctls[i],
+                            static_cast<uint8_t>(kIoctls - i), 0);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOTTY);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  // prctl: only to ask whether no_new_privs holds.
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_prctl, 0, 4);
+  filter[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args));
+  filter[at++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_GET_NO_NEW_PRIVS, 0, 1);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+  for (size_t i = 0; i < kCalls; ++i)
+    filter[at++] =
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAllowed[i], static_cast<uint8_t>(kCalls - i), 0);
+  filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
   filter[at++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
   sock_fprog program{static_cast<unsigned short>(at), filter};
   if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0) ::_exit(124);
@@ -80,15 +114,13 @@ void BecomeUnprivileged(int device, int answer) {
     ::_exit(122);
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(123);
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // A sanitizer's shadow memory alone is address space far beyond any such limit.
-  Limit(RLIMIT_AS, rlim_t{1} << 30);
-#endif
+  if (!kUnderSanitizer) Limit(RLIMIT_AS, rlim_t{1} << 30);
   Limit(RLIMIT_FSIZE, 0);
   Limit(RLIMIT_NOFILE, 32);
   Limit(RLIMIT_NPROC, 0);
   Limit(RLIMIT_CORE, 0);
-  ForbidReachingOut();
+  AllowOnlyProbing();
 }
 
 // The answer's records until kListEnd; none when the child breaks a rule or the time runs out.
@@ -114,9 +146,12 @@ std::optional<std::vector<ProbedVolume>> ReadAnswer(int sock, const ProbeRequest
   }
 }
 
-void SendFound(int answer, uint32_t number, const Volume& window) {
+// Every entry of a table is named, with no file system when none is found, so that the parent
+// can tell entries that overlap.
+void SendFound(int answer, uint32_t number, const Volume& window, bool without_file_system) {
   std::optional<FileSystemInfo> fs = ProbeFileSystem(window);
-  if (!fs) return;
+  if (!fs && !without_file_system) return;
+  if (!fs) fs.emplace();
   HelperRecord r;
   r.kind = HelperKind::kVolume;
   r.number = number;
@@ -134,7 +169,7 @@ void ProbeDevice(const ProbeRequest& request, int answer) {
       Volume::FromDescriptor(base::Fd(::fcntl(request.device, F_DUPFD_CLOEXEC, 0)), "device");
   if (!device) return;
   if (!request.read_table) {
-    SendFound(answer, 0, *device);
+    SendFound(answer, 0, *device, false);
   } else {
     DriveLayout layout = ReadDriveLayout(*device, request.sector_size);
     for (const PartitionEntry& p : layout.partitions) {
@@ -142,7 +177,7 @@ void ProbeDevice(const ProbeRequest& request, int answer) {
       std::unique_ptr<Volume> window = Volume::FromDescriptor(
           base::Fd(::fcntl(request.device, F_DUPFD_CLOEXEC, 0)), "device", p.offset, p.length);
       uint32_t number = layout.style == TableStyle::kWholeDisk ? 0 : p.number;
-      if (window) SendFound(answer, number, *window);
+      if (window) SendFound(answer, number, *window, true);
     }
   }
   SendRecord(answer, {HelperKind::kListEnd, 0, {}});
@@ -174,15 +209,6 @@ std::optional<std::vector<ProbedVolume>> ProbeInChild(const ProbeRequest& reques
 
 bool IsGivenFileSystem(const std::string& name) {
   return name == "NTFS" || name == "FAT" || name == "FAT12" || name == "FAT16" || name == "FAT32";
-}
-
-bool SignatureMatches(int device, uint64_t offset, const std::string& file_system) {
-  uint8_t sector[512];
-  if (::pread(device, sector, sizeof sector, static_cast<off_t>(offset)) !=
-      static_cast<ssize_t>(sizeof sector))
-    return false;
-  if (file_system == "NTFS") return std::memcmp(sector + 3, "NTFS    ", 8) == 0;
-  return IsGivenFileSystem(file_system) && sector[510] == 0x55 && sector[511] == 0xAA;
 }
 
 }  // namespace vt::volume

@@ -1,7 +1,7 @@
 // What a device holds, decided without privilege. The helper runs as root and parses nothing:
 // it opens the device and hands the descriptor to a child that drops to an account of no one's
 // (no groups, no capabilities, no_new_privs, small limits, no other descriptor, and a seccomp
-// filter against starting programs, sockets and reaching other processes), reads the
+// filter that allows only the calls a probe needs, and no ioctl that reaches a driver), reads the
 // partition table and boot sectors there, and answers in helper records. The parent trusts only
 // that short answer, checked, and gives up on a child that crashes, hangs or says too much.
 #pragma once
@@ -52,9 +52,5 @@ std::optional<std::vector<ProbedVolume>> ProbeInChild(
 
 // True for the file systems the helper gives: NTFS and FAT.
 bool IsGivenFileSystem(const std::string& name);
-
-// The parent's own look at a volume the child named: the fixed signature its file system
-// writes in the first sector, so that a child that was made to lie cannot name any window.
-bool SignatureMatches(int device, uint64_t offset, const std::string& file_system);
 
 }  // namespace vt::volume

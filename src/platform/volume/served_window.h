@@ -1,12 +1,16 @@
-// A volume window the helper serves instead of handing a device: loop devices and windows of a
-// larger device, whose nodes would give more than the volume (a loop device's ioctls change it;
-// a disk's node reads every partition). The helper reads, bounded to the window, into a buffer
-// both sides map: a memfd sealed so that it can neither shrink nor grow (the program cannot make
-// the root process fault) and that the program cannot write.
+// How the helper gives every volume: it serves the window's bytes and never hands a device node,
+// whose holder would keep the device whatever it held later and could reach its driver (a loop
+// device's ioctls change it; a disk's take SCSI commands; any node can be locked, flushed or
+// have its cache dropped). The helper reads, bounded to the window, into a buffer both sides
+// map: a memfd sealed so that it can neither shrink nor grow (the program cannot make the root
+// process fault) and that the program cannot write. It holds the device only while the window is
+// read, and checks the device again whenever it opens it anew or a read comes after a pause.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +23,27 @@ namespace vt::volume {
 // The buffer's size: the most one request reads.
 inline constexpr size_t kServedBufferSize = 4 << 20;
 
+// Where a served window's bytes lie: [offset, offset + length) of a device that is opened, and
+// checked, when a read needs it.
+struct WindowSource {
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  // The device, open and still what was listed; invalid when it no longer is.
+  std::function<base::Fd()> open;
+  // True while the open device is still what was listed.
+  std::function<bool(int device)> still_as_listed;
+  // A read after a pause this long checks the device again.
+  std::chrono::milliseconds recheck_after = std::chrono::seconds(1);
+  // Nobody has read this long: the device is closed, so that it can be detached or its file
+  // system unmounted.
+  std::chrono::milliseconds release_after = std::chrono::seconds(2);
+};
+
 // The helper's side: announces the window on `sock` (kWindow with the buffer), then answers
-// kRead requests for bytes of [offset, offset + length) of `device` until the program closes
-// the socket or asks for anything else.
-void ServeWindow(int sock, int device, uint64_t offset, uint64_t length,
-                 const FileSystemInfo& info);
+// kRead requests for bytes of the window until the program closes the socket or asks for
+// anything else, or the device is no longer what was listed. `device` is the device already
+// open and checked, or invalid.
+void ServeWindow(int sock, base::Fd device, const WindowSource& source, const FileSystemInfo& info);
 
 // The program's side of one served window.
 class ServedWindow {

@@ -40,7 +40,7 @@ std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
                                      std::optional<uint64_t> length) {
   std::optional<HelperGrant> grant = AskHelperFor(path, offset, length);
   if (grant && grant->served) return FromServed(std::move(grant->served), path, offset);
-  base::Fd fd(grant ? std::move(grant->fd) : base::Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+  base::Fd fd(grant ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     ReportError(path, grant ? EACCES : errno);
     return nullptr;

@@ -17,6 +17,7 @@
 #include "platform/volume/disk_image.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/helper_server.h"
+#include "platform/volume/probe_child.h"
 #include "platform/volume/served_window.h"
 #include "platform/volume/sysfs.h"
 
@@ -61,13 +62,13 @@ class HelperLoopTest : public ::testing::Test {
       if (!d.empty()) vt::test::Run("losetup -d " + d);
   }
 
-  void Serve() {
+  void Serve(HelperOptions options = {}) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     program_ = base::Fd(fds[0]);
     helper_ = base::Fd(fds[1]);
     served_ = std::async(std::launch::async,
-                         [this] { return ServeVolumeHelper(helper_.get(), HelperOptions{}); });
+                         [this, options] { return ServeVolumeHelper(helper_.get(), options); });
     ASSERT_TRUE(SendHello(program_.get()));
   }
 
@@ -167,6 +168,48 @@ TEST_F(HelperLoopTest, GivesTheNtfsVolumesBytesOnlyAndNoLoopDeviceNode) {
     EXPECT_EQ(Open(q.device, q.offset, q.length, fd).kind, HelperKind::kRefused)
         << q.device << "@" << q.offset << "+" << q.length;
     EXPECT_EQ(fd.get(), -1);
+  }
+}
+
+// A probe child made to lie names windows of the disk read for its table: the parent's own look
+// at the boot sector each one names gives only the NTFS volume, and no byte past its end.
+TEST_F(HelperLoopTest, WhatALyingProbeNamesIsCheckedAgainstTheBootSectorItNames) {
+  const uint64_t whole = 24 << 20;
+  const std::string ntfs = std::to_string(kNtfsAt) + "+" + std::to_string(kNtfsBytes);
+  const struct {
+    const char* lie;
+    std::vector<ProbedVolume> named;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"the whole disk, table and all, is FAT", {{0, 0, whole, "FAT32", ""}}, {}},
+      {"the NTFS volume runs to the disk's end",
+       {{2, kNtfsAt, whole - kNtfsAt, "NTFS", ""}},
+       {ntfs}},
+      {"the ext4 partition is NTFS", {{1, kExt4At, kExt4Bytes, "NTFS", ""}}, {}},
+      {"the NTFS volume is FAT", {{2, kNtfsAt, kNtfsBytes, "FAT16", ""}}, {}},
+      {"a window starts before the NTFS volume", {{2, kNtfsAt - 512, kNtfsBytes, "NTFS", ""}}, {}},
+      {"the NTFS entry spans a Linux partition",
+       {{2, kNtfsAt, whole - kNtfsAt, "NTFS", ""}, {3, kNtfsAt + kNtfsBytes, 1 << 20, "", ""}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lie);
+    HelperOptions options;
+    options.probe = [named = c.named](const ProbeRequest& r, int answer) {
+      for (const ProbedVolume& v : named)
+        if (r.read_table && r.size == 24u << 20)
+          SendRecord(answer,
+                     {HelperKind::kVolume, v.number, {"", v.file_system, ""}, v.offset, v.length});
+      SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+    };
+    Serve(options);
+    std::vector<HelperRecord> records;
+    std::vector<std::string> listed;
+    for (const std::string& v : OurListing(records))
+      if (v.starts_with(plain_ + "@")) listed.push_back(v.substr(plain_.size() + 1));
+    EXPECT_EQ(listed, c.listed);
+    program_ = base::Fd(-1);
+    served_.get();
   }
 }
 

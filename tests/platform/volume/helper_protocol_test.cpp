@@ -33,7 +33,6 @@ bool IsOpen(int fd) {
 TEST(HelperProtocol, RecordsReadBackAsTheyWereWritten) {
   const std::vector<HelperRecord> records = {
       {HelperKind::kOpen, 0, {"/dev/sdb1", "", ""}},
-      {HelperKind::kDevice, 0, {"/dev/sda", "", ""}},
       {HelperKind::kListEnd, 0, {}},
       {HelperKind::kChange, 5, {"/media/usb", "Photos/2024", "\xff\xfe odd name"}},
       {HelperKind::kOverflow, 0, {"/media/usb", "", ""}},
@@ -85,10 +84,10 @@ TEST(HelperProtocol, MalformedBytesAreRefusedWhole) {
   for (const auto& c : cases) EXPECT_FALSE(DecodeRecord(c.bytes)) << c.what;
 }
 
-TEST(HelperProtocol, ADeviceArrivesWithItsDescriptor) {
+TEST(HelperProtocol, AServedWindowArrivesWithItsDescriptor) {
   Pair p;
   base::Fd file(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
-  ASSERT_TRUE(SendRecord(p.a.get(), {HelperKind::kDevice, 0, {"/dev/sdz", "", ""}}, file.get()));
+  ASSERT_TRUE(SendRecord(p.a.get(), {HelperKind::kServed, 0, {"/dev/sdz", "", ""}}, file.get()));
   HelperRecord r;
   base::Fd fd(-1);
   ASSERT_EQ(ReceiveRecord(p.b.get(), r, fd), ReceiveStatus::kRecord);

@@ -22,13 +22,25 @@ namespace {
 
 constexpr uint64_t kDeviceBytes = 64 * 1024;
 
-// A device's bytes: a boot sector that says `signature` at 3 (NTFS) or ends in 55 AA (FAT),
-// then a counting pattern.
+// A device's bytes: the boot sector of an NTFS or FAT32 file system as large as the device (any
+// other kind: none), then a counting pattern.
 std::string DeviceBytes(const std::string& kind) {
   std::string bytes(kDeviceBytes, '\0');
   for (size_t i = 512; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  if (kind == "NTFS") bytes.replace(3, 8, "NTFS    ");
-  if (kind == "FAT32") bytes[510] = '\x55', bytes[511] = '\xaa';
+  auto put = [&](size_t at, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  const uint64_t sectors = kDeviceBytes / 512;
+  if (kind == "NTFS") {
+    bytes.replace(0, 11, "\xeb\x52\x90NTFS    ");
+    put(0x0B, 512, 2), put(0x0D, 8, 1), put(0x28, sectors - 1, 8), put(0x48, 0x1234, 8);
+  }
+  if (kind == "FAT32") {
+    bytes.replace(0, 3, "\xeb\x58\x90");
+    put(0x0B, 512, 2), put(0x0D, 1, 1), put(0x0E, 32, 2), put(0x10, 2, 1);
+    put(0x20, sectors, 4), put(0x43, 0x5678, 4);
+    bytes[510] = '\x55', bytes[511] = '\xaa';
+  }
   return bytes;
 }
 
@@ -119,9 +131,9 @@ TEST_F(HelperServerTest, ListsOnlyTheNtfsAndFatVolumesAndGivesThoseAlone) {
     std::string path;
     HelperKind answer;
   } requests[] = {
-      {Dev("sda1"), HelperKind::kDevice},   // a partition node of an ordinary disk
-      {Dev("sdb"), HelperKind::kDevice},    // a disk that is one volume
-      {Dev("loop0"), HelperKind::kServed},  // never a loop device's node
+      {Dev("sda1"), HelperKind::kServed},   // a partition of an ordinary disk: never its node
+      {Dev("sdb"), HelperKind::kServed},    // nor that of a disk that is one volume
+      {Dev("loop0"), HelperKind::kServed},  // nor a loop device's node
       {Dev("sda"), HelperKind::kRefused},
       {Dev("sda2"), HelperKind::kRefused},
       {Dev("sr0"), HelperKind::kRefused},
@@ -163,7 +175,7 @@ TEST_F(HelperServerTest, AServedWindowReadsItsOwnBytesAndNothingPastThem) {
 }
 
 // The program side as the program uses it: a given volume is asked for when it is opened, and
-// read through what the helper answered, a device or a served window.
+// read through the window the helper serves.
 TEST_F(HelperServerTest, TheProgramOpensAGivenVolumeThroughTheHelperWhenItReadsIt) {
   if (!Root()) GTEST_SKIP() << "the probe child drops to another account, which needs root";
   ClearGivenVolumes();
@@ -184,7 +196,7 @@ TEST_F(HelperServerTest, TheProgramOpensAGivenVolumeThroughTheHelperWhenItReadsI
     SCOPED_TRACE(name);
     std::unique_ptr<Volume> v = Volume::Open(Dev(name));
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->Served() != nullptr, std::string(name) == "loop0");
+    EXPECT_TRUE(v->Served());
     EXPECT_EQ(v->Length(), kDeviceBytes);
     std::string got(600, '\0');
     ASSERT_EQ(v->Read(got.data(), got.size(), kDeviceBytes - 600), got.size());
@@ -203,6 +215,50 @@ TEST_F(HelperServerTest, TheProgramOpensAGivenVolumeThroughTheHelperWhenItReadsI
   EXPECT_EQ(served_.get(), kHelperDone);
   ClearGivenVolumes();
   watch::ResetForwarding();
+}
+
+// An ordinary disk's partition, and a disk that is one volume, as real block devices: nothing the
+// program receives for them is a device node, which would keep the device whatever it holds
+// later and reach its driver.
+TEST_F(HelperServerTest, NoDescriptorTheProgramReceivesIsABlockDevice) {
+  if (!Root()) GTEST_SKIP() << "block device nodes and loop devices need root";
+  std::vector<std::string> loops;
+  struct Detach {
+    std::vector<std::string>& loops;
+    ~Detach() {
+      for (const std::string& d : loops) vt::test::Run("losetup -d " + d);
+    }
+  } detach{loops};
+  for (const char* name : {"sda1", "sdb"}) {
+    std::string loop = vt::test::CommandOutput("losetup -r -f --show '" + Dev(name) + "'");
+    if (loop.empty()) GTEST_SKIP() << "no loop device can be attached";
+    loops.push_back(loop);
+    struct stat st;
+    ASSERT_EQ(::stat(loop.c_str(), &st), 0);
+    ASSERT_EQ(::unlink(Dev(name).c_str()), 0);
+    ASSERT_EQ(::mknod(Dev(name).c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+  }
+  Serve();
+  std::vector<HelperRecord> listed = Listing();
+  ASSERT_EQ(listed.size(), 3u);
+  for (const HelperRecord& v : listed) {
+    SCOPED_TRACE(v.texts[0]);
+    ASSERT_TRUE(SendRecord(program_.get(), {HelperKind::kOpen, 0, {v.texts[0], "", ""}}));
+    base::Fd fd(-1);
+    HelperRecord answer = Next(fd);
+    ASSERT_NE(answer.kind, HelperKind::kRefused);
+    std::vector<base::Fd> received;
+    received.push_back(std::move(fd));
+    HelperRecord window;
+    base::Fd buffer(-1);
+    if (ReceiveRecord(received[0].get(), window, buffer) == ReceiveStatus::kRecord)
+      received.push_back(std::move(buffer));
+    for (const base::Fd& r : received) {
+      struct stat st;
+      ASSERT_EQ(::fstat(r.get(), &st), 0);
+      EXPECT_FALSE(S_ISBLK(st.st_mode));
+    }
+  }
 }
 
 TEST_F(HelperServerTest, EndsAtARequestThatIsNotOne) {

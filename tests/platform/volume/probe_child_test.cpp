@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +15,7 @@
 
 #include "platform/volume/disk_image.h"
 #include "platform/volume/helper_protocol.h"
+#include "platform/volume/listed_volume.h"
 
 namespace vt::volume {
 namespace {
@@ -24,13 +29,13 @@ bool ProbeAsRoot() {
 // What the child is: what it could reach, its ids, capabilities, no_new_privs and open
 // descriptors, as one text.
 void ReportSelf(const ProbeRequest&, int answer) {
-  std::ifstream status("/proc/self/status");
-  std::string line, caps, nnp;
-  while (std::getline(status, line)) {
-    if (line.starts_with("CapEff:") || line.starts_with("CapPrm:")) caps += line.substr(7);
-    if (line.starts_with("NoNewPrivs:")) nnp = line.substr(11);
-  }
-  status.close();
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  std::string caps = ::syscall(SYS_capget, &header, data) == 0
+                         ? std::to_string(data[0].effective | data[0].permitted |
+                                          data[1].effective | data[1].permitted)
+                         : "unknown";
+  std::string nnp = std::to_string(::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0));
   int open = 0;
   for (int fd = 0; fd < 1024; ++fd) open += ::fcntl(fd, F_GETFD) >= 0;
   // What a child made to misbehave would try first.
@@ -38,6 +43,10 @@ void ReportSelf(const ProbeRequest&, int answer) {
   reached += ::kill(1, 0) == 0;
   char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
   reached += ::execve("/bin/true", argv, argv + 1) == 0;
+  // Any file it may read, and any ioctl beyond a block device's size and geometry.
+  reached += ::open("/etc/passwd", O_RDONLY | O_CLOEXEC) >= 0;
+  int on = 1;
+  reached += ::ioctl(STDIN_FILENO, FIONBIO, &on) == 0;
   std::string report = "reached=" + std::to_string(reached) + " uid=" + std::to_string(::getuid()) +
                        " euid=" + std::to_string(::geteuid()) +
                        " groups=" + std::to_string(::getgroups(0, nullptr)) +
@@ -69,9 +78,7 @@ TEST_F(ProbeChildTest, RunsAsNoOneWithNothingButTheDeviceAndItsAnswer) {
   std::optional<std::vector<ProbedVolume>> found = ProbeInChild(Request(), ReportSelf);
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 1u);
-  EXPECT_EQ((*found)[0].file_system,
-            "reached=0 uid=65534 euid=65534 groups=0 fds=3 caps= 0000000000000000 0000000000000000 "
-            "nnp= 1");
+  EXPECT_EQ((*found)[0].file_system, "reached=0 uid=65534 euid=65534 groups=0 fds=3 caps=0 nnp=1");
 }
 
 TEST_F(ProbeChildTest, TheParentSurvivesAChildThatBreaksAndRefusesItsDevice) {
@@ -101,7 +108,7 @@ TEST_F(ProbeChildTest, TheParentSurvivesAChildThatBreaksAndRefusesItsDevice) {
        }},
       {"says something else",
        [](const ProbeRequest&, int answer) {
-         SendRecord(answer, {HelperKind::kDevice, 0, {"/dev/sda", "", ""}});
+         SendRecord(answer, {HelperKind::kServed, 0, {"/dev/sda", "", ""}});
        }},
   };
   for (const auto& c : cases) {
@@ -128,9 +135,11 @@ TEST_F(ProbeChildTest, FindsTheFileSystemsOfATableAndOfAWholeDevice) {
   EXPECT_EQ((*found)[1].offset, 10240u * 512);
   EXPECT_EQ((*found)[1].length, 16384u * 512);
   EXPECT_EQ((*found)[1].file_system, "NTFS");
-  EXPECT_TRUE(SignatureMatches(fd.get(), 10240u * 512, "NTFS"));
-  EXPECT_FALSE(SignatureMatches(fd.get(), 2048u * 512, "NTFS"));
-  EXPECT_FALSE(SignatureMatches(fd.get(), 2048u * 512, "FAT32"));
+  std::optional<BootSector> boot = ReadBootSector(fd.get(), 10240u * 512);
+  ASSERT_TRUE(boot);
+  EXPECT_EQ(boot->family, "NTFS");
+  EXPECT_EQ(boot->size, 16384u * 512);
+  EXPECT_FALSE(ReadBootSector(fd.get(), 2048u * 512));
 
   base::Fd whole(::open(ntfs.c_str(), O_RDONLY | O_CLOEXEC));
   found = ProbeInChild({whole.get(), 8 << 20, 512, false});

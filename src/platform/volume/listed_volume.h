@@ -1,0 +1,65 @@
+// What the volume helper checks again before it gives a volume it listed. A device changes under
+// a running helper without sysfs or the mount table saying so: root writes another file system
+// over it, a loop device is given another file, a disk's medium is swapped. So the helper notes,
+// when it lists a volume, who the device is (its identity) and what its boot sector says, and
+// gives the volume only while both are still the same: at every opening, after a pause in a
+// served window's reads, and before a mount of it is watched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/fd.h"
+
+namespace vt::volume {
+
+// Who a device node (or, in tests, a regular file) is. Each field stays the same while the same
+// medium or the same file is attached and changes when another one is.
+struct DeviceIdentity {
+  uint64_t device = 0;   // the node's device number; a regular file's file system's
+  uint64_t inode = 0;    // a regular file's inode; 0 for a device node
+  uint64_t diskseq = 0;  // the disk's sequence number, new at every attach (0: not known)
+  uint64_t start = 0;    // a partition's start on its disk, in bytes
+  uint64_t size = 0;     // the node's size in bytes
+  // A loop device's backing file and where in it the device starts.
+  uint64_t backing_device = 0, backing_inode = 0, backing_offset = 0;
+
+  bool operator==(const DeviceIdentity&) const = default;
+};
+
+// None when `fd` is neither a block device nor a regular file, or its size cannot be read.
+std::optional<DeviceIdentity> ReadDeviceIdentity(int fd);
+
+// What an NTFS or FAT boot sector says of its file system: its family ("NTFS" or "FAT"), its own
+// size in bytes, and the serial number its format gave it.
+struct BootSector {
+  std::string family;
+  uint64_t size = 0;
+  uint64_t serial = 0;
+
+  bool operator==(const BootSector&) const = default;
+};
+
+// The boot sector in the 512 bytes at `sector`; none unless it is a sound NTFS or FAT one.
+std::optional<BootSector> ParseBootSector(const uint8_t* sector);
+// The same, read at `offset` of `fd`.
+std::optional<BootSector> ReadBootSector(int fd, uint64_t offset);
+// True when `file_system` (a probe's name: "NTFS", "FAT16", ...) is of the boot sector's family.
+bool OfFamily(const BootSector& boot, const std::string& file_system);
+
+// A listed volume as it was when listed.
+struct ListedIdentity {
+  DeviceIdentity device;
+  BootSector boot;
+
+  bool operator==(const ListedIdentity&) const = default;
+};
+
+// True when the device open as `fd` is still the one listed and holds at `offset` the same boot
+// sector. The watch calls this too before it marks a volume's mount.
+bool StillAsListed(int fd, uint64_t offset, const ListedIdentity& listed);
+// Opens `device` read-only; invalid unless it is still as listed.
+base::Fd OpenAsListed(const std::string& device, uint64_t offset, const ListedIdentity& listed);
+
+}  // namespace vt::volume
