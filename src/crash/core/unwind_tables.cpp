@@ -204,8 +204,8 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
               uint64_t location, uint64_t pc, const FrameRules& initial, FrameRules* rules) {
   std::vector<FrameRules> saved;
   Cursor cursor(image, from);
+  RegisterRule ignored;  // the rules of registers no frame address depends on
   auto reg = [&](uint64_t number) -> RegisterRule* {
-    static RegisterRule ignored;
     return number < UnwindRegisters::kCount ? &rules->registers[number] : &ignored;
   };
   while (cursor.ok() && cursor.at() < end) {
