@@ -53,22 +53,49 @@ class Cursor {
     const uint64_t field = at_;
     uint64_t value = 0;
     switch (encoding & 0x0f) {
-      case 0x00: value = Fixed<uint64_t>(); break;
-      case 0x01: value = Uleb(); break;
-      case 0x02: value = Fixed<uint16_t>(); break;
-      case 0x03: value = Fixed<uint32_t>(); break;
-      case 0x04: value = Fixed<uint64_t>(); break;
-      case 0x09: value = uint64_t(Sleb()); break;
-      case 0x0a: value = uint64_t(int64_t(Fixed<int16_t>())); break;
-      case 0x0b: value = uint64_t(int64_t(Fixed<int32_t>())); break;
-      case 0x0c: value = Fixed<uint64_t>(); break;
-      default: ok_ = false; return 0;
+      case 0x00:
+        value = Fixed<uint64_t>();
+        break;
+      case 0x01:
+        value = Uleb();
+        break;
+      case 0x02:
+        value = Fixed<uint16_t>();
+        break;
+      case 0x03:
+        value = Fixed<uint32_t>();
+        break;
+      case 0x04:
+        value = Fixed<uint64_t>();
+        break;
+      case 0x09:
+        value = uint64_t(Sleb());
+        break;
+      case 0x0a:
+        value = uint64_t(int64_t(Fixed<int16_t>()));
+        break;
+      case 0x0b:
+        value = uint64_t(int64_t(Fixed<int32_t>()));
+        break;
+      case 0x0c:
+        value = Fixed<uint64_t>();
+        break;
+      default:
+        ok_ = false;
+        return 0;
     }
     switch (encoding & 0x70) {
-      case 0x00: break;
-      case 0x10: value += field; break;
-      case 0x30: value += dataBase; break;
-      default: ok_ = false; return 0;
+      case 0x00:
+        break;
+      case 0x10:
+        value += field;
+        break;
+      case 0x30:
+        value += dataBase;
+        break;
+      default:
+        ok_ = false;
+        return 0;
     }
     if (encoding & 0x80) {  // the value is where the pointer lies
       uint64_t target = 0;
@@ -84,12 +111,19 @@ class Cursor {
   bool ok_ = true;
 };
 
-enum class Rule : uint8_t { kSame, kUndefined, kOffset, kValOffset, kRegister, kExpression,
-                            kValExpression };
+enum class Rule : uint8_t {
+  kSame,
+  kUndefined,
+  kOffset,
+  kValOffset,
+  kRegister,
+  kExpression,
+  kValExpression
+};
 
 struct RegisterRule {
   Rule rule = Rule::kSame;
-  int64_t offset = 0;  // the offset, the register, or where the expression starts
+  int64_t offset = 0;   // the offset, the register, or where the expression starts
   uint64_t length = 0;  // of the expression
 };
 
@@ -213,54 +247,125 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
     const uint8_t low = op & 0x3f;
     uint64_t advance = 0;
     switch (op >> 6) {
-      case 1: advance = low; break;
-      case 2: *reg(low) = {Rule::kOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0}; continue;
-      case 3: *reg(low) = low < UnwindRegisters::kCount ? initial.registers[low] : RegisterRule{};
+      case 1:
+        advance = low;
+        break;
+      case 2:
+        *reg(low) = {Rule::kOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0};
         continue;
-      default: break;
+      case 3:
+        *reg(low) = low < UnwindRegisters::kCount ? initial.registers[low] : RegisterRule{};
+        continue;
+      default:
+        break;
     }
     if (op >> 6 == 0) {
       switch (op) {
-        case 0x00: continue;  // nop
-        case 0x01: location = cursor.Encoded(cie.pointerEncoding); if (location > pc) return true;
+        case 0x00:
+          continue;  // nop
+        case 0x01:
+          location = cursor.Encoded(cie.pointerEncoding);
+          if (location > pc) return true;
           continue;
-        case 0x02: advance = cursor.Fixed<uint8_t>(); break;
-        case 0x03: advance = cursor.Fixed<uint16_t>(); break;
-        case 0x04: advance = cursor.Fixed<uint32_t>(); break;
-        case 0x05: { const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0}; continue; }
-        case 0x06: { const uint64_t r = cursor.Uleb();
-          *reg(r) = r < UnwindRegisters::kCount ? initial.registers[r] : RegisterRule{}; continue; }
-        case 0x07: *reg(cursor.Uleb()) = {Rule::kUndefined, 0, 0}; continue;
-        case 0x08: *reg(cursor.Uleb()) = {Rule::kSame, 0, 0}; continue;
-        case 0x09: { const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kRegister, int64_t(cursor.Uleb()), 0}; continue; }
-        case 0x0a: if (saved.size() > 64) return false; saved.push_back(*rules); continue;
-        case 0x0b: if (saved.empty()) return false;
-          *rules = saved.back(); saved.pop_back(); continue;
-        case 0x0c: rules->cfaByExpression = false; rules->cfaRegister = int(cursor.Uleb());
-          rules->cfaOffset = int64_t(cursor.Uleb()); continue;
-        case 0x0d: rules->cfaByExpression = false; rules->cfaRegister = int(cursor.Uleb()); continue;
-        case 0x0e: rules->cfaOffset = int64_t(cursor.Uleb()); continue;
-        case 0x0f: rules->cfaByExpression = true; rules->cfaExpressionLength = cursor.Uleb();
-          rules->cfaExpression = cursor.at(); cursor.Skip(rules->cfaExpressionLength); continue;
-        case 0x10: case 0x16: { const uint64_t r = cursor.Uleb(); const uint64_t length = cursor.Uleb();
+        case 0x02:
+          advance = cursor.Fixed<uint8_t>();
+          break;
+        case 0x03:
+          advance = cursor.Fixed<uint16_t>();
+          break;
+        case 0x04:
+          advance = cursor.Fixed<uint32_t>();
+          break;
+        case 0x05: {
+          const uint64_t r = cursor.Uleb();
+          *reg(r) = {Rule::kOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0};
+          continue;
+        }
+        case 0x06: {
+          const uint64_t r = cursor.Uleb();
+          *reg(r) = r < UnwindRegisters::kCount ? initial.registers[r] : RegisterRule{};
+          continue;
+        }
+        case 0x07:
+          *reg(cursor.Uleb()) = {Rule::kUndefined, 0, 0};
+          continue;
+        case 0x08:
+          *reg(cursor.Uleb()) = {Rule::kSame, 0, 0};
+          continue;
+        case 0x09: {
+          const uint64_t r = cursor.Uleb();
+          *reg(r) = {Rule::kRegister, int64_t(cursor.Uleb()), 0};
+          continue;
+        }
+        case 0x0a:
+          if (saved.size() > 64) return false;
+          saved.push_back(*rules);
+          continue;
+        case 0x0b:
+          if (saved.empty()) return false;
+          *rules = saved.back();
+          saved.pop_back();
+          continue;
+        case 0x0c:
+          rules->cfaByExpression = false;
+          rules->cfaRegister = int(cursor.Uleb());
+          rules->cfaOffset = int64_t(cursor.Uleb());
+          continue;
+        case 0x0d:
+          rules->cfaByExpression = false;
+          rules->cfaRegister = int(cursor.Uleb());
+          continue;
+        case 0x0e:
+          rules->cfaOffset = int64_t(cursor.Uleb());
+          continue;
+        case 0x0f:
+          rules->cfaByExpression = true;
+          rules->cfaExpressionLength = cursor.Uleb();
+          rules->cfaExpression = cursor.at();
+          cursor.Skip(rules->cfaExpressionLength);
+          continue;
+        case 0x10:
+        case 0x16: {
+          const uint64_t r = cursor.Uleb();
+          const uint64_t length = cursor.Uleb();
           *reg(r) = {op == 0x10 ? Rule::kExpression : Rule::kValExpression, int64_t(cursor.at()),
                      length};
-          cursor.Skip(length); continue; }
-        case 0x11: { const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kOffset, cursor.Sleb() * cie.dataAlign, 0}; continue; }
-        case 0x12: rules->cfaByExpression = false; rules->cfaRegister = int(cursor.Uleb());
-          rules->cfaOffset = cursor.Sleb() * cie.dataAlign; continue;
-        case 0x13: rules->cfaOffset = cursor.Sleb() * cie.dataAlign; continue;
-        case 0x14: { const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kValOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0}; continue; }
-        case 0x15: { const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kValOffset, cursor.Sleb() * cie.dataAlign, 0}; continue; }
-        case 0x2e: cursor.Uleb(); continue;  // the size of pushed arguments
-        case 0x2f: { const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kOffset, -int64_t(cursor.Uleb()) * cie.dataAlign, 0}; continue; }
-        default: return false;
+          cursor.Skip(length);
+          continue;
+        }
+        case 0x11: {
+          const uint64_t r = cursor.Uleb();
+          *reg(r) = {Rule::kOffset, cursor.Sleb() * cie.dataAlign, 0};
+          continue;
+        }
+        case 0x12:
+          rules->cfaByExpression = false;
+          rules->cfaRegister = int(cursor.Uleb());
+          rules->cfaOffset = cursor.Sleb() * cie.dataAlign;
+          continue;
+        case 0x13:
+          rules->cfaOffset = cursor.Sleb() * cie.dataAlign;
+          continue;
+        case 0x14: {
+          const uint64_t r = cursor.Uleb();
+          *reg(r) = {Rule::kValOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0};
+          continue;
+        }
+        case 0x15: {
+          const uint64_t r = cursor.Uleb();
+          *reg(r) = {Rule::kValOffset, cursor.Sleb() * cie.dataAlign, 0};
+          continue;
+        }
+        case 0x2e:
+          cursor.Uleb();
+          continue;  // the size of pushed arguments
+        case 0x2f: {
+          const uint64_t r = cursor.Uleb();
+          *reg(r) = {Rule::kOffset, -int64_t(cursor.Uleb()) * cie.dataAlign, 0};
+          continue;
+        }
+        default:
+          return false;
       }
     }
     location += advance * cie.codeAlign;
@@ -297,11 +402,14 @@ bool Evaluate(const MemoryImage& image, uint64_t from, uint64_t length,
       if (!pop(&a) || !image.Read(a, &b, 8)) return false;
       stack[depth++] = b;
     } else if (op == 0x08 || op == 0x09) {
-      stack[depth++] = op == 0x08 ? cursor.Fixed<uint8_t>() : uint64_t(int64_t(cursor.Fixed<int8_t>()));
+      stack[depth++] =
+          op == 0x08 ? cursor.Fixed<uint8_t>() : uint64_t(int64_t(cursor.Fixed<int8_t>()));
     } else if (op == 0x0a || op == 0x0b) {
-      stack[depth++] = op == 0x0a ? cursor.Fixed<uint16_t>() : uint64_t(int64_t(cursor.Fixed<int16_t>()));
+      stack[depth++] =
+          op == 0x0a ? cursor.Fixed<uint16_t>() : uint64_t(int64_t(cursor.Fixed<int16_t>()));
     } else if (op == 0x0c || op == 0x0d) {
-      stack[depth++] = op == 0x0c ? cursor.Fixed<uint32_t>() : uint64_t(int64_t(cursor.Fixed<int32_t>()));
+      stack[depth++] =
+          op == 0x0c ? cursor.Fixed<uint32_t>() : uint64_t(int64_t(cursor.Fixed<int32_t>()));
     } else if (op == 0x0e || op == 0x0f) {
       stack[depth++] = cursor.Fixed<uint64_t>();
     } else if (op == 0x10) {
@@ -323,26 +431,56 @@ bool Evaluate(const MemoryImage& image, uint64_t from, uint64_t length,
     } else if (op == 0x1f || op == 0x20) {  // neg, not
       if (!pop(&a)) return false;
       stack[depth++] = op == 0x1f ? uint64_t(-int64_t(a)) : ~a;
-    } else if ((op >= 0x1a && op <= 0x1e && op != 0x1b && op != 0x1d) || op == 0x21 ||
-               op == 0x22 || (op >= 0x24 && op <= 0x27) || (op >= 0x29 && op <= 0x2e)) {
+    } else if ((op >= 0x1a && op <= 0x1e && op != 0x1b && op != 0x1d) || op == 0x21 || op == 0x22 ||
+               (op >= 0x24 && op <= 0x27) || (op >= 0x29 && op <= 0x2e)) {
       if (!pop(&b) || !pop(&a)) return false;
       uint64_t value = 0;
       switch (op) {
-        case 0x1a: value = a & b; break;
-        case 0x1c: value = a - b; break;
-        case 0x1e: value = a * b; break;
-        case 0x21: value = a | b; break;
-        case 0x22: value = a + b; break;
-        case 0x24: value = b < 64 ? a << b : 0; break;
-        case 0x25: value = b < 64 ? a >> b : 0; break;
-        case 0x26: value = b < 64 ? uint64_t(int64_t(a) >> b) : 0; break;
-        case 0x27: value = a ^ b; break;
-        case 0x29: value = a == b; break;
-        case 0x2a: value = int64_t(a) >= int64_t(b); break;
-        case 0x2b: value = int64_t(a) > int64_t(b); break;
-        case 0x2c: value = int64_t(a) <= int64_t(b); break;
-        case 0x2d: value = int64_t(a) < int64_t(b); break;
-        case 0x2e: value = a != b; break;
+        case 0x1a:
+          value = a & b;
+          break;
+        case 0x1c:
+          value = a - b;
+          break;
+        case 0x1e:
+          value = a * b;
+          break;
+        case 0x21:
+          value = a | b;
+          break;
+        case 0x22:
+          value = a + b;
+          break;
+        case 0x24:
+          value = b < 64 ? a << b : 0;
+          break;
+        case 0x25:
+          value = b < 64 ? a >> b : 0;
+          break;
+        case 0x26:
+          value = b < 64 ? uint64_t(int64_t(a) >> b) : 0;
+          break;
+        case 0x27:
+          value = a ^ b;
+          break;
+        case 0x29:
+          value = a == b;
+          break;
+        case 0x2a:
+          value = int64_t(a) >= int64_t(b);
+          break;
+        case 0x2b:
+          value = int64_t(a) > int64_t(b);
+          break;
+        case 0x2c:
+          value = int64_t(a) <= int64_t(b);
+          break;
+        case 0x2d:
+          value = int64_t(a) < int64_t(b);
+          break;
+        case 0x2e:
+          value = a != b;
+          break;
       }
       stack[depth++] = value;
     } else {
@@ -355,8 +493,8 @@ bool Evaluate(const MemoryImage& image, uint64_t from, uint64_t length,
 // One step outwards: the caller's registers, and where its return address came from.
 enum class Step { kDone, kOutermost, kFailed };
 
-Step StepOut(const MemoryImage& image, uint64_t lookup, UnwindRegisters* registers,
-             uint64_t* slot, bool* signalFrame) {
+Step StepOut(const MemoryImage& image, uint64_t lookup, UnwindRegisters* registers, uint64_t* slot,
+             bool* signalFrame) {
   const uint64_t index = image.UnwindTableOf(lookup);
   FrameEntry fde;
   if (!index || !FindFrameEntry(image, index, lookup, &fde)) return Step::kFailed;
@@ -390,8 +528,12 @@ Step StepOut(const MemoryImage& image, uint64_t lookup, UnwindRegisters* registe
       case Rule::kUndefined:
         after.known[target] = false;
         continue;
-      case Rule::kOffset: address = cfa + rule.offset; break;
-      case Rule::kValOffset: after.Set(target, cfa + rule.offset); continue;
+      case Rule::kOffset:
+        address = cfa + rule.offset;
+        break;
+      case Rule::kValOffset:
+        after.Set(target, cfa + rule.offset);
+        continue;
       case Rule::kRegister:
         if (rule.offset < 0 || rule.offset >= UnwindRegisters::kCount || !before.known[rule.offset])
           after.known[target] = false;

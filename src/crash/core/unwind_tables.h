@@ -42,7 +42,6 @@ struct UnwindResult {
 // With `startsAtReturn` the instruction pointer is a return address (the code it belongs to is
 // the call before it, which may end its function), else the instruction a thread stopped at.
 UnwindResult UnwindByTables(const MemoryImage& image, const UnwindRegisters& registers,
-                            uint64_t low, uint64_t high, size_t limit,
-                            bool startsAtReturn = false);
+                            uint64_t low, uint64_t high, size_t limit, bool startsAtReturn = false);
 
 }  // namespace vt::crash
