@@ -10,6 +10,7 @@
 
 #include "crash/core/memory_image.h"
 #include "crash/core/stack_raw_list.h"
+#include "crash/core/unwind_tables.h"
 
 namespace vt::crash {
 namespace {
@@ -104,6 +105,27 @@ int ScanOnFromBreaks(const ThreadThrows& t, const uint64_t* last, uint64_t* out,
   return count;
 }
 
+// The throw site's callers as the modules' unwind tables find them, from the throw entry's own
+// frame: exact through code without frame pointers, which breaks the frame chain. False when
+// the tables do not lead to the thread's start (code without a table lies between).
+bool UnwindCallers(const ThreadThrows& t, uint64_t address, const uint64_t* frame,
+                   ThrowRecord& r) {
+  const uint64_t at = reinterpret_cast<uint64_t>(frame);
+  if (!InStack(t, at)) return false;
+  const ProcessImage image;
+  UnwindRegisters registers;
+  registers.Set(kUnwindReturn, address);
+  registers.Set(kUnwindRsp, at + 16);
+  registers.Set(kUnwindRbp, frame[0]);
+  const UnwindResult unwound =
+      UnwindByTables(image, registers, t.stack_low, t.stack_high, kMaxThrowFrames, true);
+  if (!unwound.complete && unwound.frames.size() < size_t(kMaxThrowFrames)) return false;
+  r.count = int(unwound.frames.size());
+  r.scanned = 0;
+  for (int i = 0; i < r.count; ++i) r.frames[i] = unwound.frames[i].returnAddress;
+  return true;
+}
+
 __attribute__((noinline)) void Record(void* object, uint64_t address, const uint64_t* frame) {
   ThreadThrows& t = t_throws;
   if (!t.stack_known) LearnStack(t);
@@ -111,6 +133,17 @@ __attribute__((noinline)) void Record(void* object, uint64_t address, const uint
   t.next = (t.next + 1) % kThrowRecordsPerThread;
   r.object = object;
   r.address = address;
+  // The unwind allocates: a throw inside it (memory exhausted) is not recorded again.
+  if (!t.scanning) {
+    t.scanning = true;
+    bool unwound = false;
+    try {
+      unwound = UnwindCallers(t, address, frame, r);
+    } catch (...) {
+    }
+    t.scanning = false;
+    if (unwound) return;
+  }
   // The first saved return address is the throw site itself: the callers start after it.
   uint64_t frames[kMaxThrowFrames + 1];
   uint64_t scanned = 0;

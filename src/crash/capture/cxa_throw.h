@@ -1,6 +1,6 @@
 // Where a C++ exception was thrown. The program defines the C++ run-time's throw entry
 // itself: before passing the throw on to the run-time, it notes the throw site and the return
-// addresses of the frame-pointer chain for the thrown object, so that the report of an
+// addresses of its callers for the thrown object, so that the report of an
 // exception caught far away (or not at all) starts where it was thrown.
 #pragma once
 

@@ -44,6 +44,8 @@ struct DispatchArgs {
   uint64_t frame_pointer = 0;            // 0: the caller's own
   const CpuContext* context = nullptr;   // the failing thread's registers, when known
   uint8_t origin = 0;                    // which intercept caught it (0 a report on request, 1 the watchdog)
+  const void* sender = nullptr;          // the object the intercept names with it (a thread)
+  uint64_t raising_module = 0;           // the module an intercept names as raising it
   const char* stack_text = nullptr;      // a prepared call stack (the throw site's), or null
   size_t stack_text_length = 0;
   std::string* report_text = nullptr;    // receives the finished report (web-request programs)

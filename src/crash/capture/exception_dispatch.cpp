@@ -24,7 +24,7 @@ uint64_t ThrowingCall(uint64_t return_address) {
 }  // namespace
 
 void DispatchCaughtException(const std::exception_ptr& error, uint8_t origin,
-                             bool can_continue) {
+                             bool can_continue, const void* sender) {
   InterceptDispatch dispatch = CurrentInterceptDispatch();
   if (!dispatch || !error) return;
   DispatchArgs args;
@@ -32,6 +32,7 @@ void DispatchCaughtException(const std::exception_ptr& error, uint8_t origin,
   args.object = DescribeException(error);
   args.can_continue = can_continue;
   args.origin = origin;
+  args.sender = sender;
   // What cannot continue is ended by its intercept, with the status the system gives it.
   args.ends_by_caller = !can_continue;
   ThrowRecord record;

@@ -138,6 +138,9 @@ void Handle(const HandlerRequest& request, std::shared_ptr<HandledException> h) 
   if (QESettingsPtr settings = GetModuleSettingsOf(reinterpret_cast<const void*>(args.address)))
     creation.module = settings->Module();
   creation.may_continue = args.can_continue;
+  creation.source = args.origin;
+  creation.related_object = args.sender;
+  creation.raising_module = args.raising_module;
   h->e = TIQEException::Create(creation, ProcessReportSources());
   h->ends_by_caller = args.ends_by_caller || args.fault.signo != 0;
   TIQEException& e = *h->e;

@@ -33,8 +33,8 @@ void Register(const base::ThreadStartInfo& info, const void* wrapper_frame) {
   SetThreadNameEntry(CurrentThreadId(), update);
 }
 
-void ExecuteFailed(base::TThread*) {
-  DispatchCaughtException(std::current_exception(), kOriginThreadExecute, true);
+void ExecuteFailed(base::TThread* thread) {
+  DispatchCaughtException(std::current_exception(), kOriginThreadExecute, true, thread);
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ bool ProcessImage::RegionOf(uint64_t address, uint64_t* start, uint64_t* end) co
   return true;
 }
 
+uint64_t ProcessImage::UnwindTableOf(uint64_t address) const {
+  return UnwindIndexOfAddress(reinterpret_cast<const void*>(address));
+}
+
 bool ProcessImage::ModuleOf(uint64_t address, ImageModule* module) const {
   uintptr_t base = 0;
   std::u16string path;

@@ -24,6 +24,9 @@ class MemoryImage : public MemoryReader {
   virtual bool RegionOf(uint64_t address, uint64_t* start, uint64_t* end) const = 0;
   // The module whose image holds the address; false when none does.
   virtual bool ModuleOf(uint64_t address, ImageModule* module) const = 0;
+  // Where the search table of the unwind tables (.eh_frame_hdr) of the module that holds the
+  // address lies; 0 when it has none, or the image knows of no tables.
+  virtual uint64_t UnwindTableOf(uint64_t) const { return 0; }
 
   bool CodeRange(uint64_t address, uint64_t* start, uint64_t* end) const override;
   unsigned WordSize() const { return mode() == X86Mode::Bits64 ? 8 : 4; }
@@ -40,6 +43,7 @@ class ProcessImage : public MemoryImage {
   bool Read(uint64_t address, void* out, size_t count) const override;
   bool RegionOf(uint64_t address, uint64_t* start, uint64_t* end) const override;
   bool ModuleOf(uint64_t address, ImageModule* module) const override;
+  uint64_t UnwindTableOf(uint64_t address) const override;
 
  private:
   MemorySnapshot snapshot_;

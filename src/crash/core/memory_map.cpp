@@ -32,6 +32,27 @@ int HoldsAddress(dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+struct IndexQuery {
+  uintptr_t address;
+  uintptr_t index;
+};
+
+int FindUnwindIndex(dl_phdr_info* info, size_t, void* data) {
+  auto* q = static_cast<IndexQuery*>(data);
+  bool holds = false;
+  uintptr_t index = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    if (ph.p_type == PT_LOAD && q->address >= start && q->address - start < ph.p_memsz)
+      holds = true;
+    if (ph.p_type == PT_GNU_EH_FRAME) index = start;
+  }
+  if (!holds) return 0;
+  q->index = index;
+  return 1;
+}
+
 struct RangesQuery {
   uintptr_t base;
   std::vector<ImageRange> ranges;
@@ -79,6 +100,12 @@ bool ModuleOfAddress(const void* address, uintptr_t& module_base, std::u16string
   module_base = q.base;
   module_path = GetModulePath(q.base);
   return !module_path.empty();
+}
+
+uintptr_t UnwindIndexOfAddress(const void* address) {
+  IndexQuery q{reinterpret_cast<uintptr_t>(address), 0};
+  dl_iterate_phdr(FindUnwindIndex, &q);
+  return q.index;
 }
 
 std::vector<ImageRange> ModuleImageRanges(uintptr_t module_base) {

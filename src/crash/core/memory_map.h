@@ -16,6 +16,10 @@ bool IsReadableRange(const void* address, size_t count);
 // the dynamic linker reports, 0 for a fixed-address executable) and its file name.
 bool ModuleOfAddress(const void* address, uintptr_t& module_base, std::u16string& module_path);
 
+// The search table of the unwind tables (.eh_frame_hdr) of the loaded object whose segments
+// hold `address`, the system's own virtual object included; 0 when there is none.
+uintptr_t UnwindIndexOfAddress(const void* address);
+
 // A range of a module's image and what it holds.
 struct ImageRange {
   uintptr_t start = 0, end = 0;  // [start, end)

@@ -88,6 +88,7 @@ StackResult ProcessThreads::WalkWithWalker(const StackRequest& request,
   } else if (request.context) {
     StackWalkInput input;
     input.framePointer = request.context->rbp;
+    input.instructionPointer = request.context->rip;
     input.stackBottom = request.context->rsp;
     input.stackTop = StackRegionEnd(request.context->rsp);
     input.exceptionAddress = request.has_location ? request.location : request.context->rip;

@@ -35,6 +35,9 @@ struct ExceptionCreation {
   // time (the throw site's stack of a C++ exception): the crashed thread's walk starts there.
   std::string prepared_stack;
   ModuleHandle module = 0;
+  uint8_t source = 0;                     // the origin code of the intercept that caught it
+  const void* related_object = nullptr;   // what the intercept names with it (a thread object)
+  ModuleHandle raising_module = 0;        // the module an intercept names as raising it
   bool may_continue = true;
   bool dont_complete_yet = false;
 };
@@ -76,6 +79,9 @@ class TIQEException final : public TIQESettings,
   void AssignExceptMessage(std::u16string text);
   uint64_t QueryExceptAddr() const { return address_; }
   uint32_t QueryCrashedThreadId() const { return thread_id_; }
+  uint8_t QuerySource() const { return source_; }
+  const void* QueryRelatedObject() const { return related_object_; }
+  ModuleHandle QueryRaisingModule() const { return raising_module_; }
   uint32_t QueryThreadId(int index) const;
   std::vector<uint64_t> QueryCallstack(int index) const;
   uint32_t QueryCallstackCrc(int index) const;
@@ -144,6 +150,9 @@ class TIQEException final : public TIQESettings,
   const std::shared_ptr<RaisedObject> object_;
   const uint64_t address_;
   const uint32_t thread_id_;
+  const uint8_t source_;
+  const void* const related_object_;
+  const ModuleHandle raising_module_;
   const std::optional<CpuContext> context_;
   std::vector<InnerException> inner_;
   const ReportTime created_;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "crash/core/stack_chain_search.h"
+#include "crash/core/unwind_tables.h"
 
 namespace vt::crash {
 
@@ -45,9 +46,11 @@ bool IsReturnAddressCandidate(const MemoryImage& image, uint64_t v) {
   return FindCallEndingAt(image, v, v - 8, &call);
 }
 
-std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t framePointer,
-                                          uint64_t top, uint64_t bottom, uint64_t stop,
-                                          uint64_t chainOnlyFrom) {
+namespace {
+
+std::vector<RawStackEntry> ScanEveryWord(const MemoryImage& image, uint64_t framePointer,
+                                         uint64_t top, uint64_t bottom, uint64_t stop,
+                                         uint64_t chainOnlyFrom) {
   std::vector<RawStackEntry> entries;
   unsigned word = image.WordSize();
   if (top <= bottom || top - bottom < word) return entries;
@@ -77,6 +80,35 @@ std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t fra
       if (inChain) slot -= word;  // the saved frame pointer below it
     }
     if (slot < bottom + word) break;
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t framePointer,
+                                          uint64_t top, uint64_t bottom, uint64_t stop,
+                                          uint64_t chainOnlyFrom, uint64_t instructionPointer) {
+  constexpr size_t kMostFrames = 4096;
+  UnwindResult unwound;
+  if (instructionPointer && image.mode() == X86Mode::Bits64) {
+    UnwindRegisters registers;
+    registers.Set(kUnwindReturn, instructionPointer);
+    registers.Set(kUnwindRsp, bottom);
+    registers.Set(kUnwindRbp, framePointer);
+    unwound = UnwindByTables(image, registers, bottom, top, kMostFrames);
+  }
+  if (unwound.frames.empty() && !unwound.complete)
+    return ScanEveryWord(image, framePointer, top, bottom, stop, chainOnlyFrom);
+  std::vector<RawStackEntry> entries;
+  if (!unwound.complete) {
+    const UnwindRegisters& last = unwound.last;
+    entries = ScanEveryWord(image, last.known[kUnwindRbp] ? last.value[kUnwindRbp] : 0, top,
+                            last.value[kUnwindRsp], stop, chainOnlyFrom);
+  }
+  for (auto frame = unwound.frames.rbegin(); frame != unwound.frames.rend(); ++frame) {
+    if (stop && frame->returnAddress == stop) break;
+    entries.push_back({true, frame->returnAddress});
   }
   return entries;
 }
@@ -111,8 +143,8 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
                               uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop,
                               uint64_t chainOnlyFrom) {
-  std::vector<RawStackEntry> entries =
-      ScanStackRange(image, framePointer, top, bottom, stop, chainOnlyFrom);
+  std::vector<RawStackEntry> entries = ScanStackRange(image, framePointer, top, bottom, stop,
+                                                      chainOnlyFrom, includeTop ? topValue : 0);
   if (includeTop) entries.push_back({true, topValue});
   return EncodeRawStack(entries, image.WordSize());
 }

@@ -30,17 +30,22 @@ bool FindCallEndingAt(const MemoryImage& image, uint64_t v, uint64_t lowest,
 
 // Scans [bottom, top) from the top down. A value equal to `stop` ends the scan. From
 // `chainOnlyFrom` up (0 = nowhere) only the frame chain's slots count: there lies the start of a
-// thread that its wrapper began, whose leftovers are no calls of the thread.
+// thread that its wrapper began, whose leftovers are no calls of the thread. With the
+// instruction pointer the thread stopped at, the frames the modules' unwind tables find are
+// the stack's chain, and nothing else between them is a call of the thread; only above the
+// last frame they find (code without a table) is the stack scanned.
 std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t framePointer,
                                           uint64_t top, uint64_t bottom, uint64_t stop,
-                                          uint64_t chainOnlyFrom = 0);
+                                          uint64_t chainOnlyFrom = 0,
+                                          uint64_t instructionPointer = 0);
 
 std::string EncodeRawStack(const std::vector<RawStackEntry>& entries, unsigned wordSize);
 // False (and no entries) unless the count matches the length exactly.
 bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawStackEntry>* out);
 
-// The prepared list of a stack range; with includeTop, `topValue` closes it as the innermost
-// entry. Empty when the range cannot be read.
+// The prepared list of a stack range; with includeTop, `topValue` (the instruction the thread
+// stopped at, which the unwind starts from) closes it as the innermost entry. Empty when the
+// range cannot be read.
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
                               uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop,
                               uint64_t chainOnlyFrom = 0);

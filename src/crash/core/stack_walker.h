@@ -30,6 +30,7 @@ struct StackWalkOptions {
 
 struct StackWalkInput {
   uint64_t framePointer = 0;
+  uint64_t instructionPointer = 0;  // where the thread stopped, for the unwind tables; 0 = unknown
   uint64_t stackTop = 0;     // the end of the stack region; 0 = the calling thread's
   uint64_t stackBottom = 0;  // the stack pointer; 0 = the calling thread's
   uint64_t exceptionAddress = 0;

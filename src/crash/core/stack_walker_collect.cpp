@@ -122,7 +122,7 @@ void StackWalk::CollectPossibleStackItems() {
     DecodeRawStack(input_.rawStack, image_.WordSize(), &entries);
   else
     entries = ScanStackRange(image_, input_.framePointer, input_.stackTop, input_.stackBottom, 0,
-                             input_.stackStart);
+                             input_.stackStart, input_.instructionPointer);
   for (size_t i = 0; i < entries.size() && !ended; ++i) {
     if (Cancelled()) return;
     ConsiderValue(entries[i].address, entries[i].chain, false, &ended);

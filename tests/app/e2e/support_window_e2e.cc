@@ -3,8 +3,10 @@
 // link opens the centre: a window titled "Support Center", its 680 x 420 page under a skinned
 // caption bar, centred on the main window; the page's processes run as the desktop user
 // (nobody, through PKEXEC_UID, as the program's window side itself); the caption's close button
-// hides the window and the next click on Support shows it again. Skips (exit 0, with the
-// reason) when not run as root.
+// hides the window and the next click on Support shows it again. While the page shows, the
+// crash reporter's stack of the program's reader of its browser helper holds the frames that
+// gdb (where the machine has it) sees there. Skips (exit 0, with the reason) when not run as
+// root.
 //
 // A root program started for a desktop user takes no server address from the environment, so
 // the test runs in network and mount namespaces of its own: the feedback server's own name
@@ -12,11 +14,13 @@
 // listens there on port 80. Nothing outside the test's namespaces changes.
 //
 // VT_SUPPORT_SCREENSHOT=<file.png> saves the screen with the centre open.
+#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -33,6 +37,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -109,6 +115,145 @@ Place PlaceOf(Display* x, Window w) {
   p.height = a.height;
   p.viewable = a.map_state == IsViewable;
   return p;
+}
+
+// A function's own name: its last component, without parameters.
+std::string ShortName(std::string name) {
+  const size_t close = name.rfind(')');
+  if (close != std::string::npos && close + 1 == name.size()) {
+    int depth = 0;
+    for (size_t at = close + 1; at-- > 0;) {
+      if (name[at] == ')') ++depth;
+      if (name[at] == '(' && --depth == 0) {
+        name.erase(at);
+        break;
+      }
+    }
+  }
+  const size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+// The crash reporter's trace of a process (as the program's own user asks for it): its text.
+std::string TraceOf(pid_t process) {
+  const char* path = "/dev/shm/qelTraceProcessMap";
+  ::unlink(path);
+  const int fd = ::open(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  constexpr size_t kSize = 4 << 20;
+  std::string text;
+  if (::ftruncate(fd, kSize) == 0 && ::fchown(fd, kNobody, kNobody) == 0) {
+    void* view = ::mmap(nullptr, kSize, PROT_READ, MAP_SHARED, fd, 0);
+    if (view != MAP_FAILED && ::kill(process, SIGUSR2) == 0 &&
+        WaitUntil([&] { return static_cast<const char*>(view)[0] != 0; }, 30000)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      text = std::string(static_cast<const char*>(view),
+                         ::strnlen(static_cast<const char*>(view), kSize));
+    }
+    if (view != MAP_FAILED) ::munmap(view, kSize);
+  }
+  ::close(fd);
+  ::unlink(path);
+  return text;
+}
+
+// The thread of a trace section whose title starts with `title`, and its functions of the
+// program, innermost first.
+std::vector<std::string> TracedFunctions(const std::string& trace, const std::string& title,
+                                         uint32_t* thread) {
+  std::vector<std::string> names;
+  std::istringstream in(trace);
+  bool inside = false;
+  const std::regex heading("^" + title + R"( \(\$([0-9a-f]+)\):)");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::smatch match;
+    if (!inside && std::regex_search(line, match, heading)) {
+      *thread = uint32_t(std::stoul(match[1], nullptr, 16));
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    if (line.empty() || line.rfind(">>", 0) == 0) break;
+    std::istringstream fields(line);
+    std::string address, offset, module, unit, number, relative, function;
+    fields >> address >> offset >> module >> unit >> number >> relative;
+    std::getline(fields, function);
+    if (module != "velltarvik") continue;
+    names.push_back(ShortName(function.substr(function.find_first_not_of(' '))));
+  }
+  return names;
+}
+
+// gdb's frames of one thread that lie in the program, innermost first: a frame's function is
+// the outermost of those inlined at its address, as a symbol table names it. A frame lies in
+// the program when one of its lines has a source of the program's (an absolute path outside
+// the system's libraries, whose own lines name a library file or a relative source).
+std::vector<std::string> GdbFunctions(pid_t process, uint32_t thread) {
+  const std::string command =
+      "DEBUGINFOD_URLS= gdb -nx -batch -iex 'set debuginfod enabled off' -p " +
+      std::to_string(process) + " -ex 'thread apply all bt' 2>/dev/null";
+  std::vector<std::pair<std::string, bool>> frames;  // name, in the program
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return {};
+  const std::regex thread_line(R"(^Thread \d+ \(.*\(LWP (\d+)\))");
+  const std::regex frame_line(R"(^#(\d+) +(0x[0-9a-f]+ in )?(.*)$)");
+  bool ours = false;
+  char buffer[8192];
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    std::string line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::smatch match;
+    if (std::regex_search(line, match, thread_line)) {
+      ours = std::stoul(match[1]) == thread;
+      continue;
+    }
+    if (!ours || !std::regex_search(line, match, frame_line)) continue;
+    std::string text = match[3];
+    const size_t at = text.rfind(" at ");
+    const std::string source = at == std::string::npos ? "" : text.substr(at + 4);
+    if (at != std::string::npos) text.erase(at);
+    const size_t arguments = text.rfind(" (");
+    const std::string name = arguments == std::string::npos ? text : text.substr(0, arguments);
+    const bool program = !source.empty() && source[0] == '/' && source.rfind("/lib/", 0) != 0 &&
+                         source.rfind("/usr/lib/", 0) != 0;
+    if (match[2].matched || frames.empty() || match[1] == "0") {
+      frames.push_back({name, program});
+    } else {
+      frames.back().first = name;
+      frames.back().second = frames.back().second || program;
+    }
+  }
+  ::pclose(out);
+  std::vector<std::string> names;
+  for (const auto& [name, program] : frames)
+    if (program && !name.empty()) names.push_back(ShortName(name));
+  return names;
+}
+
+// The program's reader of its browser helper, as the program runs for a desktop user: the
+// crash reporter's stack of it holds the frames gdb sees there, no more, no fewer.
+void ReaderStackAsGdbSeesIt() {
+  if (std::system("command -v gdb >/dev/null 2>&1") != 0) return;  // nothing to compare with
+  pid_t window_side = 0;
+  for (pid_t p : ProcessesOf("velltarvik"))
+    if (ProcessUid(p) == kNobody) window_side = p;
+  CHECK(window_side != 0);
+  if (!window_side) return;
+  const std::string trace = TraceOf(window_side);
+  uint32_t reader = 0;
+  const std::vector<std::string> reported =
+      TracedFunctions(trace, "browser helper reader", &reader);
+  CHECK(reader != 0);
+  if (!reader) return std::fprintf(stderr, "trace:\n%s\n", trace.c_str()), void();
+  const std::vector<std::string> seen = GdbFunctions(window_side, reader);
+  CHECK(!seen.empty());
+  CHECK(reported == seen);
+  std::string text;
+  for (const std::string& name : reported) text += " " + name;
+  text += " / gdb:";
+  for (const std::string& name : seen) text += " " + name;
+  std::fprintf(stderr, "browser helper reader:%s\n", text.c_str());
 }
 
 void Test(Display* x, const vt::test::TempDir& dir) {
@@ -189,6 +334,7 @@ void Test(Display* x, const vt::test::TempDir& dir) {
     CHECK(ProcessUid(p) == kNobody || ProcessUid(p) == -1);
   }
   if (const char* path = std::getenv("VT_SUPPORT_SCREENSHOT")) vt::test::SaveScreen(x, path);
+  ReaderStackAsGdbSeesIt();
 
   // The close button, rightmost in the caption bar (34 pixels wide, 4 in from the edge).
   ClickAt(x, c.left + c.width - 4 - 17, c.top + 15);

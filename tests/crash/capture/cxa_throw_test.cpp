@@ -84,6 +84,55 @@ TEST_F(ThrowRecords, AThrowFromTheLibrarysHelpersKeepsTheCallersOfTheHelper) {
   }
 }
 
+// A library that keeps no frame pointer lies between the program's frames: the callback it calls
+// and the program's function that called the library are both in the record, in order, on the
+// main thread and on a worker.
+TEST_F(ThrowRecords, AThrowThroughALibraryThatCallsBackKeepsEveryFrameOfTheProgram) {
+  auto entry = [](void (*function)()) { return reinterpret_cast<uint64_t>(function); };
+  const struct {
+    const char* name;
+    void (*outer)();
+    std::vector<uint64_t> frames;  // the functions of the program, innermost first
+    bool worker_only;
+  } cases[] = {
+      {"GLib's main loop",
+       &testing::CallCallThroughAMainLoop,
+       {entry(&CallThrowDeep), testing::IdleCallbackEntry(), entry(&testing::CallThroughAMainLoop),
+        entry(&testing::CallCallThroughAMainLoop)},
+       true},
+      {"the C library's qsort",
+       &testing::CallCallThroughTheCLibrary,
+       {entry(&CallThrowDeep), testing::ComparisonEntry(),
+        entry(&testing::CallThroughTheCLibrary), entry(&testing::CallCallThroughTheCLibrary)},
+       false},
+  };
+  for (const auto& c : cases) {
+    for (bool worker : {false, true}) {
+      if (c.worker_only && !worker) continue;
+      SCOPED_TRACE(std::string(c.name) + (worker ? " on a worker" : " on the main thread"));
+      ThrowRecord record;
+      bool found = false;
+      auto run = [&] {
+        try {
+          c.outer();
+        } catch (const std::runtime_error&) {
+          found = FindThrowRecord(ThrownObject(std::current_exception()), &record);
+        }
+      };
+      if (worker)
+        std::thread(run).join();
+      else
+        run();
+      ASSERT_TRUE(found);
+      EXPECT_TRUE(InFunction(record.address, &ThrowDeep));
+      size_t next = 0;
+      for (int i = 0; i < record.count && next < c.frames.size(); ++i)
+        if (testing::InFunctionAt(record.frames[i], c.frames[next])) ++next;
+      EXPECT_EQ(next, c.frames.size()) << "the program's frames found, in order";
+    }
+  }
+}
+
 TEST_F(ThrowRecords, ThePreparedStackEndsWithTheThrowSite) {
   std::string prepared;
   try {

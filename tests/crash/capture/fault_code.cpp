@@ -1,5 +1,7 @@
 #include "fault_code.h"
 
+#include <cstring>
+
 namespace vt::crash::testing {
 namespace {
 int* volatile g_null = nullptr;
@@ -16,6 +18,12 @@ void ReadThroughNull() {
 }
 
 int DivideByZero() { return g_seven / g_zero; }
+
+__attribute__((noinline)) void ClearsThroughTheCLibrary() {
+  static volatile size_t size = 4096;
+  std::memset(g_null, 0, size);
+  asm volatile("");
+}
 
 __attribute__((noinline)) int OverflowStack(int depth) {
   volatile char frame[512];

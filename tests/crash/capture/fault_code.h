@@ -6,6 +6,9 @@ namespace vt::crash::testing {
 void WriteThroughNull();
 void ReadThroughNull();
 int DivideByZero();
+// Clears memory at a null pointer through the C library's memset, which keeps no frame pointer:
+// the fault lies in the library, called from ClearsThroughTheCLibrary.
+void ClearsThroughTheCLibrary();
 // Recurses until the stack runs out.
 int OverflowStack(int depth);
 

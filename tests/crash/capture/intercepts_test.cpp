@@ -88,6 +88,7 @@ TEST_F(InterceptsThreaded, AnExceptionEscapingExecuteIsReportedWithTheThreadsCla
   auto seen = RecordedDispatches();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].origin, 17);
+  EXPECT_EQ(seen[0].sender, static_cast<const void*>(static_cast<base::TThread*>(&thread)));
   EXPECT_TRUE(InFunction(seen[0].address, &ThrowDeep));
   EXPECT_EQ(thread.FatalException(), "thrown deep");
 }

@@ -14,6 +14,7 @@ std::vector<Recorded> g_recorded;
 void Record(const DispatchArgs& args) {
   Recorded r;
   r.origin = args.origin;
+  r.sender = args.sender;
   r.can_continue = args.can_continue;
   r.class_name = base::ToUtf8(ExceptionClassText(args.object.get()));
   r.message = base::ToUtf8(ExceptionMessageText(args.object.get()));

@@ -12,6 +12,7 @@ namespace vt::crash::testing {
 
 struct Recorded {
   uint8_t origin = 0;
+  const void* sender = nullptr;
   bool can_continue = false;
   std::string class_name, message;
   uint64_t address = 0;

@@ -170,6 +170,22 @@ TEST(ReportedFaults, AWorkersUncaughtExceptionIsReportedFromItsThrowSite) {
   EXPECT_NE(top[1].find("vt::crash::testing::CallThrowDeep()"), std::string::npos) << top[1];
 }
 
+// The fault lies in the C library, which keeps no frame pointer: the report's stack still holds
+// the program's function that called it, right below the library's line.
+TEST(ReportedFaults, AFaultInTheCLibraryKeepsTheProgramsCaller) {
+  VT_SKIP_UNDER_SANITIZERS();
+  auto result = RunInChild([] {
+    InstallReporter();
+    base::StartThread("qa clearer", [] { testing::ClearsThroughTheCLibrary(); }).join();
+  });
+  ASSERT_TRUE(KilledBy(result, SIGSEGV)) << result.status;
+  const std::vector<std::string> top = SectionLines(result.output, "qa clearer (", 3);
+  bool caller = false;
+  for (const std::string& line : top)
+    caller = caller || line.find("ClearsThroughTheCLibrary()") != std::string::npos;
+  EXPECT_TRUE(caller) << result.output;
+}
+
 // A box that faults while the handler thread shows it.
 class FaultingBox : public Presentation {
  public:

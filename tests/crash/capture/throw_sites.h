@@ -20,7 +20,21 @@ void CallVectorAt();
 // register for something else (as a toolkit may between the main loop and an event handler).
 void CallAcrossABreak();
 
+// A library that keeps no frame pointer calls back into the program, which throws: GLib's main
+// loop runs an idle callback that calls CallThrowDeep (as GTK's loop runs an event handler), for
+// CallThroughAMainLoop called by CallCallThroughAMainLoop; the C library's qsort calls a
+// comparison that does, for CallThroughTheCLibrary called by CallCallThroughTheCLibrary.
+// The main loop's case runs on a thread of its own: the loop's state of that thread stays behind.
+void CallCallThroughAMainLoop();
+void CallThroughAMainLoop();
+void CallCallThroughTheCLibrary();
+void CallThroughTheCLibrary();
+// The entries of the callbacks the libraries call.
+uint64_t IdleCallbackEntry();
+uint64_t ComparisonEntry();
+
 // True when `address` lies in the code of `function` (the first `size` bytes from its entry).
 bool InFunction(uint64_t address, void (*function)(), uint64_t size = 512);
+bool InFunctionAt(uint64_t address, uint64_t entry, uint64_t size = 512);
 
 }  // namespace vt::crash::testing

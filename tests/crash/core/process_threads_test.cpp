@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -131,6 +132,8 @@ struct Parking {
   pthread_mutex_t plain_lock = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t plain_changed = PTHREAD_COND_INITIALIZER;
   bool plain_released = false;
+  // What a reader waits on for messages; its other end is shut down to release it.
+  int sockets[2] = {-1, -1};
 };
 
 __attribute__((noinline)) void ParkHere(Parking& p) {
@@ -219,6 +222,31 @@ __attribute__((noinline, optimize("omit-frame-pointer"))) void* StartsLikeTheCLi
   return nullptr;
 }
 
+// A reader like the program's reader of its browser helper: a large buffer that is never
+// written keeps what the thread's set-up left in the stack, and the wait is in the C library's
+// recvmsg, whose own frame keeps no frame pointer.
+__attribute__((noinline)) void ReadsLikeTheHelperView(Parking& p) {
+  char buffer[65536];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+  p.parked.fetch_add(1);
+  for (;;) {
+    iovec io{buffer, sizeof buffer};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(p.sockets[0], &msg, MSG_CMSG_CLOEXEC);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+  }
+  asm volatile("" ::"r"(buffer) : "memory");
+}
+__attribute__((noinline)) void OuterOfReading(Parking& p) {
+  ReadsLikeTheHelperView(p);
+  asm volatile("");
+}
+
 struct ParkedCase {
   void (*outer)(Parking&);
   std::vector<std::string> functions;  // of those above, innermost first
@@ -229,6 +257,9 @@ const ParkedCase kParkedCases[] = {
     {OuterOfResidue, {"ParkHere", "ParksWithRoom", "OuterOfResidue"}},
     {OuterOfWaiting,
      {"WaitsThroughAPointer", "OuterOfWaiting", "WrapsLikeTheProgram", "StartsLikeTheCLibrary"},
+     true},
+    {OuterOfReading,
+     {"ReadsLikeTheHelperView", "OuterOfReading", "WrapsLikeTheProgram", "StartsLikeTheCLibrary"},
      true},
 };
 
@@ -254,6 +285,8 @@ std::string KnownName(const std::string& function) {
                                       "WrapsLikeTheProgram",
                                       "CallsThroughAPointer",
                                       "StartsLikeTheCLibrary",
+                                      "ReadsLikeTheHelperView",
+                                      "OuterOfReading",
                                       "ParkedThreads::SetUp"};
   for (const char* name : known)
     if (function.starts_with(std::string("vt::crash::(anonymous namespace)::") + name + "("))
@@ -316,6 +349,7 @@ bool HaveGdb() {
 class ParkedThreads : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, parking_.sockets), 0);
     ids_.resize(std::size(kParkedCases));
     routines_.resize(std::size(kParkedCases));
     for (size_t i = 0; i < ids_.size(); ++i) start_ = Start(i);
@@ -333,8 +367,10 @@ class ParkedThreads : public ::testing::Test {
     parking_.plain_released = true;
     pthread_cond_broadcast(&parking_.plain_changed);
     pthread_mutex_unlock(&parking_.plain_lock);
+    shutdown(parking_.sockets[1], SHUT_RDWR);
     for (std::thread& t : threads_) t.join();
     for (pthread_t t : plain_threads_) pthread_join(t, nullptr);
+    for (int fd : parking_.sockets) close(fd);
   }
   // Starts the i-th thread; answers where it was started from, as the thread wrapper does.
   __attribute__((noinline)) uint64_t Start(size_t i) {

@@ -112,6 +112,18 @@ TEST_F(ExceptionThreaded, PutsPluginsWithoutASectionIntoTheHeader) {
   EXPECT_EQ(e->BuildReportSections().FindItem(u"Processes"), -1);
 }
 
+// Where it was caught, and what the intercept named with it, stay with the exception.
+TEST_F(ExceptionThreaded, KeepsItsSourceRelatedObjectAndRaisingModule) {
+  const int thread_object = 0;
+  creation.source = 17;
+  creation.related_object = &thread_object;
+  creation.raising_module = 0x7f0000000000;
+  const auto e = Make();
+  EXPECT_EQ(e->QuerySource(), 17);
+  EXPECT_EQ(e->QueryRelatedObject(), &thread_object);
+  EXPECT_EQ(e->QueryRaisingModule(), ModuleHandle(0x7f0000000000));
+}
+
 TEST_F(ExceptionThreaded, AcceptsContinueOnlyWhereItMay) {
   creation.may_continue = false;
   const auto e = Make();

@@ -17,6 +17,7 @@
 #include "base/dispatcher.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/system.h"
+#include "platform/sys/system_facts.h"
 #include "platform/win/backend.h"
 #include "platform/win/gtk/gtk_keys.h"
 #include "platform/win/gtk/gtk_start.h"
@@ -557,9 +558,26 @@ class GtkBackend : public Backend, public base::WakeUp {
     gdi::SetDisplayInfo(gdi::DisplayInfo{s, w});
     unsigned delay = 0, interval = 0;
     Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    PublishDisplayMode(x, s);
     if (XkbGetAutoRepeatRate(x, XkbUseCoreKbd, &delay, &interval) && interval > 0)
       gdi::SetKeyboardRepeat(
           gdi::KeyboardRepeatFromTiming(static_cast<int>(delay), 1000.0 / interval));
+  }
+
+  // A crash report names the display mode. It is built on the reporter's own thread, which may
+  // not ask the toolkit, so the text is made here and handed over.
+  static void PublishDisplayMode(Display* x, const RECT& screen) {
+    const int depth = DefaultDepth(x, DefaultScreen(x));
+    int bits = depth, count = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(x, &count)) {
+      for (int i = 0; i < count; ++i)
+        if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+      XFree(formats);
+    }
+    const std::string mode = std::to_string(screen.right - screen.left) + "x" +
+                             std::to_string(screen.bottom - screen.top) + ", " +
+                             std::to_string(bits) + " bit";
+    sys::SetDisplayModeSource([mode] { return mode; });
   }
 
   static GdkMonitor* PrimaryMonitor() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/sys/system_facts.h"
 #include "platform/win/gtk/gtk_backend.h"
 #include "platform/win/window.h"
 #include "x_session.h"
@@ -401,6 +402,10 @@ int main() {
     std::fprintf(stderr, "GTK could not open %s\n", xvfb.display().c_str());
     return 1;
   }
+  // What a crash report names as the display mode: the screen, and its pixels' size in memory.
+  const std::string mode = vt::sys::MakeLinuxSystemFacts()->DisplayMode();
+  CHECK(mode == "640x480, 32 bit");
+  if (mode != "640x480, 32 bit") std::fprintf(stderr, "display mode \"%s\"\n", mode.c_str());
   Run(xvfb.display());
   Shadows(xvfb.display());
   ShutdownWindowSystem();
