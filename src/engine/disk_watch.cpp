@@ -67,6 +67,7 @@ void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
 }
 
 void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit) {
+  std::lock_guard<std::mutex> hold(watch_m_);
   if (DrivePath.empty() || watcher_) return;
   factory_ = factory;
   queue_limit_ = queue_limit;
@@ -189,6 +190,7 @@ void TDiskObject::AddExisting(const base::String& path) {
 
 void TDiskObject::Add(const base::String& path, const FsEntry& entry) {
   base::LockGuard guard(lock_);
+  if (Gone()) return;
   TPathIndex& index = Index();
   // Changes read again after a rescan may name what the new index holds already.
   TFileInfo* r = index.Find(path);
@@ -267,13 +269,14 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
 }
 
 void TDiskObject::Rescan() {
-  if (!opened_ || !scanner_) return;
+  if (!opened_ || !scanner_ || Gone()) return;
   // A volume object of its own reads the volume without this one's lock, so that searches go
   // on over the old index meanwhile.
   TDiskObject fresh(device_, DrivePath, offset_, length_);
   if (!fresh.scanner_) return;
   fresh.RunScan();
   base::LockGuard guard(lock_);
+  if (Gone()) return;
   Replace(std::move(fresh.records_), std::move(fresh.texts_));
   fresh.records_ = std::make_unique<RecordPool>();
   fresh.texts_ = std::make_unique<TextPool>();
@@ -284,7 +287,8 @@ void TDiskObject::Rescan() {
   index_.Clear();
   index_valid_ = false;
   made_bytes_ = UsedBytes();
-  if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);
+  // A whole read makes the index whole again, whatever cut the one before it short.
+  read_incomplete_.store(!fresh.ReadComplete(), std::memory_order_relaxed);
   rescans_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -369,9 +373,7 @@ void TDiskObject::FollowMount(const std::vector<base::MountEntry>& mounts) {
   const bool mounted_again = mount_id_ && id != 0 && id != *mount_id_;
   mount_id_ = id;
   if (!mounted_again) return;
-  watcher_.reset();
-  StartWatching(factory_, queue_limit_);
-  watcher_->WaitUntilWatching(base::kInfinite);
+  RestartWatching();
   Rescan();
 }
 

@@ -76,6 +76,29 @@ TEST_F(MainWindowTest, AHelperThatEndedIsNamedAndAskedForAgainAtTheNextSearch) {
   Close(w);
 }
 
+// A volume whose device goes while the window shows (here: its image deleted) leaves the next
+// search's results, and the status line says it went away.
+TEST_F(MainWindowTest, AVolumeThatWentAwayLeavesTheResultsAndIsNamed) {
+  dir_.Write("gone.img", std::string(4096, '\0'));
+  more_volumes_ = [this](base::StringList& list) {
+    list.Add(u"/media/gone", Volume(u"/media/gone", true, 4, "gone.img"));
+  };
+  TFrmRSMain* w = Open();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  w->cbbkeyword->SetText(u"txt");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. 7 files/folders found. ");
+  std::filesystem::remove(dir_.Path("gone.img"));
+  w->StartSearch();
+  // The window's flag stays set from the first search: its status line tells this one's end.
+  Pump([&] { return w->lblinfo->GetText().find(u"went away") != base::String::npos; });
+  EXPECT_EQ(w->lblinfo->GetText(),
+            u"The search has been finished. 5 files/folders found.  - /media/gone/: went away");
+  Close(w);
+}
+
 // A settings save that fails (here: a link in the file's place, never written through) is said
 // in the status line, which waits for nobody: such a save may fail at every start.
 TEST_F(MainWindowTest, AFailedSettingsSaveIsSaidInTheStatusLine) {
