@@ -205,6 +205,7 @@ class TDiskObject {
   base::Lock lock_;
   std::atomic<bool> read_incomplete_{false};
   std::atomic<bool> gone_{false};
+  bool read_once_ = false;  // a scan has begun; under the lock
   std::unique_ptr<volume::Volume> handle_;  // open only while a read needs it
   std::string device_;
   uint64_t offset_ = 0, length_ = 0;  // the byte window found when the volume was opened

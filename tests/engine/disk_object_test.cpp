@@ -128,6 +128,23 @@ TEST_F(DiskObjectTest, TheDeviceIsOpenOnlyWhileItIsRead) {
   EXPECT_EQ(test::OpenDescriptorsOn(image), 0);
 }
 
+// Changes come from the moment the volume is watched, which is before its first read: what they
+// added, the read finds again, and it must not stand twice.
+TEST_F(DiskObjectTest, AChangeBeforeTheFirstReadLeavesNoSecondEntry) {
+  const std::string image = dir_->File("ntfs.img");
+  size_t whole = 0;
+  {
+    TDiskObject plain(image, u"/media/archive");
+    plain.RunScan();
+    whole = plain.Items.size();
+  }
+  TDiskObject disk(image, u"/media/archive");
+  disk.OnDirChange(nullptr, kDirAdded, u"/media/archive/$MFT", u"");
+  ASSERT_EQ(disk.Items.size(), 1u);
+  disk.RunScan();
+  EXPECT_EQ(disk.Items.size(), whole);
+}
+
 // A volume whose image file is deleted while the program runs has gone: its records leave Items,
 // and a new read finds nothing to read.
 TEST_F(DiskObjectTest, AVolumeWhoseImageIsDeletedHasGone) {
