@@ -10,7 +10,8 @@
 // bursts the program searches as the window does (replaced indexes dropped as the search starts,
 // the heap trimmed after it). "mixed" makes bursts of CREATES creates, half as many renames and a
 // quarter as many deletes in one folder instead; "first" makes such a burst while the volume is
-// read for the first time (half a second into the burst), each with a new volume object. Prints the figures, and the resident memory after each burst, on
+// read for the first time (its lock held until the burst ends, as by a long first read), each
+// with a new volume object. Prints the figures, and the resident memory after each burst, on
 // standard output.
 #include <malloc.h>
 #include <sys/resource.h>
@@ -160,6 +161,9 @@ BurstFigures RunBurst(vt::engine::TDiskObject& disk, const std::string& mount, i
   BurstFigures f;
   size_t rows = 0;
   const auto burst_start = Clock::now();
+  // The first read holds the lock as long as the burst goes on, as a long one does (a large
+  // volume, a busy machine): the changes wait for it, and it reads what they left.
+  if (kind == Kind::kFirst) disk.Lock();
   pid_t child = ::fork();
   if (child == 0) {
     if (kind == Kind::kTree)
@@ -168,8 +172,11 @@ BurstFigures RunBurst(vt::engine::TDiskObject& disk, const std::string& mount, i
       MakeMixedBurst(mount, creates);
     ::_exit(0);
   }
+  Clock::time_point ended{};
   if (kind == Kind::kFirst) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::waitpid(child, nullptr, 0);
+    ended = Clock::now();
+    disk.Unlock();
     disk.RunScan();
   }
   while (::waitpid(child, nullptr, WNOHANG) == 0) {
@@ -179,7 +186,7 @@ BurstFigures RunBurst(vt::engine::TDiskObject& disk, const std::string& mount, i
     ++f.searches;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  const auto last_change = Clock::now();
+  const auto last_change = kind == Kind::kFirst ? ended : Clock::now();
   f.took = Seconds(burst_start, last_change);
   // The index is looked at while the file system is counted, so that the time it became equal
   // is not the count's own.

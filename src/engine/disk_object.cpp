@@ -89,6 +89,7 @@ void TDiskObject::RunScan() {
     Items.clear();
     removed_.clear();
     unsure_.clear();
+    filled_.clear();
     index_valid_ = false;
   }
   read_once_ = true;
@@ -112,6 +113,8 @@ void TDiskObject::ClearItems() {
   index_valid_ = false;
   removed_.clear();
   unsure_.clear();
+  filled_.clear();
+  last_filled_.clear();
   folder_texts_ = {};
   made_bytes_ = 0;
   DropRetired();

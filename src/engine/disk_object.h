@@ -185,6 +185,12 @@ class TDiskObject {
   // (as the removal of a folder already gone must still find it) until a rename moves it where
   // the file system has it: then it takes the kind and size found there.
   void Resettle(TFileInfo* record);
+  // Notes that changes put something in `folder` (a path with or without its trailing
+  // delimiter).
+  void NoteFilled(base::StringView folder);
+  // A folder record added while its path could not be looked up, that no change has put
+  // anything in: it has no subtree to walk (most often a file made and gone again in a burst).
+  bool SurelyEmpty(TFileInfo* folder) const;
 
   bool VolumeCutShort() const;
   // Starts the watcher again on the volume as it is mounted now, and waits until it watches.
@@ -231,6 +237,9 @@ class TDiskObject {
   std::unordered_set<TFileInfo*> removed_;
   // Records added while their path could not be looked up (see Resettle).
   std::unordered_set<TFileInfo*> unsure_;
+  // The folders changes have put entries in, by path (without the trailing delimiter).
+  std::unordered_set<base::String> filled_;
+  base::String last_filled_;
   std::atomic<uint64_t> rescans_{0};
   watch::SourceFactory factory_;
   size_t queue_limit_ = kDefaultQueueLimit;

@@ -48,6 +48,7 @@ void TDiskObject::GoAway() {
   Items.clear();
   removed_.clear();
   unsure_.clear();
+  filled_.clear();
   index_.Clear();
   index_valid_ = false;
   made_bytes_ = 0;

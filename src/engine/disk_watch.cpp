@@ -208,8 +208,20 @@ void TDiskObject::Add(const base::String& path, const FsEntry& entry) {
   Items.push_back(r);
   index.Add(r);
   ++indexed_items_;
+  NoteFilled(FolderPart(spelled));
   // Gone already, or moved on with a folder renamed after it: the rename that moves it tells.
   if (!entry.exists) unsure_.insert(r);
+}
+
+void TDiskObject::NoteFilled(base::StringView folder) {
+  if (folder.size() > 1) folder.remove_suffix(1);
+  if (folder == last_filled_) return;
+  filled_.emplace(folder);
+  last_filled_.assign(folder);
+}
+
+bool TDiskObject::SurelyEmpty(TFileInfo* folder) const {
+  return unsure_.count(folder) && !filled_.count(base::String(folder->Path.View()));
 }
 
 void TDiskObject::ModifiedChanged(const base::String& path) {
@@ -223,8 +235,10 @@ void TDiskObject::RemoveChanged(const base::String& path) {
   base::LockGuard guard(lock_);
   TFileInfo* found = Index().Find(path);
   if (!found) return;
+  // A walk of Items for each would make a burst of such removals cost a pass each.
+  const bool empty = found->Directory && SurelyEmpty(found);
   TakeOut(found);
-  if (!found->Directory) return;
+  if (!found->Directory || empty) return;
   for (TFileInfo* r : Items)
     if (!removed_.count(r) && InFolder(index_, r->Path.View(), path)) TakeOut(r);
 }
@@ -241,13 +255,16 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   }
   if (TFileInfo* other = index.Find(new_path); other && other != found) TakeOut(other);
   index.Remove(found);
+  const bool empty = found->Directory && SurelyEmpty(found);
   // The record keeps its times: a rename changes none of them.
   const base::String spelled = Spelled(new_path);
   found->Name = MakeText(LastPathComponent(spelled));
   found->Path = found->Directory ? MakeText(spelled) : FolderText(FolderPart(spelled));
   Resettle(found);
   index.Add(found);
-  if (!found->Directory) return;
+  NoteFilled(FolderPart(spelled));
+  if (!found->Directory || empty) return;
+  NoteFilled(spelled + base::PathDelim);
   // Files of one folder share their Path text; the rewritten paths are shared the same way.
   Text last_old, last_new;
   base::String rewritten;
@@ -284,6 +301,8 @@ void TDiskObject::Rescan() {
   fresh.Items.clear();
   removed_.clear();
   unsure_.clear();
+  filled_.clear();
+  last_filled_.clear();
   index_.Clear();
   index_valid_ = false;
   made_bytes_ = UsedBytes();
