@@ -127,8 +127,18 @@ void TDirChangeWatcher::Call(uint8_t action, const base::String& path,
 }
 
 void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
+  std::vector<TDirChange> changes;
+  Parse(buffer, changes);
+  if (look_ahead_) look_ahead_(changes);
+  for (const TDirChange& c : changes) Call(c.action, c.path, c.new_path);
+}
+
+void TDirChangeWatcher::Parse(std::span<const uint8_t> buffer, std::vector<TDirChange>& changes) {
   base::String old_path;
   const base::String none;
+  auto Note = [&](uint8_t action, const base::String& path, const base::String& new_path) {
+    changes.push_back({action, path, new_path});
+  };
   size_t at = 0;
   while (at + watch::kEntryHeaderSize <= buffer.size()) {
     const uint8_t* entry = buffer.data() + at;
@@ -142,17 +152,17 @@ void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
     base::String path = trimmed.empty() ? base::String() : root_ + trimmed;
     switch (action) {
       case watch::kAdded:
-        if (!IsTrash(name)) Call(kDirAdded, path, none);
+        if (!IsTrash(name)) Note(kDirAdded, path, none);
         break;
       case watch::kRemoved:
       case watch::kModified:
-        Call(static_cast<uint8_t>(action - 1), path, none);
+        Note(static_cast<uint8_t>(action - 1), path, none);
         break;
       case watch::kRenamedOldName:
         old_path = path;
         break;
       case watch::kRenamedNewName:
-        Call(kDirRenamed, old_path, path);
+        Note(kDirRenamed, old_path, path);
         break;
       default:
         break;

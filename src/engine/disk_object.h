@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -167,6 +168,12 @@ class TDiskObject {
     void Fill(TFileInfo& r) const;
   };
   static FsEntry LookUp(const base::String& path);
+  // LookUp, answered from what the look-ahead found for the read being applied, when it looked.
+  FsEntry Look(const base::String& path);
+  // Looks up, several at once, the entries a read's changes will ask about: each lookup of a
+  // mounted FUSE volume waits for its daemon, which a busy machine schedules late, and one at a
+  // time they bounded how fast a burst was applied. Runs on the watcher thread.
+  void LookAhead(const std::vector<TDirChange>& changes);
   void Add(const base::String& path, const FsEntry& entry);
   void ModifiedChanged(const base::String& path);
   void RemoveChanged(const base::String& path);
@@ -237,6 +244,8 @@ class TDiskObject {
   std::unordered_set<TFileInfo*> removed_;
   // Records added while their path could not be looked up (see Resettle).
   std::unordered_set<TFileInfo*> unsure_;
+  // What LookAhead found for the read being applied; the watcher thread's alone.
+  std::unordered_map<base::String, FsEntry> looked_up_;
   // The folders changes have put entries in, by path (without the trailing delimiter).
   std::unordered_set<base::String> filled_;
   base::String last_filled_;
@@ -246,6 +255,7 @@ class TDiskObject {
   std::optional<uint64_t> mount_id_;  // 0 while not mounted at the drive path
   // Guards the watcher's replacement (a new mount, the helper back) against readers of it.
   mutable std::mutex watch_m_;
+  std::mutex restart_m_;
   // Declared last: destroyed (stopped and joined) first, while everything it uses still exists.
   std::unique_ptr<TDirChangeWatcher> watcher_;
 };

@@ -6,10 +6,17 @@
 namespace vt::engine {
 
 void TDiskObject::RestartWatching() {
-  std::unique_lock<std::mutex> hold(watch_m_);
-  if (!watcher_) return;
-  watcher_.reset();
-  hold.unlock();
+  // One restart at a time (a new mount, the helper back): each waits on the watcher it made.
+  std::lock_guard<std::mutex> one(restart_m_);
+  std::unique_ptr<TDirChangeWatcher> old;
+  {
+    std::lock_guard<std::mutex> hold(watch_m_);
+    old = std::move(watcher_);
+  }
+  if (!old) return;
+  // Joined outside the lock: the old watcher may be reading the volume again, which takes a
+  // while, and others only ask which watcher there is.
+  old.reset();
   StartWatching(factory_, queue_limit_);
   if (TDirChangeWatcher* watcher = Watcher()) watcher->WaitUntilWatching(base::kInfinite);
 }

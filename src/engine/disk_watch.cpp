@@ -1,5 +1,6 @@
 // The volume object's side of the change watcher: keeping Items current.
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +14,10 @@
 namespace vt::engine {
 
 namespace {
+
+// A read's lookups are made at once by this many threads, when it asks for this many at least.
+constexpr size_t kLookers = 8;
+constexpr size_t kLookAheadLeast = 32;
 
 // Removed records leave Items once they are one in this many of them.
 constexpr size_t kSettleShare = 64;
@@ -58,6 +63,30 @@ TDiskObject::FsEntry TDiskObject::LookUp(const base::String& path) {
   return entry;
 }
 
+TDiskObject::FsEntry TDiskObject::Look(const base::String& path) {
+  auto it = looked_up_.find(path);
+  return it == looked_up_.end() ? LookUp(path) : it->second;
+}
+
+void TDiskObject::LookAhead(const std::vector<TDirChange>& changes) {
+  looked_up_.clear();
+  std::vector<const base::String*> paths;
+  for (const TDirChange& c : changes) {
+    if (c.action == kDirAdded || c.action == kDirModified) paths.push_back(&c.path);
+    if (c.action == kDirRenamed) paths.push_back(&c.new_path);
+  }
+  if (paths.size() < kLookAheadLeast) return;
+  std::vector<FsEntry> found(paths.size());
+  std::vector<std::thread> lookers;
+  for (size_t t = 0; t < kLookers; ++t)
+    lookers.emplace_back([&, t] {
+      for (size_t i = t; i < paths.size(); i += kLookers) found[i] = LookUp(*paths[i]);
+    });
+  for (std::thread& t : lookers) t.join();
+  // Each answer came after the read: as true for its change as a lookup when it is applied.
+  for (size_t i = 0; i < paths.size(); ++i) looked_up_.insert_or_assign(*paths[i], found[i]);
+}
+
 void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
   r.Size = size;
   if (!exists) return;
@@ -76,6 +105,7 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
   watcher_->SetHandler(
       [this](TDirChangeWatcher* sender, uint8_t action, const base::String& path,
              const base::String& new_path) { OnDirChange(sender, action, path, new_path); });
+  watcher_->SetLookAhead([this](const std::vector<TDirChange>& changes) { LookAhead(changes); });
   watcher_->SetWatch(DrivePath + base::PathDelim, true, kDefaultNotifyFilter);
   watcher_->Start();
 }
@@ -83,6 +113,7 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
 void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const base::String& path,
                               const base::String& new_path) {
   if (action == kDirReadEnd) {
+    looked_up_.clear();
     // A pass over Items per read would cost as much as the changes of a burst themselves: the
     // removed records wait until they are a share of Items (or a search settles them).
     base::LockGuard guard(lock_);
@@ -143,7 +174,7 @@ void TDiskObject::Resettle(TFileInfo* record) {
   if (!unsure_.count(record)) return;
   // Kept as a folder until now, its Path is its full path.
   const base::String path(record->Path.View());
-  FsEntry entry = LookUp(path);
+  FsEntry entry = Look(path);
   if (!entry.exists) return;
   unsure_.erase(record);
   entry.Fill(*record);
@@ -180,11 +211,11 @@ void TDiskObject::SettleChanges() {
 }
 
 void TDiskObject::AddChanged(const base::String& path) {
-  Add(path, LookUp(path));
+  Add(path, Look(path));
 }
 
 void TDiskObject::AddExisting(const base::String& path) {
-  FsEntry entry = LookUp(path);
+  FsEntry entry = Look(path);
   if (entry.exists) Add(path, entry);
 }
 
@@ -225,7 +256,7 @@ bool TDiskObject::SurelyEmpty(TFileInfo* folder) const {
 }
 
 void TDiskObject::ModifiedChanged(const base::String& path) {
-  FsEntry entry = LookUp(path);
+  FsEntry entry = Look(path);
   if (entry.folder) return;
   base::LockGuard guard(lock_);
   if (TFileInfo* r = Index().Find(path); r && !r->Directory) entry.Fill(*r);
