@@ -145,6 +145,10 @@ double ResidentMiB() {
   return 0;
 }
 
+// How often the index is counted while it catches up: each count holds its lock for a pass over
+// Items, which the changes wait for.
+constexpr auto kLookEvery = std::chrono::milliseconds(50);
+
 struct BurstFigures {
   double took = 0, equal_after = 0, walk = 0, slowest = 0, search_cpu = 0;
   int searches = 0;
@@ -195,7 +199,7 @@ BurstFigures RunBurst(vt::engine::TDiskObject& disk, const std::string& mount, i
   std::thread look([&] {
     while (!counted) {
       seen.emplace_back(Seconds(last_change), IndexEntries(disk, mount.size()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(kLookEvery);
     }
   });
   const double walk_cpu = ThreadCpuSeconds();
@@ -213,7 +217,7 @@ BurstFigures RunBurst(vt::engine::TDiskObject& disk, const std::string& mount, i
       since = at;
   while (!(f.equal = IndexEntries(disk, mount.size()) == f.truth) && Seconds(last_change) < 600) {
     since = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(kLookEvery);
   }
   f.equal_after = since >= 0 ? since : Seconds(last_change);
   return f;

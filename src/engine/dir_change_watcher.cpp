@@ -15,6 +15,9 @@ namespace {
 // One read of the source: large, so that a burst is read in few calls.
 constexpr size_t kBufferSize = 65536;
 
+// The most changes of queued reads passed on together.
+constexpr size_t kBatchChanges = 4096;
+
 // Trash folders: what is moved there is deleted, not added.
 bool IsTrash(base::StringView name) {
   return name.starts_with(u"$RECYCLE.BIN") || name.starts_with(u".Trash-");
@@ -74,11 +77,18 @@ void TDirChangeWatcher::Execute() {
   ready_.Set();
   const base::String none;
   std::vector<uint8_t> read;
+  std::vector<TDirChange> changes;
   while (Next(read)) {
     if (read.empty()) {
       Call(kDirLost, none, none);
     } else {
-      ParseChanges(read);
+      // The reads queued behind it (the reader reads as changes come, often a few at a time)
+      // go with it, so that the look-ahead sees them together.
+      changes.clear();
+      Parse(read, changes);
+      while (changes.size() < kBatchChanges && NextQueued(read)) Parse(read, changes);
+      if (look_ahead_) look_ahead_(changes);
+      for (const TDirChange& c : changes) Call(c.action, c.path, c.new_path);
     }
     Call(kDirReadEnd, none, none);
   }
@@ -115,6 +125,15 @@ bool TDirChangeWatcher::Next(std::vector<uint8_t>& read) {
   std::unique_lock lock(queue_m_);
   queue_cv_.wait(lock, [&] { return !queue_.empty() || reader_done_ || Terminated(); });
   if (queue_.empty() || Terminated()) return false;
+  read = std::move(queue_.front());
+  queue_.pop_front();
+  queued_bytes_ -= read.size();
+  return true;
+}
+
+bool TDirChangeWatcher::NextQueued(std::vector<uint8_t>& read) {
+  std::lock_guard g(queue_m_);
+  if (queue_.empty() || queue_.front().empty() || Terminated()) return false;
   read = std::move(queue_.front());
   queue_.pop_front();
   queued_bytes_ -= read.size();

@@ -94,6 +94,9 @@ class TDirChangeWatcher : public base::TThread {
   // The next queued read; false once the reading thread has ended and the queue is empty, or
   // the watcher is terminated.
   bool Next(std::vector<uint8_t>& read);
+  // The next queued read without waiting; false when there is none, or it stands for lost
+  // changes.
+  bool NextQueued(std::vector<uint8_t>& read);
 
   watch::SourceFactory factory_;
   Handler handler_;

@@ -70,10 +70,27 @@ TDiskObject::FsEntry TDiskObject::Look(const base::String& path) {
 
 void TDiskObject::LookAhead(const std::vector<TDirChange>& changes) {
   looked_up_.clear();
+  auto asked = [](const TDirChange& c) -> const base::String* {
+    if (c.action == kDirAdded || c.action == kDirModified) return &c.path;
+    return c.action == kDirRenamed ? &c.new_path : nullptr;
+  };
+  std::unordered_map<base::String, int> asks;
+  for (const TDirChange& c : changes)
+    if (const base::String* path = asked(c)) ++asks[*path];
+  // An entry that a later change of the same read removes or renames away is gone by the time
+  // anyone looks: it is taken as a lookup that found nothing, without asking (a burst that
+  // makes, renames and deletes files asked for each of them twice).
+  std::unordered_set<base::String> taken_later;
   std::vector<const base::String*> paths;
-  for (const TDirChange& c : changes) {
-    if (c.action == kDirAdded || c.action == kDirModified) paths.push_back(&c.path);
-    if (c.action == kDirRenamed) paths.push_back(&c.new_path);
+  for (size_t i = changes.size(); i-- > 0;) {
+    const TDirChange& c = changes[i];
+    if (const base::String* path = asked(c)) {
+      if (asks[*path] == 1 && taken_later.count(*path))
+        looked_up_.emplace(*path, FsEntry{});
+      else
+        paths.push_back(path);
+    }
+    if (c.action == kDirRemoved || c.action == kDirRenamed) taken_later.insert(c.path);
   }
   if (paths.size() < kLookAheadLeast) return;
   std::vector<FsEntry> found(paths.size());
