@@ -2,9 +2,11 @@
 # Mounted, watched NTFS volumes (ntfs-3g), as a user has them: BURSTS bursts of live_burst on a
 # volume of FILES files, with the memory after each, and a "*" search of search_volume over a
 # volume of BIG files mounted, beside the same search of the image (none when BIG is 0). Needs
-# root (mounting).
-#   bench/live_burst.sh [BUILD_DIR] [FILES] [BIG] [CREATES] [BURSTS]
-# Defaults: build/release, 100000, 1000000, 50000, 20. Images are kept in $VT_BENCH_IMAGES (default
+# root (mounting). KIND "mixed" makes bursts of CREATES creates, half as many renames and a quarter
+# as many deletes; "first" makes such a burst while the volume is read for the first time.
+#   bench/live_burst.sh [BUILD_DIR] [FILES] [BIG] [CREATES] [BURSTS] [KIND]
+# Defaults: build/release, 100000, 1000000, 50000, 20, tree. The mixed burst on a volume of
+# 200,000 files: bench/live_burst.sh build/release 200000 0 20000 5 mixed (and ... first). Images are kept in $VT_BENCH_IMAGES (default
 # BUILD_DIR/bench-images) for the next run.
 set -euo pipefail
 build=${1:-build/release}
@@ -12,6 +14,7 @@ files=${2:-100000}
 big=${3:-1000000}
 creates=${4:-50000}
 bursts=${5:-20}
+kind=${6:-tree}
 maker="$build/tools/ntfs_fixture/ntfs_fixture"
 images=${VT_BENCH_IMAGES:-$build/bench-images}
 for tool in "$build/bench/live_burst" "$build/bench/search_volume" "$maker"; do
@@ -37,8 +40,8 @@ small="$images/live-$files.img"
 rm -f "$small"  # the burst changes it
 make_image "$small" "$files"
 ntfs-3g "$small" "$mnt"
-echo "== $bursts bursts on a mounted volume of $files files"
-"$build/bench/live_burst" "$small" "$mnt" "$creates" "$bursts"
+echo "== $bursts $kind bursts on a mounted volume of $files files"
+"$build/bench/live_burst" "$small" "$mnt" "$creates" "$bursts" "$kind"
 umount "$mnt"
 [ "$big" -gt 0 ] || exit 0
 

@@ -333,6 +333,7 @@ void TFrmRSMain::RowsDeleted() {
 void TFrmRSMain::DrawStatus() {
   lblinfo->Clear();
   std::vector<TStatusRun> shown = status_runs_();
+  AppendVolumeStates(shown);
   if (!env_.VolumeNote.empty()) shown.push_back(VolumeNoteRun(env_.VolumeNote));
   if (!save_note_.empty()) shown.push_back(VolumeNoteRun(save_note_));
   for (const TStatusRun& run : shown) {

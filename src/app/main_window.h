@@ -164,10 +164,18 @@ class TFrmRSMain : public classlib::TForm,
   // Steps of the above.
   // Once the helper has ended: asks for it again (a prompt waits for the person).
   void AskForHelperAgain();
-  void StartIndexThread(engine::TDiskObject* volume);
+  // Reads the volume (again: Recover) on an index thread.
+  void StartIndexThread(engine::TDiskObject* volume, bool again = false);
   void WorkerTerminated(base::TThread* thread);
-  // The roots of the listed volumes whose scan could not read them completely.
-  std::vector<base::String> IncompleteRoots() const;
+  // The roots of the listed volumes `which` holds for.
+  std::vector<base::String> RootsWhere(
+      const std::function<bool(const engine::TDiskObject&)>& which) const;
+  // What the status line says after its text of the volumes read incompletely or gone.
+  void AppendVolumeStates(std::vector<TStatusRun>& runs) const;
+  // Empties the volumes whose devices have gone.
+  void NoteVolumesGone();
+  // Once the volume helper is back: reads again the volumes whose reads or watches it cut short.
+  void ReadVolumesAgain();
   // Shows the runs and keeps where they come from, so a language change shows them again.
   void ShowStatus(std::function<std::vector<TStatusRun>()> runs);
   // The status line's runs again, in the current language.

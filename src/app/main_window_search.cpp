@@ -107,11 +107,12 @@ void TFrmRSMain::LoadDriveList() {
   cbbDrive->SetEnabled(true);
 }
 
-void TFrmRSMain::StartIndexThread(engine::TDiskObject* volume) {
+void TFrmRSMain::StartIndexThread(engine::TDiskObject* volume, bool again) {
   auto* thread = new engine::TLoadFileThread(volume, this);
-  thread->SetOnTerminate([this, volume](base::TThread* t) {
+  if (again) thread->SetReadAgain();
+  thread->SetOnTerminate([this, volume, again](base::TThread* t) {
     runner_.VolumeIndexed(volume);
-    if (!volume->ReadComplete()) RetranslateDriveBox();
+    if (again || !volume->ReadComplete()) RetranslateDriveBox();
     WorkerTerminated(t);
   });
   index_threads_.push_back(thread);
@@ -125,17 +126,48 @@ void TFrmRSMain::WorkerTerminated(base::TThread* thread) {
   indexing_.erase(indexing_.begin() + (it - index_threads_.begin()));
   index_threads_.erase(it);
   if (!index_threads_.empty() || shut_down_) return;
-  ShowStatus([roots = IncompleteRoots()] { return IndexedRuns(roots); });
+  ShowStatus([] { return IndexedRuns(); });
   base::DebugOutput("index built");
 }
 
-std::vector<base::String> TFrmRSMain::IncompleteRoots() const {
+std::vector<base::String> TFrmRSMain::RootsWhere(
+    const std::function<bool(const engine::TDiskObject&)>& which) const {
   std::vector<base::String> roots;
   for (int i = 0; i < cbbDrive->GetCount() && i < static_cast<int>(roots_.size()); ++i) {
     const engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
-    if (volume && !volume->ReadComplete()) roots.push_back(roots_[static_cast<size_t>(i)]);
+    if (volume && which(*volume)) roots.push_back(roots_[static_cast<size_t>(i)]);
   }
   return roots;
+}
+
+void TFrmRSMain::AppendVolumeStates(std::vector<TStatusRun>& runs) const {
+  // While volumes are read, what their reads will find is not known yet.
+  if (!index_threads_.empty()) return;
+  AppendVolumeRuns(
+      runs, RootsWhere([](const engine::TDiskObject& v) { return !v.ReadComplete() && !v.Gone(); }),
+      RootsWhere([](const engine::TDiskObject& v) { return v.Gone(); }));
+}
+
+void TFrmRSMain::NoteVolumesGone() {
+  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
+    engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
+    // A volume being read holds its lock for the read: it is looked at by the next search.
+    if (volume && std::find(indexing_.begin(), indexing_.end(), volume) == indexing_.end())
+      volume->CheckGone();
+  }
+}
+
+void TFrmRSMain::ReadVolumesAgain() {
+  bool started = false;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
+    engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
+    if (!Supported(volume) || !volume->NeedsReadingAgain() ||
+        std::find(indexing_.begin(), indexing_.end(), volume) != indexing_.end())
+      continue;
+    StartIndexThread(volume, true);
+    started = true;
+  }
+  if (started) ShowStatus(IndexingRuns);
 }
 
 void TFrmRSMain::cbbDriveItemCheck(direct::TVellCboxItem* item) {
@@ -267,11 +299,14 @@ void TFrmRSMain::AskForHelperAgain() {
   if (!helper_ended_ || !env_.AskForHelperAgain) return;
   helper_ended_ = false;
   env_.VolumeNote = env_.AskForHelperAgain();
+  // Back: what the ended helper served is read, and followed, again.
+  if (env_.VolumeNote.empty()) ReadVolumesAgain();
   if (status_runs_) ShowStatus(status_runs_);
 }
 
 void TFrmRSMain::StartSearch() {
   AskForHelperAgain();
+  NoteVolumesGone();
   if (no_volume_ticked_) {
     ShowMessage(!no_readable_text_.empty() ? no_readable_text_
                                            : RefusalText(TSearchRefusal::kNoVolumeTicked));

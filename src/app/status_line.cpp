@@ -20,15 +20,35 @@ std::vector<TStatusRun> IndexingRuns() {
 std::vector<TStatusRun> IndexedRuns(const std::vector<base::String>& incomplete) {
   std::vector<TStatusRun> runs = {
       Plain(ReadLangString(u"Message", u"Loaded", u"Index Creating completed"))};
-  if (incomplete.empty()) return runs;
-  base::String roots;
-  for (const base::String& root : incomplete) roots += (roots.empty() ? u"" : u", ") + root;
-  runs.push_back({u" - " + roots + u": " + ReadIncompleteText(), kStatusWarningColor, 8, false});
+  AppendVolumeRuns(runs, incomplete, {});
   return runs;
 }
 
 base::String ReadIncompleteText() {
   return ReadLangString(u"Message", u"ReadIncomplete", u"could not be read completely");
+}
+
+base::String VolumeGoneText() {
+  return ReadLangString(u"Message", u"VolumeGone", u"went away");
+}
+
+namespace {
+
+// " - /media/a/, sdb1:/: what", in the warning colour; nothing without roots.
+void AppendRootsRun(std::vector<TStatusRun>& runs, const std::vector<base::String>& roots,
+                    const base::String& what) {
+  if (roots.empty()) return;
+  base::String listed;
+  for (const base::String& root : roots) listed += (listed.empty() ? u"" : u", ") + root;
+  runs.push_back({u" - " + listed + u": " + what, kStatusWarningColor, 8, false});
+}
+
+}  // namespace
+
+void AppendVolumeRuns(std::vector<TStatusRun>& runs, const std::vector<base::String>& incomplete,
+                      const std::vector<base::String>& gone) {
+  AppendRootsRun(runs, incomplete, ReadIncompleteText());
+  AppendRootsRun(runs, gone, VolumeGoneText());
 }
 
 TStatusRun VolumeNoteRun(const base::String& note) {

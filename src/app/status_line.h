@@ -29,6 +29,12 @@ std::vector<TStatusRun> IndexingRuns();
 std::vector<TStatusRun> IndexedRuns(const std::vector<base::String>& incomplete = {});
 // What is said of a volume that could not be read completely.
 base::String ReadIncompleteText();
+// What is said of a volume whose device went away while the program ran.
+base::String VolumeGoneText();
+// Appends what is said of the volumes read incompletely and of those that went away (their
+// roots), in a warning colour; nothing for empty lists.
+void AppendVolumeRuns(std::vector<TStatusRun>& runs, const std::vector<base::String>& incomplete,
+                      const std::vector<base::String>& gone);
 // A note after the status line's text (`note` is the start's own text), in a warning colour.
 TStatusRun VolumeNoteRun(const base::String& note);
 // The finished-search text around `count`; no runs when the language's text has no "%d".

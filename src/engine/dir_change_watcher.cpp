@@ -15,6 +15,9 @@ namespace {
 // One read of the source: large, so that a burst is read in few calls.
 constexpr size_t kBufferSize = 65536;
 
+// The most changes of queued reads passed on together.
+constexpr size_t kBatchChanges = 4096;
+
 // Trash folders: what is moved there is deleted, not added.
 bool IsTrash(base::StringView name) {
   return name.starts_with(u"$RECYCLE.BIN") || name.starts_with(u".Trash-");
@@ -74,11 +77,18 @@ void TDirChangeWatcher::Execute() {
   ready_.Set();
   const base::String none;
   std::vector<uint8_t> read;
+  std::vector<TDirChange> changes;
   while (Next(read)) {
     if (read.empty()) {
       Call(kDirLost, none, none);
     } else {
-      ParseChanges(read);
+      // The reads queued behind it (the reader reads as changes come, often a few at a time)
+      // go with it, so that the look-ahead sees them together.
+      changes.clear();
+      Parse(read, changes);
+      while (changes.size() < kBatchChanges && NextQueued(read)) Parse(read, changes);
+      if (look_ahead_) look_ahead_(changes);
+      for (const TDirChange& c : changes) Call(c.action, c.path, c.new_path);
     }
     Call(kDirReadEnd, none, none);
   }
@@ -121,14 +131,33 @@ bool TDirChangeWatcher::Next(std::vector<uint8_t>& read) {
   return true;
 }
 
+bool TDirChangeWatcher::NextQueued(std::vector<uint8_t>& read) {
+  std::lock_guard g(queue_m_);
+  if (queue_.empty() || queue_.front().empty() || Terminated()) return false;
+  read = std::move(queue_.front());
+  queue_.pop_front();
+  queued_bytes_ -= read.size();
+  return true;
+}
+
 void TDirChangeWatcher::Call(uint8_t action, const base::String& path,
                              const base::String& new_path) {
   if (handler_) handler_(this, action, path, new_path);
 }
 
 void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
+  std::vector<TDirChange> changes;
+  Parse(buffer, changes);
+  if (look_ahead_) look_ahead_(changes);
+  for (const TDirChange& c : changes) Call(c.action, c.path, c.new_path);
+}
+
+void TDirChangeWatcher::Parse(std::span<const uint8_t> buffer, std::vector<TDirChange>& changes) {
   base::String old_path;
   const base::String none;
+  auto Note = [&](uint8_t action, const base::String& path, const base::String& new_path) {
+    changes.push_back({action, path, new_path});
+  };
   size_t at = 0;
   while (at + watch::kEntryHeaderSize <= buffer.size()) {
     const uint8_t* entry = buffer.data() + at;
@@ -142,17 +171,17 @@ void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
     base::String path = trimmed.empty() ? base::String() : root_ + trimmed;
     switch (action) {
       case watch::kAdded:
-        if (!IsTrash(name)) Call(kDirAdded, path, none);
+        if (!IsTrash(name)) Note(kDirAdded, path, none);
         break;
       case watch::kRemoved:
       case watch::kModified:
-        Call(static_cast<uint8_t>(action - 1), path, none);
+        Note(static_cast<uint8_t>(action - 1), path, none);
         break;
       case watch::kRenamedOldName:
         old_path = path;
         break;
       case watch::kRenamedNewName:
-        Call(kDirRenamed, old_path, path);
+        Note(kDirRenamed, old_path, path);
         break;
       case watch::kFolderChanged:
         Call(kDirFolderChanged, trimmed.empty() ? root_ : path, none);

@@ -42,10 +42,18 @@ inline constexpr size_t kDefaultQueueLimit = size_t(64) << 20;
 // File names, folder names and last writes.
 inline constexpr uint32_t kDefaultNotifyFilter = 0x43;
 
+// One change of a read, as the handler is told it.
+struct TDirChange {
+  uint8_t action;
+  base::String path, new_path;
+};
+
 class TDirChangeWatcher : public base::TThread {
  public:
   using Handler = std::function<void(TDirChangeWatcher* sender, uint8_t action,
                                      const base::String& path, const base::String& new_path)>;
+  // Shown a read's changes before they are passed on one by one.
+  using LookAhead = std::function<void(const std::vector<TDirChange>& changes)>;
 
   // Created suspended. The source for the root is opened by the thread itself.
   explicit TDirChangeWatcher(watch::SourceFactory factory = watch::OpenChangeSource,
@@ -57,13 +65,15 @@ class TDirChangeWatcher : public base::TThread {
   // filter. Call before the thread starts.
   void SetWatch(base::StringView root, bool subtree, uint32_t filter);
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  // Call before the thread starts.
+  void SetLookAhead(LookAhead look_ahead) { look_ahead_ = std::move(look_ahead); }
   const base::String& Root() const { return root_; }
 
   // The most bytes of unapplied reads to keep (kDefaultQueueLimit). Call before the thread starts.
   void SetQueueLimit(size_t bytes) { queue_limit_ = bytes; }
 
-  // Walks one read's entries and passes them on. Entries whose offsets or lengths leave the
-  // buffer end the walk.
+  // Walks one read's entries and passes them on (all of them to the look-ahead first, when there
+  // is one). Entries whose offsets or lengths leave the buffer end the walk.
   void ParseChanges(std::span<const uint8_t> buffer);
 
   // Waits until the source is open and the first read has begun, or the thread has ended.
@@ -78,6 +88,7 @@ class TDirChangeWatcher : public base::TThread {
 
  private:
   void Call(uint8_t action, const base::String& path, const base::String& new_path);
+  void Parse(std::span<const uint8_t> buffer, std::vector<TDirChange>& changes);
   // The reading thread: queues each read of the source until it fails or the watcher ends.
   void ReadLoop();
   // Queues a read; an empty one stands for lost changes, as does a read that finds the queue
@@ -86,9 +97,13 @@ class TDirChangeWatcher : public base::TThread {
   // The next queued read; false once the reading thread has ended and the queue is empty, or
   // the watcher is terminated.
   bool Next(std::vector<uint8_t>& read);
+  // The next queued read without waiting; false when there is none, or it stands for lost
+  // changes.
+  bool NextQueued(std::vector<uint8_t>& read);
 
   watch::SourceFactory factory_;
   Handler handler_;
+  LookAhead look_ahead_;
   base::String root_;
   bool subtree_ = true;
   uint32_t filter_ = kDefaultNotifyFilter;

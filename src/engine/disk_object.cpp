@@ -83,6 +83,16 @@ void TDiskObject::RunScan() {
     read_incomplete_.store(true, std::memory_order_relaxed);
     return;
   }
+  // What changes added before the first read, the read finds again: left in, it would stand
+  // twice. The changes that come while it reads wait for the lock and are applied to it.
+  if (!read_once_) {
+    Items.clear();
+    removed_.clear();
+    unsure_.clear();
+    filled_.clear();
+    index_valid_ = false;
+  }
+  read_once_ = true;
   scanner_->Scan();
   if (handle_->ShortReads() != 0 || scanner_->ReadFailed() || VolumeCutShort())
     read_incomplete_.store(true, std::memory_order_relaxed);
@@ -103,6 +113,8 @@ void TDiskObject::ClearItems() {
   index_valid_ = false;
   removed_.clear();
   unsure_.clear();
+  filled_.clear();
+  last_filled_.clear();
   folder_texts_ = {};
   made_bytes_ = 0;
   DropRetired();

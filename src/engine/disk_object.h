@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -105,9 +107,25 @@ class TDiskObject {
   // when it differs from the one noted before, the volume was mounted again: its watch follows
   // the new mount and the volume is read again. Nothing for a volume that is not watched.
   void FollowMount(const std::vector<base::MountEntry>& mounts);
+  // True when the volume's last read fell short or its watch has ended: what serves the volume
+  // (the volume helper) ended meanwhile, say. Recover then reads it again.
+  bool NeedsReadingAgain() const;
+  // Follows the volume again when its watch has ended, and reads it again (Rescan) when its last
+  // read fell short or its changes went unwatched; runs on the calling thread. Nothing for a
+  // volume that is not read.
+  void Recover();
+  // Whether the volume's device has gone since it was listed (a loop device detached, a disk
+  // removed, an image deleted): asks the file system about the device, never the device. Once
+  // gone, a volume's records leave Items (they stay allocated until DropRetired, as rows may
+  // show them) and it is neither changed nor read again.
+  bool CheckGone();
+  bool Gone() const { return gone_.load(std::memory_order_relaxed); }
   // How many times the volume has been read again after lost changes or a new mount.
   uint64_t RescanCount() const { return rescans_.load(std::memory_order_relaxed); }
-  TDirChangeWatcher* Watcher() const { return watcher_.get(); }
+  TDirChangeWatcher* Watcher() const {
+    std::lock_guard<std::mutex> hold(watch_m_);
+    return watcher_.get();
+  }
 
   // True when the volume could be opened when it was listed.
   bool Opened() const { return opened_; }
@@ -150,6 +168,12 @@ class TDiskObject {
     void Fill(TFileInfo& r) const;
   };
   static FsEntry LookUp(const base::String& path);
+  // LookUp, answered from what the look-ahead found for the read being applied, when it looked.
+  FsEntry Look(const base::String& path);
+  // Looks up, several at once, the entries a read's changes will ask about: each lookup of a
+  // mounted FUSE volume waits for its daemon, which a busy machine schedules late, and one at a
+  // time they bounded how fast a burst was applied. Runs on the watcher thread.
+  void LookAhead(const std::vector<TDirChange>& changes);
   void Add(const base::String& path, const FsEntry& entry);
   void ModifiedChanged(const base::String& path);
   void RemoveChanged(const base::String& path);
@@ -172,8 +196,18 @@ class TDiskObject {
   // (as the removal of a folder already gone must still find it) until a rename moves it where
   // the file system has it: then it takes the kind and size found there.
   void Resettle(TFileInfo* record);
+  // Notes that changes put something in `folder` (a path with or without its trailing
+  // delimiter).
+  void NoteFilled(base::StringView folder);
+  // A folder record added while its path could not be looked up, that no change has put
+  // anything in: it has no subtree to walk (most often a file made and gone again in a burst).
+  bool SurelyEmpty(TFileInfo* folder) const;
 
   bool VolumeCutShort() const;
+  // Starts the watcher again on the volume as it is mounted now, and waits until it watches.
+  void RestartWatching();
+  // Empties the index of a volume whose device has gone.
+  void GoAway();
   // Puts new pools in place of the index's; the old ones wait for DropRetired. Under the lock.
   void Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<TextPool> texts);
   // Bytes the records and texts made so far take, whether Items still holds them or not.
@@ -187,6 +221,8 @@ class TDiskObject {
 
   base::Lock lock_;
   std::atomic<bool> read_incomplete_{false};
+  std::atomic<bool> gone_{false};
+  bool read_once_ = false;  // a scan has begun; under the lock
   std::unique_ptr<volume::Volume> handle_;  // open only while a read needs it
   std::string device_;
   uint64_t offset_ = 0, length_ = 0;  // the byte window found when the volume was opened
@@ -212,10 +248,18 @@ class TDiskObject {
   std::unordered_set<TFileInfo*> removed_;
   // Records added while their path could not be looked up (see Resettle).
   std::unordered_set<TFileInfo*> unsure_;
+  // What LookAhead found for the read being applied; the watcher thread's alone.
+  std::unordered_map<base::String, FsEntry> looked_up_;
+  // The folders changes have put entries in, by path (without the trailing delimiter).
+  std::unordered_set<base::String> filled_;
+  base::String last_filled_;
   std::atomic<uint64_t> rescans_{0};
   watch::SourceFactory factory_;
   size_t queue_limit_ = kDefaultQueueLimit;
   std::optional<uint64_t> mount_id_;  // 0 while not mounted at the drive path
+  // Guards the watcher's replacement (a new mount, the helper back) against readers of it.
+  mutable std::mutex watch_m_;
+  std::mutex restart_m_;
   // Declared last: destroyed (stopped and joined) first, while everything it uses still exists.
   std::unique_ptr<TDirChangeWatcher> watcher_;
 };

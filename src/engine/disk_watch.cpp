@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,6 +18,10 @@
 namespace vt::engine {
 
 namespace {
+
+// A read's lookups are made at once by this many threads, when it asks for this many at least.
+constexpr size_t kLookers = 8;
+constexpr size_t kLookAheadLeast = 32;
 
 // Removed records leave Items once they are one in this many of them.
 constexpr size_t kSettleShare = 64;
@@ -62,6 +67,47 @@ TDiskObject::FsEntry TDiskObject::LookUp(const base::String& path) {
   return entry;
 }
 
+TDiskObject::FsEntry TDiskObject::Look(const base::String& path) {
+  auto it = looked_up_.find(path);
+  return it == looked_up_.end() ? LookUp(path) : it->second;
+}
+
+void TDiskObject::LookAhead(const std::vector<TDirChange>& changes) {
+  looked_up_.clear();
+  auto asked = [](const TDirChange& c) -> const base::String* {
+    if (c.action == kDirAdded || c.action == kDirModified) return &c.path;
+    return c.action == kDirRenamed ? &c.new_path : nullptr;
+  };
+  std::unordered_map<base::String, int> asks;
+  for (const TDirChange& c : changes)
+    if (const base::String* path = asked(c)) ++asks[*path];
+  // An entry that a later change of the same read removes or renames away is gone by the time
+  // anyone looks: it is taken as a lookup that found nothing, without asking (a burst that
+  // makes, renames and deletes files asked for each of them twice).
+  std::unordered_set<base::String> taken_later;
+  std::vector<const base::String*> paths;
+  for (size_t i = changes.size(); i-- > 0;) {
+    const TDirChange& c = changes[i];
+    if (const base::String* path = asked(c)) {
+      if (asks[*path] == 1 && taken_later.count(*path))
+        looked_up_.emplace(*path, FsEntry{});
+      else
+        paths.push_back(path);
+    }
+    if (c.action == kDirRemoved || c.action == kDirRenamed) taken_later.insert(c.path);
+  }
+  if (paths.size() < kLookAheadLeast) return;
+  std::vector<FsEntry> found(paths.size());
+  std::vector<std::thread> lookers;
+  for (size_t t = 0; t < kLookers; ++t)
+    lookers.emplace_back([&, t] {
+      for (size_t i = t; i < paths.size(); i += kLookers) found[i] = LookUp(*paths[i]);
+    });
+  for (std::thread& t : lookers) t.join();
+  // Each answer came after the read: as true for its change as a lookup when it is applied.
+  for (size_t i = 0; i < paths.size(); ++i) looked_up_.insert_or_assign(*paths[i], found[i]);
+}
+
 void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
   r.Size = size;
   if (!exists) return;
@@ -71,6 +117,7 @@ void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
 }
 
 void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit) {
+  std::lock_guard<std::mutex> hold(watch_m_);
   if (DrivePath.empty() || watcher_) return;
   factory_ = factory;
   queue_limit_ = queue_limit;
@@ -79,6 +126,7 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
   watcher_->SetHandler(
       [this](TDirChangeWatcher* sender, uint8_t action, const base::String& path,
              const base::String& new_path) { OnDirChange(sender, action, path, new_path); });
+  watcher_->SetLookAhead([this](const std::vector<TDirChange>& changes) { LookAhead(changes); });
   watcher_->SetWatch(DrivePath + base::PathDelim, true,
                      kDefaultNotifyFilter | (IsFat(FileSystem) ? uint32_t(watch::kCaseless) : 0u));
   watcher_->Start();
@@ -87,6 +135,7 @@ void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit
 void TDiskObject::OnDirChange(TDirChangeWatcher* sender, uint8_t action, const base::String& path,
                               const base::String& new_path) {
   if (action == kDirReadEnd) {
+    looked_up_.clear();
     // A pass over Items per read would cost as much as the changes of a burst themselves: the
     // removed records wait until they are a share of Items (or a search settles them).
     base::LockGuard guard(lock_);
@@ -150,7 +199,7 @@ void TDiskObject::Resettle(TFileInfo* record) {
   if (!unsure_.count(record)) return;
   // Kept as a folder until now, its Path is its full path.
   const base::String path(record->Path.View());
-  FsEntry entry = LookUp(path);
+  FsEntry entry = Look(path);
   if (!entry.exists) return;
   unsure_.erase(record);
   entry.Fill(*record);
@@ -187,16 +236,17 @@ void TDiskObject::SettleChanges() {
 }
 
 void TDiskObject::AddChanged(const base::String& path) {
-  Add(path, LookUp(path));
+  Add(path, Look(path));
 }
 
 void TDiskObject::AddExisting(const base::String& path) {
-  FsEntry entry = LookUp(path);
+  FsEntry entry = Look(path);
   if (entry.exists) Add(path, entry);
 }
 
 void TDiskObject::Add(const base::String& path, const FsEntry& entry) {
   base::LockGuard guard(lock_);
+  if (Gone()) return;
   TPathIndex& index = Index();
   // Changes read again after a rescan may name what the new index holds already.
   TFileInfo* r = index.Find(path);
@@ -214,12 +264,24 @@ void TDiskObject::Add(const base::String& path, const FsEntry& entry) {
   Items.push_back(r);
   index.Add(r);
   ++indexed_items_;
+  NoteFilled(FolderPart(spelled));
   // Gone already, or moved on with a folder renamed after it: the rename that moves it tells.
   if (!entry.exists) unsure_.insert(r);
 }
 
+void TDiskObject::NoteFilled(base::StringView folder) {
+  if (folder.size() > 1) folder.remove_suffix(1);
+  if (folder == last_filled_) return;
+  filled_.emplace(folder);
+  last_filled_.assign(folder);
+}
+
+bool TDiskObject::SurelyEmpty(TFileInfo* folder) const {
+  return unsure_.count(folder) && !filled_.count(base::String(folder->Path.View()));
+}
+
 void TDiskObject::ModifiedChanged(const base::String& path) {
-  FsEntry entry = LookUp(path);
+  FsEntry entry = Look(path);
   if (entry.folder) return;
   base::LockGuard guard(lock_);
   if (TFileInfo* r = Index().Find(path); r && !r->Directory) entry.Fill(*r);
@@ -229,8 +291,10 @@ void TDiskObject::RemoveChanged(const base::String& path) {
   base::LockGuard guard(lock_);
   TFileInfo* found = Index().Find(path);
   if (!found) return;
+  // A walk of Items for each would make a burst of such removals cost a pass each.
+  const bool empty = found->Directory && SurelyEmpty(found);
   TakeOut(found);
-  if (!found->Directory) return;
+  if (!found->Directory || empty) return;
   for (TFileInfo* r : Items)
     if (!removed_.count(r) && InFolder(index_, r->Path.View(), path)) TakeOut(r);
 }
@@ -247,13 +311,16 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   }
   if (TFileInfo* other = index.Find(new_path); other && other != found) TakeOut(other);
   index.Remove(found);
+  const bool empty = found->Directory && SurelyEmpty(found);
   // The record keeps its times: a rename changes none of them.
   const base::String spelled = Spelled(new_path);
   found->Name = MakeText(LastPathComponent(spelled));
   found->Path = found->Directory ? MakeText(spelled) : FolderText(FolderPart(spelled));
   Resettle(found);
   index.Add(found);
-  if (!found->Directory) return;
+  NoteFilled(FolderPart(spelled));
+  if (!found->Directory || empty) return;
+  NoteFilled(spelled + base::PathDelim);
   // Files of one folder share their Path text; the rewritten paths are shared the same way.
   Text last_old, last_new;
   base::String rewritten;
@@ -326,13 +393,14 @@ void TDiskObject::AddTree(const base::String& path) {
 }
 
 void TDiskObject::Rescan() {
-  if (!opened_ || !scanner_) return;
+  if (!opened_ || !scanner_ || Gone()) return;
   // A volume object of its own reads the volume without this one's lock, so that searches go
   // on over the old index meanwhile.
   TDiskObject fresh(device_, DrivePath, offset_, length_);
   if (!fresh.scanner_) return;
   fresh.RunScan();
   base::LockGuard guard(lock_);
+  if (Gone()) return;
   Replace(std::move(fresh.records_), std::move(fresh.texts_));
   fresh.records_ = std::make_unique<RecordPool>();
   fresh.texts_ = std::make_unique<TextPool>();
@@ -340,10 +408,13 @@ void TDiskObject::Rescan() {
   fresh.Items.clear();
   removed_.clear();
   unsure_.clear();
+  filled_.clear();
+  last_filled_.clear();
   index_.Clear();
   index_valid_ = false;
   made_bytes_ = UsedBytes();
-  if (!fresh.ReadComplete()) read_incomplete_.store(true, std::memory_order_relaxed);
+  // A whole read makes the index whole again, whatever cut the one before it short.
+  read_incomplete_.store(!fresh.ReadComplete(), std::memory_order_relaxed);
   rescans_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -417,9 +488,7 @@ void TDiskObject::FollowMount(const std::vector<base::MountEntry>& mounts) {
   const bool mounted_again = mount_id_ && id != 0 && id != *mount_id_;
   mount_id_ = id;
   if (!mounted_again) return;
-  watcher_.reset();
-  StartWatching(factory_, queue_limit_);
-  watcher_->WaitUntilWatching(base::kInfinite);
+  RestartWatching();
   Rescan();
 }
 

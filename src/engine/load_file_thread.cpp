@@ -11,7 +11,10 @@ TLoadFileThread::TLoadFileThread(TDiskObject* volume, base::MessageReceiver* win
 }
 
 void TLoadFileThread::Execute() {
-  volume_->RunScan();
+  if (again_)
+    volume_->Recover();
+  else
+    volume_->RunScan();
   GetDispatcher().PostMessage(window_, kWorkerMessage, kScanDone,
                               reinterpret_cast<intptr_t>(volume_));
 }

@@ -1,4 +1,5 @@
-// The index-building thread: scans one volume under its lock, then tells the window.
+// The index-building thread: scans one volume under its lock (or reads it again), then tells the
+// window.
 #pragma once
 
 #include "base/dispatcher.h"
@@ -13,6 +14,9 @@ class TLoadFileThread : public base::TThread {
   // returned normally, posts kWorkerMessage with kScanDone and the volume to `window`.
   TLoadFileThread(TDiskObject* volume, base::MessageReceiver* window,
                   base::Dispatcher& dispatcher = base::Dispatcher::Main());
+  // Reads the volume again (TDiskObject::Recover) instead of its first read. Call before the
+  // thread starts.
+  void SetReadAgain() { again_ = true; }
 
  protected:
   void Execute() override;
@@ -20,6 +24,7 @@ class TLoadFileThread : public base::TThread {
  private:
   TDiskObject* volume_;
   base::MessageReceiver* window_;
+  bool again_ = false;
 };
 
 }  // namespace vt::engine

@@ -47,9 +47,11 @@ class MainWindowTest : public ::testing::Test {
     SetLanguageFilePath(u"");
   }
 
-  // A volume of `files` records named name0.txt, name1.dat...; supported or not.
-  TDiskObject* Volume(const char16_t* drive, bool supported, int files) {
-    auto* v = new TDiskObject(dir_.Path("blank.img"), drive);  // the window never frees it
+  // A volume of `files` records named name0.txt, name1.dat...; supported or not; on `image`, a
+  // file of the test's folder.
+  TDiskObject* Volume(const char16_t* drive, bool supported, int files,
+                      const char* image = "blank.img") {
+    auto* v = new TDiskObject(dir_.Path(image), drive);  // the window never frees it
     volumes_.emplace_back(v);
     if (supported) v->FileSystem = 4, v->Label = u"Data";
     for (int i = 0; i < files; ++i) {

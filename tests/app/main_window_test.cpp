@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -73,6 +74,65 @@ TEST_F(MainWindowTest, AHelperThatEndedIsNamedAndAskedForAgainAtTheNextSearch) {
   w->StartSearch();
   ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
   EXPECT_EQ(asked, 1);
+  Close(w);
+}
+
+// A volume whose read fell short (here: its image was away when the index thread opened it) is
+// named as not read completely; once the volume helper is back, it is read again, whole.
+TEST_F(MainWindowTest, AVolumeReadShortIsReadAgainOnceTheHelperIsBack) {
+  const std::string image = dir_.Path("ntfs.img"), away = dir_.Path("away.img");
+  ASSERT_EQ(std::system(("truncate -s 4M '" + image + "' && mkntfs -F -f -q '" + image +
+                         "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  more_volumes_ = [&](base::StringList& list) {
+    auto* v = new TDiskObject(image, u"/media/ntfs");
+    volumes_.emplace_back(v);
+    fs::rename(image, away);  // before the index thread reads it
+    list.Add(u"/media/ntfs", v);
+  };
+  ask_for_helper_ = [] { return base::String(); };  // back at once
+  TFrmRSMain* w = Open();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  EXPECT_EQ(w->lblinfo->GetText(),
+            u"Index Creating completed - /media/ntfs/: could not be read completely");
+  w->HelperEnded();
+  fs::rename(away, image);
+  w->cbbkeyword->SetText(u"*");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] {
+    return w->IndexThreadCount() == 0 && w->lblinfo->GetText().starts_with(u"The search");
+  }));
+  // Every record of the volume read whole, beside the other volumes' ten.
+  const size_t read = volumes_.back()->Items.size();
+  EXPECT_GT(read, 0u);
+  EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. " +
+                                       base::FromUtf8(std::to_string(10 + read)) +
+                                       u" files/folders found. ");
+  Close(w);
+}
+
+// A volume whose device goes while the window shows (here: its image deleted) leaves the next
+// search's results, and the status line says it went away.
+TEST_F(MainWindowTest, AVolumeThatWentAwayLeavesTheResultsAndIsNamed) {
+  dir_.Write("gone.img", std::string(4096, '\0'));
+  more_volumes_ = [this](base::StringList& list) {
+    list.Add(u"/media/gone", Volume(u"/media/gone", true, 4, "gone.img"));
+  };
+  TFrmRSMain* w = Open();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  w->cbbkeyword->SetText(u"txt");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. 7 files/folders found. ");
+  std::filesystem::remove(dir_.Path("gone.img"));
+  w->StartSearch();
+  // The window's flag stays set from the first search: its status line tells this one's end.
+  Pump([&] { return w->lblinfo->GetText().find(u"went away") != base::String::npos; });
+  EXPECT_EQ(w->lblinfo->GetText(),
+            u"The search has been finished. 5 files/folders found.  - /media/gone/: went away");
   Close(w);
 }
 

@@ -1,12 +1,16 @@
 #include "engine/disk_object.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,8 +18,12 @@
 #include "base/debug_output.h"
 #include "engine/boot_sector.h"
 #include "engine/support/fat_images.h"
+#include "engine/support/ntfs_image.h"
 #include "engine/support/open_files.h"
 #include "engine/support/temp_dir.h"
+#include "platform/volume/handed_devices.h"
+#include "platform/volume/helper_protocol.h"
+#include "platform/volume/served_window.h"
 
 namespace vt::engine {
 namespace {
@@ -120,6 +128,43 @@ TEST_F(DiskObjectTest, TheDeviceIsOpenOnlyWhileItIsRead) {
   EXPECT_EQ(test::OpenDescriptorsOn(image), 0);
 }
 
+// Changes come from the moment the volume is watched, which is before its first read: what they
+// added, the read finds again, and it must not stand twice.
+TEST_F(DiskObjectTest, AChangeBeforeTheFirstReadLeavesNoSecondEntry) {
+  const std::string image = dir_->File("ntfs.img");
+  size_t whole = 0;
+  {
+    TDiskObject plain(image, u"/media/archive");
+    plain.RunScan();
+    whole = plain.Items.size();
+  }
+  TDiskObject disk(image, u"/media/archive");
+  disk.OnDirChange(nullptr, kDirAdded, u"/media/archive/$MFT", u"");
+  ASSERT_EQ(disk.Items.size(), 1u);
+  disk.RunScan();
+  EXPECT_EQ(disk.Items.size(), whole);
+}
+
+// A volume whose image file is deleted while the program runs has gone: its records leave Items,
+// and a new read finds nothing to read.
+TEST_F(DiskObjectTest, AVolumeWhoseImageIsDeletedHasGone) {
+  test::TempDir dir;
+  const std::string image = dir.File("gone.img");
+  std::filesystem::copy_file(dir_->File("ntfs.img"), image);
+  TDiskObject disk(image, u"");
+  disk.RunScan();
+  ASSERT_FALSE(disk.Items.empty());
+  EXPECT_FALSE(disk.CheckGone());
+  EXPECT_FALSE(disk.Gone());
+  std::filesystem::remove(image);
+  EXPECT_TRUE(disk.CheckGone());
+  EXPECT_TRUE(disk.Gone());
+  EXPECT_TRUE(disk.Items.empty());
+  disk.Rescan();
+  EXPECT_TRUE(disk.Items.empty());
+  EXPECT_FALSE(disk.NeedsReadingAgain());
+}
+
 // A loop device attached to an image in `dir` for a test; detached at the end whatever happens.
 class Loop {
  public:
@@ -135,8 +180,10 @@ class Loop {
   Loop& operator=(const Loop&) = delete;
   // Empty when none could be attached.
   const std::string& Device() const { return device_; }
+  // Once: the device's number may serve another image afterwards.
   void Detach() {
-    if (!device_.empty()) test::Run("losetup -d " + device_);
+    if (!device_.empty() && !detached_) test::Run("losetup -d " + device_);
+    detached_ = true;
   }
   // Attached (or detached but still held open by someone): the kernel still shows its image.
   bool Attached() const {
@@ -146,6 +193,7 @@ class Loop {
 
  private:
   std::string device_;
+  bool detached_ = false;
 };
 
 // A loop device whose image was cut short after it was attached fails every read past the cut:
@@ -180,6 +228,147 @@ TEST(DiskObjectReadError, ADeviceThatFailsIsReportedOnceAndLetGo) {
   while (loop.Attached() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(loop.Attached());
+}
+
+// A loop volume whose device is detached and whose image is deleted has gone; while the device
+// is there, it has not.
+TEST(DiskObjectGone, ADetachedLoopVolumeHasGone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
+  test::TempDir dir;
+  const std::string image = dir.File("loop.img");
+  ASSERT_TRUE(test::MakeNtfsImage(image, 4));
+  Loop loop(image);
+  if (loop.Device().empty()) GTEST_SKIP() << "no loop device is available";
+  TDiskObject disk(loop.Device(), u"");
+  disk.RunScan();
+  ASSERT_FALSE(disk.Items.empty());
+  EXPECT_FALSE(disk.CheckGone());
+  std::filesystem::remove(image);
+  EXPECT_FALSE(disk.CheckGone());  // deleted, but still attached: the device reads it still
+  loop.Detach();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (loop.Attached() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(disk.CheckGone());
+  EXPECT_TRUE(disk.Items.empty());
+}
+
+// Serves `image` as the helper does, each opening through a relay that ends every window at
+// once (the helper killed) when the reads served reach the limit; a helper that has ended
+// grants nothing more, until Restart.
+class DyingHelper {
+ public:
+  explicit DyingHelper(std::string image) : image_(std::move(image)) {
+    length_ = std::filesystem::file_size(image_);
+    volume::SetGivenVolumes({{image_, 0, 0, length_, "NTFS"}},
+                            [this](const volume::GivenVolume&) { return Grant(); });
+  }
+  ~DyingHelper() {
+    for (std::thread& t : threads_) t.join();
+    volume::ClearGivenVolumes();
+  }
+
+  void DieAfter(int reads) { limit_ = reads; }
+  void Restart() {
+    limit_ = -1;
+    dead_ = false;
+  }
+  int Reads() const { return reads_; }
+
+ private:
+  volume::HelperGrant Grant() {
+    if (dead_) return {};
+    int program[2], server[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, program) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, server) != 0)
+      return {};
+    std::lock_guard<std::mutex> hold(mutex_);
+    threads_.emplace_back([this, sock = server[1]] {
+      base::Fd device(::open(image_.c_str(), O_RDONLY | O_CLOEXEC));
+      volume::ServeWindow(sock, device.get(), 0, length_, {"NTFS", ""});
+      ::close(sock);
+    });
+    threads_.emplace_back([this, near = program[1], far = server[0]] { Relay(near, far); });
+    volume::HelperGrant grant;
+    grant.served = volume::ServedWindow::Attach(base::Fd(program[0]));
+    return grant;
+  }
+
+  // Passes records both ways: the window's announcement, then each read and its answer.
+  void Relay(int near, int far) {
+    volume::HelperRecord record;
+    base::Fd fd(-1);
+    if (volume::ReceiveRecord(far, record, fd) == volume::ReceiveStatus::kRecord &&
+        volume::SendRecord(near, record, fd.get())) {
+      for (;;) {
+        base::Fd none(-1);
+        if (volume::ReceiveRecord(near, record, none) != volume::ReceiveStatus::kRecord) break;
+        if (limit_ >= 0 && reads_ >= limit_) dead_ = true;
+        if (dead_) break;
+        ++reads_;
+        if (!volume::SendRecord(far, record) ||
+            volume::ReceiveRecord(far, record, none) != volume::ReceiveStatus::kRecord ||
+            !volume::SendRecord(near, record))
+          break;
+      }
+    }
+    ::close(near);
+    ::close(far);
+  }
+
+  std::string image_;
+  uint64_t length_ = 0;
+  std::atomic<int> limit_{-1}, reads_{0};
+  std::atomic<bool> dead_{false};
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+// A volume read through the volume helper's served windows, whose helper ends in the middle of
+// the first read: the volume is marked as read incompletely, the end is said once, and once a
+// helper serves again the volume is read whole.
+TEST(DiskObjectServed, AHelperThatEndsDuringTheFirstReadIsSaidOnceAndTheVolumeIsReadAgainLater) {
+  test::TempDir dir;
+  const std::string image = dir.File("served.img");
+  ASSERT_TRUE(test::MakeNtfsImage(image, 24));
+  std::string script;
+  for (int f = 0; f < 6; ++f) {
+    script += "mkdir\t/d" + std::to_string(f) + "\n";
+    script += "many\t/d" + std::to_string(f) + "\t1000\tIMG_\t0\n";
+  }
+  ASSERT_TRUE(test::FillImage(image, script));
+  size_t whole = 0;
+  {
+    TDiskObject plain(image, u"");
+    plain.RunScan();
+    whole = plain.Items.size();
+  }
+  ASSERT_GT(whole, 6000u);
+
+  DyingHelper helper(image);
+  TDiskObject disk(image, u"");
+  ASSERT_EQ(disk.FileSystem, 4);
+  ASSERT_TRUE(disk.Scanner());
+  // A few chunks of the $MFT in, the helper ends.
+  helper.DieAfter(helper.Reads() + 4);
+  std::vector<std::string> lines;
+  base::SetDebugSink([&](const std::string& l) { lines.push_back(l); });
+  disk.RunScan();
+  base::SetDebugSink(nullptr);
+  EXPECT_FALSE(disk.ReadComplete());
+  EXPECT_LT(disk.Items.size(), whole);
+  EXPECT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0]);
+  EXPECT_TRUE(disk.NeedsReadingAgain());
+
+  // Still gone: reading again changes nothing.
+  disk.Recover();
+  EXPECT_FALSE(disk.ReadComplete());
+
+  helper.Restart();
+  disk.Recover();
+  EXPECT_TRUE(disk.ReadComplete());
+  EXPECT_FALSE(disk.NeedsReadingAgain());
+  EXPECT_EQ(disk.Items.size(), whole);
 }
 
 }  // namespace

@@ -173,6 +173,9 @@ HelperListing ReceiveHelperListing(int sock) {
 
 HelperListing AttachVolumeHelper(base::Fd sock) {
   if (!SendHello(sock.get())) return {};
+  // A helper started again after one ended forwards the changes of the volumes it watches; its
+  // listing names them.
+  watch::ResumeForwarding();
   std::vector<GivenVolume> given;
   HelperListing listing = ReadListing(sock.get(), given);
   if (!listing.complete()) return listing;

@@ -142,6 +142,7 @@ ServedWindow::~ServedWindow() {
 
 size_t ServedWindow::Read(void* buffer, size_t count, uint64_t offset) const {
   std::lock_guard<std::mutex> hold(mutex_);
+  if (broken_) return 0;
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count && offset + done < length_) {
@@ -155,8 +156,10 @@ size_t ServedWindow::Read(void* buffer, size_t count, uint64_t offset) const {
     if (!SendRecord(sock_.get(), request) || !WaitReadable(sock_.get()) ||
         ReceiveRecord(sock_.get(), answer, stray) != ReceiveStatus::kRecord ||
         answer.kind != HelperKind::kReadDone || answer.length > chunk) {
-      // Out of step with the helper from here on: every later read fails at once.
+      // Out of step with the helper from here on: every later read fails at once, unsaid (a
+      // scan asks for every block, and one line tells it all).
       ::shutdown(sock_.get(), SHUT_RDWR);
+      broken_ = true;
       base::DebugOutput("The volume helper stopped serving a volume");
       break;
     }

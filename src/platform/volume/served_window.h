@@ -77,6 +77,7 @@ class ServedWindow {
   uint64_t length_;
   FileSystemInfo info_;
   mutable std::mutex mutex_;
+  mutable bool broken_ = false;  // the helper stopped serving: said once, then every read fails
 };
 
 }  // namespace vt::volume

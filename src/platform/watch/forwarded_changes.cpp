@@ -133,6 +133,12 @@ void EndForwarding() {
   hub.channels.clear();
 }
 
+void ResumeForwarding() {
+  Hub& hub = TheHub();
+  std::lock_guard<std::mutex> hold(hub.mutex);
+  hub.ended = false;
+}
+
 void ResetForwarding() {
   Hub& hub = TheHub();
   std::lock_guard<std::mutex> hold(hub.mutex);

@@ -22,6 +22,8 @@ void ForwardChange(const std::string& root, uint32_t action, std::u16string name
 void ForwardOverflow(const std::string& root);
 // The helper has gone: every forwarded source fails from now on, and none is opened.
 void EndForwarding();
+// A helper has come again after one ended: the roots it names are forwarded from now on.
+void ResumeForwarding();
 // Forgets every root and change (tests).
 void ResetForwarding();
 

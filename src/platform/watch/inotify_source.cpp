@@ -76,8 +76,10 @@ InotifySource::~InotifySource() {
 uint32_t InotifySource::Mask() const {
   uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR |
                   IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-  // Times set without a write (touch -d, cp -p, tar) come as attribute changes.
-  if (filter_ & kLastWrite) mask |= IN_MODIFY | IN_ATTRIB;
+  // Times set without a write (touch -d, cp -p, tar) come as attribute changes; a write's end
+  // too: a size read at a write's start (an open that truncates) may not be what the file holds
+  // once the write is done or refused.
+  if (filter_ & kLastWrite) mask |= IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
   return mask;
 }
 
@@ -223,6 +225,10 @@ void InotifySource::Moved(const std::string& from, const std::string& to, bool d
 
 void InotifySource::Translate(std::vector<Event>& events) {
   std::vector<bool> used(events.size());
+  // Entries added or written in this read: whoever reads their size does so after the read, so a
+  // later write in it, or its end, says nothing more (a burst of new files costs no second look
+  // each).
+  std::unordered_set<std::string> written;
   for (size_t i = 0; i < events.size(); ++i) {
     if (used[i]) continue;
     const Event& e = events[i];
@@ -242,8 +248,10 @@ void InotifySource::Translate(std::vector<Event>& events) {
       size_t j = i + 1;
       while (j < events.size() && !((events[j].mask & IN_MOVED_TO) && events[j].cookie == e.cookie))
         ++j;
+      written.erase(rel);
       if (j < events.size() && dirs_.count(events[j].wd)) {
         used[j] = true;
+        written.erase(Rel(events[j].wd, events[j].name));
         Moved(rel, Rel(events[j].wd, events[j].name), dir);
       } else {
         if (dir) Unwatch(rel);
@@ -253,13 +261,15 @@ void InotifySource::Translate(std::vector<Event>& events) {
     } else if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
       if (listed_.erase(rel)) continue;
       Report(kAdded, rel, dir);
+      written.insert(rel);
       if (dir && subtree_) WatchTree(rel, true);
     } else if (e.mask & IN_DELETE) {
+      written.erase(rel);
       if (dir) Unwatch(rel);
       listed_.erase(rel);
       Report(kRemoved, rel, dir);
-    } else if (e.mask & (IN_MODIFY | IN_ATTRIB)) {
-      Report(kModified, rel, dir);
+    } else if (e.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
+      if (written.insert(rel).second) Report(kModified, rel, dir);
     }
   }
 }

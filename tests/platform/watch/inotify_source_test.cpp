@@ -1,6 +1,8 @@
 #include "platform/watch/inotify_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,23 @@ TEST(InotifySource, AFolderThatAppearsIsWatchedAndWhatIsInsideIsReported) {
   fs::remove(top.Path() / "n" / "m" / "f");
   got = ReadEntries(*s, 2);
   EXPECT_EQ(got, (std::vector<ScriptEntry>{{kModified, u"n/m/f"}, {kRemoved, u"n/m/f"}}));
+}
+
+// A write's end is a change: a file opened for writing and closed without a write (one the file
+// system refused, after an open that truncated) may hold other than what its size read at the
+// open said. A write and its end in one read are one change.
+TEST(InotifySource, TheEndOfAWriteIsAChangeOnceInARead) {
+  Folder top;
+  std::ofstream(top.Path() / "f") << "fifteen bytes!!";
+  auto s = InotifySource::Open(top.Str(), true, kFileName | kDirName | kLastWrite);
+  ASSERT_NE(s, nullptr);
+  ::close(::open((top.Path() / "f").c_str(), O_WRONLY | O_CLOEXEC));
+  EXPECT_EQ(ReadEntries(*s, 1), (std::vector<ScriptEntry>{{kModified, u"f"}}));
+  std::ofstream(top.Path() / "f", std::ios::app) << "more";
+  std::ofstream(top.Path() / "g") << "new";
+  fs::remove(top.Path() / "f");
+  EXPECT_EQ(ReadEntries(*s, 3),
+            (std::vector<ScriptEntry>{{kModified, u"f"}, {kAdded, u"g"}, {kRemoved, u"f"}}));
 }
 
 TEST(InotifySource, WithoutTheSubtreeOnlyTheTopFolderIsWatched) {
