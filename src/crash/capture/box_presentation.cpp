@@ -47,8 +47,8 @@ class BoxPresentation final : public Presentation {
         return true;
       case BoxEnd::kNotShown:
         // No answer came (the presenter went away with the session): saved as the answer
-        // would have saved it.
-        if (std::shared_ptr<HandledException> h = HandledExceptionOf(e)) AutoSaveIfDue(*h, true);
+        // would have saved it, before the end of the session ends this process too.
+        if (std::shared_ptr<HandledException> h = HandledExceptionOf(e)) SaveBeforeTheEnd(*h);
         return false;
     }
     return false;

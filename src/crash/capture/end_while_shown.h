@@ -1,6 +1,7 @@
 // While the box waits for its answer, the program may be told to end: SIGTERM or SIGHUP when the
-// session ends (a logout). The report is complete before the box shows, so it is saved first,
-// as the answer would have saved it, and then the process ends with that signal.
+// session ends (a logout), with SIGKILL a few seconds later. The report is saved first, as the
+// answer would have saved it (as far as it is complete, then complete when time allows), and
+// then the process ends with that signal.
 #pragma once
 
 #include <functional>

@@ -114,7 +114,7 @@ void ShowAndGoOn(HandledException& h, bool& handled) {
       e.AddReportCallback(PlainReportCompleteCallback, true);
     if (e.ShowSetting() != 4) {
       // Ended without an answer (a logout): saved as the answer would have saved it.
-      const SaveOnEndWhileShown save_on_end([&h] { AutoSaveIfDue(h, true); });
+      const SaveOnEndWhileShown save_on_end([&h] { SaveBeforeTheEnd(h); });
       shown_in_window = PresentException(e);
     }
   }
@@ -292,18 +292,47 @@ void CheckAutoActions(HandledException& h, bool wait_for_send) {
   if (wait_for_send) JoinSend(h);
 }
 
-void AutoSaveIfDue(HandledException& h, bool after_send) {
-  TIQEException& e = *h.e;
-  if (!e.AutoSave()) return;
-  if (e.AutoSaveIfNotSent() && (!after_send || e.QuerySent())) return;
-  if (!e.TakeFirstAutoSaveTurn()) return;
-  const std::string report = e.ComposeBugReport(true);
+namespace {
+
+bool TakeAutoSaveTurn(TIQEException& e, bool after_send) {
+  if (!e.AutoSave()) return false;
+  if (e.AutoSaveIfNotSent() && (!after_send || e.QuerySent())) return false;
+  return e.TakeFirstAutoSaveTurn();
+}
+
+// Saves `report`, announced as a save; `complete_later` gives the text that then replaces it.
+void SaveAnnounced(TIQEException& e, const std::string& report,
+                   const std::function<std::string()>& complete_later) {
   if (report.empty()) return;
   bool handled = false;
   Fire(kActionEvent, uint8_t(ReportAction::kSave), handled, e);
   if (handled) return;
-  if (SaveBugReportFile(u"", report, e)) e.AssignAutoSaved(true);
+  bool saved = SaveBugReportFile(u"", report, e);
+  if (saved) e.AssignAutoSaved(true);
+  if (complete_later) {
+    const std::string complete = complete_later();
+    if (!complete.empty() && complete != report &&
+        SaveBugReportFile(u"", complete, e, saved ? report : std::string()))
+      e.AssignAutoSaved(true);
+  }
   Fire(kActionEvent, uint8_t(ReportAction::kSaved), handled, e);
+}
+
+}  // namespace
+
+void AutoSaveIfDue(HandledException& h, bool after_send) {
+  TIQEException& e = *h.e;
+  if (TakeAutoSaveTurn(e, after_send)) SaveAnnounced(e, e.ComposeBugReport(true), {});
+}
+
+void SaveBeforeTheEnd(HandledException& h) {
+  TIQEException& e = *h.e;
+  if (!TakeAutoSaveTurn(e, true)) return;
+  const bool complete = e.Complete();  // before the text: a text composed after it is complete
+  const std::string now = e.ComposeBugReport(false);
+  std::function<std::string()> complete_later;
+  if (!complete) complete_later = [&e] { return e.ComposeBugReport(true); };
+  SaveAnnounced(e, now, complete_later);
 }
 
 }  // namespace vt::crash

@@ -61,6 +61,11 @@ std::shared_ptr<HandledException> HandledExceptionOf(const TIQEException& e);
 // `wait_for_send`, waits for the background send.
 void CheckAutoActions(HandledException& h, bool wait_for_send);
 void AutoSaveIfDue(HandledException& h, bool after_send);
+// The session ends while the failure is shown (SIGTERM, SIGHUP, a presenter gone without an
+// answer), and a SIGKILL may follow within seconds: when AutoSave is due, the report as it
+// stands is saved at once, and the complete report takes its place once it is complete, if the
+// process still lives then.
+void SaveBeforeTheEnd(HandledException& h);
 // The exception object's Show: the box or an assistant through the presentation, else the
 // console. True when a box or an assistant was shown.
 bool PresentException(TIQEException& e);

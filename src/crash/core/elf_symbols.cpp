@@ -4,8 +4,9 @@
 #include <link.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include "crash/core/mapped_file.h"
 
 namespace vt::crash {
 namespace {
@@ -33,23 +34,58 @@ int FindObject(dl_phdr_info* info, size_t, void* data) {
 }
 
 template <typename T>
-bool ReadAt(const std::string& bytes, uint64_t offset, T& out) {
+bool ReadAt(std::string_view bytes, uint64_t offset, T& out) {
   if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return false;
   std::memcpy(&out, bytes.data() + offset, sizeof(T));
   return true;
 }
 
-// The name at an offset of a string table, when the table holds its end.
-bool NameAt(const std::string& bytes, const Elf64_Shdr& strings, uint32_t offset,
-            std::string& name) {
-  if (strings.sh_offset > bytes.size() || strings.sh_size > bytes.size() - strings.sh_offset ||
-      offset >= strings.sh_size)
-    return false;
-  const char* begin = bytes.data() + strings.sh_offset + offset;
-  const void* end = std::memchr(begin, '\0', strings.sh_size - offset);
-  if (end == nullptr) return false;
-  name.assign(begin, static_cast<const char*>(end));
-  return true;
+// The part of the file a section claims, cut at the file's end (`whole`: empty unless it lies
+// wholly inside).
+std::string_view SectionBytes(std::string_view bytes, const Elf64_Shdr& section, bool whole) {
+  if (section.sh_offset > bytes.size()) return {};
+  if (whole && section.sh_size > bytes.size() - section.sh_offset) return {};
+  return bytes.substr(section.sh_offset, section.sh_size);
+}
+
+// A string table, with where its last terminator lies: a name starting at or before it ends
+// inside the table, which one look settles for every symbol.
+struct StringTable {
+  std::string_view text;
+  size_t last_end = std::string_view::npos;
+
+  explicit StringTable(std::string_view table) : text(table), last_end(table.rfind('\0')) {}
+  bool HoldsName(uint32_t offset) const {
+    return last_end != std::string_view::npos && offset <= last_end && text[offset] != '\0';
+  }
+  std::string NameAt(uint32_t offset) const {
+    return std::string(text.substr(offset, text.find('\0', offset) - offset));
+  }
+};
+
+struct Nearest {
+  bool found = false;
+  uint64_t start = 0, size = 0;
+  const StringTable* names = nullptr;
+  uint32_t name = 0;
+};
+
+bool IsCandidate(const Elf64_Sym& sym, uint64_t relative, const Nearest& best) {
+  const int type = ELF64_ST_TYPE(sym.st_info);
+  return (type == STT_FUNC || type == STT_GNU_IFUNC) && sym.st_shndx != SHN_UNDEF &&
+         sym.st_value != 0 && sym.st_value <= relative &&
+         !(best.found && sym.st_value <= best.start);
+}
+
+// Every symbol of one table once; only the nearest one's name is copied, at the end.
+void ScanTable(std::string_view symbols, const StringTable& names, uint64_t relative,
+               Nearest& best) {
+  for (size_t at = 0; symbols.size() - at >= sizeof(Elf64_Sym); at += sizeof(Elf64_Sym)) {
+    Elf64_Sym sym;
+    std::memcpy(&sym, symbols.data() + at, sizeof sym);
+    if (!IsCandidate(sym, relative, best) || !names.HoldsName(sym.st_name)) continue;
+    best = {true, sym.st_value, sym.st_size, &names, sym.st_name};
+  }
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -59,38 +95,48 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-bool NearestSymbolInElf(const std::string& bytes, uint64_t relative, std::string& name,
+bool NearestSymbolInElf(std::string_view bytes, uint64_t relative, std::string& name,
                         uint64_t& start, uint64_t& size) {
   Elf64_Ehdr header;
   if (!ReadAt(bytes, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
       header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr))
     return false;
-  bool found = false;
+  // A file has one table of each kind; more of them (a crafted file may name the same table
+  // thousands of times) would only multiply the work.
+  bool read_symtab = false, read_dynsym = false;
+  std::optional<StringTable> names[2];
+  Nearest best;
   for (uint32_t i = 0; i < header.e_shnum; ++i) {
     Elf64_Shdr table, strings;
-    if (!ReadAt(bytes, header.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr), table)) return found;
-    if ((table.sh_type != SHT_SYMTAB && table.sh_type != SHT_DYNSYM) ||
-        table.sh_entsize != sizeof(Elf64_Sym) ||
-        !ReadAt(bytes, header.e_shoff + uint64_t(table.sh_link) * sizeof(Elf64_Shdr), strings) ||
-        table.sh_link >= header.e_shnum)
+    if (!ReadAt(bytes, header.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr), table)) break;
+    const bool symtab = table.sh_type == SHT_SYMTAB;
+    if ((!symtab && table.sh_type != SHT_DYNSYM) || (symtab ? read_symtab : read_dynsym) ||
+        table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= header.e_shnum ||
+        !ReadAt(bytes, header.e_shoff + uint64_t(table.sh_link) * sizeof(Elf64_Shdr), strings))
       continue;
-    const uint64_t count = table.sh_size / sizeof(Elf64_Sym);
-    for (uint64_t j = 0; j < count; ++j) {
-      Elf64_Sym sym;
-      if (!ReadAt(bytes, table.sh_offset + j * sizeof(Elf64_Sym), sym)) break;
-      const int type = ELF64_ST_TYPE(sym.st_info);
-      if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_shndx == SHN_UNDEF ||
-          sym.st_value == 0 || sym.st_value > relative || (found && sym.st_value <= start))
-        continue;
-      std::string text;
-      if (!NameAt(bytes, strings, sym.st_name, text) || text.empty()) continue;
-      name = std::move(text);
-      start = sym.st_value;
-      size = sym.st_size;
-      found = true;
-    }
+    // A cut file still names what its symbols' part holds; a name must end inside its table.
+    const std::string_view symbols = SectionBytes(bytes, table, false),
+                           text = SectionBytes(bytes, strings, true);
+    if (symbols.empty() || text.empty()) continue;
+    (symtab ? read_symtab : read_dynsym) = true;
+    names[symtab ? 0 : 1].emplace(text);
+    ScanTable(symbols.substr(0, symbols.size() - symbols.size() % sizeof(Elf64_Sym)),
+              *names[symtab ? 0 : 1], relative, best);
+    if (read_symtab && read_dynsym) break;
   }
-  return found;
+  if (!best.found) return false;
+  name = best.names->NameAt(best.name);
+  start = best.start;
+  size = best.size;
+  return true;
+}
+
+bool NearestSymbolInElfFile(const char* path, uint64_t relative, std::string& name,
+                            uint64_t& start, uint64_t& size) {
+  const MappedFile file(path);
+  const std::span<const uint8_t> bytes = file.Bytes();
+  return NearestSymbolInElf({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                            relative, name, start, size);
 }
 
 NearestElfSymbol FindNearestElfSymbol(uint64_t address) {
@@ -102,12 +148,9 @@ NearestElfSymbol FindNearestElfSymbol(uint64_t address) {
   const std::string path = q.path.empty() ? "/proc/self/exe" : q.path;
   result.module = FileNameOf(q.path.empty() ? std::string(program_invocation_name) : q.path);
   result.module_base = q.base;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return result;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   uint64_t start = 0, size = 0;
   std::string name;
-  if (NearestSymbolInElf(bytes, address - q.base, name, start, size)) {
+  if (NearestSymbolInElfFile(path.c_str(), address - q.base, name, start, size)) {
     result.name = std::move(name);
     result.start = start + q.base;
     result.size = size;

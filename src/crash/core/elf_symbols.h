@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vt::crash {
 
@@ -16,11 +17,17 @@ struct NearestElfSymbol {
   uint64_t size = 0;         // its size as the table gives it (0: unknown)
 };
 
-// Looks the address up; the file is read with every offset and size checked against it.
+// Looks the address up; the file is mapped and only its section headers, symbol tables and
+// their names are read, every offset and size checked against the file.
 NearestElfSymbol FindNearestElfSymbol(uint64_t address);
 
-// The same within one ELF file's bytes, for an address relative to its load address (tests).
-bool NearestSymbolInElf(const std::string& bytes, uint64_t relative, std::string& name,
+// The same within one ELF file's bytes, for an address relative to its load address. The cost
+// is linear in the file's size, whatever its tables claim: the first .symtab and the first
+// .dynsym are read, each symbol once.
+bool NearestSymbolInElf(std::string_view bytes, uint64_t relative, std::string& name,
                         uint64_t& start, uint64_t& size);
+// Within the file at `path` (a loaded object's path as the system gives it).
+bool NearestSymbolInElfFile(const char* path, uint64_t relative, std::string& name,
+                            uint64_t& start, uint64_t& size);
 
 }  // namespace vt::crash

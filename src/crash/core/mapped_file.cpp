@@ -10,8 +10,10 @@
 
 namespace vt::crash {
 
-MappedFile::MappedFile(const std::u16string& path) {
-  const int fd = ::open(base::ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+MappedFile::MappedFile(const std::u16string& path) : MappedFile(base::ToUtf8(path).c_str()) {}
+
+MappedFile::MappedFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {

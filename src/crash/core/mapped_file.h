@@ -10,6 +10,8 @@ namespace vt::crash {
 class MappedFile {
  public:
   explicit MappedFile(const std::u16string& path);
+  // The path as the system has it (the bytes a loaded object's name is given in).
+  explicit MappedFile(const char* path);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;

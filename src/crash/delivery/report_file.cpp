@@ -75,6 +75,14 @@ void CutDuplicate(std::string& file, std::string& report, const std::string& key
   }
 }
 
+// The last copy of a report as it was written (followed by its empty line); another writer may
+// have trimmed it away meanwhile.
+void CutEarlierSave(std::string& file, const std::string& earlier) {
+  const std::string written = earlier + "\r\n\r\n";
+  const size_t at = file.rfind(written);
+  if (at != std::string::npos) file.erase(at, written.size());
+}
+
 // Cuts the oldest whole reports until what is left is under three quarters of the limit; when
 // no report start leaves that little, everything before the last report goes.
 void TrimToLimit(std::string& file, uint32_t limit) {
@@ -175,7 +183,8 @@ std::string CompactReportFile(std::string file, std::string& report, const Repor
   return file;
 }
 
-bool WriteReportFile(const std::string& path, std::string report, const ReportFileRules& rules) {
+bool WriteReportFile(const std::string& path, std::string report, const ReportFileRules& rules,
+                     const std::string& replaces) {
   if (report.empty()) return false;
   bool created = false;
   const int fd = OpenLocked(path, created);
@@ -184,6 +193,7 @@ bool WriteReportFile(const std::string& path, std::string report, const ReportFi
   bool ok = true;
   if (rules.append) {
     ok = ReadAll(fd, text);
+    if (!replaces.empty()) CutEarlierSave(text, replaces);
     text = CompactReportFile(std::move(text), report, rules);
   }
   ok = ok && ReplaceFile(path, fd, text + report + "\r\n\r\n");
@@ -212,7 +222,7 @@ std::u16string FallbackReportFilePath(const TIQESettings& settings) {
 }
 
 bool SaveBugReportFile(const std::u16string& name, const std::string& report,
-                       const TIQESettings& settings) {
+                       const TIQESettings& settings, const std::string& replaces) {
   if (report.empty()) return false;
   const ReportFileRules rules = ReportFileRulesOf(settings);
   std::string failures;
@@ -220,7 +230,7 @@ bool SaveBugReportFile(const std::u16string& name, const std::string& report,
     const std::string file = base::ToUtf8(path);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
-    if (WriteReportFile(file, report, rules)) return true;
+    if (WriteReportFile(file, report, rules, replaces)) return true;
     failures += (failures.empty() ? "" : ", nor to ") + file + " (" + std::strerror(errno) + ")";
     return false;
   };

@@ -28,14 +28,17 @@ std::string DuplicateKey(const std::string& report, const ReportFileRules& rules
 // then trimmed to the limit.
 std::string CompactReportFile(std::string file, std::string& report, const ReportFileRules& rules);
 
-// Adds the report to the file at `path` (UTF-8); false when it could not be written.
-bool WriteReportFile(const std::string& path, std::string report, const ReportFileRules& rules);
+// Adds the report to the file at `path` (UTF-8); false when it could not be written. The text
+// of an earlier save that `report` takes the place of (`replaces`, the same report saved before
+// it was complete) is cut out of the file when it is still there.
+bool WriteReportFile(const std::string& path, std::string report, const ReportFileRules& rules,
+                     const std::string& replaces = {});
 
 // The report file of the settings: BugRepFile beside the program; when that cannot be written
 // and BugRepFile is a bare name, the same name in the user's folder for the program. A given
 // name is used as it is, with the same fallback.
 bool SaveBugReportFile(const std::u16string& name, const std::string& report,
-                       const TIQESettings& settings);
+                       const TIQESettings& settings, const std::string& replaces = {});
 // BugRepFile made absolute against the program folder, and its per-user fallback.
 std::u16string ReportFilePath(const TIQESettings& settings);
 std::u16string FallbackReportFilePath(const TIQESettings& settings);

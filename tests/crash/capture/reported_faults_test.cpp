@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/dispatcher.h"
+#include "base/text.h"
 #include "base/temp_dir.h"
 #include "base/thread_start.h"
 #include "child_process.h"
@@ -25,6 +26,7 @@
 #include "crash/capture/intercept_steps.h"
 #include "crash/capture/loop_intercept.h"
 #include "crash/capture/presentation.h"
+#include "crash/capture/report_plugins.h"
 #include "crash/capture/signal_handler.h"
 #include "crash/capture/signal_mask.h"
 #include "crash/capture/terminate_handler.h"
@@ -36,6 +38,7 @@
 #include "fault_code.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
+#include "support/wait.h"
 #include "throw_sites.h"
 
 namespace vt::crash {
@@ -245,6 +248,47 @@ TEST(ReportedFaults, TheEndOfTheSessionWhileTheBoxIsUpLeavesTheReport) {
   });
   EXPECT_TRUE(KilledBy(result, SIGTERM)) << result.status << result.output;
   EXPECT_NE(dir.Read("bugreport.txt").find("thrown deep."), std::string::npos);
+}
+
+// The session's SIGKILL follows its SIGTERM within seconds, however far the report's completion
+// has got: the report is saved as it stands before the completion ends (held here by a plug-in
+// until the file holds a report), and the complete one then takes its place.
+TEST(ReportedFaults, TheEndOfTheSessionSavesTheReportBeforeItIsComplete) {
+  VT_SKIP_UNDER_SANITIZERS();
+  vt::test::TempDir dir;
+  const std::string file = dir.Path("bugreport.txt");
+  const std::string placeholder = base::ToUtf8(kSectionPlaceholder);
+  auto result = RunInChild(
+      [&] {
+        SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
+          return testing::StreamBuilder()
+              .Bool("AutoSave", true)
+              .Bool("AutoSaveIfNotSent", true)
+              .Text("BugRepFile", file)
+              .Text("Plugins", "held")
+              .End();
+        });
+        auto held = [&] {
+          const bool saved = vt::test::WaitUntil(
+              [&] { return dir.Read("bugreport.txt").find("thrown deep.") != std::string::npos; },
+              30000);
+          const bool partial = dir.Read("bugreport.txt").find(placeholder) != std::string::npos;
+          testing::WriteOut(saved && partial ? "saved before completion\n" : "not saved before\n");
+          return std::string("held section");
+        };
+        AddReportPlugin(u"held", u"", held, 1);
+        InstallReporter();
+        static BoxLeftUnanswered box;
+        SetPresentation(&box);
+        base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+      },
+      90);
+  EXPECT_TRUE(KilledBy(result, SIGTERM)) << result.status << result.output;
+  EXPECT_NE(result.output.find("saved before completion"), std::string::npos) << result.output;
+  const std::string last = dir.Read("bugreport.txt");
+  EXPECT_NE(last.find("held section"), std::string::npos) << last;
+  EXPECT_EQ(last.find(placeholder), std::string::npos) << last;
+  EXPECT_EQ(last.find("\r\ndate/time"), std::string::npos) << "one report, not two\n" << last;
 }
 
 // Another process that sends this one a signal when asked: to one thread, or (thread 0) to

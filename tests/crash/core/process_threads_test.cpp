@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -115,6 +116,41 @@ TEST(ProcessThreads, ASymbolTableIsReadWithoutTrustingTheFile) {
   const uint64_t far = ~uint64_t(0) - 8;
   std::memcpy(damaged.data() + offsetof(Elf64_Ehdr, e_shoff), &far, sizeof far);
   EXPECT_FALSE(NearestSymbolInElf(damaged, 0x100000, name, start, size));
+}
+
+// The nearest function symbol agrees with readelf's reading of this test program's own tables
+// (.symtab and .dynsym), at, just inside and at the end of functions spread over the program.
+TEST(ProcessThreads, TheNearestSymbolIsTheOneReadelfReads) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::map<uint64_t, std::set<std::string>> functions;  // start: the names there
+  FILE* pipe = popen(("readelf -sW '" + self + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  static const std::regex kLine(
+      R"(^\s*\d+: ([0-9a-f]+)\s+\S+\s+(FUNC|IFUNC)\s+\S+\s+\S+\s+(\S+)\s+([^@\s]+).*$)");
+  char line[4096];
+  std::cmatch m;
+  while (std::fgets(line, sizeof line, pipe)) {
+    line[std::strcspn(line, "\n")] = '\0';
+    if (!std::regex_match(line, m, kLine) || m[3] == "UND") continue;
+    if (const uint64_t start = std::stoull(m[1], nullptr, 16)) functions[start].insert(m[4]);
+  }
+  pclose(pipe);
+  ASSERT_GT(functions.size(), 1000u);
+  std::ifstream in(self, std::ios::binary);
+  const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t step = functions.size() / 200;
+  size_t index = 0;
+  for (auto it = functions.begin(); std::next(it) != functions.end(); ++it) {
+    if (index++ % step != 0) continue;
+    for (uint64_t address : {it->first, it->first + 1, std::next(it)->first - 1}) {
+      const auto expected = std::prev(functions.upper_bound(address));
+      std::string name;
+      uint64_t start = 0, size = 0;
+      ASSERT_TRUE(NearestSymbolInElf(whole, address, name, start, size)) << std::hex << address;
+      EXPECT_EQ(start, expected->first) << std::hex << address;
+      EXPECT_TRUE(expected->second.contains(name)) << name << " at " << std::hex << address;
+    }
+  }
 }
 
 // Threads parked in the C library (which keeps no frame pointer) under known functions of this

@@ -97,6 +97,20 @@ TEST(ReportText, SectionsAndInsertedLines) {
   EXPECT_EQ(last, "a : 1\r\nb : 2");
 }
 
+// A report saved before it was complete gives way to the complete one; when its text is no
+// longer there (another writer trimmed it), the complete one is just added.
+TEST_F(ReportFileTest, TheCompleteReportTakesThePlaceOfItsEarlierSave) {
+  const std::string older = Report(kOtherTail, "EOther");
+  const std::string partial = Report("$00000000") + ">> will be calculated soon";
+  const std::string complete = Report(kCrc) + "main thread";
+  ASSERT_TRUE(WriteReportFile(path_, older, ReportFileRules{}));
+  ASSERT_TRUE(WriteReportFile(path_, partial, ReportFileRules{}));
+  ASSERT_TRUE(WriteReportFile(path_, complete, ReportFileRules{}, partial));
+  EXPECT_EQ(Contents(), older + "\r\n\r\n" + complete + "\r\n\r\n");
+  ASSERT_TRUE(WriteReportFile(path_, complete, ReportFileRules{}, partial));
+  EXPECT_EQ(Reports(Contents()), 3u);
+}
+
 TEST_F(ReportFileTest, ARepeatedReportIsCountedAndKeptOnceAtTheEnd) {
   ReportFileRules rules;
   rules.no_dup_excepts = true;

@@ -92,11 +92,31 @@ WindowGeometry StartAndCrash(Display* d, const std::string& program, const std::
   return box;
 }
 
+// How long the report may take to be complete: its call stacks come slowly in a sanitizer build.
+constexpr int kReportLimitMs = 60000;
+
 // The call-stack lines of the failing thread name the program's main loop.
 bool NamesMainLoop(const std::string& report) {
   return report.find("main thread") != std::string::npos &&
          report.find("velltarvik") != std::string::npos &&
          report.find(" main\r\n") != std::string::npos;
+}
+
+// The process has ended (it is not reaped: WaitStatus still gets its status).
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// After Close the program completes its report, saves it and ends. The completion may still be
+// walking the other threads and listing the modules and processes, which in a sanitizer build on
+// a busy machine takes as long as the report took to reach the box; so the wait follows the
+// end's steps: the saved report (or the end, where nothing is saved) as long as the report may
+// take, then the end, which follows the save at once. The status, or -1.
+int WaitForTheEnd(pid_t pid, const std::string& report_file) {
+  vt::test::WaitUntil([&] { return Ended(pid) || NamesMainLoop(ReadFile(report_file)); },
+                      kReportLimitMs, 100);
+  return WaitStatus(pid, 20000);
 }
 
 // Show, the call-stack tab, Ctrl+C; then Close ends the program with exit code 1.
@@ -125,7 +145,7 @@ void CloseRound(Display* d, const std::string& suffix) {
   // Ctrl+C copies the report as the box has it: until its call stacks are complete (slowly in a
   // sanitizer build) they hold a placeholder, so copy again until they are there.
   std::string copied;
-  for (const auto end = Clock::now() + std::chrono::seconds(60);
+  for (const auto end = Clock::now() + std::chrono::milliseconds(kReportLimitMs);
        !NamesMainLoop(copied) && Clock::now() < end; Sleep(500)) {
     vt::test::PressKey(d, XK_c, XK_Control_L);
     copied = vt::test::ClipboardText();
@@ -135,13 +155,14 @@ void CloseRound(Display* d, const std::string& suffix) {
   // Close: the last of the right-hand buttons.
   const WindowGeometry now =
       vt::test::FindNamedWindow(d, DefaultRootWindow(d), kBoxTitle, main_window);
+  const std::string report_file = dir.Path("home/.local/state/velltarvik/bugreport.txt");
   vt::test::PressKey(d, XK_Escape);
-  const int status = WaitStatus(pid, 20000);
+  const int status = WaitForTheEnd(pid, report_file);
   CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 1)
     std::fprintf(stderr, "status %d at %dx%d\n%s\n", status, now.width, now.height,
                  ReadFile(dir.Path("program.log")).c_str());
-  const std::string report = ReadFile(dir.Path("home/.local/state/velltarvik/bugreport.txt"));
+  const std::string report = ReadFile(report_file);
   CHECK(NamesMainLoop(report));
   Stop(pid);
 }
@@ -232,7 +253,7 @@ void SendRound(Display* d) {
   // The box is still there and has the focus back: Escape closes the program.
   CHECK(vt::test::WaitForFocus(d, box));
   PressKey(d, XK_Escape);
-  const int status = WaitStatus(pid, 20000);
+  const int status = WaitForTheEnd(pid, dir.Path("home/.local/state/velltarvik/bugreport.txt"));
   CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
   if (received.empty()) std::fprintf(stderr, "%s\n", ReadFile(dir.Path("program.log")).c_str());
   Stop(pid);
