@@ -284,8 +284,11 @@ class DyingHelper {
       return {};
     std::lock_guard<std::mutex> hold(mutex_);
     threads_.emplace_back([this, sock = server[1]] {
-      base::Fd device(::open(image_.c_str(), O_RDONLY | O_CLOEXEC));
-      volume::ServeWindow(sock, device.get(), 0, length_, {"NTFS", ""});
+      volume::WindowSource source;
+      source.length = length_;
+      source.open = [this] { return base::Fd(::open(image_.c_str(), O_RDONLY | O_CLOEXEC)); };
+      source.still_as_listed = [](int) { return true; };
+      volume::ServeWindow(sock, source.open(), source, {"NTFS", ""});
       ::close(sock);
     });
     threads_.emplace_back([this, near = program[1], far = server[0]] { Relay(near, far); });
