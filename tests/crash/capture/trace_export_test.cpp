@@ -20,7 +20,7 @@
 
 #include "base/dispatcher.h"
 #include "base/fd.h"
-#include "base/text.h"
+#include "crash/core/qel_numbers.h"
 #include "crash/core/thread_names.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
@@ -188,15 +188,17 @@ TEST(TraceRequest, TheWaitingTraceThreadIsListedInAReportThreaded) {
   ASSERT_TRUE(InstallTraceRequest());
   std::optional<ThreadNameEntry> entry;
   for (int i = 0; i < 3000 && !entry; ++i) {
-    for (uint32_t id : EnumProcessThreads())
-      if (std::find(before.begin(), before.end(), id) == before.end())
-        entry = FindThreadNameEntry(id);
+    for (uint32_t id : EnumProcessThreads()) {
+      if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+      const std::optional<ThreadNameEntry> found = FindThreadNameEntry(id);
+      if (found && found->name.starts_with(u"qelExcept - Trace")) entry = found;
+    }
     if (!entry) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(entry);
   const std::u16string name = ThreadDisplayName(entry->thread_id, false);
   UninstallTraceRequest();
-  EXPECT_EQ(name.substr(0, 12), u"qelExcept - ") << base::ToUtf8(name);
+  EXPECT_EQ(name, entry->name + u" (" + CardToHexStrW(entry->thread_id, 1, u'0') + u")");
 }
 
 // A report of a failure leaves the reporter's watchdog out; a trace lists it.
