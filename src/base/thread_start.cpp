@@ -1,5 +1,6 @@
 #include "base/thread_start.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,9 +40,22 @@ __attribute__((noinline)) std::thread StartThread(std::string name,
   info.name = std::move(name);
   info.creating_thread = KernelThreadId();
   info.creation_address = reinterpret_cast<uint64_t>(__builtin_return_address(0));
-  return std::thread([info = std::move(info), routine = std::move(routine)] {
+  // Named from both sides, whichever runs first: a report that catches the thread before the
+  // hooks have entered it in the registry shows it by this name.
+  const std::string task_name = TaskName(info.name);
+  std::thread thread([info = std::move(info), routine = std::move(routine), task_name] {
+    if (!task_name.empty()) pthread_setname_np(pthread_self(), task_name.c_str());
     RunThreadRoutine(info, routine);
   });
+  if (!task_name.empty()) pthread_setname_np(thread.native_handle(), task_name.c_str());
+  return thread;
+}
+
+std::string TaskName(std::string_view utf8) {
+  if (utf8.size() <= 15) return std::string(utf8);
+  size_t n = 15;
+  while (n > 0 && (static_cast<uint8_t>(utf8[n]) & 0xC0) == 0x80) --n;
+  return std::string(utf8.substr(0, n));
 }
 
 uint32_t KernelThreadId() { return static_cast<uint32_t>(gettid()); }

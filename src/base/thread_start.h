@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <typeinfo>
 
@@ -35,8 +36,12 @@ ThreadHooks CurrentThreadHooks();
 // Runs `routine` through the hooks on the calling thread, which has just been started.
 void RunThreadRoutine(const ThreadStartInfo& info, const std::function<void()>& routine);
 
-// Starts a thread that runs `routine` through the hooks.
+// Starts a thread that runs `routine` through the hooks. Its task name (what the system, a
+// debugger and a report show for a thread that is not yet registered) is set before the hooks run.
 std::thread StartThread(std::string name, std::function<void()> routine);
+
+// A thread name as the kernel keeps it: at most 15 bytes, cut on a whole UTF-8 sequence.
+std::string TaskName(std::string_view utf8);
 
 // The calling thread's kernel id.
 uint32_t KernelThreadId();

@@ -273,6 +273,29 @@ const SymbolUnit* UnitAt(const std::vector<SymbolUnit>& units, uint64_t address)
   return address < uint64_t(u->start) + u->length ? &*u : nullptr;
 }
 
+// Adds to `out` the parts of `pieces` that lie in `bounds`. The ranges a unity unit's rows give
+// can run over code between two of its sequences (the C run time's start-up code, another unit's
+// functions): the rows come sorted by address, and a sequence may hold a row at its end address,
+// which then opens a range that only the next sequence's end closes. What the unit's entry lists
+// as its code is what it holds.
+void KeepInside(const std::vector<SymbolUnit>& pieces, std::vector<SymbolUnit> bounds,
+                std::vector<SymbolUnit>& out) {
+  std::sort(bounds.begin(), bounds.end(),
+            [](const SymbolUnit& a, const SymbolUnit& b) { return a.start < b.start; });
+  for (const SymbolUnit& p : pieces) {
+    const uint64_t end = uint64_t(p.start) + p.length;
+    auto b = std::lower_bound(
+        bounds.begin(), bounds.end(), uint64_t(p.start),
+        [](const SymbolUnit& x, uint64_t a) { return x.start + uint64_t(x.length) <= a; });
+    for (; b != bounds.end() && b->start < end; ++b) {
+      const uint64_t from = std::max<uint64_t>(p.start, b->start);
+      const uint64_t to = std::min<uint64_t>(end, uint64_t(b->start) + b->length);
+      if (to > from)
+        out.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to - from), p.name});
+    }
+  }
+}
+
 void MergeUnits(std::vector<SymbolUnit>& units);
 
 void ReadDwarf(Elf* elf, SymbolTables& t) {
@@ -288,7 +311,10 @@ void ReadDwarf(Elf* elf, SymbolTables& t) {
     if (dwarf_offdie(dw, offset + header, &cu) != nullptr) {
       const std::string name = BaseName(dwarf_diename(&cu));
       if (IsUnityUnit(name)) {
-        UnitRows(&cu, name, rows, &t.units);
+        std::vector<SymbolUnit> code, sources;
+        UnitRanges(&cu, name, code);
+        UnitRows(&cu, name, rows, &sources);
+        KeepInside(sources, std::move(code), t.units);
       } else {
         UnitRanges(&cu, name, t.units);
         UnitRows(&cu, name, rows, nullptr);

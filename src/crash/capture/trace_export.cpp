@@ -187,7 +187,9 @@ bool MakeRequestPipe() {
 }
 
 void ServeTraceRequests(int fd) {
-  const ScopedThreadName name(u"qelExcept - TraceProcessThread");
+  // A name of its own while it waits: a report made meanwhile lists it as the thread it is; the
+  // name of a running trace, which reports leave out, is taken only for the time of a trace.
+  const ScopedThreadName name(u"qelExcept - TraceRequestThread");
   for (;;) {
     TraceRequest request;
     const ssize_t got = read(fd, &request, sizeof request);

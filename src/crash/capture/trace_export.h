@@ -38,7 +38,8 @@ void JumpToIdeSource(const std::u16string& text);
 
 // Starts answering SIGUSR2: the value sent with sigqueue is the trace's limit (0 or less: the
 // clipboard); a plain kill asks for as much as the shared memory holds. The signal handler only
-// wakes the reporter's trace thread. False when it cannot be set up.
+// wakes the reporter's trace thread ("qelExcept - TraceRequestThread" while it waits, which
+// reports list). False when it cannot be set up.
 bool InstallTraceRequest();
 // Stops answering: the previous SIGUSR2 action comes back and the thread ends after a trace
 // under way.

@@ -16,6 +16,7 @@
 
 #include "base/fd.h"
 #include "base/text.h"
+#include "base/thread_start.h"
 #include "crash/core/qel_numbers.h"
 
 namespace vt::crash {
@@ -71,15 +72,6 @@ bool DebuggerAttached() {
   while (std::getline(in, line))
     if (line.rfind("TracerPid:", 0) == 0) return std::strtol(line.c_str() + 10, nullptr, 10) != 0;
   return false;
-}
-
-// The kernel keeps 15 bytes of a task name; cut on a whole UTF-8 sequence.
-std::string TaskName(const std::u16string& name) {
-  std::string utf8 = base::ToUtf8(name);
-  if (utf8.size() <= 15) return utf8;
-  size_t n = 15;
-  while (n > 0 && (static_cast<uint8_t>(utf8[n]) & 0xC0) == 0x80) --n;
-  return utf8.substr(0, n);
 }
 
 std::u16string HexId(uint32_t tid) { return CardToHexStrW(tid, 1, u'0'); }
@@ -138,7 +130,7 @@ void NameThread(uint32_t thread_id, const std::u16string& name) {
   if (!DebuggerAttached()) return;
   base::Fd comm(open(TaskPath(thread_id, "comm").c_str(), O_WRONLY | O_CLOEXEC));
   if (comm.get() < 0) return;
-  const std::string task_name = TaskName(name);
+  const std::string task_name = base::TaskName(base::ToUtf8(name));
   (void)!write(comm.get(), task_name.data(), task_name.size());
 }
 

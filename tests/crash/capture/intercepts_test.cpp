@@ -2,7 +2,9 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,6 +74,30 @@ TEST_F(InterceptsThreaded, AWorkersEntryIsRemovedWhenItEnds) {
   }).join();
   EXPECT_FALSE(FindThreadNameEntry(id).has_value());
   EXPECT_TRUE(RecordedDispatches().empty());
+}
+
+// Holds each thread the wrapper would enter in the registry until it is let go.
+std::atomic<uint32_t> g_held_thread{0};
+std::atomic<bool> g_let_go{false};
+void HoldBeforeTheWrapper(const base::ThreadStartInfo& info, const std::function<void()>& routine) {
+  g_held_thread = CurrentThreadId();
+  while (!g_let_go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  RunWrappedThread(info, routine);
+}
+
+// A report that catches a thread between its start and its entry in the registry names it all
+// the same.
+TEST(ThreadWrapperThreaded, AThreadNotYetEnteredInTheRegistryIsNamed) {
+  base::SetThreadHooks({&HoldBeforeTheWrapper, nullptr});
+  g_held_thread = 0;
+  g_let_go = false;
+  std::thread thread = base::StartThread("qa starting", [] {});
+  while (g_held_thread == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::u16string name = ThreadDisplayName(g_held_thread, false);
+  g_let_go = true;
+  thread.join();
+  base::SetThreadHooks({});
+  EXPECT_EQ(name.substr(0, 13), u"qa starting (") << base::ToUtf8(name);
 }
 
 class FailingThread : public base::TThread {

@@ -8,16 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/dispatcher.h"
 #include "base/fd.h"
+#include "crash/core/qel_numbers.h"
 #include "crash/core/thread_names.h"
 #include "platform/win/headless/headless_backend.h"
 #include "platform/win/window.h"
@@ -176,6 +179,26 @@ TEST_F(TraceProcess, SignalAsksTheTraceThreadForATraceThreaded) {
   struct sigaction now {};
   sigaction(SIGUSR2, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// While it waits for a request, the trace thread is a thread of the process like any other: a
+// report made meanwhile lists it.
+TEST(TraceRequest, TheWaitingTraceThreadIsListedInAReportThreaded) {
+  const std::vector<uint32_t> before = EnumProcessThreads();
+  ASSERT_TRUE(InstallTraceRequest());
+  std::optional<ThreadNameEntry> entry;
+  for (int i = 0; i < 3000 && !entry; ++i) {
+    for (uint32_t id : EnumProcessThreads()) {
+      if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+      const std::optional<ThreadNameEntry> found = FindThreadNameEntry(id);
+      if (found && found->name.starts_with(u"qelExcept - Trace")) entry = found;
+    }
+    if (!entry) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(entry);
+  const std::u16string name = ThreadDisplayName(entry->thread_id, false);
+  UninstallTraceRequest();
+  EXPECT_EQ(name, entry->name + u" (" + CardToHexStrW(entry->thread_id, 1, u'0') + u")");
 }
 
 // A report of a failure leaves the reporter's watchdog out; a trace lists it.

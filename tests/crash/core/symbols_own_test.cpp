@@ -100,12 +100,17 @@ TEST(OwnSymbolData, IsFoundAsABuiltinResourceByName) {
   EXPECT_TRUE(base::FindBuiltinResource("TQELEXCEPT").has_value());
 }
 
+// The data the build tool made for one of its sample programs.
+bool ReadToolData(const char* path, TMapFile& map) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReadDebugInfoStream(map, data);
+}
+
 // The build tool on a program without debug information: function names, no units or lines.
 TEST(OwnSymbolData, AProgramWithoutDebugInformationKeepsItsFunctionNames) {
-  std::ifstream in(VT_SYMDATA_NODEBUG, std::ios::binary);
-  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   TMapFile map;
-  ASSERT_TRUE(ReadDebugInfoStream(map, data));
+  ASSERT_TRUE(ReadToolData(VT_SYMDATA_NODEBUG, map));
   EXPECT_TRUE(map.Segments.empty());
   EXPECT_TRUE(map.Lines.empty());
   std::vector<std::string> names;
@@ -119,10 +124,8 @@ TEST(OwnSymbolData, AProgramWithoutDebugInformationKeepsItsFunctionNames) {
 // source's helper was inlined into it (see fixtures/unity for the lines each file's functions
 // hold).
 TEST(OwnSymbolData, EachFunctionOfAUnityUnitIsNamedWithItsOwnSource) {
-  std::ifstream in(VT_SYMDATA_UNITY, std::ios::binary);
-  const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   TMapFile map;
-  ASSERT_TRUE(ReadDebugInfoStream(map, data));
+  ASSERT_TRUE(ReadToolData(VT_SYMDATA_UNITY, map));
   struct Expected {
     const char* function;
     const char* unit;
@@ -152,6 +155,20 @@ TEST(OwnSymbolData, EachFunctionOfAUnityUnitIsNamedWithItsOwnSource) {
       EXPECT_LE(line, e.last_line) << std::hex << address;
     }
     EXPECT_GT(address, p->Address + 8);
+  }
+}
+
+// The C run time's code, which has no debug information of ours, lies in no unit, as a debugger
+// gives it no file, also where the linker puts it between the sections of one unit.
+TEST(OwnSymbolData, TheCodeOfTheCRunTimeLiesInNoUnit) {
+  TMapFile map;
+  ASSERT_TRUE(ReadToolData(VT_SYMDATA_START, map));
+  for (const char* name : {"_start", "deregister_tm_clones", "frame_dummy", "_init"}) {
+    const auto p = std::find_if(map.Publics.begin(), map.Publics.end(),
+                                [&](const MapPublic& m) { return m.Name == name; });
+    ASSERT_NE(p, map.Publics.end()) << name;
+    EXPECT_FALSE(map.SegmentAtAddress(true, p->Address).Found)
+        << name << " in " << map.SegmentAtAddress(true, p->Address).Name;
   }
 }
 
