@@ -284,11 +284,21 @@ TEST_F(HelperWatchTest, AFuseMountNamedAfterAGivenDeviceIsNeverWatched) {
 namespace vt::volume {
 namespace {
 
-// Writes the FAT boot sector's closing bytes (55 AA, where ext4 keeps nothing) or clears them.
-bool SetFatSignature(const std::string& device, bool fat) {
+// Writes a sound FAT boot sector (one mkfs.fat made for `image`, a file of the device's size)
+// into the first 512 bytes, which ext4 leaves unused, so the device still mounts as ext4; or
+// clears that sector, as writing another file system over the device would.
+bool SetFatBootSector(const std::string& device, const std::string& image, bool fat) {
+  char sector[512] = {};
+  if (fat) {
+    if (!vt::test::Run("rm -f '" + image + "' && mkfs.fat -C '" + image + "' 8192 >/dev/null"))
+      return false;
+    base::Fd boot(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
+    if (boot.get() < 0 || ::pread(boot.get(), sector, sizeof sector, 0) != sizeof sector)
+      return false;
+  }
   base::Fd fd(::open(device.c_str(), O_WRONLY | O_CLOEXEC));
-  const char bytes[2] = {fat ? '\x55' : '\0', fat ? '\xaa' : '\0'};
-  return fd.get() >= 0 && ::pwrite(fd.get(), bytes, 2, 510) == 2 && ::fsync(fd.get()) == 0;
+  return fd.get() >= 0 && ::pwrite(fd.get(), sector, sizeof sector, 0) == sizeof sector &&
+         ::fsync(fd.get()) == 0;
 }
 
 // A probe that reads a loop device as one FAT32 volume: the helper's own look at the boot sector
@@ -321,7 +331,7 @@ TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
     sys.Disk(name, std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)),
              16384, false, false);
     sys.Write(name + "/loop/backing_file", dir_.File(name + ".img"));
-    ASSERT_TRUE(SetFatSignature(device, true));
+    ASSERT_TRUE(SetFatBootSector(device, dir_.File("fat-boot.img"), true));
   }
   HelperOptions options;
   options.sources = sys.Sources();
@@ -331,13 +341,18 @@ TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
   options.refresh_interval = std::chrono::milliseconds(0);
   std::future<int> served =
       std::async(std::launch::async, [&] { return ServeVolumeHelper(helper_.get(), options); });
+  // On a failed assertion too, the helper ends before the future waits for it.
+  struct HangUp {
+    base::Fd& program;
+    ~HangUp() { program = base::Fd(-1); }
+  } hang_up{program_};
   ASSERT_TRUE(SendHello(program_.get()));
   int listed = 0;
   for (HelperRecord r = Next(); r.kind != HelperKind::kListEnd; r = Next())
     listed += r.kind == HelperKind::kVolume;
   EXPECT_EQ(listed, 2);
 
-  ASSERT_TRUE(SetFatSignature(rewritten, false));
+  ASSERT_TRUE(SetFatBootSector(rewritten, "", false));
   ASSERT_TRUE(vt::test::Run("mount -t ext4 " + rewritten + " '" + rewritten_mnt + "'"));
   given_mnt_ = rewritten_mnt;
   given_mounted_ = true;
