@@ -149,7 +149,8 @@ TEST(TDirChangeWatcherThreaded, DestroyingARunningWatcherStopsIt) {
 }
 
 // The source is read on while the handler is busy; what finds the watcher's queue full is lost,
-// and said so once, as is what the source itself lost.
+// and said so once, as is what the source itself lost. The reads that waited are handed on
+// together, with one read end.
 TEST(TDirChangeWatcherThreaded, ReadsGoOnWhileTheHandlerIsBusyAndAFullQueueIsALoss) {
   base::Dispatcher d;
   auto script = watch::ChangeScript::Make();
@@ -183,14 +184,14 @@ TEST(TDirChangeWatcherThreaded, ReadsGoOnWhileTheHandlerIsBusyAndAFullQueueIsALo
     }
   };
   release.Set();
-  wait_for(8);
+  wait_for(7);
   script->PushOverflow();
   script->PushRead({{watch::kRemoved, u"last"}});
   const std::u16string root = u"/mnt/v/";
   const std::vector<Call> want = {{kDirAdded, root + u"first", u""},
                                   {kDirReadEnd, u"", u""},
+                                  // The reads queued behind the busy one go on together.
                                   {kDirAdded, root + name + u"0", u""},
-                                  {kDirReadEnd, u"", u""},
                                   {kDirAdded, root + name + u"1", u""},
                                   {kDirReadEnd, u"", u""},
                                   {kDirLost, u"", u""},

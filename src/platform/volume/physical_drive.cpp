@@ -220,16 +220,20 @@ bool DisksReadable(const DriveSources& sources) {
 }
 
 std::vector<DriveInfo> ListPhysicalDrives(const DriveSources& sources) {
-  std::vector<std::string> names;
-  for (const std::string& name : sysfs::List(sources.sys_block))
-    if (IsPhysicalDisk(sources.sys_block, name) || !BackingFile(sources.sys_block, name).empty())
-      names.push_back(name);
+  // Each device's backing file is read once: a loop device detached while the list is made is
+  // then left out, never listed as a disk without its file.
+  std::vector<std::pair<std::string, std::string>> names;  // name, backing file
+  for (const std::string& name : sysfs::List(sources.sys_block)) {
+    std::string backing = BackingFile(sources.sys_block, name);
+    if (!backing.empty() || IsPhysicalDisk(sources.sys_block, name))
+      names.emplace_back(name, std::move(backing));
+  }
   std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
+            [](const auto& a, const auto& b) { return DeviceNameLess(a.first, b.first); });
   std::vector<DriveInfo> drives;
-  for (const std::string& name : names) {
+  for (auto& [name, backing] : names) {
     DriveInfo info = DiskInfo(sources, name);
-    info.backing_file = BackingFile(sources.sys_block, name);
+    info.backing_file = std::move(backing);
     if (!info.backing_file.empty() && !HoldsDiskContent(sources, info)) continue;
     drives.push_back(std::move(info));
   }
