@@ -119,6 +119,16 @@ Place PlaceOf(Display* x, Window w) {
 
 // A function's own name: its last component, without parameters.
 std::string ShortName(std::string name) {
+  // Template arguments go first: they hold "::" and parentheses of their own.
+  std::string plain;
+  int angle = 0;
+  for (char c : name) {
+    if (c == '<') ++angle;
+    if (angle == 0) plain += c;
+    if (c == '>' && angle > 0) --angle;
+  }
+  name = plain;
+  if (name.ends_with(" const")) name.erase(name.size() - 6);
   const size_t close = name.rfind(')');
   if (close != std::string::npos && close + 1 == name.size()) {
     int depth = 0;
@@ -132,6 +142,25 @@ std::string ShortName(std::string name) {
   }
   const size_t colon = name.rfind("::");
   return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+// Whether a frame's function is one of the program's own, outside a lambda: the standard
+// library's templates that an unoptimised build keeps as frames of their own (a std::function's
+// invoker, a thread's runner) and lambdas' call operators are named apart by the report (which
+// cuts long names) and by gdb, and are not what is compared.
+bool ComparedName(const std::string& full) {
+  std::string plain;  // without template arguments
+  int angle = 0;
+  for (char c : full) {
+    if (c == '<') ++angle;
+    if (angle == 0) plain += c;
+    if (c == '>' && angle > 0) --angle;
+  }
+  const size_t call = plain.find('(');
+  const size_t space = plain.rfind(' ', call);
+  if (space != std::string::npos) plain.erase(0, space + 1);  // a template's return type
+  return plain.rfind("vt::", 0) == 0 && full.find("lambda") == std::string::npos &&
+         plain.find("::operator") == std::string::npos;
 }
 
 // The crash reporter's trace of a process (as the program's own user asks for it): its text.
@@ -180,7 +209,8 @@ std::vector<std::string> TracedFunctions(const std::string& trace, const std::st
     fields >> address >> offset >> module >> unit >> number >> relative;
     std::getline(fields, function);
     if (module != "velltarvik") continue;
-    names.push_back(ShortName(function.substr(function.find_first_not_of(' '))));
+    const std::string full = function.substr(function.find_first_not_of(' '));
+    if (ComparedName(full)) names.push_back(ShortName(full));
   }
   return names;
 }
@@ -227,7 +257,7 @@ std::vector<std::string> GdbFunctions(pid_t process, uint32_t thread) {
   ::pclose(out);
   std::vector<std::string> names;
   for (const auto& [name, program] : frames)
-    if (program && !name.empty()) names.push_back(ShortName(name));
+    if (program && !name.empty() && ComparedName(name)) names.push_back(ShortName(name));
   return names;
 }
 
