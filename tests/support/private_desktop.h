@@ -45,6 +45,13 @@ inline bool PrivateNetwork(const TempDir& dir, const std::string& hosts) {
     return false;
   }
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  // The X servers of the other network namespace listen on abstract sockets this one does not
+  // see, so an X server started here takes their display numbers for free and, listening, would
+  // replace their socket files in a shared /tmp/.X11-unix: it gets a folder of its own.
+  if (::mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+    std::printf("skipped: no private /tmp/.X11-unix: %s\n", std::strerror(errno));
+    return false;
+  }
   dir.Write("hosts", "127.0.0.1 localhost " + hosts + "\n");
   ::chmod(dir.Path("hosts").c_str(), 0644);
   if (::mount(dir.Path("hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
