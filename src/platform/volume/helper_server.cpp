@@ -238,11 +238,11 @@ class GrantListing {
   // The devices whose mounts may be watched: whole-device volumes that still hold, now, what
   // was listed (identity and boot sector read again), so a mount is never marked on the word of
   // an old listing.
-  std::vector<std::string> Devices() {
+  std::vector<GivenDevice> Devices() {
     std::lock_guard<std::mutex> hold(mutex_);
-    std::vector<std::string> devices;
+    std::vector<GivenDevice> devices;
     for (const GrantedVolume& v : volumes_)
-      if (v.offset == 0 && StillAsListed(v)) devices.push_back(v.device);
+      if (v.offset == 0 && StillAsListed(v)) devices.push_back({v.device, v.info.name});
     return devices;
   }
 
@@ -452,7 +452,7 @@ int ServeVolumeHelper(int sock, const HelperOptions& options) {
   ServedWindows served(options);
   MountWatch watch(
       sock, options.sources.mountinfo, [&listing] { return listing.Devices(); },
-      [&listing] { listing.Remake(); });
+      [&listing] { listing.Remake(); }, options.mount_type_fits);
   if (options.watch_changes) watch.Start();
   if (!SendRecord(sock, {HelperKind::kListEnd, 0, {}})) return kHelperBroken;
   for (;;) {

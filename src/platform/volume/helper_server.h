@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/volume/helper_watch.h"
 #include "platform/volume/listed_volume.h"
 #include "platform/volume/physical_drive.h"
 #include "platform/volume/probe_child.h"
@@ -56,6 +57,8 @@ struct HelperOptions {
   // `release_after` closes it.
   std::chrono::milliseconds recheck_after = std::chrono::seconds(1);
   std::chrono::milliseconds release_after = std::chrono::seconds(2);
+  // Which mount types read a listed file system: only the kernel's NTFS and FAT drivers.
+  MountWatch::TypeFits mount_type_fits = MountTypeFits;
 };
 
 // The one-helper-per-user lock: a byte at `uid` of a root-owned file no one else may write

@@ -41,15 +41,18 @@ struct GivenMount {
 };
 
 // The mounts of the whole file system of each given block device, found by the device's number
-// (never by a mount's source text, which the mounter chooses), with that device.
+// (never by a mount's source text, which the mounter chooses), with that device; only those
+// whose type `fits` the file system the device was listed with.
 std::vector<GivenMount> GivenMounts(const std::vector<base::MountEntry>& mounts,
-                                    const std::vector<std::string>& devices) {
+                                    const std::vector<GivenDevice>& devices,
+                                    const MountWatch::TypeFits& fits) {
   std::vector<GivenMount> found;
-  for (const std::string& device : devices) {
+  for (const GivenDevice& given : devices) {
     struct stat st {};
-    if (::stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    if (::stat(given.device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
     for (const base::MountEntry& m : mounts) {
       if (m.major != major(st.st_rdev) || m.minor != minor(st.st_rdev) || m.root != "/") continue;
+      if (!fits(given.file_system, m.fs_type)) continue;
       found.push_back({m.mount_point, {m.id, st.st_rdev}});
       break;
     }
@@ -58,6 +61,14 @@ std::vector<GivenMount> GivenMounts(const std::vector<base::MountEntry>& mounts,
 }
 
 }  // namespace
+
+bool MountTypeFits(std::string_view file_system, std::string_view mount_type) {
+  if (file_system == "NTFS") return mount_type == "ntfs3" || mount_type == "ntfs";
+  if (file_system == "FAT" || file_system == "FAT12" || file_system == "FAT16" ||
+      file_system == "FAT32")
+    return mount_type == "vfat" || mount_type == "msdos";
+  return false;
+}
 
 bool ForwardEntries(int sock, const std::string& root, std::span<const uint8_t> read) {
   size_t at = 0;
@@ -96,7 +107,7 @@ void MountWatch::Start() {
 }
 
 void MountWatch::Update() {
-  std::vector<GivenMount> mounts = GivenMounts(base::ReadMountInfo(mountinfo_), devices_());
+  std::vector<GivenMount> mounts = GivenMounts(base::ReadMountInfo(mountinfo_), devices_(), fits_);
   std::vector<std::unique_ptr<Watch>> ended;
   std::lock_guard<std::mutex> hold(mutex_);
   for (auto it = watches_.begin(); it != watches_.end();) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,17 +27,32 @@ namespace vt::volume {
 // end it.
 bool ForwardEntries(int sock, const std::string& root, std::span<const uint8_t> read);
 
+// A whole device the helper gives, with the file system it was listed with ("NTFS", "FAT32"...).
+struct GivenDevice {
+  std::string device;
+  std::string file_system;
+};
+
+// True when a mount of type `mount_type` (mountinfo's, "vfat", "ntfs3"...) reads a volume listed
+// as `file_system`: the kernel's own drivers for NTFS and FAT. A device mounted with another
+// driver is not what was listed, whatever its boot sector says now.
+bool MountTypeFits(std::string_view file_system, std::string_view mount_type);
+
 class MountWatch {
  public:
-  // `devices` gives the device nodes of the volumes the helper gives now; `mounts_changed` is
-  // called at each change of the mount table and returns once `devices` gives what the devices
-  // hold since, before any new mount is looked at.
-  MountWatch(int sock, std::string mountinfo, std::function<std::vector<std::string>()> devices,
-             std::function<void()> mounts_changed)
+  using TypeFits = std::function<bool(std::string_view file_system, std::string_view mount_type)>;
+
+  // `devices` gives the volumes the helper gives now; `mounts_changed` is called at each change
+  // of the mount table and returns once `devices` gives what the devices hold since, before any
+  // new mount is looked at. A mount is watched only when `fits` takes its type for the
+  // device's file system.
+  MountWatch(int sock, std::string mountinfo, std::function<std::vector<GivenDevice>()> devices,
+             std::function<void()> mounts_changed, TypeFits fits = MountTypeFits)
       : sock_(sock),
         mountinfo_(std::move(mountinfo)),
         devices_(std::move(devices)),
-        mounts_changed_(std::move(mounts_changed)) {}
+        mounts_changed_(std::move(mounts_changed)),
+        fits_(std::move(fits)) {}
   ~MountWatch();
   MountWatch(const MountWatch&) = delete;
   MountWatch& operator=(const MountWatch&) = delete;
@@ -59,8 +75,9 @@ class MountWatch {
 
   const int sock_;
   const std::string mountinfo_;
-  const std::function<std::vector<std::string>()> devices_;
+  const std::function<std::vector<GivenDevice>()> devices_;
   const std::function<void()> mounts_changed_;
+  const TypeFits fits_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Watch>> watches_;
   std::set<std::string> watched_before_;

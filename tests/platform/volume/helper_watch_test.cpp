@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -29,6 +30,7 @@
 #include "platform/volume/helper_link.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/helper_server.h"
+#include "support/wait.h"
 
 namespace vt::volume {
 namespace {
@@ -88,6 +90,11 @@ std::set<dev_t> MarkedFileSystems() {
   return marked;
 }
 
+// The ext4 stand-ins are taken as the kernel's NTFS and FAT mounts would be.
+bool Ext4Fits(std::string_view, std::string_view mount_type) {
+  return mount_type == "ext4";
+}
+
 class HelperWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,7 +136,10 @@ class HelperWatchTest : public ::testing::Test {
   void Watch() {
     watch_ = std::make_unique<MountWatch>(
         helper_.get(), "/proc/self/mountinfo",
-        [this] { return std::vector<std::string>{given_dev_}; }, [] {});
+        [this] {
+          return std::vector<GivenDevice>{{given_dev_, "ext4"}};
+        },
+        [] {}, Ext4Fits);
     watch_->Start();
   }
 
@@ -167,9 +177,17 @@ class HelperWatchTest : public ::testing::Test {
   }
 
   // Starts a watch afresh; true when it said it watches (Start has sent that when it returns).
+  // What the last watch said after it was last asked (a mount made by another test may have
+  // had it look again) is read first, so that only this watch's words count.
   bool StartsWatching() {
     watch_.reset();
+    ReadWaiting();
     Watch();
+    return ReadWaiting();
+  }
+
+  // Reads the records waiting now; true when one said a volume is watched.
+  bool ReadWaiting() {
     bool watching = false;
     pollfd p{program_.get(), POLLIN, 0};
     while (::poll(&p, 1, 0) > 0) {
@@ -182,7 +200,7 @@ class HelperWatchTest : public ::testing::Test {
     return watching;
   }
 
-  dev_t GivenDevice() {
+  dev_t GivenDeviceNumber() {
     struct stat st {};
     ::stat(given_dev_.c_str(), &st);
     return st.st_rdev;
@@ -246,7 +264,8 @@ TEST_F(HelperWatchTest, AFolderSwappedOnTheWayToAMountLeadsTheWatchNowhereElse) 
       bool watching = StartsWatching();
       std::set<dev_t> marked = MarkedFileSystems();
       EXPECT_EQ(marked.size(), watching ? 1u : 0u) << "attempt " << attempt;
-      EXPECT_TRUE(marked.empty() || *marked.begin() == GivenDevice()) << "attempt " << attempt;
+      EXPECT_TRUE(marked.empty() || *marked.begin() == GivenDeviceNumber())
+          << "attempt " << attempt;
       if (HasFailure()) break;
     }
   }
@@ -339,6 +358,7 @@ TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
   options.probe = FatProbe;
   options.watch_changes = true;
   options.refresh_interval = std::chrono::milliseconds(0);
+  options.mount_type_fits = Ext4Fits;
   std::future<int> served =
       std::async(std::launch::async, [&] { return ServeVolumeHelper(helper_.get(), options); });
   // On a failed assertion too, the helper ends before the future waits for it.
@@ -364,6 +384,64 @@ TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
   struct stat st {};
   ::stat(rewritten.c_str(), &st);
   EXPECT_EQ(MarkedFileSystems().count(st.st_rdev), 0u);
+  program_ = base::Fd(-1);
+  served.get();
+}
+
+// A device listed as FAT (its boot sector still says so) but mounted with another driver, as a
+// user could mount ext4 and write a FAT boot sector back before the listing is made again: the
+// mount is not what was listed and is not watched.
+TEST_F(HelperWatchTest, AMountWhoseTypeDoesNotFitTheListedFileSystemIsNotWatched) {
+  EXPECT_TRUE(MountTypeFits("NTFS", "ntfs3"));
+  EXPECT_TRUE(MountTypeFits("FAT16", "vfat"));
+  EXPECT_FALSE(MountTypeFits("FAT32", "ext4"));
+  EXPECT_FALSE(MountTypeFits("NTFS", "fuseblk"));
+  EXPECT_FALSE(MountTypeFits("ext4", "ext4"));
+  ASSERT_TRUE(Unmount(given_mnt_));
+  given_mounted_ = false;
+  vt::test::FakeSysfs sys(dir_);
+  const std::string name = std::filesystem::path(given_dev_).filename().string();
+  struct stat st {};
+  ASSERT_EQ(::stat(given_dev_.c_str(), &st), 0);
+  sys.Disk(name, std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)), 16384,
+           false, false);
+  sys.Write(name + "/loop/backing_file", dir_.File("given.img"));
+  ASSERT_TRUE(SetFatBootSector(given_dev_, dir_.File("fat-boot.img"), true));
+  HelperOptions options;
+  options.sources = sys.Sources();
+  options.sources.mountinfo = "/proc/self/mountinfo";
+  options.probe = FatProbe;
+  options.watch_changes = true;
+  options.refresh_interval = std::chrono::milliseconds(0);
+  // Each look at the mount table asks about the ext4 mount; once it has been asked twice, the
+  // first look (the one after the mount) is over, with whatever it watched said.
+  std::atomic<int> asked{0};
+  options.mount_type_fits = [&](std::string_view file_system, std::string_view type) {
+    if (type == "ext4") ++asked;
+    return MountTypeFits(file_system, type);
+  };
+  std::future<int> served =
+      std::async(std::launch::async, [&] { return ServeVolumeHelper(helper_.get(), options); });
+  struct HangUp {
+    base::Fd& program;
+    ~HangUp() { program = base::Fd(-1); }
+  } hang_up{program_};
+  ASSERT_TRUE(SendHello(program_.get()));
+  int listed = 0;
+  for (HelperRecord r = Next(); r.kind != HelperKind::kListEnd; r = Next())
+    listed += r.kind == HelperKind::kVolume;
+  ASSERT_EQ(listed, 1);
+  ASSERT_TRUE(MountGiven());
+  const std::string other = dir_.File("other");
+  std::filesystem::create_directories(other);
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return asked >= 1; }, 30000, 10));
+  ASSERT_TRUE(vt::test::Run("mount -t tmpfs none '" + other + "'"));
+  const bool looked_again = vt::test::WaitUntil([&] { return asked >= 2; }, 30000, 10);
+  const std::set<dev_t> marked = MarkedFileSystems();
+  vt::test::Run("umount '" + other + "'");
+  ASSERT_TRUE(looked_again);
+  EXPECT_FALSE(ReadWaiting());
+  EXPECT_EQ(marked.count(st.st_rdev), 0u);
   program_ = base::Fd(-1);
   served.get();
 }

@@ -28,8 +28,9 @@
 #include "support/save_screen.h"
 #include "support/xvfb.h"
 // X11 last: its macros would break the headers above.
-#include "support/x_input.h"
 #include <X11/keysym.h>
+
+#include "support/x_input.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -255,7 +256,8 @@ void SendRound(Display* d) {
   PressKey(d, XK_Escape);
   const int status = WaitForTheEnd(pid, dir.Path("home/.local/state/velltarvik/bugreport.txt"));
   CHECK(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  if (received.empty()) std::fprintf(stderr, "%s\n", ReadFile(dir.Path("program.log")).c_str());
+  if (received.empty() || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 1)
+    std::fprintf(stderr, "status %d\n%s\n", status, ReadFile(dir.Path("program.log")).c_str());
   Stop(pid);
 }
 
