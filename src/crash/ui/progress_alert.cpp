@@ -24,7 +24,8 @@ constexpr int kBarId = 3;
 }  // namespace
 
 TIProgressAlert::TIProgressAlert(std::u16string title, std::string picture, std::string slot_family)
-    : title_(std::move(title)), slot_(slot_family.empty() ? ProgressSlot() : ProgressSlot(std::move(slot_family))) {
+    : title_(std::move(title)),
+      slot_(slot_family.empty() ? ProgressSlot() : ProgressSlot(std::move(slot_family))) {
   if (!picture.empty()) picture_ = LoadBoxImage(picture, 32);
   font_.face = u"Tahoma";
   font_.height = -11;
@@ -49,7 +50,9 @@ void TIProgressAlert::AppendArea(const std::u16string& text, int weight) {
   if (first) ShowAreaText();
 }
 
-void TIProgressAlert::RemoveAllAreas() { areas_.RemoveAllAreas(); }
+void TIProgressAlert::RemoveAllAreas() {
+  areas_.RemoveAllAreas();
+}
 
 void TIProgressAlert::SelectArea(int index) {
   areas_.SelectArea(index);
@@ -105,8 +108,8 @@ bool TIProgressAlert::Display(HWND owner, bool centre) {
   const int scroll = gdi::GetSystemMetrics(gdi::SM_CYHSCROLL);
   const int client_w = box_w + 22, client_h = box_h + scroll + 36;
 
-  window_ = CreateWindowEx(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, title_, WS_POPUP | WS_CAPTION,
-                           0, 0, client_w, client_h, owner_,
+  window_ = CreateWindowEx(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, title_,
+                           WS_POPUP | WS_CAPTION, 0, 0, client_w, client_h, owner_,
                            [this](HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l); });
   RECT outer, inner;
   GetWindowRect(window_, &outer);
@@ -115,19 +118,20 @@ bool TIProgressAlert::Display(HWND owner, bool centre) {
   const int height = client_h + outer.Height() - inner.Height();
 
   if (picture_)
-    picture_wnd_ = CreateControl(0, kButtonClass, u"", WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_OWNERDRAW, 9, 9, 32,
-                                 32, window_, kPictureId);
-  text_ = CreateControl(0, kStaticClass, areas_.CurrentText(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, text_x, text_y,
-                        box_w - (text_x - 11), text_h, window_, kTextId);
+    picture_wnd_ =
+        CreateControl(0, kButtonClass, u"", WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_OWNERDRAW, 9,
+                      9, 32, 32, window_, kPictureId);
+  text_ = CreateControl(0, kStaticClass, areas_.CurrentText(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
+                        text_x, text_y, box_w - (text_x - 11), text_h, window_, kTextId);
   SendMessage(text_, WM_SETFONT, reinterpret_cast<WPARAM>(&font_), 0);
-  bar_ = CreateControl(0, kProgressClass, u"", WS_CHILD | WS_VISIBLE, 11, box_h + 24, client_w - 22, scroll,
-                       window_, kBarId);
+  bar_ = CreateControl(0, kProgressClass, u"", WS_CHILD | WS_VISIBLE, 11, box_h + 24, client_w - 22,
+                       scroll, window_, kBarId);
   SendMessage(bar_, PBM_SETRANGE32, 0, 1000);
 
   if (centre) {
     const RECT screen = GetScreenRect();
-    MoveWindow(window_, screen.left + (screen.Width() - width) / 2, screen.top + (screen.Height() - height) / 2,
-               width, height, FALSE);
+    MoveWindow(window_, screen.left + (screen.Width() - width) / 2,
+               screen.top + (screen.Height() - height) / 2, width, height, FALSE);
     ShowWindow(window_, SW_SHOW);
     BringWindowToTop(window_);
     SetForegroundWindow(window_);
@@ -146,16 +150,16 @@ void TIProgressAlert::Dismiss() {
   if (!window_) return;
   picture_wnd_ = nullptr;
   dismissing_ = true;
+  // The owner takes keys again before this window leaves the screen: once it is gone, a key
+  // pressed in the owner must not meet a window that is still disabled.
+  if (owner_) EnableWindow(owner_, TRUE);
   if (OnWindowThread())
     DestroyWindow(window_);
   else
     SendMessage(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
   window_ = text_ = bar_ = nullptr;
   dismissing_ = false;
-  if (owner_) {
-    EnableWindow(owner_, TRUE);
-    SetActiveWindow(owner_);
-  }
+  if (owner_) SetActiveWindow(owner_);
 }
 
 LRESULT TIProgressAlert::Proc(HWND h, UINT m, WPARAM w, LPARAM l) {

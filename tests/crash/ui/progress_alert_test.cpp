@@ -23,7 +23,9 @@ class ProgressAlertTest : public ::testing::Test {
   }
   // Places of this test alone.
   std::string Family() const { return "vt-test-alert-" + std::to_string(getpid()); }
-  int Bar(const TIProgressAlert& a) { return static_cast<int>(SendMessage(a.Bar(), PBM_GETPOS, 0, 0)); }
+  int Bar(const TIProgressAlert& a) {
+    return static_cast<int>(SendMessage(a.Bar(), PBM_GETPOS, 0, 0));
+  }
 
   HeadlessBackend* hb_ = nullptr;
 };
@@ -71,8 +73,9 @@ TEST_F(ProgressAlertTest, ASecondAlertStandsDirectlyAboveTheFirst) {
 }
 
 TEST_F(ProgressAlertTest, OnlyDismissClosesIt) {
-  HWND owner = CreateWindowEx(0, u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                              [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
+  HWND owner =
+      CreateWindowEx(0, u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                     [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
   TIProgressAlert alert(u"busy", "", Family());
   alert.Display(owner, true);
   EXPECT_FALSE(IsWindowEnabled(owner));
@@ -86,6 +89,29 @@ TEST_F(ProgressAlertTest, OnlyDismissClosesIt) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_TRUE(alert.Display(owner, true));  // shown again
+}
+
+// Its owner takes keys again before the window goes: a key meant for the owner is never met by
+// a disabled window while the alert is already gone from the screen.
+TEST_F(ProgressAlertTest, ItsOwnerIsEnabledBeforeItsWindowGoes) {
+  HWND owner =
+      CreateWindowEx(0, u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                     [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
+  TIProgressAlert alert(u"busy", "", Family());
+  alert.Display(owner, true);
+  HWND window = alert.Window();
+  bool destroyed = false, owner_enabled = false;
+  WNDPROC inner = SetWindowProc(window, nullptr);
+  SetWindowProc(window, [&, inner](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_DESTROY) {
+      destroyed = true;
+      owner_enabled = IsWindowEnabled(owner);
+    }
+    return CallWindowProc(inner, h, m, w, l);
+  });
+  alert.Dismiss();
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(owner_enabled);
 }
 
 }  // namespace
