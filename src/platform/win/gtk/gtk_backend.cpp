@@ -240,20 +240,19 @@ class GtkBackend : public Backend, public base::WakeUp {
         gtk_window_set_transient_for(win, GTK_WINDOW(owner->widget));
     }
     ApplyStyle(*n, info);
-    gtk_widget_add_events(w, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                 GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
-                                 GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
-                                 GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK |
-                                 GDK_LEAVE_NOTIFY_MASK |
-                                 GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    gtk_widget_add_events(
+        w, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+               GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+               GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
+               GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
     Native* raw = n.get();
     g_signal_connect(w, "draw", G_CALLBACK(OnDraw), raw);
     g_signal_connect(w, "motion-notify-event", G_CALLBACK(OnMotion), raw);
     g_signal_connect(w, "button-press-event", G_CALLBACK(OnButton), raw);
     g_signal_connect(w, "button-release-event", G_CALLBACK(OnButton), raw);
     g_signal_connect(w, "scroll-event", G_CALLBACK(OnScroll), raw);
-    g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), this);
-    g_signal_connect(w, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), raw);
+    g_signal_connect(w, "key-release-event", G_CALLBACK(OnKey), raw);
     g_signal_connect(w, "enter-notify-event", G_CALLBACK(OnEnter), raw);
     g_signal_connect(w, "leave-notify-event", G_CALLBACK(OnLeave), raw);
     g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFocusIn), raw);
@@ -811,8 +810,14 @@ class GtkBackend : public Backend, public base::WakeUp {
     return TRUE;
   }
 
-  static gboolean OnKey(GtkWidget*, GdkEventKey* e, GtkBackend* self) {
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, Native* n) {
+    GtkBackend* self = n->backend;
     bool down = e->type == GDK_KEY_PRESS;
+    // With the X focus back on the root (the window that held it closed and no window manager
+    // gave it on), X hands the keys to the window under the pointer: that window has the
+    // keyboard, so the program is active again with it, as a focus-in would have made it.
+    if (down && !self->ignore_focus_in_ && IsWindow(n->hwnd) && !NativeFocusIsOurs())
+      Guarded([&] { input::AppActivation(true, n->hwnd); });
     UINT vk = VirtualKeyFor(e->keyval);
     bool eaten = false;
     if (vk) Guarded([&] { eaten = input::Key(vk, down); });

@@ -1,7 +1,8 @@
 // End to end on the GTK backend, first without a window manager and then under openbox: a
 // popup that must not take the activation, a menu-style popup closed by a click outside the
-// program, a click through a transparent shadow pixel to another program's window, and the
-// pointer's place over another program. Exits non-zero on the first failed check.
+// program, a click through a transparent shadow pixel to another program's window, the
+// pointer's place over another program, and keys after the focus went back to the root. Exits
+// non-zero on the first failed check.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -259,6 +260,26 @@ void ClickThroughShadow(Display* probe) {
   XSync(probe, False);
 }
 
+// When the window holding the X focus goes and no window manager gives the focus on, X hands the
+// keys to the window under the pointer: they reach the program, which is active again.
+void KeysAfterTheFocusWentToTheRoot(Display* probe) {
+  Recorder rec;
+  HWND window = rec.Make(0, WS_POPUP | WS_VISIBLE, RECT{40, 40, 300, 240}, nullptr);
+  SetFocus(window);
+  CHECK(PumpUntil([&] { return GetActiveWindow() == window && OwnFocus(probe); }));
+  XTestFakeMotionEvent(probe, -1, 150, 150, CurrentTime);
+  XSetInputFocus(probe, DefaultRootWindow(probe), RevertToPointerRoot, CurrentTime);
+  XSync(probe, False);
+  // Whether the program counts as inactive now is GTK's word (without a window manager it
+  // counts the pointer's window as focused); either way the keys must arrive.
+  Settle();
+  rec.Clear();
+  Type(probe, XK_x);
+  CHECK(PumpUntil([&] { return rec.Count(window, WM_CHAR, [](WPARAM c) { return c == 'x'; }); }));
+  CHECK(GetActiveWindow() == window);
+  DestroyWindow(window);
+}
+
 // Over another program, the pointer's place is still known, without any event of ours.
 void CursorOverAnotherProgram(Display* probe) {
   XTestFakeMotionEvent(probe, -1, 613, 457, CurrentTime);
@@ -276,6 +297,7 @@ void Round(Display* probe, Window probe_window, const char* name) {
   MenuClosesOnOutsideClick(probe, probe_window);
   ClickThroughShadow(probe);
   CursorOverAnotherProgram(probe);
+  KeysAfterTheFocusWentToTheRoot(probe);
   std::fprintf(stderr, "%s: %s\n", name, failures == before ? "passed" : "failed");
 }
 
