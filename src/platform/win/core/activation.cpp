@@ -152,8 +152,12 @@ void AppActivation(bool active, HWND window) {
   if (active == s.app_active) {
     // Among the program's own windows the layer alone decides which is active (a click
     // reaches it through WM_MOUSEACTIVATE, which may refuse): native focus that the window
-    // manager moves to another of them goes back to the active window.
+    // manager moves to another of them goes back to the active window. Where none is (the
+    // active one closed while no other could take the activation), the window that has the
+    // native keyboard takes it.
     if (active && Live(window) && window != s.active && Live(s.active)) s.FocusNative(s.active);
+    if (active && !Live(s.active) && core::Activatable(Live(window)))
+      core::Activate(window, WA_ACTIVE);
     return;
   }
   if (!active) {

@@ -813,10 +813,12 @@ class GtkBackend : public Backend, public base::WakeUp {
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, Native* n) {
     GtkBackend* self = n->backend;
     bool down = e->type == GDK_KEY_PRESS;
-    // With the X focus back on the root (the window that held it closed and no window manager
-    // gave it on), X hands the keys to the window under the pointer: that window has the
-    // keyboard, so the program is active again with it, as a focus-in would have made it.
-    if (down && !self->ignore_focus_in_ && IsWindow(n->hwnd) && !NativeFocusIsOurs())
+    // A key that X hands to this window while the program has no active window, or while the
+    // X focus is back on the root (the window that held it closed and no window manager gave
+    // it on, so keys go to the window under the pointer): this window has the keyboard, and
+    // takes the activation as a focus-in would have given it.
+    if (down && !self->ignore_focus_in_ && IsWindow(n->hwnd) &&
+        (!GetActiveWindow() || !NativeFocusIsOurs()))
       Guarded([&] { input::AppActivation(true, n->hwnd); });
     UINT vk = VirtualKeyFor(e->keyval);
     bool eaten = false;

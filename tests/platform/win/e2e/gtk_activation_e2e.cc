@@ -280,6 +280,27 @@ void KeysAfterTheFocusWentToTheRoot(Display* probe) {
   DestroyWindow(window);
 }
 
+// The active window closes while the only other one is disabled (a form over its owner, say), so
+// no window is active; the owner is enabled again. Keys typed with the pointer over it reach it.
+void KeysAfterTheActiveWindowClosedOverADisabledOne(Display* probe) {
+  Recorder rec;
+  HWND owner = rec.Make(0, WS_POPUP | WS_VISIBLE, RECT{40, 40, 300, 240}, nullptr);
+  HWND form = rec.Make(0, WS_POPUP | WS_VISIBLE, RECT{340, 40, 440, 140}, owner);
+  SetActiveWindow(form);
+  CHECK(PumpUntil([&] { return GetActiveWindow() == form && OwnFocus(probe); }));
+  EnableWindow(owner, FALSE);
+  XTestFakeMotionEvent(probe, -1, 150, 150, CurrentTime);
+  XSync(probe, False);
+  DestroyWindow(form);
+  EnableWindow(owner, TRUE);
+  Settle();
+  rec.Clear();
+  Type(probe, XK_x);
+  CHECK(PumpUntil([&] { return rec.Count(owner, WM_CHAR, [](WPARAM c) { return c == 'x'; }); }));
+  CHECK(GetActiveWindow() == owner);
+  DestroyWindow(owner);
+}
+
 // Over another program, the pointer's place is still known, without any event of ours.
 void CursorOverAnotherProgram(Display* probe) {
   XTestFakeMotionEvent(probe, -1, 613, 457, CurrentTime);
@@ -298,6 +319,7 @@ void Round(Display* probe, Window probe_window, const char* name) {
   ClickThroughShadow(probe);
   CursorOverAnotherProgram(probe);
   KeysAfterTheFocusWentToTheRoot(probe);
+  KeysAfterTheActiveWindowClosedOverADisabledOne(probe);
   std::fprintf(stderr, "%s: %s\n", name, failures == before ? "passed" : "failed");
 }
 
