@@ -90,7 +90,7 @@ void FireEventHandlers(const void* parent_window, uint8_t kind, uint8_t action, 
                        TIQEException& e) {
   if (kind == kActionEvent && (action == 12 || action == 13) &&
       (e.HasCriticalCallback() || (HasCompletePhaseHandler() && e.CallHandlers())))
-    e.ComposeBugReport(true);
+    e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport);
   if (e.CallHandlers() && kind < 3) CallLists(kind, action, handled, e);
   if (handled || kind != kActionEvent || parent_window == nullptr) return;
   const std::u16string name = AssistantFor(action, e);

@@ -282,14 +282,38 @@ void RestartWithRememberedTimes() {
   RestartApplication({}, times);
 }
 
-void CheckAutoActions(HandledException& h, bool wait_for_send) {
+namespace {
+
+bool TakeAutoSaveTurn(TIQEException& e, bool after_send);
+void SaveAnnounced(TIQEException& e, const std::string& report,
+                   const std::function<std::string()>& complete_later);
+
+// A report saved because the program ends says of what was still to come that it was not
+// calculated, not that it will be.
+std::string AsSavedAtTheEnd(std::string report) {
+  static const std::string kSoon = base::ToUtf8(kWillBeCalculatedSoon);
+  static const std::string kNever = "was not calculated before the program ended";
+  for (size_t at = report.find(kSoon); at != std::string::npos;
+       at = report.find(kSoon, at + kNever.size()))
+    report.replace(at, kSoon.size(), kNever);
+  return report;
+}
+
+}  // namespace
+
+void CheckAutoActions(HandledException& h, bool ending) {
   TIQEException& e = *h.e;
+  if (ending && !e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport)) {
+    if (TakeAutoSaveTurn(e, true)) SaveAnnounced(e, AsSavedAtTheEnd(e.ComposeBugReport(false)), {});
+    JoinSend(h);
+    return;
+  }
   if (e.HasCriticalCallback() || (HasCompletePhaseHandler() && e.CallHandlers())) {
     e.ComposeBugReport(true);
     HandlerBeat();
   }
   AutoSaveIfDue(h, true);
-  if (wait_for_send) JoinSend(h);
+  if (ending) JoinSend(h);
 }
 
 namespace {
@@ -329,7 +353,7 @@ void SaveBeforeTheEnd(HandledException& h) {
   TIQEException& e = *h.e;
   if (!TakeAutoSaveTurn(e, true)) return;
   const bool complete = e.Complete();  // before the text: a text composed after it is complete
-  const std::string now = e.ComposeBugReport(false);
+  const std::string now = AsSavedAtTheEnd(e.ComposeBugReport(false));
   std::function<std::string()> complete_later;
   if (!complete) complete_later = [&e] { return e.ComposeBugReport(true); };
   SaveAnnounced(e, now, complete_later);

@@ -31,7 +31,7 @@ std::vector<std::u16string> SplitBars(const std::u16string& text) {
 }  // namespace
 
 std::shared_ptr<TIQEException> TIQEException::Create(const ExceptionCreation& creation,
-                                                      const ReportSources& sources) {
+                                                     const ReportSources& sources) {
   std::shared_ptr<TIQEException> e(new TIQEException(creation, sources));
   e->header_->SetExceptionParent(e.get());
   e->sections_->SetExceptionParent(e.get());
@@ -65,8 +65,10 @@ TIQEException::~TIQEException() {
   abort_ = 1;
   // The last reference may go on the completion thread itself, in a callback.
   if (completion_.joinable()) {
-    if (completion_.get_id() == std::this_thread::get_id()) completion_.detach();
-    else completion_.join();
+    if (completion_.get_id() == std::this_thread::get_id())
+      completion_.detach();
+    else
+      completion_.join();
   }
   header_->ClearExceptionParent();
   sections_->ClearExceptionParent();
@@ -89,7 +91,9 @@ void TIQEException::ApplyExceptionFilters() {
   append_screenshot_ = create_screenshot_;
 }
 
-void TIQEException::AssignPhase(uint8_t phase) { phase_ = phase == 3 && complete_ ? 4 : phase; }
+void TIQEException::AssignPhase(uint8_t phase) {
+  phase_ = phase == 3 && complete_ ? 4 : phase;
+}
 
 void TIQEException::AssignCanContinue(bool value) {
   if (!value || may_continue_) can_continue_ = value;
@@ -234,7 +238,7 @@ void TIQEException::RunCompletion() {
   const bool finished =
       CompleteSections(Plan(), sources_.threads, sources_.plugins ? *sources_.plugins : kNone,
                        std::move(threads), abort_, set, crc, done);
-  if (!finished) return;
+  if (!finished) return SayCompletionOver();
   {
     std::lock_guard guard(lock_);
     std::copy(crc, crc + 3, crc_);
@@ -244,6 +248,8 @@ void TIQEException::RunCompletion() {
   header_->SetContents(kCallstackCrcField, CallstackCrcText(crc));
   complete_ = true;
   dirty_ = true;
+  // Before the update's callbacks, which may drop the last reference to this object.
+  SayCompletionOver();
   ReleaseUpdates();
   if (phase_ == 3) phase_ = 4;
 }
@@ -262,6 +268,23 @@ void TIQEException::WaitForCompletion() {
     std::lock_guard join(join_lock_);
     if (completion_.joinable()) completion_.join();
   }
+}
+
+void TIQEException::SayCompletionOver() {
+  std::lock_guard guard(completion_lock_);
+  completion_over_ = true;
+  completion_over_cv_.notify_all();
+}
+
+bool TIQEException::WaitForCompletionBeforeTheEnd(std::chrono::milliseconds limit) {
+  if (complete_ || !create_bug_report_) return true;
+  GetBugReportHeaderFields();
+  BuildReportSections();
+  StartCompletion();
+  std::unique_lock guard(completion_lock_);
+  if (!end_deadline_) end_deadline_ = std::chrono::steady_clock::now() + limit;
+  completion_over_cv_.wait_until(guard, *end_deadline_, [this] { return completion_over_; });
+  return complete_;
 }
 
 std::string TIQEException::ComposeBugReport(bool must_be_complete) {
@@ -291,7 +314,9 @@ void TIQEException::AssignBugReport(std::string text) {
   Notify();
 }
 
-void TIQEException::HoldUpdates() { ++update_count_; }
+void TIQEException::HoldUpdates() {
+  ++update_count_;
+}
 
 void TIQEException::ReleaseUpdates() {
   if (--update_count_ == 0 && dirty_) ChangeStep();

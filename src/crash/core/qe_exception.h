@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,9 +37,9 @@ struct ExceptionCreation {
   // time (the throw site's stack of a C++ exception): the crashed thread's walk starts there.
   std::string prepared_stack;
   ModuleHandle module = 0;
-  uint8_t source = 0;                     // the origin code of the intercept that caught it
-  const void* related_object = nullptr;   // what the intercept names with it (a thread object)
-  ModuleHandle raising_module = 0;        // the module an intercept names as raising it
+  uint8_t source = 0;                    // the origin code of the intercept that caught it
+  const void* related_object = nullptr;  // what the intercept names with it (a thread object)
+  ModuleHandle raising_module = 0;       // the module an intercept names as raising it
   bool may_continue = true;
   bool dont_complete_yet = false;
 };
@@ -51,8 +53,17 @@ struct ReportSources {
 
 // Codes handed to the event handlers with the actions of an exception.
 enum class ReportAction : int {
-  kSend = 0, kSave = 1, kPrint = 2, kSent = 6, kSaved = 7, kPrinted = 8, kHotKey = 9,
-  kHelp = 10, kContinue = 11, kRestart = 12, kClose = 13,
+  kSend = 0,
+  kSave = 1,
+  kPrint = 2,
+  kSent = 6,
+  kSaved = 7,
+  kPrinted = 8,
+  kHotKey = 9,
+  kHelp = 10,
+  kContinue = 11,
+  kRestart = 12,
+  kClose = 13,
 };
 
 class TIQEException;
@@ -95,6 +106,10 @@ class TIQEException final : public TIQESettings,
   bool Complete() const { return complete_; }
   // Waits for the completion thread when there is one.
   void WaitForCompletion();
+  // For an end that was asked for: starts the completion when it has not started and waits
+  // for it at most `limit` from the first such call, however many follow; true when the report
+  // is complete.
+  bool WaitForCompletionBeforeTheEnd(std::chrono::milliseconds limit);
 
   void HoldUpdates();
   void ReleaseUpdates();
@@ -138,6 +153,8 @@ class TIQEException final : public TIQESettings,
   void Notify();
   void StartCompletion();
   void RunCompletion();
+  // Wakes whoever waits for the completion for a limited time.
+  void SayCompletionOver();
   ReportPlan Plan() const;
   std::vector<HeaderField> HeaderPluginFields() const;
 
@@ -188,6 +205,9 @@ class TIQEException final : public TIQESettings,
   std::mutex completion_lock_, join_lock_;
   std::thread completion_;
   bool completion_started_ = false;
+  bool completion_over_ = false;  // the completion ran to its end, finished or not
+  std::optional<std::chrono::steady_clock::time_point> end_deadline_;
+  std::condition_variable completion_over_cv_;
   std::vector<ThreadEntry> planned_threads_;
   std::vector<CompletedThread> threads_;  // filled by the completion
   uint32_t crc_[3] = {0, 0, 0};

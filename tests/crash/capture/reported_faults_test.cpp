@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "base/dispatcher.h"
-#include "base/text.h"
 #include "base/temp_dir.h"
+#include "base/text.h"
 #include "base/thread_start.h"
 #include "child_process.h"
 #include "crash/capture/cxa_throw.h"
 #include "crash/capture/dispatch.h"
+#include "crash/capture/exception_actions.h"
 #include "crash/capture/intercept_dispatch.h"
 #include "crash/capture/intercept_steps.h"
 #include "crash/capture/loop_intercept.h"
@@ -258,6 +259,7 @@ TEST(ReportedFaults, TheEndOfTheSessionSavesTheReportBeforeItIsComplete) {
   vt::test::TempDir dir;
   const std::string file = dir.Path("bugreport.txt");
   const std::string placeholder = base::ToUtf8(kSectionPlaceholder);
+  static constexpr char kNotCalculated[] = ">> was not calculated before the program ended";
   auto result = RunInChild(
       [&] {
         SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
@@ -272,7 +274,8 @@ TEST(ReportedFaults, TheEndOfTheSessionSavesTheReportBeforeItIsComplete) {
           const bool saved = vt::test::WaitUntil(
               [&] { return dir.Read("bugreport.txt").find("thrown deep.") != std::string::npos; },
               30000);
-          const bool partial = dir.Read("bugreport.txt").find(placeholder) != std::string::npos;
+          // What was still to come reads as not calculated, as it stays if the end comes first.
+          const bool partial = dir.Read("bugreport.txt").find(kNotCalculated) != std::string::npos;
           testing::WriteOut(saved && partial ? "saved before completion\n" : "not saved before\n");
           return std::string("held section");
         };
@@ -289,6 +292,53 @@ TEST(ReportedFaults, TheEndOfTheSessionSavesTheReportBeforeItIsComplete) {
   EXPECT_NE(last.find("held section"), std::string::npos) << last;
   EXPECT_EQ(last.find(placeholder), std::string::npos) << last;
   EXPECT_EQ(last.find("\r\ndate/time"), std::string::npos) << "one report, not two\n" << last;
+}
+
+// Close answered at once, while a part of the report never completes: the program ends after
+// the few seconds the end gives the report, with the report saved as it stands.
+class BoxClosedAtOnce : public Presentation {
+ public:
+  bool ShowBox(TIQEException& e, int) override {
+    CloseApp(e, ActionWindow{this, nullptr});
+    return true;
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override {
+    return std::nullopt;
+  }
+};
+
+TEST(ReportedFaults, CloseEndsTheProgramPromptlyWithTheReportAsItStands) {
+  VT_SKIP_UNDER_SANITIZERS();
+  vt::test::TempDir dir;
+  const std::string file = dir.Path("bugreport.txt");
+  auto result = RunInChild(
+      [&] {
+        SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
+          return testing::StreamBuilder()
+              .Bool("AutoSave", true)
+              .Text("BugRepFile", file)
+              .Text("Plugins", "stuck")
+              .End();
+        });
+        AddReportPlugin(
+            u"stuck", u"",
+            [] {
+              for (;;) pause();
+              return std::string();
+            },
+            1);
+        InstallReporter();
+        static BoxClosedAtOnce box;
+        SetPresentation(&box);
+        base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+      },
+      60);
+  EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.output;
+  const std::string saved = dir.Read("bugreport.txt");
+  EXPECT_NE(saved.find("thrown deep."), std::string::npos) << saved;
+  EXPECT_NE(saved.find(">> was not calculated before the program ended"), std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("will be calculated soon"), std::string::npos) << saved;
 }
 
 // Another process that sends this one a signal when asked: to one thread, or (thread 0) to
@@ -369,8 +419,7 @@ TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
        "External exception E0000006.", 3},
       {"SIGSEGV to the busy process", SIGSEGV, SentTo::kProcess, "External exception E000000B.",
        20},
-      {"SIGABRT to the busy process", SIGABRT, SentTo::kProcess, "External exception E0000006.",
-       5},
+      {"SIGABRT to the busy process", SIGABRT, SentTo::kProcess, "External exception E0000006.", 5},
       {"SIGABRT to a thread blocking every signal", SIGABRT, SentTo::kBlockingThread,
        "External exception E0000006.", 1},
   };

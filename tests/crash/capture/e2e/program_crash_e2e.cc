@@ -24,6 +24,7 @@
 
 #include "base/temp_dir.h"
 #include "support/checks.h"
+#include "support/private_desktop.h"
 #include "support/program_process.h"
 #include "support/save_screen.h"
 #include "support/xvfb.h"
@@ -212,6 +213,22 @@ WindowGeometry NextForm(Display* d, const WindowGeometry& before) {
   return vt::test::WaitForFocus(d, form) ? form : WindowGeometry{};
 }
 
+// Whether, within the time a send may take, `box` is the only viewable window of the process
+// that shows it.
+bool OnlyWindowOfItsProcessLeft(Display* d, const WindowGeometry& box) {
+  long pid = -1;
+  for (const vt::test::TopWindow& w : vt::test::TopWindows(d))
+    if (w.id == box.window) pid = w.pid;
+  if (pid == -1) return false;
+  return vt::test::WaitUntil(
+      [&] {
+        for (const vt::test::TopWindow& w : vt::test::TopWindows(d))
+          if (w.pid == pid && w.viewable && w.id != box.window) return false;
+        return true;
+      },
+      kReportLimitMs, 100);
+}
+
 // Send runs the send assistant; what is typed there reaches the mail server with the report.
 void SendRound(Display* d) {
   vt::test::TempDir dir;
@@ -251,7 +268,9 @@ void SendRound(Display* d) {
   CHECK(received.find("Jo Doe") != std::string::npos);
   CHECK(received.find("bugreport.txt") != std::string::npos);
   CHECK(received.find("screenshot.png") != std::string::npos);
-  // The box is still there and has the focus back: Escape closes the program.
+  // The send ends after the mail has arrived, and its progress window closes; then the box is
+  // the presenter's only window and takes the keys again: Escape closes the program.
+  CHECK(OnlyWindowOfItsProcessLeft(d, box));
   CHECK(vt::test::WaitForFocus(d, box));
   PressKey(d, XK_Escape);
   const int status = WaitForTheEnd(pid, dir.Path("home/.local/state/velltarvik/bugreport.txt"));
