@@ -4,17 +4,9 @@
 
 #include "base/builtin_resources.h"
 #include "base/file_io.h"
+#include "classlib/embedded_resources.h"
 
 namespace vt::classlib {
-
-// Filled by the table the build generates from the files under resources/.
-struct TEmbeddedResource {
-  const char* path;
-  const char* begin;
-  const char* end;
-};
-extern const TEmbeddedResource kEmbeddedResources[];
-extern const size_t kEmbeddedResourceCount;
 
 namespace {
 

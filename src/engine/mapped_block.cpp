@@ -11,11 +11,6 @@ namespace vt::engine {
 namespace {
 
 constexpr size_t kPage = 4096;
-constexpr size_t kHugePage = size_t(2) << 20;
-
-size_t RoundUp(size_t n, size_t unit) {
-  return (n + unit - 1) / unit * unit;
-}
 
 void* Map(size_t bytes) {
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

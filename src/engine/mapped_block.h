@@ -10,6 +10,13 @@
 
 namespace vt::engine {
 
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// `n` rounded up to a whole number of `unit`s.
+inline size_t RoundUp(size_t n, size_t unit) {
+  return (n + unit - 1) / unit * unit;
+}
+
 // Asks for transparent huge pages over the whole 2 MiB pages inside [data, data + bytes), such as
 // a large vector's buffer that is about to be filled.
 void AdviseHugePages(void* data, size_t bytes);

@@ -13,12 +13,7 @@ namespace vt::engine {
 namespace {
 
 constexpr size_t kSmallGrain = 64 * 1024;
-constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kSmallestRange = size_t(256) << 20;
-
-size_t RoundUp(size_t n, size_t unit) {
-  return (n + unit - 1) / unit * unit;
-}
 
 }  // namespace
 

@@ -30,7 +30,7 @@ bool StartsWith(base::StringView text, base::StringView prefix) {
 }
 
 // Only pages of the web are shown: "http:" and "https:" addresses (the scheme in any case).
-bool IsWebAddress(base::StringView url) {
+bool HasWebScheme(base::StringView url) {
   auto scheme = [&](base::StringView s) {
     return url.size() >= s.size() && base::SameText(url.substr(0, s.size()), s);
   };
@@ -175,7 +175,7 @@ void TFrmVellSupport::ShowSupportCenter() {
 
 void TFrmVellSupport::BeforeNavigate(const base::String& url, bool& cancel) {
   bool command = url == kScreenshotLink || url == kAddImageLink || url == kAddFileLink;
-  if (!command && !IsWebAddress(url)) {
+  if (!command && !HasWebScheme(url)) {
     base::DebugOutput(u"The support centre does not open " + url);
     cancel = true;
     return;

@@ -16,7 +16,7 @@ namespace {
 
 using engine::TFileInfo;
 
-class Records {
+class RowRecords {
  public:
   TFileInfo& File(std::u16string_view path, std::u16string_view name, int64_t size,
                   base::FileTime changed = 0) {
@@ -78,7 +78,7 @@ TEST(ResultRows, ShowFoldersFilesRootsExtensionsAndSizes) {
       {false, u"sdb1:/", u"doc.txt:Zone.Identifier:$DATA", 26, u"sdb1:/", u"26 Bytes",
        u".Identifier:$DATA"},
   };
-  Records records;
+  RowRecords records;
   for (const RowCase& c : cases) {
     TFileInfo& r = c.folder ? records.Folder(c.path, c.name) : records.File(c.path, c.name, c.size);
     TResultRow row = MakeResultRow(r, TFormatSettings{});
@@ -97,7 +97,7 @@ TEST(ResultRows, DateIsTheChangedTimeOnTheLocalClock) {
   std::string saved = tz ? tz : "";
   ::setenv("TZ", "UTC0", 1);
   ::tzset();
-  Records records;
+  RowRecords records;
   TFileInfo& r = records.File(u"/a/", u"b", 1, *base::SystemTimeToFileTime({2024, 3, 5, 2}));
   r.Created = *base::SystemTimeToFileTime({2020, 1, 1, 3, 10});
   r.Accessed = *base::SystemTimeToFileTime({2025, 1, 1, 3, 10});
@@ -126,7 +126,7 @@ TEST(RowComparers, FoldOnlyAsciiLettersAndCompareOrdinally) {
 }
 
 TEST(RowComparers, SizesAndDatesUseTheRecordsAndRowsWithoutOneAreEqual) {
-  Records records;
+  RowRecords records;
   TFileInfo& small = records.File(u"/", u"z", 10, 500);
   TFileInfo& huge = records.File(u"/", u"a", int64_t(5) << 40, 100);
   TRowKey s{u"z", u"/", u"", &small}, h{u"a", u"/", u"", &huge}, none{u"m", u"/", u"", nullptr};
@@ -142,7 +142,7 @@ TEST(RowComparers, SizesAndDatesUseTheRecordsAndRowsWithoutOneAreEqual) {
 }
 
 TEST(RowComparers, AHeaderClickPicksItsColumnAndDirectionFromTheOldSortState) {
-  Records records;
+  RowRecords records;
   TFileInfo& a = records.File(u"/x/", u"a.bin", 1, 1);
   TFileInfo& b = records.File(u"/y/", u"b.txt", 2, 2);
   TResultRow ra = MakeResultRow(a, {}), rb = MakeResultRow(b, {});
@@ -162,7 +162,7 @@ TEST(RowComparers, AHeaderClickPicksItsColumnAndDirectionFromTheOldSortState) {
 }
 
 TEST(RowComparers, SortAnyOrderWithoutNeedingAStableSort) {
-  Records records;
+  RowRecords records;
   std::vector<TResultRow> rows;
   std::mt19937 random(7);
   for (int i = 0; i < 500; ++i) {

@@ -23,8 +23,7 @@ using vt::test::CountEach;
 using vt::test::FatFolderClusters;
 using vt::test::FatImage;
 using vt::test::FatTreeContents;
-
-const base::String kDrive = u"/media/usb";
+using vt::test::kDrive;
 
 class FatDamageTest : public ::testing::Test {
  protected:

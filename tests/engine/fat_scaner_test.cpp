@@ -19,8 +19,7 @@ using vt::test::Contents;
 using vt::test::CountEach;
 using vt::test::FatFixtureDir;
 using vt::test::FindRecord;
-
-const base::String kDrive = u"/media/usb";
+using vt::test::kDrive;
 
 std::string Image(const std::string& name) {
   return FatFixtureDir() + "/" + name;

@@ -30,7 +30,7 @@ class Block {
   std::span<const uint8_t> d_;
 };
 
-struct Entry {
+struct DirectoryEntry {
   uint16_t type;
   uint32_t offset, size;
 };
@@ -77,7 +77,7 @@ class Td32Reader {
  private:
   template <class F>
   void ForType(uint16_t type, F&& read) {
-    for (const Entry& e : entries_)
+    for (const DirectoryEntry& e : entries_)
       if (e.type == type) read(Block(data_, e.offset, e.size));
   }
 
@@ -181,7 +181,7 @@ class Td32Reader {
   std::span<const uint8_t> data_;
   Td32Groups groups_;
   TMapFile& map_;
-  std::vector<Entry> entries_;
+  std::vector<DirectoryEntry> entries_;
   std::vector<std::string> names_;
 };
 

@@ -20,8 +20,8 @@ constexpr char kDefaultRoot[] = "/etc/velltarvik/tasks";
 constexpr char kTaskExtension[] = ".task";
 constexpr size_t kMaxTaskBytes = 64 * 1024;
 
-std::mutex root_m;
-std::string root_override;
+std::mutex task_root_m;
+std::string task_root_override;
 
 // The host folder of a task folder path; none when a part is empty, "." or "..", or holds a
 // character that a task folder name cannot hold.
@@ -96,13 +96,13 @@ bool IsTaskFile(const std::string& entry, base::StringView name) {
 }  // namespace
 
 void SetTaskRoot(const std::string& folder) {
-  std::lock_guard lock(root_m);
-  root_override = folder;
+  std::lock_guard lock(task_root_m);
+  task_root_override = folder;
 }
 
 std::string TaskRoot() {
-  std::lock_guard lock(root_m);
-  return root_override.empty() ? kDefaultRoot : root_override;
+  std::lock_guard lock(task_root_m);
+  return task_root_override.empty() ? kDefaultRoot : task_root_override;
 }
 
 std::optional<ExecAction> FirstExecAction(std::string_view task_text) {

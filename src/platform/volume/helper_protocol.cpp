@@ -48,10 +48,6 @@ void PutLe64(std::string& out, uint64_t v) {
   PutLe32(out, static_cast<uint32_t>(v >> 32));
 }
 
-uint64_t Le64(const uint8_t* p) {
-  return base::Le32(p) | (uint64_t{base::Le32(p + 4)} << 32);
-}
-
 // What came beside a message's bytes.
 struct Control {
   int fd = -1;         // the one descriptor of a single SCM_RIGHTS entry of one
@@ -119,8 +115,8 @@ std::optional<HelperRecord> DecodeRecord(std::string_view bytes) {
   HelperRecord record;
   record.kind = static_cast<HelperKind>(p[0]);
   record.number = base::Le32(p + 4);
-  record.offset = Le64(p + 8);
-  record.length = Le64(p + 16);
+  record.offset = base::Le64(p + 8);
+  record.length = base::Le64(p + 16);
   size_t at = kHeaderSize;
   for (size_t i = 0; i < kTextCount; ++i) {
     if (bytes.size() - at < 4) return std::nullopt;

@@ -75,7 +75,7 @@ void AbortSentFromOutside() {
   for (;;) pause();
 }
 
-struct FaultCase {
+struct DispatchCase {
   const char* name;
   void (*body)();
   int signo;
@@ -84,7 +84,7 @@ struct FaultCase {
 
 TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal) {
   VT_SKIP_UNDER_SANITIZERS();
-  const FaultCase cases[] = {
+  const DispatchCase cases[] = {
       {"null write on the main thread", [] { testing::WriteThroughNull(); }, SIGSEGV,
        "dispatch signo=11 code=1 address=0 write plain origin=14 cannot-continue in-handler "
        "registers\n"},
@@ -97,8 +97,8 @@ TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal)
        "dispatch signo=8 code=1 address="},
       {"stack overflow on the main thread", [] { testing::OverflowStack(0); }, SIGSEGV,
        " write overflow origin=14 cannot-continue in-handler registers\n"},
-      {"stack overflow on a worker", [] { OnWorker([] { testing::OverflowStack(0); }); },
-       SIGSEGV, " write overflow origin=14"},
+      {"stack overflow on a worker", [] { OnWorker([] { testing::OverflowStack(0); }); }, SIGSEGV,
+       " write overflow origin=14"},
       {"a signal sent to the process", [] { kill(getpid(), SIGBUS); }, SIGBUS,
        "dispatch signo=7 code=0 address=0 read plain origin=14"},
       {"null write on a thread that blocks every signal",
@@ -116,7 +116,7 @@ TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal)
        },
        SIGABRT, nullptr},
   };
-  for (const FaultCase& c : cases) {
+  for (const DispatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto result = RunInChild([&] {
       InstallRecorder();

@@ -169,7 +169,8 @@ TEST(NvBitmap, ScaledFitsKeepingTheAspectRatio) {
       {10, 10, 0, 50, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.max_w << "x" << c.max_h);
+    SCOPED_TRACE(::testing::Message()
+                 << c.w << "x" << c.h << " into " << c.max_w << "x" << c.max_h);
     INVBitmap scaled = TINVBitmap::New(c.w, c.h)->Scaled(c.max_w, c.max_h);
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->PixelWidth(), c.want_w);
@@ -181,7 +182,7 @@ TEST(NvBitmap, ScaledKeepsAFlatColourAndResamplesTinySources) {
   // Sources of one and two pixels a side make the filter reach past both edges.
   for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 2}, std::pair{2, 2},
                       std::pair{40, 30}}) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
     INVBitmap flat = Filled(w, h, [](int, int) { return 0x336699u; });
     for (auto [mw, mh] : {std::pair{7, 7}, std::pair{3, 2}}) {
       INVBitmap scaled = flat->Scaled(mw, mh);

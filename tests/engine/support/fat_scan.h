@@ -11,6 +11,9 @@
 
 namespace vt::test {
 
+// A drive path to scan the fixture images under.
+inline const base::String kDrive = u"/media/usb";
+
 // Opens and scans `image` under the drive path `drive`.
 inline std::unique_ptr<engine::TDiskObject> ScanImage(const std::string& image,
                                                       const base::String& drive) {

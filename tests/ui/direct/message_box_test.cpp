@@ -69,15 +69,15 @@ TEST_F(MessageBoxTest, TheBoxHasTheSkinsSizeCentredOverItsOwner) {
   EXPECT_EQ(AskYesNo(), 1);
 }
 
-struct KeyCase {
+struct AnswerKeys {
   std::vector<UINT> keys;
   int result;
 };
 
 TEST_F(MessageBoxTest, KeysAnswerInTheModalLoop) {
-  for (const KeyCase& c :
-       {KeyCase{{win::VK_RETURN}, 6}, KeyCase{{win::VK_RIGHT, win::VK_RETURN}, 7},
-        KeyCase{{win::VK_ESCAPE}, 1}}) {
+  for (const AnswerKeys& c :
+       {AnswerKeys{{win::VK_RETURN}, 6}, AnswerKeys{{win::VK_RIGHT, win::VK_RETURN}, 7},
+        AnswerKeys{{win::VK_ESCAPE}, 1}}) {
     After(10, [&] {
       for (UINT k : c.keys) Key(k);
     });
