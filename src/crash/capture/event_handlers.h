@@ -9,9 +9,9 @@ namespace vt::crash {
 
 class TIQEException;
 
-// How long an end, once asked for (a close or a restart), waits for the report's call stacks
-// before the report is saved as it stands: the program ends promptly even where gathering them
-// is slow.
+// How long an end (a close or a restart) waits for the report's call stacks before its event
+// handlers hear of it, and one the user asked for before the report is saved as it stands: the
+// program ends promptly even where gathering them is slow.
 inline constexpr std::chrono::seconds kEndWaitsForTheReport{5};
 
 // Event kinds.

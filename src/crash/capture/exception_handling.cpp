@@ -301,19 +301,21 @@ std::string AsSavedAtTheEnd(std::string report) {
 
 }  // namespace
 
-void CheckAutoActions(HandledException& h, bool ending) {
+void CheckAutoActions(HandledException& h, bool wait_for_send) {
   TIQEException& e = *h.e;
-  if (ending && !e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport)) {
-    if (TakeAutoSaveTurn(e, true)) SaveAnnounced(e, AsSavedAtTheEnd(e.ComposeBugReport(false)), {});
-    JoinSend(h);
-    return;
-  }
   if (e.HasCriticalCallback() || (HasCompletePhaseHandler() && e.CallHandlers())) {
     e.ComposeBugReport(true);
     HandlerBeat();
   }
   AutoSaveIfDue(h, true);
-  if (ending) JoinSend(h);
+  if (wait_for_send) JoinSend(h);
+}
+
+void FinishForAnAskedEnd(HandledException& h) {
+  TIQEException& e = *h.e;
+  if (e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport)) return CheckAutoActions(h, true);
+  if (TakeAutoSaveTurn(e, true)) SaveAnnounced(e, AsSavedAtTheEnd(e.ComposeBugReport(false)), {});
+  JoinSend(h);
 }
 
 namespace {

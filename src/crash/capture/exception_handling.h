@@ -57,10 +57,12 @@ void StartBackgroundSend(HandledException& h, const std::string& report,
 std::shared_ptr<HandledException> HandledExceptionOf(const TIQEException& e);
 // Starts a new instance that takes over the exception times, and ends this one (exit code 2).
 [[noreturn]] void RestartWithRememberedTimes();
-// Waits for the report when callbacks or handlers need it and saves when due. `ending`: the
-// program ends next, so the report gets a few seconds to complete and is saved as it stands
-// after them; and the background send is waited for.
-void CheckAutoActions(HandledException& h, bool ending);
+// Waits for the report when callbacks or handlers need it, saves when due and, with
+// `wait_for_send`, waits for the background send.
+void CheckAutoActions(HandledException& h, bool wait_for_send);
+// The same before an end the user asked for (Close, Restart): the report gets at most
+// kEndWaitsForTheReport to complete and is saved as it stands after that.
+void FinishForAnAskedEnd(HandledException& h);
 void AutoSaveIfDue(HandledException& h, bool after_send);
 // The session ends while the failure is shown (SIGTERM, SIGHUP, a presenter gone without an
 // answer), and a SIGKILL may follow within seconds: when AutoSave is due, the report as it
