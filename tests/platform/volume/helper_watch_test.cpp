@@ -200,6 +200,19 @@ class HelperWatchTest : public ::testing::Test {
     return watching;
   }
 
+  // Lists `device` in `sys` as a loop device of `image` whose first sector is a FAT boot
+  // sector; it still mounts as ext4.
+  void ListAsFat(vt::test::FakeSysfs& sys, const std::string& device, const std::string& image);
+
+  // Says hello to a helper being served and reads its listing; the number of volumes listed.
+  int HelloAndListing() {
+    if (!SendHello(program_.get())) return -1;
+    int listed = 0;
+    for (HelperRecord r = Next(); r.kind != HelperKind::kListEnd; r = Next())
+      listed += r.kind == HelperKind::kVolume;
+    return listed;
+  }
+
   dev_t GivenDeviceNumber() {
     struct stat st {};
     ::stat(given_dev_.c_str(), &st);
@@ -320,11 +333,34 @@ bool SetFatBootSector(const std::string& device, const std::string& image, bool 
          ::fsync(fd.get()) == 0;
 }
 
+void HelperWatchTest::ListAsFat(vt::test::FakeSysfs& sys, const std::string& device,
+                                const std::string& image) {
+  const std::string name = std::filesystem::path(device).filename().string();
+  struct stat st {};
+  ASSERT_EQ(::stat(device.c_str(), &st), 0);
+  sys.Disk(name, std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)), 16384,
+           false, false);
+  sys.Write(name + "/loop/backing_file", image);
+  ASSERT_TRUE(SetFatBootSector(device, dir_.File("fat-boot.img"), true));
+}
+
 // A probe that reads a loop device as one FAT32 volume: the helper's own look at the boot sector
 // decides.
 void FatProbe(const ProbeRequest& r, int answer) {
   SendRecord(answer, {HelperKind::kVolume, 0, {"", "FAT32", ""}, 0, r.size});
   SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+}
+
+// Options of a helper that lists the devices of `sys` through FatProbe and watches their mounts,
+// making its listing again at every change.
+HelperOptions FatListingOptions(vt::test::FakeSysfs& sys) {
+  HelperOptions options;
+  options.sources = sys.Sources();
+  options.sources.mountinfo = "/proc/self/mountinfo";
+  options.probe = FatProbe;
+  options.watch_changes = true;
+  options.refresh_interval = std::chrono::milliseconds(0);
+  return options;
 }
 
 // Both devices are listed; then the first is rewritten (no longer a given volume) and mounted.
@@ -343,21 +379,10 @@ TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
     std::swap(rewritten_mnt, kept_mnt);
   }
   vt::test::FakeSysfs sys(dir_);
-  for (const std::string& device : {rewritten, kept}) {
-    std::string name = std::filesystem::path(device).filename().string();
-    struct stat st {};
-    ASSERT_EQ(::stat(device.c_str(), &st), 0);
-    sys.Disk(name, std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)),
-             16384, false, false);
-    sys.Write(name + "/loop/backing_file", dir_.File(name + ".img"));
-    ASSERT_TRUE(SetFatBootSector(device, dir_.File("fat-boot.img"), true));
-  }
-  HelperOptions options;
-  options.sources = sys.Sources();
-  options.sources.mountinfo = "/proc/self/mountinfo";
-  options.probe = FatProbe;
-  options.watch_changes = true;
-  options.refresh_interval = std::chrono::milliseconds(0);
+  for (const std::string& device : {rewritten, kept})
+    ASSERT_NO_FATAL_FAILURE(
+        ListAsFat(sys, device, dir_.File(device == given_dev_ ? "given.img" : "ext4.img")));
+  HelperOptions options = FatListingOptions(sys);
   options.mount_type_fits = Ext4Fits;
   std::future<int> served =
       std::async(std::launch::async, [&] { return ServeVolumeHelper(helper_.get(), options); });
@@ -366,11 +391,7 @@ TEST_F(HelperWatchTest, ADeviceRewrittenAndMountedSinceTheListingIsNotWatched) {
     base::Fd& program;
     ~HangUp() { program = base::Fd(-1); }
   } hang_up{program_};
-  ASSERT_TRUE(SendHello(program_.get()));
-  int listed = 0;
-  for (HelperRecord r = Next(); r.kind != HelperKind::kListEnd; r = Next())
-    listed += r.kind == HelperKind::kVolume;
-  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(HelloAndListing(), 2);
 
   ASSERT_TRUE(SetFatBootSector(rewritten, "", false));
   ASSERT_TRUE(vt::test::Run("mount -t ext4 " + rewritten + " '" + rewritten_mnt + "'"));
@@ -400,19 +421,8 @@ TEST_F(HelperWatchTest, AMountWhoseTypeDoesNotFitTheListedFileSystemIsNotWatched
   ASSERT_TRUE(Unmount(given_mnt_));
   given_mounted_ = false;
   vt::test::FakeSysfs sys(dir_);
-  const std::string name = std::filesystem::path(given_dev_).filename().string();
-  struct stat st {};
-  ASSERT_EQ(::stat(given_dev_.c_str(), &st), 0);
-  sys.Disk(name, std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)), 16384,
-           false, false);
-  sys.Write(name + "/loop/backing_file", dir_.File("given.img"));
-  ASSERT_TRUE(SetFatBootSector(given_dev_, dir_.File("fat-boot.img"), true));
-  HelperOptions options;
-  options.sources = sys.Sources();
-  options.sources.mountinfo = "/proc/self/mountinfo";
-  options.probe = FatProbe;
-  options.watch_changes = true;
-  options.refresh_interval = std::chrono::milliseconds(0);
+  ASSERT_NO_FATAL_FAILURE(ListAsFat(sys, given_dev_, dir_.File("given.img")));
+  HelperOptions options = FatListingOptions(sys);
   // Each look at the mount table asks about the ext4 mount; once it has been asked twice, the
   // first look (the one after the mount) is over, with whatever it watched said.
   std::atomic<int> asked{0};
@@ -426,11 +436,7 @@ TEST_F(HelperWatchTest, AMountWhoseTypeDoesNotFitTheListedFileSystemIsNotWatched
     base::Fd& program;
     ~HangUp() { program = base::Fd(-1); }
   } hang_up{program_};
-  ASSERT_TRUE(SendHello(program_.get()));
-  int listed = 0;
-  for (HelperRecord r = Next(); r.kind != HelperKind::kListEnd; r = Next())
-    listed += r.kind == HelperKind::kVolume;
-  ASSERT_EQ(listed, 1);
+  ASSERT_EQ(HelloAndListing(), 1);
   ASSERT_TRUE(MountGiven());
   const std::string other = dir_.File("other");
   std::filesystem::create_directories(other);
@@ -441,7 +447,7 @@ TEST_F(HelperWatchTest, AMountWhoseTypeDoesNotFitTheListedFileSystemIsNotWatched
   vt::test::Run("umount '" + other + "'");
   ASSERT_TRUE(looked_again);
   EXPECT_FALSE(ReadWaiting());
-  EXPECT_EQ(marked.count(st.st_rdev), 0u);
+  EXPECT_EQ(marked.count(GivenDeviceNumber()), 0u);
   program_ = base::Fd(-1);
   served.get();
 }
