@@ -282,25 +282,6 @@ void RestartWithRememberedTimes() {
   RestartApplication({}, times);
 }
 
-namespace {
-
-bool TakeAutoSaveTurn(TIQEException& e, bool after_send);
-void SaveAnnounced(TIQEException& e, const std::string& report,
-                   const std::function<std::string()>& complete_later);
-
-// A report saved because the program ends says of what was still to come that it was not
-// calculated, not that it will be.
-std::string AsSavedAtTheEnd(std::string report) {
-  static const std::string kSoon = base::ToUtf8(kWillBeCalculatedSoon);
-  static const std::string kNever = "was not calculated before the program ended";
-  for (size_t at = report.find(kSoon); at != std::string::npos;
-       at = report.find(kSoon, at + kNever.size()))
-    report.replace(at, kSoon.size(), kNever);
-  return report;
-}
-
-}  // namespace
-
 void CheckAutoActions(HandledException& h, bool wait_for_send) {
   TIQEException& e = *h.e;
   if (e.HasCriticalCallback() || (HasCompletePhaseHandler() && e.CallHandlers())) {
@@ -309,13 +290,6 @@ void CheckAutoActions(HandledException& h, bool wait_for_send) {
   }
   AutoSaveIfDue(h, true);
   if (wait_for_send) JoinSend(h);
-}
-
-void FinishForAnAskedEnd(HandledException& h) {
-  TIQEException& e = *h.e;
-  if (e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport)) return CheckAutoActions(h, true);
-  if (TakeAutoSaveTurn(e, true)) SaveAnnounced(e, AsSavedAtTheEnd(e.ComposeBugReport(false)), {});
-  JoinSend(h);
 }
 
 namespace {
@@ -344,11 +318,29 @@ void SaveAnnounced(TIQEException& e, const std::string& report,
   Fire(kActionEvent, uint8_t(ReportAction::kSaved), handled, e);
 }
 
+// A report saved because the program ends says of what was still to come that it was not
+// calculated, not that it will be.
+std::string AsSavedAtTheEnd(std::string report) {
+  static const std::string kSoon = base::ToUtf8(kWillBeCalculatedSoon);
+  static const std::string kNever = "was not calculated before the program ended";
+  for (size_t at = report.find(kSoon); at != std::string::npos;
+       at = report.find(kSoon, at + kNever.size()))
+    report.replace(at, kSoon.size(), kNever);
+  return report;
+}
+
 }  // namespace
 
 void AutoSaveIfDue(HandledException& h, bool after_send) {
   TIQEException& e = *h.e;
   if (TakeAutoSaveTurn(e, after_send)) SaveAnnounced(e, e.ComposeBugReport(true), {});
+}
+
+void FinishForAnAskedEnd(HandledException& h) {
+  TIQEException& e = *h.e;
+  if (e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport)) return CheckAutoActions(h, true);
+  if (TakeAutoSaveTurn(e, true)) SaveAnnounced(e, AsSavedAtTheEnd(e.ComposeBugReport(false)), {});
+  JoinSend(h);
 }
 
 void SaveBeforeTheEnd(HandledException& h) {
