@@ -166,6 +166,9 @@ class TDiskObject {
     FileTime created = 0, changed = 0, accessed = 0;
     // Gives the record the size and, for an entry that exists, the times.
     void Fill(TFileInfo& r) const;
+    // Fill for a record that a rename moved: a rename gives no file a new birth, and the
+    // record's creation time (a scan's is the volume's own, a lookup's only a bound) stays.
+    void FillMoved(TFileInfo& r) const;
   };
   static FsEntry LookUp(const base::String& path);
   // LookUp, answered from what the look-ahead found for the read being applied, when it looked.

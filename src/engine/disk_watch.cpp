@@ -116,6 +116,12 @@ void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
   r.Accessed = accessed;
 }
 
+void TDiskObject::FsEntry::FillMoved(TFileInfo& r) const {
+  const FileTime born = r.Created;
+  Fill(r);
+  if (born != 0) r.Created = born;
+}
+
 void TDiskObject::StartWatching(watch::SourceFactory factory, size_t queue_limit) {
   std::lock_guard<std::mutex> hold(watch_m_);
   if (DrivePath.empty() || watcher_) return;
@@ -300,6 +306,10 @@ void TDiskObject::RemoveChanged(const base::String& path) {
 }
 
 void TDiskObject::RenameChanged(const base::String& path, const base::String& new_path) {
+  // A write that came just before the rename (a download finished as x.part, then named x) was
+  // looked up under the old name, which was gone by then: what the new name holds is the size
+  // and dates the file has now.
+  const FsEntry moved = Look(new_path);
   base::LockGuard guard(lock_);
   TPathIndex& index = Index();
   TFileInfo* found = index.Find(path);
@@ -312,10 +322,10 @@ void TDiskObject::RenameChanged(const base::String& path, const base::String& ne
   if (TFileInfo* other = index.Find(new_path); other && other != found) TakeOut(other);
   index.Remove(found);
   const bool empty = found->Directory && SurelyEmpty(found);
-  // The record keeps its times: a rename changes none of them.
   const base::String spelled = Spelled(new_path);
   found->Name = MakeText(LastPathComponent(spelled));
   found->Path = found->Directory ? MakeText(spelled) : FolderText(FolderPart(spelled));
+  if (!found->Directory && moved.exists && !moved.folder) moved.FillMoved(*found);
   Resettle(found);
   index.Add(found);
   NoteFilled(FolderPart(spelled));

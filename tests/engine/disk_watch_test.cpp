@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -162,8 +162,9 @@ TEST_F(OnDirChangeTest, FilesAddedToAFolderShareItsPath) {
   }
 }
 
-// A record made from a change shows the file's date, not a zero one; a rename changes no time,
-// a write changes the date modified.
+// A record made from a change shows the file's date, not a zero one; a rename shows the dates the
+// file system gives the new name but keeps the record's creation time, a write changes the date
+// modified.
 TEST_F(OnDirChangeTest, EntriesCarryTheTimesTheFileSystemGives) {
   namespace fs = std::filesystem;
   const fs::path file = dir_.Path() / "dated.txt";
@@ -180,13 +181,19 @@ TEST_F(OnDirChangeTest, EntriesCarryTheTimesTheFileSystemGives) {
   EXPECT_EQ(r->Accessed, base::TimespecToFileTime(st.st_atim));
   EXPECT_NE(r->Created, 0u);
   EXPECT_LE(r->Created, mtime);
-  fs::rename(file, dir_.Path() / "moved.txt");
-  fs::last_write_time(dir_.Path() / "moved.txt", fs::file_time_type::clock::now());
+  const fs::path moved = dir_.Path() / "moved.txt";
+  const FileTime created = r->Created;
+  fs::rename(file, moved);
+  fs::last_write_time(moved, written + std::chrono::hours(24));
+  ASSERT_EQ(::lstat(moved.c_str(), &st), 0);
+  const FileTime moved_mtime = base::TimespecToFileTime(st.st_mtim);
   Change(kDirRenamed, u"dated.txt", u"moved.txt");
   EXPECT_EQ(r->Name, u"moved.txt");
-  EXPECT_EQ(r->Changed, mtime);
+  EXPECT_EQ(r->Changed, moved_mtime);
+  EXPECT_EQ(r->Created, created);
+  fs::last_write_time(moved, fs::file_time_type::clock::now());
   Change(kDirModified, u"moved.txt");
-  EXPECT_GT(r->Changed, mtime);
+  EXPECT_GT(r->Changed, moved_mtime);
 }
 
 // A folder read again, as after a change under a name no path gives: what went leaves, what came
@@ -328,6 +335,54 @@ TEST(DiskWatchThreaded, ChangesAndFilterPassesOnOneVolume) {
   EXPECT_FALSE(index.count(root + u"/moved1/"));
   disk.reset();  // stops and joins the watcher first
   EXPECT_TRUE(script->WaitUntilClosed(0));
+}
+
+// A download finished as x.part and then named x: the write and the rename come in one read, and
+// by the time the write is applied its name is gone. The record renamed is given what the file
+// system says of the new name, on a scanned NTFS volume and on a FAT one alike.
+TEST(DiskWatchThreaded, AFileWrittenAndRenamedInOneReadTakesWhatItsNewNameHolds) {
+  test::TempDir dir;
+  const std::string ntfs = dir.File("ntfs.img"), fat = dir.File("fat.img");
+  ASSERT_TRUE(test::MakeNtfsImage(ntfs, 8));
+  ASSERT_TRUE(test::FillImage(ntfs, "file\t/x.part\t3\n"));
+  ASSERT_TRUE(test::Run("cd '" + dir.Path().string() + "' && truncate -s 4M fat.img && " +
+                        "mkfs.fat -F 12 fat.img >/dev/null && printf abc >part && "
+                        "MTOOLS_SKIP_CHECK=1 mcopy -i fat.img part ::/x.part"));
+  for (const std::string& image : {ntfs, fat}) {
+    // The mounted volume, as far as the change handler asks it.
+    const std::filesystem::path mount = dir.Path() / "m";
+    std::filesystem::remove_all(mount);
+    std::filesystem::create_directory(mount);
+    std::ofstream(mount / "x.part") << "abc";
+    const std::u16string drive = base::FromUtf8(mount.string());
+    auto disk = test::ScanImage(image, drive);
+    const TFileInfo* part = test::FindRecord(*disk, drive, "x.part");
+    ASSERT_TRUE(part) << image;
+    ASSERT_EQ(part->Size, 3) << image;
+    auto script = watch::ChangeScript::Make();
+    disk->StartWatching(script->Factory());
+    ASSERT_TRUE(disk->Watcher()->WaitUntilWatching(10000));
+    std::ofstream(mount / "x.part", std::ios::app) << "defghij";
+    std::filesystem::rename(mount / "x.part", mount / "x");
+    struct stat st {};
+    ASSERT_EQ(::lstat((mount / "x").c_str(), &st), 0);
+    script->PushRead({{watch::kModified, u"x.part"},
+                      {watch::kRenamedOldName, u"x.part"},
+                      {watch::kRenamedNewName, u"x"}});
+    ASSERT_TRUE(script->WaitUntilDrained(10000));
+    bool renamed = false;
+    for (int tries = 0; tries < 5000 && !renamed; ++tries) {
+      {
+        base::LockGuard g(disk->Mutex());
+        renamed = part->Name == u"x";
+      }
+      if (!renamed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(renamed) << image;
+    base::LockGuard g(disk->Mutex());
+    EXPECT_EQ(part->Size, 10) << image;
+    EXPECT_EQ(part->Changed, base::TimespecToFileTime(st.st_mtim)) << image;
+  }
 }
 
 }  // namespace
@@ -515,8 +570,9 @@ TEST(DiskWatchCompact, ACopiedIndexHoldsEveryRecordAsItWas) {
   test::TempDir dir;
   const std::string ntfs = dir.File("ntfs.img");
   ASSERT_TRUE(test::MakeNtfsImage(ntfs, 8));
-  ASSERT_TRUE(test::FillImage(ntfs, "mkdir\t/Docs\nfile\t/Docs/big.bin\t100000\n"
-                                    "file\t/Docs/small.txt\t10\n"));
+  ASSERT_TRUE(test::FillImage(ntfs,
+                              "mkdir\t/Docs\nfile\t/Docs/big.bin\t100000\n"
+                              "file\t/Docs/small.txt\t10\n"));
   ASSERT_FALSE(test::FatFixtureDir().empty());
   struct Case {
     const char* what;
@@ -552,8 +608,8 @@ TEST(DiskWatchCompact, ACopiedIndexHoldsEveryRecordAsItWas) {
     for (const TFileInfo* r : disk->Items) after.push_back(ImageOf(*r));
     ASSERT_EQ(after.size(), before.size()) << c.what;
     for (size_t i = 0; i < before.size(); ++i)
-      EXPECT_EQ(after[i], before[i]) << c.what << ": " << base::ToUtf8(before[i].path)
-                                     << base::ToUtf8(before[i].name);
+      EXPECT_EQ(after[i], before[i])
+          << c.what << ": " << base::ToUtf8(before[i].path) << base::ToUtf8(before[i].name);
   }
 }
 
