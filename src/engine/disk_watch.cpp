@@ -408,6 +408,9 @@ void TDiskObject::Rescan() {
   // on over the old index meanwhile.
   TDiskObject fresh(device_, DrivePath, offset_, length_);
   if (!fresh.scanner_) return;
+  // An unmounted volume's records are named after the volume as it was listed (the image, not
+  // the loop device that serves it).
+  fresh.VolumeName = VolumeName;
   fresh.RunScan();
   base::LockGuard guard(lock_);
   if (Gone()) return;

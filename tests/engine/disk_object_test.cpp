@@ -128,6 +128,29 @@ TEST_F(DiskObjectTest, TheDeviceIsOpenOnlyWhileItIsRead) {
   EXPECT_EQ(test::OpenDescriptorsOn(image), 0);
 }
 
+// A volume without a mount point is named as it was listed (an image rather than the loop device
+// that serves it): so are its records after it is read again.
+TEST_F(DiskObjectTest, AVolumeReadAgainKeepsTheNameItWasListedUnder) {
+  ASSERT_FALSE(test::FatFixtureDir().empty());
+  for (const std::string& image : {dir_->File("ntfs.img"), test::FatFixtureDir() + "/tree32.img"}) {
+    TDiskObject disk(image, u"");
+    disk.VolumeName = u"/srv/work.img";
+    disk.RunScan();
+    ASSERT_FALSE(disk.Items.empty()) << image;
+    disk.Rescan();
+    ASSERT_EQ(disk.RescanCount(), 1u) << image;
+    ASSERT_FALSE(disk.Items.empty()) << image;
+    size_t named_otherwise = 0;
+    std::u16string example;
+    for (const TFileInfo* r : disk.Items) {
+      if (r->Path.View().starts_with(u"work.img:")) continue;
+      ++named_otherwise;
+      example = r->Path.View();
+    }
+    EXPECT_EQ(named_otherwise, 0u) << image << ": " << base::ToUtf8(example);
+  }
+}
+
 // Changes come from the moment the volume is watched, which is before its first read: what they
 // added, the read finds again, and it must not stand twice.
 TEST_F(DiskObjectTest, AChangeBeforeTheFirstReadLeavesNoSecondEntry) {
