@@ -1,17 +1,12 @@
-// How a volume's file system tells names apart. NTFS, as this index keeps it, compares names
-// exactly; FAT compares them without case: a short name is stored upper-cased in its code page and
-// a long name is matched after simple Unicode upper-casing, one UTF-16 unit at a time. Short names
-// reach the index as Unicode already, so one upper-casing of each unit serves both.
+// The index compares a FAT volume's names as the file system does (see base/name_case.h); the
+// change sources below the engine need the same rule, so it lives in base.
 #pragma once
 
-#include "base/text.h"
+#include "base/name_case.h"
 
 namespace vt::engine {
 
-// The unit FAT compares `c` as: its simple Unicode capital, or `c` itself.
-char16_t FatUpper(char16_t c);
-
-// `a` and `b` name the same entry on a FAT volume.
-bool FatSameName(base::StringView a, base::StringView b);
+using base::FatSameName;
+using base::FatUpper;
 
 }  // namespace vt::engine

@@ -378,6 +378,36 @@ TEST(LiveLoad, ChangesThroughFoldersSpelledInAnotherCaseAreFollowed) {
   EXPECT_EQ(disk.RescanCount(), 0u);
 }
 
+// A folder renamed through another spelling of its name (`mv empty Bar` for Empty) takes its
+// watches along, and what changes through its new name in any of the followed spellings reaches
+// the index: no phantom entry under the old name, no file missed.
+TEST(LiveLoad, AFolderRenamedThroughAnotherSpellingIsFollowedUnderItsNewName) {
+  // fusefat drops what a folder holds when it renames one: the folder is empty.
+  Mounted volume(Mounted::kFuseFat, "mmd -i \"$I\" ::/Empty");
+  if (!volume.WhyNot().empty()) GTEST_SKIP() << volume.WhyNot();
+  TDiskObject disk(volume.Device(), base::FromUtf8(volume.Root()));
+  ASSERT_NE(disk.FileSystem, 0);
+  disk.StartWatching();
+  ASSERT_TRUE(disk.Watcher()->WaitUntilWatching(10000));
+  disk.RunScan();
+  ASSERT_EQ(IndexListing(disk, volume.Root()).count("Empty"), 1u);
+  const fs::path root = volume.Root();
+  fs::rename(root / "empty", root / "Bar");
+  ASSERT_TRUE(Eventually([&] { return IndexListing(disk, volume.Root()).count("Bar") == 1; }));
+  std::ofstream(root / "Bar" / "e.txt") << "e";
+  std::ofstream(root / "bar" / "f.txt") << "f";
+  std::ofstream(root / "BAR" / "g.txt") << "g";
+  Listing want, got;
+  const bool caught_up = Eventually([&] {
+    want = FileSystemListing(volume.Root());
+    got = IndexListing(disk, volume.Root());
+    return FoldedNames(got) == FoldedNames(want);
+  });
+  EXPECT_TRUE(caught_up) << Difference(want, got);
+  EXPECT_EQ(got.size(), 4u) << Difference(want, got);
+  EXPECT_EQ(disk.RescanCount(), 0u);
+}
+
 }  // namespace
 }  // namespace vt::engine
 

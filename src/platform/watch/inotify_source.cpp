@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/name_case.h"
 #include "base/text.h"
 
 namespace vt::watch {
@@ -131,13 +132,35 @@ void InotifySource::SetFolder(int wd, const std::string& rel) {
 }
 
 void InotifySource::WatchSpellings(const std::string& rel) {
-  for (const std::string& spelled : OtherSpellings(rel)) {
-    int wd = inotify_add_watch(fd_, Abs(spelled).c_str(), Mask());
-    // The same inode (a kernel driver's folder has one under every spelling) is watched already.
-    if (wd < 0 || dirs_.count(wd)) continue;
-    dirs_.emplace(wd, rel);
-    folders_.emplace(rel, wd);
+  for (const std::string& spelled : OtherSpellings(rel)) WatchSpelling(spelled, rel);
+}
+
+void InotifySource::WatchSpelling(const std::string& spelled, const std::string& rel) {
+  int wd = inotify_add_watch(fd_, Abs(spelled).c_str(), Mask());
+  // The same inode (a kernel driver's folder has one under every spelling) is watched already.
+  if (wd < 0 || dirs_.count(wd)) return;
+  dirs_.emplace(wd, rel);
+  folders_.emplace(rel, wd);
+}
+
+std::string InotifySource::WatchedAs(const std::string& rel) const {
+  if (!(filter_ & kCaseless) || folders_.count(rel)) return rel;
+  const size_t slash = rel.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  base::String name, other;
+  if (!base::FromFileName(rel.substr(start), name)) return rel;
+  // The folder's siblings: its parent's part is spelled as watched, as every path reported is.
+  auto first = folders_.begin(), last = folders_.end();
+  if (start != 0) {
+    first = folders_.lower_bound(BelowFirst(rel.substr(0, slash)));
+    last = folders_.lower_bound(BelowEnd(rel.substr(0, slash)));
   }
+  for (auto it = first; it != last; ++it) {
+    const std::string& key = it->first;
+    if (key.size() <= start || key.find('/', start) != std::string::npos) continue;
+    if (base::FromFileName(key.substr(start), other) && base::FatSameName(name, other)) return key;
+  }
+  return rel;
 }
 
 void InotifySource::ForgetFolder(int wd) {
@@ -153,7 +176,8 @@ void InotifySource::ForgetFolder(int wd) {
   dirs_.erase(it);
 }
 
-void InotifySource::Unwatch(const std::string& rel) {
+void InotifySource::Unwatch(const std::string& removed) {
+  const std::string rel = WatchedAs(removed);
   auto drop = [this](std::multimap<std::string, int>::iterator first,
                      std::multimap<std::string, int>::iterator last) {
     for (auto it = first; it != last; ++it) {
@@ -203,19 +227,29 @@ bool InotifySource::ReadEvents(std::vector<Event>& events) {
 
 void InotifySource::Moved(const std::string& from, const std::string& to, bool dir) {
   if (dir) {
+    const std::string watched = WatchedAs(from);
     std::vector<std::pair<std::string, int>> moved;
     auto take = [&](std::multimap<std::string, int>::iterator first,
                     std::multimap<std::string, int>::iterator last) {
       for (auto it = first; it != last; ++it)
-        moved.emplace_back(to + it->first.substr(from.size()), it->second);
+        moved.emplace_back(to + it->first.substr(watched.size()), it->second);
       folders_.erase(first, last);
     };
-    auto [first, last] = folders_.equal_range(from);
+    auto [first, last] = folders_.equal_range(watched);
     take(first, last);
-    take(folders_.lower_bound(BelowFirst(from)), folders_.lower_bound(BelowEnd(from)));
-    for (auto& [rel, wd] : moved) {
+    take(folders_.lower_bound(BelowFirst(watched)), folders_.lower_bound(BelowEnd(watched)));
+    for (const auto& [rel, wd] : moved) {
       dirs_[wd] = rel;
-      folders_.emplace(std::move(rel), wd);
+      folders_.emplace(rel, wd);
+    }
+    // The moved folders' new names are new spellings, and a driver that gives each spelling an
+    // inode of its own reports through them nothing yet watched.
+    if (filter_ & kCaseless) {
+      for (size_t i = 0; i < moved.size(); ++i) {
+        if (i > 0 && moved[i].first == moved[i - 1].first) continue;
+        WatchSpelling(moved[i].first, moved[i].first);
+        WatchSpellings(moved[i].first);
+      }
     }
   }
   listed_.erase(from);

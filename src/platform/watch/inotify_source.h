@@ -42,7 +42,8 @@ class InotifySource : public ChangeSource {
   // Watches `rel` (and, with the subtree, every folder below it). With `report`, what is found
   // inside is queued as added.
   void WatchTree(const std::string& rel, bool report);
-  void Unwatch(const std::string& rel);
+  // Drops the watches of the folder `removed` and of every folder below it.
+  void Unwatch(const std::string& removed);
   // Records that watch `wd` is on folder `rel`, or forgets the watch, in dirs_ and folders_ both.
   void SetFolder(int wd, const std::string& rel);
   void ForgetFolder(int wd);
@@ -52,6 +53,12 @@ class InotifySource : public ChangeSource {
   // most (all lower case, all upper case, each name capitalised); its changes are reported under
   // `rel`. Any other spelling stays unseen: the kernel tells nothing of it.
   void WatchSpellings(const std::string& rel);
+  // Watches the folder reached as `spelled` as `rel`, unless its inode is watched already.
+  void WatchSpelling(const std::string& spelled, const std::string& rel);
+  // The watched folder that `rel` names: on a volume whose names compare without case, a change
+  // typed in another spelling (`mv empty Bar` for Empty) names it in that spelling, which FAT's
+  // rule finds among the folder's watched siblings. `rel` itself when none is watched.
+  std::string WatchedAs(const std::string& rel) const;
   // Reads what the kernel has queued; waits a moment more when a rename's second half is
   // missing. False when nothing could be read.
   bool ReadEvents(std::vector<Event>& events);

@@ -1,11 +1,11 @@
-#include "engine/name_case.h"
+#include "base/name_case.h"
 
 #include <locale.h>
 #include <wctype.h>
 
 #include <memory>
 
-namespace vt::engine {
+namespace vt::base {
 
 namespace {
 
@@ -41,7 +41,7 @@ char16_t FatUpper(char16_t c) {
   return Table()[c];
 }
 
-bool FatSameName(base::StringView a, base::StringView b) {
+bool FatSameName(StringView a, StringView b) {
   if (a.size() != b.size()) return false;
   const char16_t* table = Table();
   for (size_t i = 0; i < a.size(); ++i)
@@ -49,4 +49,4 @@ bool FatSameName(base::StringView a, base::StringView b) {
   return true;
 }
 
-}  // namespace vt::engine
+}  // namespace vt::base
