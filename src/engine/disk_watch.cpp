@@ -460,6 +460,10 @@ void TDiskObject::CompactIfWorn(bool idle) {
 void TDiskObject::Compact() {
   base::LockGuard guard(lock_);
   SettleChanges();
+  // The copies are plain records, on FAT too: a FAT record's tail (its folder's clusters, parent
+  // and children) is the scan's working state, which only the scan reads, under this lock; its
+  // pointers lead into the pools being retired, and the records that changes add have none. A
+  // scan asks for FAT records as it starts, and a read again makes a volume object of its own.
   auto records = std::make_unique<RecordPool>();
   auto texts = std::make_unique<TextPool>();
   records->Reserve(Items.size());

@@ -357,6 +357,8 @@ void TFatScaner::ReleaseScanBuffers() {
 void TFatScaner::Scan() {
   if (RootName()) return;
   if (!Init() || !TakeScanBuffers()) return;
+  // Asked again: changes before the first read may have had the records copied into a plain pool.
+  Owner().MakeFatRecords();
   // About a record per cluster (ReserveRecords bounds it by the volume's size); beyond the first
   // block the pools grow as the walk finds more.
   Owner().ReserveRecords(std::min<uint64_t>(ClusterCount(), kMostRecordsReserved));

@@ -566,6 +566,8 @@ RecordImage ImageOf(const TFileInfo& r) {
 
 // Changes that leave the records as they were but wear the storage until the index is copied
 // into new pools: every record, FAT and NTFS ones alike, comes out of the copy as it went in.
+// What a record holds is compared, not a FAT record's tail (TFatFileInfo's entry data, parent and
+// children): the copy leaves it behind on purpose, as only the scan reads it.
 TEST(DiskWatchCompact, ACopiedIndexHoldsEveryRecordAsItWas) {
   test::TempDir dir;
   const std::string ntfs = dir.File("ntfs.img");
@@ -611,6 +613,27 @@ TEST(DiskWatchCompact, ACopiedIndexHoldsEveryRecordAsItWas) {
       EXPECT_EQ(after[i], before[i])
           << c.what << ": " << base::ToUtf8(before[i].path) << base::ToUtf8(before[i].name);
   }
+}
+
+// Changes come from the moment a volume is watched, before its first read: copied into new pools
+// then, a FAT volume's records must still be FAT records when the scan makes its own.
+TEST(DiskWatchCompact, AFatVolumeCopiedBeforeItsFirstReadIsReadWhole) {
+  ASSERT_FALSE(test::FatFixtureDir().empty());
+  const std::string image = test::FatFixtureDir() + "/tree32.img";
+  const std::u16string drive = u"/mnt/fx";
+  const std::map<std::string, int> scanned = test::Contents(*test::ScanImage(image, drive), drive);
+  TDiskObject disk(image, drive);
+  ASSERT_EQ(disk.FileSystem, kKindFat32);
+  const std::u16string stem = drive + u"/" + std::u16string(200, u'n');
+  disk.OnDirChange(nullptr, kDirAdded, stem + u"0", u"");
+  const TFileInfo* first = disk.Items.front();
+  for (int i = 1; i < 10000 && disk.Items.front() == first; ++i) {
+    disk.OnDirChange(nullptr, kDirAdded, stem + base::IntToStr(i), u"");
+    disk.OnDirChange(nullptr, kDirReadEnd, u"", u"");
+  }
+  ASSERT_NE(disk.Items.front(), first) << "the index was never copied";
+  disk.RunScan();
+  EXPECT_EQ(test::Contents(disk, drive), scanned);
 }
 
 }  // namespace
