@@ -145,13 +145,6 @@ void TDirChangeWatcher::Call(uint8_t action, const base::String& path,
   if (handler_) handler_(this, action, path, new_path);
 }
 
-void TDirChangeWatcher::ParseChanges(std::span<const uint8_t> buffer) {
-  std::vector<TDirChange> changes;
-  Parse(buffer, changes);
-  if (look_ahead_) look_ahead_(changes);
-  for (const TDirChange& c : changes) Call(c.action, c.path, c.new_path);
-}
-
 void TDirChangeWatcher::Parse(std::span<const uint8_t> buffer, std::vector<TDirChange>& changes) {
   base::String old_path;
   const base::String none;
@@ -184,7 +177,10 @@ void TDirChangeWatcher::Parse(std::span<const uint8_t> buffer, std::vector<TDirC
         Note(kDirRenamed, old_path, path);
         break;
       case watch::kFolderChanged:
-        Call(kDirFolderChanged, trimmed.empty() ? root_ : path, none);
+        // In its place among the read's changes: applied ahead of those before it, its listing
+        // would meet them again (a folder moved into it, listed with all it holds, then moved
+        // in once more: twice in the index).
+        Note(kDirFolderChanged, trimmed.empty() ? root_ : path, none);
         break;
       default:
         break;

@@ -72,10 +72,6 @@ class TDirChangeWatcher : public base::TThread {
   // The most bytes of unapplied reads to keep (kDefaultQueueLimit). Call before the thread starts.
   void SetQueueLimit(size_t bytes) { queue_limit_ = bytes; }
 
-  // Walks one read's entries and passes them on (all of them to the look-ahead first, when there
-  // is one). Entries whose offsets or lengths leave the buffer end the walk.
-  void ParseChanges(std::span<const uint8_t> buffer);
-
   // Waits until the source is open and the first read has begun, or the thread has ended.
   // True when it is watching.
   bool WaitUntilWatching(uint32_t timeout_ms);
@@ -88,6 +84,8 @@ class TDirChangeWatcher : public base::TThread {
 
  private:
   void Call(uint8_t action, const base::String& path, const base::String& new_path);
+  // Appends one read's entries to `changes`, in their order. Entries whose offsets or lengths
+  // leave the buffer end the walk.
   void Parse(std::span<const uint8_t> buffer, std::vector<TDirChange>& changes);
   // The reading thread: queues each read of the source until it fails or the watcher ends.
   void ReadLoop();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -35,22 +36,45 @@ std::vector<uint8_t> Entries(const std::vector<watch::ScriptEntry>& entries) {
   return bytes;
 }
 
-std::vector<Call> Parse(const std::vector<uint8_t>& bytes) {
-  std::vector<Call> calls;
-  TDirChangeWatcher w(nullptr);
+// What the watcher's loop passes on for each read, pushed one at a time through a scripted source
+// and applied before the next comes (read ends left out).
+std::vector<Call> Run(const std::vector<std::vector<uint8_t>>& reads) {
+  base::Dispatcher d;
+  auto script = watch::ChangeScript::Make();
+  TDirChangeWatcher w(script->Factory(), d);
   w.SetWatch(u"/mnt/v", true, kDefaultNotifyFilter);
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<Call> calls;
+  size_t ends = 0;
   w.SetHandler([&](TDirChangeWatcher*, uint8_t a, const base::String& p, const base::String& n) {
-    calls.push_back({a, p, n});
+    std::lock_guard g(m);
+    if (a == kDirReadEnd)
+      ++ends;
+    else
+      calls.push_back({a, p, n});
+    cv.notify_all();
   });
-  w.ParseChanges(bytes);
+  w.Start();
+  EXPECT_TRUE(w.WaitUntilWatching(10000));
+  for (size_t i = 0; i < reads.size(); ++i) {
+    script->PushBytes(reads[i]);
+    std::unique_lock g(m);
+    EXPECT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return ends > i; }));
+  }
+  std::lock_guard g(m);
   return calls;
+}
+
+std::vector<Call> Parse(const std::vector<uint8_t>& bytes) {
+  return Run({bytes});
 }
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   std::memcpy(&b[at], &v, 4);
 }
 
-TEST(ParseChanges, TurnsEntriesIntoHandlerCalls) {
+TEST(TDirChangeWatcherThreaded, TurnsEntriesIntoHandlerCalls) {
   struct Case {
     const char* what;
     std::vector<watch::ScriptEntry> entries;
@@ -70,17 +94,25 @@ TEST(ParseChanges, TurnsEntriesIntoHandlerCalls) {
       {"trash additions skipped alone",
        {{1, u"$RECYCLE.BIN/S-1/x"}, {1, u"kept"}, {1, u".Trash-0/files/y"}, {2, u".Trash-0/z"}},
        {{0, u"/mnt/v/kept", u""}, {1, u"/mnt/v/.Trash-0/z", u""}}},
+      {"a folder changed, in its place; the root for a blank name",
+       {{4, u"b"}, {5, u"a/b"}, {6, u"a"}, {6, u""}, {2, u"c"}},
+       {{3, u"/mnt/v/b", u"/mnt/v/a/b"},
+        {6, u"/mnt/v/a", u""},
+        {6, u"/mnt/v/", u""},
+        {1, u"/mnt/v/c", u""}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(Entries(c.entries)), c.calls) << c.what;
 }
 
-TEST(ParseChanges, ALostReadReportsNothing) {
-  EXPECT_TRUE(Parse({}).empty());
+// A read of entries that name nothing reports nothing; a read without bytes is the source's
+// word that changes were lost.
+TEST(TDirChangeWatcherThreaded, AReadOfBlankEntriesReportsNothingAndAnEmptyOneALoss) {
   EXPECT_TRUE(Parse(std::vector<uint8_t>(2048, 0)).empty());
+  EXPECT_EQ(Parse({}), (std::vector<Call>{{kDirLost, u"", u""}}));
 }
 
 // Offsets and lengths come from outside: none may lead the walk out of the buffer.
-TEST(ParseChanges, EntriesThatLeaveTheBufferEndTheWalk) {
+TEST(TDirChangeWatcherThreaded, EntriesThatLeaveTheBufferEndTheWalk) {
   std::vector<uint8_t> two = Entries({{1, u"a"}, {1, u"b"}});
   const Call first{0, u"/mnt/v/a", u""};
 
