@@ -145,7 +145,13 @@ void TFrmRSMain::AppendVolumeStates(std::vector<TStatusRun>& runs) const {
   if (!index_threads_.empty()) return;
   AppendVolumeRuns(
       runs, RootsWhere([](const engine::TDiskObject& v) { return !v.ReadComplete() && !v.Gone(); }),
-      RootsWhere([](const engine::TDiskObject& v) { return v.Gone(); }));
+      RootsWhere([](const engine::TDiskObject& v) { return v.Gone() && !v.Replaced(); }),
+      RootsWhere([](const engine::TDiskObject& v) { return v.Replaced(); }));
+  for (int i = 0; i < cbbDrive->GetCount() && i < static_cast<int>(roots_.size()); ++i) {
+    const engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
+    if (size_t unwatched = volume && !volume->Gone() ? volume->UnwatchedFolders() : 0)
+      AppendFollowedInPartRun(runs, roots_[static_cast<size_t>(i)], unwatched);
+  }
 }
 
 void TFrmRSMain::NoteVolumesGone() {
@@ -154,6 +160,43 @@ void TFrmRSMain::NoteVolumesGone() {
     // A volume being read holds its lock for the read: it is looked at by the next search.
     if (volume && std::find(indexing_.begin(), indexing_.end(), volume) == indexing_.end())
       volume->CheckGone();
+  }
+}
+
+void TFrmRSMain::CheckVolumeIdentities() {
+  if (identity_check_ || shut_down_ || helper_ended_) return;
+  std::vector<engine::TDiskObject*> unmounted;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
+    engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
+    if (Supported(volume) && volume->DrivePath.empty() && !volume->Gone() &&
+        std::find(indexing_.begin(), indexing_.end(), volume) == indexing_.end())
+      unmounted.push_back(volume);
+  }
+  if (unmounted.empty()) return;
+  identity_check_ = new engine::TIdentityCheckThread(std::move(unmounted));
+  identity_check_->SetOnTerminate([this](base::TThread* thread) {
+    identity_check_ = nullptr;
+    if (!shut_down_)
+      ApplyIdentityFindings(static_cast<engine::TIdentityCheckThread*>(thread)->Found());
+  });
+  identity_check_->Resume();
+}
+
+void TFrmRSMain::ApplyIdentityFindings(
+    const std::vector<engine::TIdentityCheckThread::Finding>& found) {
+  bool replaced = false;
+  for (const auto& [volume, identity] : found) {
+    if (identity == engine::TDiskObject::TIdentity::kChanged) {
+      volume->MarkChanged();
+    } else {
+      volume->DropReplaced();
+      replaced = true;
+    }
+  }
+  ReadVolumesAgain();
+  if (replaced) {
+    RetranslateDriveBox();
+    if (status_runs_) ShowStatus(status_runs_);
   }
 }
 
@@ -307,6 +350,7 @@ void TFrmRSMain::AskForHelperAgain() {
 void TFrmRSMain::StartSearch() {
   AskForHelperAgain();
   NoteVolumesGone();
+  CheckVolumeIdentities();
   if (no_volume_ticked_) {
     ShowMessage(!no_readable_text_.empty() ? no_readable_text_
                                            : RefusalText(TSearchRefusal::kNoVolumeTicked));

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "base/text.h"
+#include "platform/watch/watch_budget.h"
 
 namespace vt::watch {
 
@@ -71,6 +72,27 @@ InotifySource::InotifySource(std::string root, bool subtree, uint32_t filter, in
 
 InotifySource::~InotifySource() {
   ::close(fd_);
+  AdjustWatchesHeld(-ptrdiff_t(counted_));
+}
+
+bool InotifySource::MayWatch(size_t allowance) const {
+  return WatchesHeld() + (dirs_.size() - std::min(dirs_.size(), counted_)) < allowance;
+}
+
+void InotifySource::Recount() {
+  AdjustWatchesHeld(ptrdiff_t(dirs_.size()) - ptrdiff_t(counted_));
+  counted_ = dirs_.size();
+}
+
+void InotifySource::NoteUnwatched(const std::string& rel) {
+  unwatched_.insert(rel);
+  unwatched_count_.store(unwatched_.size(), std::memory_order_relaxed);
+}
+
+void InotifySource::ForgetUnwatched(const std::string& rel) {
+  unwatched_.erase(rel);
+  unwatched_.erase(unwatched_.lower_bound(BelowFirst(rel)), unwatched_.lower_bound(BelowEnd(rel)));
+  unwatched_count_.store(unwatched_.size(), std::memory_order_relaxed);
 }
 
 uint32_t InotifySource::Mask() const {
@@ -94,14 +116,26 @@ std::string InotifySource::Rel(int wd, const std::string& name) const {
 }
 
 void InotifySource::WatchTree(const std::string& top, bool report) {
+  const size_t allowance = WatchAllowance();
   std::vector<std::string> pending{top};
   while (!pending.empty()) {
     std::string rel = std::move(pending.back());
     pending.pop_back();
-    int wd = inotify_add_watch(fd_, Abs(rel).c_str(), Mask());
-    if (wd < 0) continue;
-    SetFolder(wd, rel);
-    if (filter_ & kCaseless) WatchSpellings(rel);
+    // A folder past this process's share, or one the kernel refuses (its limit reached), goes
+    // unwatched and is counted, so that the user learns the volume is followed only in part;
+    // what lies below it is still listed, and watched where it can be.
+    const bool allowed = MayWatch(allowance);
+    int wd = allowed ? inotify_add_watch(fd_, Abs(rel).c_str(), Mask()) : -1;
+    if (wd >= 0) {
+      SetFolder(wd, rel);
+      if (filter_ & kCaseless) WatchSpellings(rel, allowance);
+    } else if (allowed && errno != ENOSPC) {
+      continue;  // gone meanwhile, or no folder
+    } else if (dirs_.empty()) {
+      return;  // not even the root: nothing can be watched
+    } else {
+      NoteUnwatched(rel);
+    }
     if (!subtree_ && !report) continue;
     DIR* dir = ::opendir(Abs(rel).c_str());
     if (!dir) continue;
@@ -122,6 +156,7 @@ void InotifySource::WatchTree(const std::string& top, bool report) {
     }
     ::closedir(dir);
   }
+  Recount();
 }
 
 void InotifySource::SetFolder(int wd, const std::string& rel) {
@@ -130,8 +165,9 @@ void InotifySource::SetFolder(int wd, const std::string& rel) {
   folders_.emplace(rel, wd);
 }
 
-void InotifySource::WatchSpellings(const std::string& rel) {
+void InotifySource::WatchSpellings(const std::string& rel, size_t allowance) {
   for (const std::string& spelled : OtherSpellings(rel)) {
+    if (!MayWatch(allowance)) return;
     int wd = inotify_add_watch(fd_, Abs(spelled).c_str(), Mask());
     // The same inode (a kernel driver's folder has one under every spelling) is watched already.
     if (wd < 0 || dirs_.count(wd)) continue;
@@ -165,6 +201,8 @@ void InotifySource::Unwatch(const std::string& rel) {
   auto [first, last] = folders_.equal_range(rel);
   drop(first, last);
   drop(folders_.lower_bound(BelowFirst(rel)), folders_.lower_bound(BelowEnd(rel)));
+  Recount();
+  ForgetUnwatched(rel);
   listed_.erase(listed_.lower_bound(BelowFirst(rel)), listed_.lower_bound(BelowEnd(rel)));
 }
 
@@ -217,6 +255,15 @@ void InotifySource::Moved(const std::string& from, const std::string& to, bool d
       dirs_[wd] = rel;
       folders_.emplace(std::move(rel), wd);
     }
+    std::vector<std::string> unwatched;
+    for (auto it = unwatched_.find(from); it != unwatched_.end() && it->starts_with(from) &&
+                                           (it->size() == from.size() || (*it)[from.size()] == '/');
+         ++it)
+      unwatched.push_back(to + it->substr(from.size()));
+    if (!unwatched.empty()) {
+      ForgetUnwatched(from);
+      for (std::string& rel : unwatched) NoteUnwatched(rel);
+    }
   }
   listed_.erase(from);
   if (!(filter_ & (dir ? kDirName : kFileName))) return;
@@ -239,6 +286,7 @@ void InotifySource::Translate(std::vector<Event>& events) {
     if (e.mask & IN_IGNORED) {
       if (e.wd == root_wd_) broken_ = true;
       ForgetFolder(e.wd);
+      Recount();
       continue;
     }
     if (!dirs_.count(e.wd) || e.name.empty()) continue;
@@ -284,6 +332,10 @@ ReadResult InotifySource::Read(std::span<uint8_t> buffer) {
     std::vector<Event> events;
     if (ReadEvents(events)) Translate(events);
   }
+}
+
+size_t InotifySource::UnwatchedFolders() const {
+  return unwatched_count_.load(std::memory_order_relaxed);
 }
 
 void InotifySource::Wake() {
