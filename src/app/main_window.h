@@ -10,6 +10,7 @@
 
 #include "app/apply_language.h"
 #include "app/format_settings.h"
+#include "app/helper_ask_thread.h"
 #include "app/menu_adapters.h"
 #include "app/menus.h"
 #include "app/news_window.h"
@@ -99,6 +100,8 @@ class TFrmRSMain : public classlib::TForm,
   // The volume helper ended: the status line says so, and the next search asks for it again.
   void HelperEnded();
   bool SearchHasFinished() const { return search_finished_; }
+  // While the volume helper is asked for again.
+  bool AskingForHelper() const { return helper_ask_ != nullptr; }
   // The index and filter threads still running.
   size_t IndexThreadCount() const { return index_threads_.size(); }
   const TSearchRunner& Searches() const { return runner_; }
@@ -223,6 +226,7 @@ class TFrmRSMain : public classlib::TForm,
   std::unique_ptr<engine::TMountFollower> mount_follower_;
   std::vector<engine::TDiskObject*> indexing_;  // the volume of each index thread
   engine::TIdentityCheckThread* identity_check_ = nullptr;  // while it runs
+  THelperAskThread* helper_ask_ = nullptr;                   // while it runs
   std::function<std::vector<TStatusRun>()> status_runs_;
   bool status_counts_rows_ = false;  // the status line holds ShowRowCount's text
   int status_line_height_ = 0;       // as the form has it: one line

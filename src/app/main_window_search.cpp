@@ -164,7 +164,8 @@ void TFrmRSMain::NoteVolumesGone() {
 }
 
 void TFrmRSMain::CheckVolumeIdentities() {
-  if (identity_check_ || shut_down_ || helper_ended_) return;
+  // Without a helper, a served volume cannot be opened to be looked at.
+  if (identity_check_ || shut_down_ || helper_ended_ || helper_ask_) return;
   std::vector<engine::TDiskObject*> unmounted;
   for (int i = 0; i < cbbDrive->GetCount(); ++i) {
     engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
@@ -339,11 +340,20 @@ void TFrmRSMain::HelperEnded() {
 }
 
 void TFrmRSMain::AskForHelperAgain() {
-  if (!helper_ended_ || !env_.AskForHelperAgain) return;
+  if (!helper_ended_ || !env_.AskForHelperAgain || helper_ask_ || shut_down_) return;
   helper_ended_ = false;
-  env_.VolumeNote = env_.AskForHelperAgain();
-  // Back: what the ended helper served is read, and followed, again.
-  if (env_.VolumeNote.empty()) ReadVolumesAgain();
+  env_.VolumeNote =
+      ReadLangString(u"Message", u"HelperAsking", u"Asking for the volume helper again...");
+  helper_ask_ = new THelperAskThread(env_.AskForHelperAgain);
+  helper_ask_->SetOnTerminate([this](base::TThread* thread) {
+    helper_ask_ = nullptr;
+    if (shut_down_) return;
+    env_.VolumeNote = static_cast<THelperAskThread*>(thread)->Note();
+    // Back: what the ended helper served is read, and followed, again.
+    if (env_.VolumeNote.empty()) ReadVolumesAgain();
+    if (status_runs_) ShowStatus(status_runs_);
+  });
+  helper_ask_->Resume();
   if (status_runs_) ShowStatus(status_runs_);
 }
 

@@ -62,12 +62,11 @@ void AppendVolumeRuns(std::vector<TStatusRun>& runs, const std::vector<base::Str
 
 void AppendFollowedInPartRun(std::vector<TStatusRun>& runs, const base::String& root,
                              size_t unwatched) {
-  base::String text = ReadLangString(u"Message", u"FollowedInPart",
-                                     u"%d folders are not followed (raise "
-                                     u"fs.inotify.max_user_watches)");
+  base::String text =
+      ReadLangString(u"Message", u"FollowedInPart",
+                     u"%d folders are not followed (raise fs.inotify.max_user_watches)");
   size_t at = text.find(u"%d");
-  if (at != base::String::npos)
-    text.replace(at, 2, base::FromUtf8(std::to_string(unwatched)));
+  if (at != base::String::npos) text.replace(at, 2, base::FromUtf8(std::to_string(unwatched)));
   runs.push_back({u" - " + root + u": " + text, kStatusWarningColor, 8, false});
 }
 

@@ -257,7 +257,7 @@ void InotifySource::Moved(const std::string& from, const std::string& to, bool d
     }
     std::vector<std::string> unwatched;
     for (auto it = unwatched_.find(from); it != unwatched_.end() && it->starts_with(from) &&
-                                           (it->size() == from.size() || (*it)[from.size()] == '/');
+                                          (it->size() == from.size() || (*it)[from.size()] == '/');
          ++it)
       unwatched.push_back(to + it->substr(from.size()));
     if (!unwatched.empty()) {

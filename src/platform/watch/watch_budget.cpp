@@ -11,8 +11,8 @@ std::atomic<ptrdiff_t> held{0};
 
 // The limit as the user's namespace sees it; the older global knob where that is missing.
 size_t ReadLimit() {
-  for (const char* path : {"/proc/sys/user/max_inotify_watches",
-                           "/proc/sys/fs/inotify/max_user_watches"}) {
+  for (const char* path :
+       {"/proc/sys/user/max_inotify_watches", "/proc/sys/fs/inotify/max_user_watches"}) {
     std::ifstream in(path);
     size_t limit = 0;
     if (in >> limit && limit > 0) return limit;

@@ -1,9 +1,9 @@
 #include "platform/watch/inotify_source.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
