@@ -79,7 +79,7 @@ TFrmRSMain::~TFrmRSMain() {
   // The program ends before it frees its window; whoever else frees one waits for the index
   // threads, whose ends come back to it.
   auto& dispatcher = base::Dispatcher::Main();
-  while (!index_threads_.empty())
+  while (!index_threads_.empty() || identity_check_ || helper_ask_)
     if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(10);
   dispatcher.Forget(this);
   // The window goes while this window's own part is whole: a child that loses the focus as
@@ -246,6 +246,7 @@ void TFrmRSMain::StopWorkers() {
   tmr1->SetEnabled(false);
   mount_follower_.reset();
   for (engine::TLoadFileThread* thread : index_threads_) thread->Terminate();
+  if (identity_check_) identity_check_->Terminate();
   // Asks the filter threads to stop and answers a send that waits for the main thread.
   runner_.StopAll();
 }

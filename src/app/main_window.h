@@ -10,6 +10,7 @@
 
 #include "app/apply_language.h"
 #include "app/format_settings.h"
+#include "app/helper_ask_thread.h"
 #include "app/menu_adapters.h"
 #include "app/menus.h"
 #include "app/news_window.h"
@@ -24,6 +25,7 @@
 #include "classlib/image_list.h"
 #include "classlib/timer.h"
 #include "engine/disk_object.h"
+#include "engine/identity_check_thread.h"
 #include "engine/load_file_thread.h"
 #include "engine/mount_follower.h"
 #include "ui/direct/combo_box.h"
@@ -98,6 +100,8 @@ class TFrmRSMain : public classlib::TForm,
   // The volume helper ended: the status line says so, and the next search asks for it again.
   void HelperEnded();
   bool SearchHasFinished() const { return search_finished_; }
+  // While the volume helper is asked for again.
+  bool AskingForHelper() const { return helper_ask_ != nullptr; }
   // The index and filter threads still running.
   size_t IndexThreadCount() const { return index_threads_.size(); }
   const TSearchRunner& Searches() const { return runner_; }
@@ -172,6 +176,10 @@ class TFrmRSMain : public classlib::TForm,
       const std::function<bool(const engine::TDiskObject&)>& which) const;
   // What the status line says after its text of the volumes read incompletely or gone.
   void AppendVolumeStates(std::vector<TStatusRun>& runs) const;
+  // As a search starts: whether the volumes that are not mounted still hold what was read, on a
+  // worker; one written anew is read again, one holding another volume now is emptied.
+  void CheckVolumeIdentities();
+  void ApplyIdentityFindings(const std::vector<engine::TIdentityCheckThread::Finding>& found);
   // Empties the volumes whose devices have gone.
   void NoteVolumesGone();
   // Once the volume helper is back: reads again the volumes whose reads or watches it cut short.
@@ -217,6 +225,8 @@ class TFrmRSMain : public classlib::TForm,
   // Follows the listed volumes through unmounts and mounts.
   std::unique_ptr<engine::TMountFollower> mount_follower_;
   std::vector<engine::TDiskObject*> indexing_;  // the volume of each index thread
+  engine::TIdentityCheckThread* identity_check_ = nullptr;  // while it runs
+  THelperAskThread* helper_ask_ = nullptr;                   // while it runs
   std::function<std::vector<TStatusRun>()> status_runs_;
   bool status_counts_rows_ = false;  // the status line holds ShowRowCount's text
   int status_line_height_ = 0;       // as the form has it: one line

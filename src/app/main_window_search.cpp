@@ -145,7 +145,13 @@ void TFrmRSMain::AppendVolumeStates(std::vector<TStatusRun>& runs) const {
   if (!index_threads_.empty()) return;
   AppendVolumeRuns(
       runs, RootsWhere([](const engine::TDiskObject& v) { return !v.ReadComplete() && !v.Gone(); }),
-      RootsWhere([](const engine::TDiskObject& v) { return v.Gone(); }));
+      RootsWhere([](const engine::TDiskObject& v) { return v.Gone() && !v.Replaced(); }),
+      RootsWhere([](const engine::TDiskObject& v) { return v.Replaced(); }));
+  for (int i = 0; i < cbbDrive->GetCount() && i < static_cast<int>(roots_.size()); ++i) {
+    const engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
+    if (size_t unwatched = volume && !volume->Gone() ? volume->UnwatchedFolders() : 0)
+      AppendFollowedInPartRun(runs, roots_[static_cast<size_t>(i)], unwatched);
+  }
 }
 
 void TFrmRSMain::NoteVolumesGone() {
@@ -154,6 +160,44 @@ void TFrmRSMain::NoteVolumesGone() {
     // A volume being read holds its lock for the read: it is looked at by the next search.
     if (volume && std::find(indexing_.begin(), indexing_.end(), volume) == indexing_.end())
       volume->CheckGone();
+  }
+}
+
+void TFrmRSMain::CheckVolumeIdentities() {
+  // Without a helper, a served volume cannot be opened to be looked at.
+  if (identity_check_ || shut_down_ || helper_ended_ || helper_ask_) return;
+  std::vector<engine::TDiskObject*> unmounted;
+  for (int i = 0; i < cbbDrive->GetCount(); ++i) {
+    engine::TDiskObject* volume = VolumeOf(cbbDrive->GetItem(i));
+    if (Supported(volume) && volume->DrivePath.empty() && !volume->Gone() &&
+        std::find(indexing_.begin(), indexing_.end(), volume) == indexing_.end())
+      unmounted.push_back(volume);
+  }
+  if (unmounted.empty()) return;
+  identity_check_ = new engine::TIdentityCheckThread(std::move(unmounted));
+  identity_check_->SetOnTerminate([this](base::TThread* thread) {
+    identity_check_ = nullptr;
+    if (!shut_down_)
+      ApplyIdentityFindings(static_cast<engine::TIdentityCheckThread*>(thread)->Found());
+  });
+  identity_check_->Resume();
+}
+
+void TFrmRSMain::ApplyIdentityFindings(
+    const std::vector<engine::TIdentityCheckThread::Finding>& found) {
+  bool replaced = false;
+  for (const auto& [volume, identity] : found) {
+    if (identity == engine::TDiskObject::TIdentity::kChanged) {
+      volume->MarkChanged();
+    } else {
+      volume->DropReplaced();
+      replaced = true;
+    }
+  }
+  ReadVolumesAgain();
+  if (replaced) {
+    RetranslateDriveBox();
+    if (status_runs_) ShowStatus(status_runs_);
   }
 }
 
@@ -296,17 +340,27 @@ void TFrmRSMain::HelperEnded() {
 }
 
 void TFrmRSMain::AskForHelperAgain() {
-  if (!helper_ended_ || !env_.AskForHelperAgain) return;
+  if (!helper_ended_ || !env_.AskForHelperAgain || helper_ask_ || shut_down_) return;
   helper_ended_ = false;
-  env_.VolumeNote = env_.AskForHelperAgain();
-  // Back: what the ended helper served is read, and followed, again.
-  if (env_.VolumeNote.empty()) ReadVolumesAgain();
+  env_.VolumeNote =
+      ReadLangString(u"Message", u"HelperAsking", u"Asking for the volume helper again...");
+  helper_ask_ = new THelperAskThread(env_.AskForHelperAgain);
+  helper_ask_->SetOnTerminate([this](base::TThread* thread) {
+    helper_ask_ = nullptr;
+    if (shut_down_) return;
+    env_.VolumeNote = static_cast<THelperAskThread*>(thread)->Note();
+    // Back: what the ended helper served is read, and followed, again.
+    if (env_.VolumeNote.empty()) ReadVolumesAgain();
+    if (status_runs_) ShowStatus(status_runs_);
+  });
+  helper_ask_->Resume();
   if (status_runs_) ShowStatus(status_runs_);
 }
 
 void TFrmRSMain::StartSearch() {
   AskForHelperAgain();
   NoteVolumesGone();
+  CheckVolumeIdentities();
   if (no_volume_ticked_) {
     ShowMessage(!no_readable_text_.empty() ? no_readable_text_
                                            : RefusalText(TSearchRefusal::kNoVolumeTicked));

@@ -1,5 +1,7 @@
 #include "app/status_line.h"
 
+#include <string>
+
 #include "app/language.h"
 #include "app/result_rows.h"
 
@@ -32,6 +34,11 @@ base::String VolumeGoneText() {
   return ReadLangString(u"Message", u"VolumeGone", u"went away");
 }
 
+base::String VolumeReplacedText() {
+  return ReadLangString(u"Message", u"VolumeReplaced",
+                        u"changed since it was read: the next start lists it anew");
+}
+
 namespace {
 
 // " - /media/a/, sdb1:/: what", in the warning colour; nothing without roots.
@@ -46,9 +53,21 @@ void AppendRootsRun(std::vector<TStatusRun>& runs, const std::vector<base::Strin
 }  // namespace
 
 void AppendVolumeRuns(std::vector<TStatusRun>& runs, const std::vector<base::String>& incomplete,
-                      const std::vector<base::String>& gone) {
+                      const std::vector<base::String>& gone,
+                      const std::vector<base::String>& replaced) {
   AppendRootsRun(runs, incomplete, ReadIncompleteText());
   AppendRootsRun(runs, gone, VolumeGoneText());
+  AppendRootsRun(runs, replaced, VolumeReplacedText());
+}
+
+void AppendFollowedInPartRun(std::vector<TStatusRun>& runs, const base::String& root,
+                             size_t unwatched) {
+  base::String text =
+      ReadLangString(u"Message", u"FollowedInPart",
+                     u"%d folders are not followed (raise fs.inotify.max_user_watches)");
+  size_t at = text.find(u"%d");
+  if (at != base::String::npos) text.replace(at, 2, base::FromUtf8(std::to_string(unwatched)));
+  runs.push_back({u" - " + root + u": " + text, kStatusWarningColor, 8, false});
 }
 
 TStatusRun VolumeNoteRun(const base::String& note) {

@@ -2,6 +2,7 @@
 // its count emphasised.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,10 +32,17 @@ std::vector<TStatusRun> IndexedRuns(const std::vector<base::String>& incomplete 
 base::String ReadIncompleteText();
 // What is said of a volume whose device went away while the program ran.
 base::String VolumeGoneText();
-// Appends what is said of the volumes read incompletely and of those that went away (their
-// roots), in a warning colour; nothing for empty lists.
+// Appends what is said of the volumes read incompletely, of those that went away and of those
+// whose device holds another volume now (their roots), in a warning colour; nothing for empty lists.
 void AppendVolumeRuns(std::vector<TStatusRun>& runs, const std::vector<base::String>& incomplete,
-                      const std::vector<base::String>& gone);
+                      const std::vector<base::String>& gone,
+                      const std::vector<base::String>& replaced = {});
+// What is said of a volume whose device holds another volume now than the one that was read.
+base::String VolumeReplacedText();
+// Appends what is said of a volume whose watch follows all but `unwatched` of its folders (the
+// system's watch limit reached), with the setting that raises the limit.
+void AppendFollowedInPartRun(std::vector<TStatusRun>& runs, const base::String& root,
+                             size_t unwatched);
 // A note after the status line's text (`note` is the start's own text), in a warning colour.
 TStatusRun VolumeNoteRun(const base::String& note);
 // The finished-search text around `count`; no runs when the language's text has no "%d".

@@ -45,6 +45,11 @@ bool TDirChangeWatcher::WaitUntilWatching(uint32_t timeout_ms) {
   return ready_.WaitFor(timeout_ms) == base::WaitResult::Signaled && watching_;
 }
 
+size_t TDirChangeWatcher::UnwatchedFolders() {
+  std::lock_guard g(source_m_);
+  return source_ ? source_->UnwatchedFolders() : 0;
+}
+
 bool TDirChangeWatcher::CaughtUp() {
   std::lock_guard g(queue_m_);
   return queue_.empty();

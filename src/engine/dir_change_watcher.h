@@ -77,6 +77,8 @@ class TDirChangeWatcher : public base::TThread {
   bool WaitUntilWatching(uint32_t timeout_ms);
   // True when every read so far has been passed on: the changes have stopped for now.
   bool CaughtUp();
+  // How many folders below the root the source could not follow (see ChangeSource).
+  size_t UnwatchedFolders();
 
  protected:
   void Execute() override;

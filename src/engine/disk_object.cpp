@@ -96,6 +96,11 @@ void TDiskObject::RunScan() {
   scanner_->Scan();
   if (handle_->ShortReads() != 0 || scanner_->ReadFailed() || VolumeCutShort())
     read_incomplete_.store(true, std::memory_order_relaxed);
+  ReadMark mark = MarkNow(*handle_);
+  {
+    std::lock_guard<std::mutex> hold(mark_m_);
+    read_mark_ = mark;
+  }
   handle_.reset();
   made_bytes_ = UsedBytes();
 }

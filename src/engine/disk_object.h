@@ -120,8 +120,33 @@ class TDiskObject {
   // show them) and it is neither changed nor read again.
   bool CheckGone();
   bool Gone() const { return gone_.load(std::memory_order_relaxed); }
+  // What a look at a volume's device finds of the volume that was read (CheckIdentity).
+  enum class TIdentity {
+    kSame,     // the same volume, or nothing to tell (not read yet, mounted, gone)
+    kChanged,  // the same kind of volume, written anew since it was read: read it again
+    kOther,    // no longer the volume that was read (another kind, none, or one that cannot be
+               // opened as listed any more)
+  };
+  // For a volume read but not mounted (a mounted one is followed by its watch): whether its
+  // device still holds what was read, by the boot sector's kind, serial and stated size and, for
+  // an image file, the file itself. Opens the device and reads its boot sector, so it runs on a
+  // worker, never the window's thread.
+  TIdentity CheckIdentity();
+  // Marks a volume found kChanged to be read again: NeedsReadingAgain, and Recover reads it.
+  void MarkChanged() { changed_.store(true, std::memory_order_relaxed); }
+  // Empties a volume found kOther, as CheckGone empties one whose device went: it is neither
+  // changed nor read again (a new start lists what the device holds now).
+  void DropReplaced();
+  // True once DropReplaced emptied it.
+  bool Replaced() const { return replaced_.load(std::memory_order_relaxed); }
   // How many times the volume has been read again after lost changes or a new mount.
   uint64_t RescanCount() const { return rescans_.load(std::memory_order_relaxed); }
+  // How many of the volume's folders its watch does not follow (the system's watch limit
+  // reached): their changes go unseen until the volume is read again.
+  size_t UnwatchedFolders() const {
+    std::lock_guard<std::mutex> hold(watch_m_);
+    return watcher_ ? watcher_->UnwatchedFolders() : 0;
+  }
   TDirChangeWatcher* Watcher() const {
     std::lock_guard<std::mutex> hold(watch_m_);
     return watcher_.get();
@@ -207,6 +232,14 @@ class TDiskObject {
   bool SurelyEmpty(TFileInfo* folder) const;
 
   bool VolumeCutShort() const;
+  // What the boot sector and the image file said when the volume was last read.
+  struct ReadMark {
+    uint8_t kind = 0;
+    uint64_t serial = 0, bytes = 0;
+    uint64_t file_device = 0, file_inode = 0;  // an image file's; 0 for a device
+    bool operator==(const ReadMark&) const = default;
+  };
+  ReadMark MarkNow(const volume::Volume& handle) const;
   // Starts the watcher again on the volume as it is mounted now, and waits until it watches.
   void RestartWatching();
   // Empties the index of a volume whose device has gone.
@@ -225,6 +258,10 @@ class TDiskObject {
   base::Lock lock_;
   std::atomic<bool> read_incomplete_{false};
   std::atomic<bool> gone_{false};
+  std::atomic<bool> changed_{false};   // found written anew: read again
+  std::atomic<bool> replaced_{false};  // found holding another volume: emptied
+  mutable std::mutex mark_m_;
+  std::optional<ReadMark> read_mark_;  // under mark_m_
   bool read_once_ = false;  // a scan has begun; under the lock
   std::unique_ptr<volume::Volume> handle_;  // open only while a read needs it
   std::string device_;

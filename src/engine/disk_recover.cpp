@@ -23,7 +23,7 @@ void TDiskObject::RestartWatching() {
 
 bool TDiskObject::NeedsReadingAgain() const {
   if (!opened_ || !scanner_ || Gone()) return false;
-  if (!ReadComplete()) return true;
+  if (!ReadComplete() || changed_.load(std::memory_order_relaxed)) return true;
   std::lock_guard<std::mutex> hold(watch_m_);
   return watcher_ && watcher_->Finished();
 }
@@ -38,7 +38,7 @@ void TDiskObject::Recover() {
   // Changes made while nobody watched are unknown: the read that follows the new watch finds
   // them.
   if (watch_ended) RestartWatching();
-  if (watch_ended || !ReadComplete()) Rescan();
+  if (watch_ended || !ReadComplete() || changed_.load(std::memory_order_relaxed)) Rescan();
 }
 
 bool TDiskObject::CheckGone() {

@@ -404,6 +404,8 @@ void TDiskObject::AddTree(const base::String& path) {
 
 void TDiskObject::Rescan() {
   if (!opened_ || !scanner_ || Gone()) return;
+  // Whatever was found written anew since, this read finds.
+  changed_.store(false, std::memory_order_relaxed);
   // A volume object of its own reads the volume without this one's lock, so that searches go
   // on over the old index meanwhile.
   TDiskObject fresh(device_, DrivePath, offset_, length_);
@@ -414,6 +416,10 @@ void TDiskObject::Rescan() {
   fresh.RunScan();
   base::LockGuard guard(lock_);
   if (Gone()) return;
+  {
+    std::scoped_lock hold(mark_m_, fresh.mark_m_);
+    read_mark_ = fresh.read_mark_;
+  }
   Replace(std::move(fresh.records_), std::move(fresh.texts_));
   fresh.records_ = std::make_unique<RecordPool>();
   fresh.texts_ = std::make_unique<TextPool>();

@@ -16,7 +16,8 @@ size_t ReadVolumeBytes(const volume::Volume* volume, void* buffer, size_t count,
 
 // Whether `device` (a block device or an image file) is still there and reaches `end` bytes:
 // false once its node or file is gone or it has shrunk below that (a detached loop device reads
-// 0 bytes long). Asks the file system and sysfs, never the device itself, which may be the
+// 0 bytes long; a loop device whose image was cut short keeps its size, so its file is looked
+// at). Asks the file system and sysfs, never the device itself, which may be the
 // volume helper's to open.
 bool DevicePresent(const std::string& device, uint64_t end);
 

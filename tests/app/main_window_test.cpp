@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <set>
 
 #include "base/ini_file.h"
@@ -57,7 +59,7 @@ TEST_F(MainWindowTest, BuildsItsMenusAndEnablesTheFileActionsByTheResults) {
 // A volume helper that ends while the window shows is named in the status line, and the next
 // search asks for it again, once; its answer is the status line's note from then on.
 TEST_F(MainWindowTest, AHelperThatEndedIsNamedAndAskedForAgainAtTheNextSearch) {
-  int asked = 0;
+  std::atomic<int> asked = 0;
   ask_for_helper_ = [&asked]() -> base::String { return ++asked == 1 ? u"" : u"refused"; };
   TFrmRSMain* w = Open();
   ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
@@ -68,12 +70,39 @@ TEST_F(MainWindowTest, AHelperThatEndedIsNamedAndAskedForAgainAtTheNextSearch) {
   w->cbbkeyword->SetText(u"txt");
   w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
   w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished() && !w->AskingForHelper(); }));
   EXPECT_EQ(asked, 1);
-  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
   EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. 5 files/folders found. ");
   w->StartSearch();
   ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
   EXPECT_EQ(asked, 1);
+  Close(w);
+}
+
+// The helper is asked for again on a worker: the window stays live while the answer waits (for a
+// password prompt, or a helper busy listing), its status line says it is asking, and the search
+// goes on meanwhile.
+TEST_F(MainWindowTest, TheWindowStaysLiveWhileTheHelperIsAskedForAgain) {
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  ask_for_helper_ = [answered] {
+    answered.wait();
+    return base::String();
+  };
+  TFrmRSMain* w = Open();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  w->HelperEnded();
+  w->cbbkeyword->SetText(u"txt");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->SearchHasFinished(); }));
+  EXPECT_TRUE(w->AskingForHelper());
+  EXPECT_EQ(w->lblinfo->GetText(),
+            u"The search has been finished. 5 files/folders found.   Asking for the volume "
+            u"helper again...");
+  answer.set_value();
+  ASSERT_TRUE(Pump([&] { return !w->AskingForHelper(); }));
+  EXPECT_EQ(w->lblinfo->GetText(), u"The search has been finished. 5 files/folders found. ");
   Close(w);
 }
 
@@ -100,10 +129,12 @@ TEST_F(MainWindowTest, AVolumeReadShortIsReadAgainOnceTheHelperIsBack) {
   fs::rename(away, image);
   w->cbbkeyword->SetText(u"*");
   w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  // The search that asks for the helper goes on over the index as it is; the next one finds
+  // the volume read again.
   w->StartSearch();
-  ASSERT_TRUE(Pump([&] {
-    return w->IndexThreadCount() == 0 && w->lblinfo->GetText().starts_with(u"The search");
-  }));
+  ASSERT_TRUE(Pump([&] { return !w->AskingForHelper() && w->IndexThreadCount() == 0; }));
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] { return w->lblinfo->GetText().starts_with(u"The search"); }));
   // Every record of the volume read whole, beside the other volumes' ten.
   const size_t read = volumes_.back()->Items.size();
   EXPECT_GT(read, 0u);
@@ -133,6 +164,36 @@ TEST_F(MainWindowTest, AVolumeThatWentAwayLeavesTheResultsAndIsNamed) {
   Pump([&] { return w->lblinfo->GetText().find(u"went away") != base::String::npos; });
   EXPECT_EQ(w->lblinfo->GetText(),
             u"The search has been finished. 5 files/folders found.  - /media/gone/: went away");
+  Close(w);
+}
+
+// An unmounted volume has no watch: a search looks at its device, on a worker. One that holds
+// another kind of volume now leaves the results, and the status line says it changed.
+TEST_F(MainWindowTest, AnUnmountedVolumeThatHoldsAnotherVolumeNowLeavesTheResultsAndIsNamed) {
+  const std::string image = dir_.Path("work.img");
+  ASSERT_EQ(
+      std::system(
+          ("truncate -s 4M '" + image + "' && mkfs.fat -F 12 '" + image + "' >/dev/null").c_str()),
+      0);
+  more_volumes_ = [&](base::StringList& list) {
+    auto* v = new TDiskObject(image, u"");
+    volumes_.emplace_back(v);
+    list.Add(u"work.img:/", v);
+  };
+  TFrmRSMain* w = Open();
+  ASSERT_TRUE(Pump([&] { return w->IndexThreadCount() == 0; }));
+  ASSERT_EQ(std::system(("mkntfs -F -f -q '" + image + "' >/dev/null 2>&1").c_str()), 0);
+  w->cbbkeyword->SetText(u"txt");
+  w->cbbkeyword->FontColorNormal = w->cbbkeyword->FontColorOver = 0;
+  w->StartSearch();
+  ASSERT_TRUE(Pump([&] {
+    return w->lblinfo->GetText().find(u"changed since") != base::String::npos &&
+           w->SearchHasFinished();
+  }));
+  EXPECT_EQ(w->lblinfo->GetText(),
+            u"The search has been finished. 5 files/folders found.  - work.img:/: changed since "
+            u"it was read: the next start lists it anew");
+  EXPECT_TRUE(volumes_.back()->Replaced());
   Close(w);
 }
 
@@ -166,7 +227,8 @@ TEST_F(MainWindowTest, ALongNoteShowsWholeAboveTheStatusLine) {
   EXPECT_GT(w->lblinfo->Height(), one_line);
   EXPECT_EQ(w->lblinfo->Height(), w->lblinfo->TextHeight());
   EXPECT_EQ(w->lblinfo->Top() + w->lblinfo->Height(), bottom);
-  EXPECT_EQ(w->pnlwork->Top() + w->pnlwork->Height(), list_bottom - (w->lblinfo->Height() - one_line));
+  EXPECT_EQ(w->pnlwork->Top() + w->pnlwork->Height(),
+            list_bottom - (w->lblinfo->Height() - one_line));
 
   const int with_note = w->lblinfo->Height();
   w->cbbkeyword->SetText(u"txt");

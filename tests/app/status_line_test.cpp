@@ -23,6 +23,16 @@ TEST(StatusLine, ShowsIndexingAndTheCountOfAFinishedSearch) {
                                      {u" files/folders found. ", 0x383838, 8, false}}));
 }
 
+TEST(StatusLine, SaysWhichVolumeIsFollowedOnlyInPartAndWhatRaisesTheLimit) {
+  SetLanguageFilePath(u"");
+  std::vector<TStatusRun> runs;
+  AppendFollowedInPartRun(runs, u"/media/big/", 31);
+  EXPECT_EQ(runs, (std::vector<TStatusRun>{
+                      {u" - /media/big/: 31 folders are not followed (raise "
+                       u"fs.inotify.max_user_watches)",
+                       0x0000C0, 8, false}}));
+}
+
 TEST(StatusLine, IsEmptyForATranslationWithoutACount) {
   test::TempDir dir;
   dir.Write("lang.ini", "[FastFind]\nSearchFinish=Fertig.\n");

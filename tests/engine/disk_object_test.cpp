@@ -188,6 +188,38 @@ TEST_F(DiskObjectTest, AVolumeWhoseImageIsDeletedHasGone) {
   EXPECT_FALSE(disk.NeedsReadingAgain());
 }
 
+// A volume that is not mounted has no watch: as a search starts, its device is looked at. An
+// image written anew with the same kind of volume is read again; one that holds another kind
+// now is emptied and said to have been replaced.
+TEST_F(DiskObjectTest, AnUnmountedImageWrittenAnewIsReadAgainAndOneHoldingAnotherKindIsDropped) {
+  test::TempDir dir;
+  const std::string image = dir.File("work.img");
+  std::filesystem::copy_file(dir_->File("fat.img"), image);
+  TDiskObject disk(image, u"");
+  disk.RunScan();
+  EXPECT_EQ(disk.CheckIdentity(), TDiskObject::TIdentity::kSame);
+  ASSERT_TRUE(test::Run("mkfs.fat -F 12 -i 1234abcd '" + image + "' >/dev/null && echo x > '" +
+                        dir.File("new.txt") + "' && mcopy -i '" + image + "' '" +
+                        dir.File("new.txt") + "' ::NEW.TXT"));
+  EXPECT_EQ(disk.CheckIdentity(), TDiskObject::TIdentity::kChanged);
+  disk.MarkChanged();
+  ASSERT_TRUE(disk.NeedsReadingAgain());
+  disk.Recover();
+  EXPECT_FALSE(disk.NeedsReadingAgain());
+  EXPECT_EQ(disk.CheckIdentity(), TDiskObject::TIdentity::kSame);
+  bool found = false;
+  for (TFileInfo* r : disk.Items) found |= r->Name == u"NEW.TXT";
+  EXPECT_TRUE(found);
+
+  std::filesystem::copy_file(dir_->File("ntfs.img"), image,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(disk.CheckIdentity(), TDiskObject::TIdentity::kOther);
+  disk.DropReplaced();
+  EXPECT_TRUE(disk.Replaced());
+  EXPECT_TRUE(disk.Items.empty());
+  EXPECT_FALSE(disk.NeedsReadingAgain());
+}
+
 // A loop device attached to an image in `dir` for a test; detached at the end whatever happens.
 class Loop {
  public:
@@ -272,6 +304,24 @@ TEST(DiskObjectGone, ADetachedLoopVolumeHasGone) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (loop.Attached() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(disk.CheckGone());
+  EXPECT_TRUE(disk.Items.empty());
+}
+
+// A loop device keeps the size it had when attached: an image cut short under it has gone all
+// the same, as the device no longer reaches the volume's end.
+TEST(DiskObjectGone, ALoopVolumeWhoseImageIsCutShortHasGone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
+  test::TempDir dir;
+  const std::string image = dir.File("cut.img");
+  ASSERT_TRUE(test::MakeNtfsImage(image, 4));
+  Loop loop(image);
+  if (loop.Device().empty()) GTEST_SKIP() << "no loop device is available";
+  TDiskObject disk(loop.Device(), u"");
+  disk.RunScan();
+  ASSERT_FALSE(disk.Items.empty());
+  EXPECT_FALSE(disk.CheckGone());
+  ASSERT_TRUE(test::Run("truncate -s 1M '" + image + "'"));
   EXPECT_TRUE(disk.CheckGone());
   EXPECT_TRUE(disk.Items.empty());
 }

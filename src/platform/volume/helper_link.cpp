@@ -39,7 +39,8 @@ bool IsAnswer(HelperKind kind) {
 // that reads the socket hands the answers over.
 class HelperClient {
  public:
-  explicit HelperClient(int sock) : sock_(sock) {}
+  explicit HelperClient(base::Fd sock) : sock_(std::move(sock)) {}
+  int Socket() const { return sock_.get(); }
 
   HelperGrant Ask(const GivenVolume& v) {
     std::lock_guard<std::mutex> turn(turn_);
@@ -47,7 +48,7 @@ class HelperClient {
     if (gone_) return {};
     answered_ = false;
     HelperRecord request{HelperKind::kOpen, 0, {v.device, "", ""}, v.offset, v.length};
-    if (!SendRecord(sock_, request)) return {};
+    if (!SendRecord(sock_.get(), request)) return {};
     if (!ready_.wait_for(hold, kAnswerWait, [this] { return answered_ || gone_; }) || !answered_)
       return {};
     HelperRecord answer = std::move(answer_);
@@ -69,14 +70,17 @@ class HelperClient {
     ready_.notify_all();
   }
 
+  // The helper has ended: the socket is closed, as no request is sent once gone_ is set (each is
+  // sent under mutex_), so its number cannot reach a descriptor opened later.
   void Gone() {
     std::lock_guard<std::mutex> hold(mutex_);
     gone_ = true;
+    sock_ = base::Fd(-1);
     ready_.notify_all();
   }
 
  private:
-  const int sock_;
+  base::Fd sock_;
   std::mutex turn_;
   std::mutex mutex_;
   std::condition_variable ready_;
@@ -179,14 +183,12 @@ HelperListing AttachVolumeHelper(base::Fd sock) {
   std::vector<GivenVolume> given;
   HelperListing listing = ReadListing(sock.get(), given);
   if (!listing.complete()) return listing;
-  // The socket and its client stay for the process's life: the helper ends when the program
-  // does.
-  static auto* clients = new std::vector<std::unique_ptr<HelperClient>>;  // for the process's life
-  HelperClient* client = clients->emplace_back(new HelperClient(sock.get())).get();
+  // The socket stays open while the helper serves: the helper ends when the program closes it,
+  // and the program closes it once the helper has ended. The client lives while the listing or
+  // the reading thread needs it.
+  auto client = std::make_shared<HelperClient>(std::move(sock));
   SetGivenVolumes(std::move(given), [client](const GivenVolume& v) { return client->Ask(v); });
-  base::StartThread("volume helper", [fd = sock.Release(), client] {
-    ReadHelper(fd, *client);
-  }).detach();
+  base::StartThread("volume helper", [client] { ReadHelper(client->Socket(), *client); }).detach();
   return listing;
 }
 

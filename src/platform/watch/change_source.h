@@ -57,6 +57,9 @@ class ChangeSource {
   virtual void Wake() = 0;
   // From any thread: the current and every later Read returns kFailed.
   virtual void Stop() = 0;
+  // From any thread: how many folders below the root are not followed, as the system refused
+  // them a watch (its limit reached): their changes go unseen.
+  virtual size_t UnwatchedFolders() const { return 0; }
 };
 
 using SourceFactory = std::function<std::unique_ptr<ChangeSource>(const std::string& root,

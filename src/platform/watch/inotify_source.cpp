@@ -13,6 +13,7 @@
 
 #include "base/name_case.h"
 #include "base/text.h"
+#include "platform/watch/watch_budget.h"
 
 namespace vt::watch {
 
@@ -72,6 +73,27 @@ InotifySource::InotifySource(std::string root, bool subtree, uint32_t filter, in
 
 InotifySource::~InotifySource() {
   ::close(fd_);
+  AdjustWatchesHeld(-ptrdiff_t(counted_));
+}
+
+bool InotifySource::MayWatch(size_t allowance) const {
+  return WatchesHeld() + (dirs_.size() - std::min(dirs_.size(), counted_)) < allowance;
+}
+
+void InotifySource::Recount() {
+  AdjustWatchesHeld(ptrdiff_t(dirs_.size()) - ptrdiff_t(counted_));
+  counted_ = dirs_.size();
+}
+
+void InotifySource::NoteUnwatched(const std::string& rel) {
+  unwatched_.insert(rel);
+  unwatched_count_.store(unwatched_.size(), std::memory_order_relaxed);
+}
+
+void InotifySource::ForgetUnwatched(const std::string& rel) {
+  unwatched_.erase(rel);
+  unwatched_.erase(unwatched_.lower_bound(BelowFirst(rel)), unwatched_.lower_bound(BelowEnd(rel)));
+  unwatched_count_.store(unwatched_.size(), std::memory_order_relaxed);
 }
 
 uint32_t InotifySource::Mask() const {
@@ -95,14 +117,26 @@ std::string InotifySource::Rel(int wd, const std::string& name) const {
 }
 
 void InotifySource::WatchTree(const std::string& top, bool report) {
+  const size_t allowance = WatchAllowance();
   std::vector<std::string> pending{top};
   while (!pending.empty()) {
     std::string rel = std::move(pending.back());
     pending.pop_back();
-    int wd = inotify_add_watch(fd_, Abs(rel).c_str(), Mask());
-    if (wd < 0) continue;
-    SetFolder(wd, rel);
-    if (filter_ & kCaseless) WatchSpellings(rel);
+    // A folder past this process's share, or one the kernel refuses (its limit reached), goes
+    // unwatched and is counted, so that the user learns the volume is followed only in part;
+    // what lies below it is still listed, and watched where it can be.
+    const bool allowed = MayWatch(allowance);
+    int wd = allowed ? inotify_add_watch(fd_, Abs(rel).c_str(), Mask()) : -1;
+    if (wd >= 0) {
+      SetFolder(wd, rel);
+      if (filter_ & kCaseless) WatchSpellings(rel, allowance);
+    } else if (allowed && errno != ENOSPC) {
+      continue;  // gone meanwhile, or no folder
+    } else if (dirs_.empty()) {
+      return;  // not even the root: nothing can be watched
+    } else {
+      NoteUnwatched(rel);
+    }
     if (!subtree_ && !report) continue;
     DIR* dir = ::opendir(Abs(rel).c_str());
     if (!dir) continue;
@@ -123,6 +157,7 @@ void InotifySource::WatchTree(const std::string& top, bool report) {
     }
     ::closedir(dir);
   }
+  Recount();
 }
 
 void InotifySource::SetFolder(int wd, const std::string& rel) {
@@ -131,11 +166,13 @@ void InotifySource::SetFolder(int wd, const std::string& rel) {
   folders_.emplace(rel, wd);
 }
 
-void InotifySource::WatchSpellings(const std::string& rel) {
-  for (const std::string& spelled : OtherSpellings(rel)) WatchSpelling(spelled, rel);
+void InotifySource::WatchSpellings(const std::string& rel, size_t allowance) {
+  for (const std::string& spelled : OtherSpellings(rel)) WatchSpelling(spelled, rel, allowance);
 }
 
-void InotifySource::WatchSpelling(const std::string& spelled, const std::string& rel) {
+void InotifySource::WatchSpelling(const std::string& spelled, const std::string& rel,
+                                  size_t allowance) {
+  if (!MayWatch(allowance)) return;
   int wd = inotify_add_watch(fd_, Abs(spelled).c_str(), Mask());
   // The same inode (a kernel driver's folder has one under every spelling) is watched already.
   if (wd < 0 || dirs_.count(wd)) return;
@@ -189,6 +226,8 @@ void InotifySource::Unwatch(const std::string& removed) {
   auto [first, last] = folders_.equal_range(rel);
   drop(first, last);
   drop(folders_.lower_bound(BelowFirst(rel)), folders_.lower_bound(BelowEnd(rel)));
+  Recount();
+  ForgetUnwatched(rel);
   listed_.erase(listed_.lower_bound(BelowFirst(rel)), listed_.lower_bound(BelowEnd(rel)));
 }
 
@@ -245,11 +284,24 @@ void InotifySource::Moved(const std::string& from, const std::string& to, bool d
     // The moved folders' new names are new spellings, and a driver that gives each spelling an
     // inode of its own reports through them nothing yet watched.
     if (filter_ & kCaseless) {
+      const size_t allowance = WatchAllowance();
       for (size_t i = 0; i < moved.size(); ++i) {
         if (i > 0 && moved[i].first == moved[i - 1].first) continue;
-        WatchSpelling(moved[i].first, moved[i].first);
-        WatchSpellings(moved[i].first);
+        WatchSpelling(moved[i].first, moved[i].first, allowance);
+        WatchSpellings(moved[i].first, allowance);
       }
+      Recount();
+    }
+    // Folders left unwatched move along, so that they leave the count when they go.
+    std::vector<std::string> unwatched;
+    for (auto it = unwatched_.lower_bound(watched);
+         it != unwatched_.end() && it->starts_with(watched) &&
+         (it->size() == watched.size() || (*it)[watched.size()] == '/');
+         ++it)
+      unwatched.push_back(to + it->substr(watched.size()));
+    if (!unwatched.empty()) {
+      ForgetUnwatched(watched);
+      for (const std::string& rel : unwatched) NoteUnwatched(rel);
     }
   }
   listed_.erase(from);
@@ -273,6 +325,7 @@ void InotifySource::Translate(std::vector<Event>& events) {
     if (e.mask & IN_IGNORED) {
       if (e.wd == root_wd_) broken_ = true;
       ForgetFolder(e.wd);
+      Recount();
       continue;
     }
     if (!dirs_.count(e.wd) || e.name.empty()) continue;
@@ -318,6 +371,10 @@ ReadResult InotifySource::Read(std::span<uint8_t> buffer) {
     std::vector<Event> events;
     if (ReadEvents(events)) Translate(events);
   }
+}
+
+size_t InotifySource::UnwatchedFolders() const {
+  return unwatched_count_.load(std::memory_order_relaxed);
 }
 
 void InotifySource::Wake() {

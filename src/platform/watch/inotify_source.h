@@ -29,6 +29,7 @@ class InotifySource : public ChangeSource {
   ReadResult Read(std::span<uint8_t> buffer) override;
   void Wake() override;
   void Stop() override;
+  size_t UnwatchedFolders() const override;
 
  private:
   struct Event {
@@ -52,13 +53,21 @@ class InotifySource : public ChangeSource {
   // alone. So the folder `rel` is also watched under the spellings people and this program type
   // most (all lower case, all upper case, each name capitalised); its changes are reported under
   // `rel`. Any other spelling stays unseen: the kernel tells nothing of it.
-  void WatchSpellings(const std::string& rel);
-  // Watches the folder reached as `spelled` as `rel`, unless its inode is watched already.
-  void WatchSpelling(const std::string& spelled, const std::string& rel);
+  void WatchSpellings(const std::string& rel, size_t allowance);
+  // Watches the folder reached as `spelled` as `rel`, unless its inode is watched already or the
+  // process's share of watches is taken.
+  void WatchSpelling(const std::string& spelled, const std::string& rel, size_t allowance);
   // The watched folder that `rel` names: on a volume whose names compare without case, a change
   // typed in another spelling (`mv empty Bar` for Empty) names it in that spelling, which FAT's
   // rule finds among the folder's watched siblings. `rel` itself when none is watched.
   std::string WatchedAs(const std::string& rel) const;
+  // Whether one more watch stays within the process's share of the user's watches.
+  bool MayWatch(size_t allowance) const;
+  // Brings the process's count of held watches up to date with this source's.
+  void Recount();
+  // A folder below the root that has no watch, and forgetting one with what lies below it.
+  void NoteUnwatched(const std::string& rel);
+  void ForgetUnwatched(const std::string& rel);
   // Reads what the kernel has queued; waits a moment more when a rename's second half is
   // missing. False when nothing could be read.
   bool ReadEvents(std::vector<Event>& events);
@@ -85,6 +94,9 @@ class InotifySource : public ChangeSource {
   // the same name is the same entry.
   std::set<std::string> listed_;
   ChangeQueue queue_;
+  size_t counted_ = 0;  // watches counted into the process's share (watch_budget.h)
+  std::set<std::string> unwatched_;
+  std::atomic<size_t> unwatched_count_{0};  // unwatched_.size(), for other threads
 };
 
 }  // namespace vt::watch

@@ -189,6 +189,7 @@ TEST_F(HelperServerTest, TheProgramOpensAGivenVolumeThroughTheHelperWhenItReadsI
   options_.sources.dev = dev;
   auto Dev = [&](const std::string& name) { return dev + "/" + name; };
   Serve();
+  const int program_side = program_.get();
   HelperListing listing = AttachVolumeHelper(std::move(program_));
   ASSERT_TRUE(listing.complete());
   EXPECT_EQ(listing.given, 3);
@@ -213,6 +214,14 @@ TEST_F(HelperServerTest, TheProgramOpensAGivenVolumeThroughTheHelperWhenItReadsI
   served.reset();
   ::shutdown(helper_.get(), SHUT_RDWR);
   EXPECT_EQ(served_.get(), kHelperDone);
+  // The program's side of an ended helper's socket is closed, not kept: its reader closes it as
+  // it meets the end, so a wait for that (bounded, for a fault) ends at once.
+  auto same_socket_open = [&] {
+    struct stat st {};
+    return ::fstat(program_side, &st) == 0 && S_ISSOCK(st.st_mode);
+  };
+  for (int i = 0; i < 1000 && same_socket_open(); ++i) ::usleep(10000);
+  EXPECT_FALSE(same_socket_open());
   ClearGivenVolumes();
   watch::ResetForwarding();
 }

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/watch/watch_budget.h"
 #include "watch_support.h"
 
 namespace vt::watch {
@@ -82,6 +85,48 @@ TEST(InotifySource, WithoutTheSubtreeOnlyTheTopFolderIsWatched) {
   std::ofstream(top.Path() / "sub" / "hidden") << "x";
   std::ofstream(top.Path() / "seen") << "x";
   EXPECT_EQ(ReadEntries(*s, 1), (std::vector<ScriptEntry>{{kAdded, u"seen"}}));
+}
+
+// Runs `body` in a child in a user namespace of its own whose inotify watch limit is `limit`
+// (the limit counts per namespace), and returns the child's exit status; 77 where no user
+// namespace can be made here.
+template <typename Body>
+int InNamespaceWithWatchLimit(int limit, Body body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWUSER) != 0) ::_exit(77);
+    std::ofstream out("/proc/sys/user/max_inotify_watches");
+    if (!(out << limit << std::flush)) ::_exit(77);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A large tree under a small limit: the folders past the process's share go unwatched and are
+// counted, a quarter of the limit stays free for the user's other programs, and what changes in
+// a watched folder is still reported.
+TEST(InotifySource, FoldersPastTheWatchLimitAreCountedAndAShareIsLeftFree) {
+  Folder top;
+  for (int i = 0; i < 60; ++i) fs::create_directory(top.Path() / ("d" + std::to_string(i)));
+  int status = InNamespaceWithWatchLimit(40, [&] {
+    if (WatchAllowance() != 30) return 1;
+    auto s = InotifySource::Open(top.Str(), true, kFileName | kDirName);
+    if (!s) return 2;
+    // The root and 29 folders watched, 31 not.
+    if (s->UnwatchedFolders() != 31 || WatchesHeld() != 30) return 3;
+    std::ofstream(top.Path() / "seen") << "x";
+    if (ReadEntries(*s, 1) != std::vector<ScriptEntry>{{kAdded, u"seen"}}) return 4;
+    // Folders that leave take their counts and watches with them.
+    for (int i = 0; i < 60; ++i) fs::remove(top.Path() / ("d" + std::to_string(i)));
+    if (ReadEntries(*s, 60).size() != 60) return 5;
+    if (s->UnwatchedFolders() != 0 || WatchesHeld() != 1) return 6;
+    s.reset();
+    return WatchesHeld() == 0 ? 0 : 7;
+  });
+  if (status == 77) GTEST_SKIP() << "no user namespace can be made here";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(InotifySource, AMissingFolderCannotBeWatched) {
