@@ -16,6 +16,7 @@
 
 #include "base/dispatcher.h"
 #include "platform/win/backend.h"
+#include "platform/win/gtk/activation_rules.h"
 #include "platform/win/gtk/gtk_clipboard.h"
 #include "platform/win/gtk/gtk_display.h"
 #include "platform/win/gtk/gtk_native.h"
@@ -112,8 +113,9 @@ class GtkBackend : public Backend, public base::WakeUp {
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, Native* n);
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, Native* n);
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkBackend* self);
-  static bool NativeFocusIsOurs();
   static gboolean CheckActivation(gpointer data);
+  // Tells the layer what the activation rules decided about an event in `window`.
+  static void Follow(Activation activation, HWND window);
 
   // gtk_input_method.cpp
   void SetImClient(Native* n);
@@ -132,7 +134,7 @@ class GtkBackend : public Backend, public base::WakeUp {
   HWND grab_window_ = nullptr;
   OwnMove own_move_;
   bool grabbed_ = false;
-  bool ignore_focus_in_ = false;
+  ActivationRules activation_;
   guint timer_source_ = 0;
   guint activation_check_ = 0;
 };

@@ -1,25 +1,42 @@
-// The GTK backend's keys, focus and activation: which native events tell the layer that the
-// program gained or lost the activation, and with which window.
+// The GTK backend's keys, focus and activation: it gathers the facts of each native event that
+// bears on the activation and does what the activation rules decide.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "platform/win/gtk/activation_rules.h"
 #include "platform/win/gtk/gtk_backend_class.h"
 #include "platform/win/gtk/gtk_keys.h"
 #include "platform/win/input_sink.h"
 #include "platform/win/window.h"
 
 namespace vt::win::gtk {
+namespace {
+
+static_assert(kXFocusNone == None && kXFocusPointerRoot == PointerRoot);
+
+// Where X says the keyboard focus is.
+XFocus CurrentXFocus() {
+  GdkDisplay* d = gdk_display_get_default();
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(gdk_x11_display_get_xdisplay(d), &focus, &revert);
+  const bool known =
+      focus != None && focus != PointerRoot && gdk_x11_window_lookup_for_display(d, focus);
+  return XFocusOf(focus, known);
+}
+
+}  // namespace
 
 gboolean GtkBackend::OnKey(GtkWidget*, GdkEventKey* e, Native* n) {
   GtkBackend* self = n->backend;
   bool down = e->type == GDK_KEY_PRESS;
-  // A key that X hands to this window while the program has no active window, or while the
-  // X focus is back on the root (the window that held it closed and no window manager gave
-  // it on, so keys go to the window under the pointer): this window has the keyboard, and
-  // takes the activation as a focus-in would have given it.
-  if (down && !self->ignore_focus_in_ && IsWindow(n->hwnd) &&
-      (!GetActiveWindow() || !NativeFocusIsOurs()))
-    Guarded([&] { input::AppActivation(true, n->hwnd); });
+  if (down) {
+    FocusFacts facts;
+    facts.x_focus = CurrentXFocus();
+    facts.window_live = IsWindow(n->hwnd);
+    facts.layer_has_active = GetActiveWindow() != nullptr;
+    Follow(self->activation_.Decide(FocusEvent::kKeyDown, facts), n->hwnd);
+  }
   UINT vk = VirtualKeyFor(e->keyval);
   bool eaten = false;
   if (vk) Guarded([&] { eaten = input::Key(vk, down); });
@@ -28,10 +45,9 @@ gboolean GtkBackend::OnKey(GtkWidget*, GdkEventKey* e, Native* n) {
 }
 
 gboolean GtkBackend::OnFocusIn(GtkWidget*, GdkEventFocus*, Native* n) {
-  // Within the application the layer decides which window is active; the window system's
-  // focus only tells that the application came back.
-  if (!IsWindow(n->hwnd) || n->backend->ignore_focus_in_) return FALSE;
-  Guarded([&] { input::AppActivation(true, n->hwnd); });
+  FocusFacts facts;
+  facts.window_live = IsWindow(n->hwnd);
+  Follow(n->backend->activation_.Decide(FocusEvent::kFocusIn, facts), n->hwnd);
   return FALSE;
 }
 
@@ -40,25 +56,23 @@ gboolean GtkBackend::OnFocusOut(GtkWidget*, GdkEventFocus*, GtkBackend* self) {
   return FALSE;
 }
 
-// Whether the X keyboard focus is on a window of this program.
-bool GtkBackend::NativeFocusIsOurs() {
-  GdkDisplay* d = gdk_display_get_default();
-  Window focus = None;
-  int revert = 0;
-  XGetInputFocus(gdk_x11_display_get_xdisplay(d), &focus, &revert);
-  return focus != None && focus != PointerRoot && gdk_x11_window_lookup_for_display(d, focus);
-}
-
 gboolean GtkBackend::CheckActivation(gpointer data) {
   auto* self = static_cast<GtkBackend*>(data);
   self->activation_check_ = 0;
-  // Focus events around grabs come and go while the X focus stays with us: after an
-  // outside press they mean nothing until the focus has really gone elsewhere.
-  if (self->ignore_focus_in_ && !NativeFocusIsOurs()) self->ignore_focus_in_ = false;
+  FocusFacts facts;
+  facts.x_focus = CurrentXFocus();
+  facts.native_active = false;
   for (auto& [h, n] : self->windows_)
-    if (gtk_window_is_active(GTK_WINDOW(n->widget))) return G_SOURCE_REMOVE;
-  Guarded([&] { input::AppActivation(false, nullptr); });
+    if (gtk_window_is_active(GTK_WINDOW(n->widget))) facts.native_active = true;
+  Follow(self->activation_.Decide(FocusEvent::kFocusGone, facts), nullptr);
   return G_SOURCE_REMOVE;
+}
+
+void GtkBackend::Follow(Activation activation, HWND window) {
+  if (activation == Activation::kActivate)
+    Guarded([&] { input::AppActivation(true, window); });
+  else if (activation == Activation::kDeactivate)
+    Guarded([] { input::AppActivation(false, nullptr); });
 }
 
 }  // namespace vt::win::gtk

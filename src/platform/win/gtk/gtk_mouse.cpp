@@ -99,14 +99,11 @@ gboolean GtkBackend::OnButton(GtkWidget*, GdkEventButton* e, Native* n) {
   bool outside = false;
   if (press && self->grabbed_) Guarded([&] { outside = !WindowFromPoint(at); });
   if (outside) {
-    // Outside the program while a menu-style popup holds the grab: to the program another
-    // application took the activation. The native focus stayed with us, so the focus
-    // events that follow the grab's end are not a return.
-    self->ignore_focus_in_ = true;
-    Guarded([] { input::AppActivation(false, nullptr); });
+    // Outside the program while a menu-style popup holds the grab.
+    Follow(self->activation_.Decide(FocusEvent::kPressOutsideDuringGrab, FocusFacts{}), nullptr);
     return TRUE;
   }
-  if (press) self->ignore_focus_in_ = false;
+  if (press) self->activation_.Decide(FocusEvent::kPressInside, FocusFacts{});
   Guarded([&] { input::MouseButton(n->hwnd, at, button, press); });
   return TRUE;
 }
