@@ -40,6 +40,9 @@ TEST(GtkActivationRules, DecideWhatTheLayerHearsFromEachEvent) {
       {"a key X hands over with its focus on the root (the focused window closed, no window "
        "manager)",
        {{kKeyDown, Facts(XFocus::kPointerRoot, true, true, false), kActivate}}},
+      {"a key X hands over with its focus on the root window, while the layer has an active "
+       "window",
+       {{kKeyDown, Facts(XFocus::kRoot, true, true, false), kActivate}}},
       {"a key X hands over with its focus nowhere",
        {{kKeyDown, Facts(XFocus::kNone, true, true, false), kActivate}}},
       {"a key while the layer has no active window",
@@ -52,6 +55,10 @@ TEST(GtkActivationRules, DecideWhatTheLayerHearsFromEachEvent) {
         {kKeyDown, Facts(XFocus::kPointerRoot, true, false, false), kActivate}}},
       {"the active window closes and a window manager gives the focus to the owner",
        {{kFocusGone, Facts(XFocus::kOurs, true, false, true), kNone},
+        {kFocusIn, Facts(XFocus::kOurs, true, false, true), kActivate}}},
+      {"after a press outside under a menu's grab, the focus goes to the root",
+       {{kPressOutside, FocusFacts{}, kDeactivate},
+        {kFocusGone, Facts(XFocus::kRoot, true, false, false), kDeactivate},
         {kFocusIn, Facts(XFocus::kOurs, true, false, true), kActivate}}},
       {"the focus goes to another program",
        {{kFocusGone, Facts(XFocus::kElsewhere, true, true, false), kDeactivate}}},
@@ -83,15 +90,18 @@ TEST(GtkActivationRules, DecideWhatTheLayerHearsFromEachEvent) {
 }
 
 TEST(GtkActivationRules, TellWhereXSaysTheFocusIs) {
+  constexpr uint64_t kRoot = 0x50d;
   struct {
     uint64_t focus;
     bool known;
     XFocus expected;
   } const cases[] = {{kXFocusNone, false, XFocus::kNone},
                      {kXFocusPointerRoot, false, XFocus::kPointerRoot},
+                     // Where the focus reverts when the window holding it closes; GDK wraps it.
+                     {kRoot, true, XFocus::kRoot},
                      {0x1200007, true, XFocus::kOurs},
                      {0x800003, false, XFocus::kElsewhere}};
-  for (const auto& c : cases) EXPECT_EQ(XFocusOf(c.focus, c.known), c.expected) << c.focus;
+  for (const auto& c : cases) EXPECT_EQ(XFocusOf(c.focus, kRoot, c.known), c.expected) << c.focus;
 }
 
 }  // namespace

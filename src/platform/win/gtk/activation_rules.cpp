@@ -2,9 +2,10 @@
 
 namespace vt::win::gtk {
 
-XFocus XFocusOf(uint64_t focus, bool known) {
+XFocus XFocusOf(uint64_t focus, uint64_t root, bool known) {
   if (focus == kXFocusNone) return XFocus::kNone;
   if (focus == kXFocusPointerRoot) return XFocus::kPointerRoot;
+  if (focus == root) return XFocus::kRoot;
   return known ? XFocus::kOurs : XFocus::kElsewhere;
 }
 

@@ -17,12 +17,14 @@ inline constexpr uint64_t kXFocusPointerRoot = 1;
 enum class XFocus {
   kNone,         // nowhere: X drops the keys
   kPointerRoot,  // X hands the keys to the window under the pointer
+  kRoot,         // the same: where the focus went when the window holding it closed
   kOurs,         // a window of this program
   kElsewhere,    // another program's window
 };
 
-// `focus` is XGetInputFocus's answer; `known` whether GDK wraps that window.
-XFocus XFocusOf(uint64_t focus, bool known);
+// `focus` is XGetInputFocus's answer, `root` the screen's root window, `known` whether GDK wraps
+// the focus window. GDK wraps the root window too, which is not one of ours.
+XFocus XFocusOf(uint64_t focus, uint64_t root, bool known);
 
 // The native events that bear on the activation.
 enum class FocusEvent {

@@ -19,10 +19,11 @@ XFocus CurrentXFocus() {
   GdkDisplay* d = gdk_display_get_default();
   Window focus = None;
   int revert = 0;
-  XGetInputFocus(gdk_x11_display_get_xdisplay(d), &focus, &revert);
+  Display* x = gdk_x11_display_get_xdisplay(d);
+  XGetInputFocus(x, &focus, &revert);
   const bool known =
       focus != None && focus != PointerRoot && gdk_x11_window_lookup_for_display(d, focus);
-  return XFocusOf(focus, known);
+  return XFocusOf(focus, DefaultRootWindow(x), known);
 }
 
 }  // namespace
