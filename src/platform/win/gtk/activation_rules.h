@@ -56,8 +56,6 @@ enum class Activation { kNone, kActivate, kDeactivate };
 class ActivationRules {
  public:
   Activation Decide(FocusEvent event, const FocusFacts& facts);
-  // Whether focus events mean nothing now (see `muted_`).
-  bool Muted() const { return muted_; }
 
  private:
   Activation KeyDown(const FocusFacts& facts) const;

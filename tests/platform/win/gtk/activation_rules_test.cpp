@@ -1,10 +1,10 @@
 // The GTK backend's activation rules, below the X server: the facts of an event as X and the
 // layer would give them, and what the layer must hear.
+#include "platform/win/gtk/activation_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/win/gtk/activation_rules.h"
 
 namespace vt::win::gtk {
 namespace {
