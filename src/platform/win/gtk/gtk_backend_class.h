@@ -1,8 +1,9 @@
 // The GTK backend's class. Its members are defined by concern: the windows
 // (gtk_windows.cpp), their pixels, shapes and visuals (gtk_visuals.cpp), the mouse and the
 // pointer grab (gtk_mouse.cpp), move and size drags where no window manager runs
-// (gtk_drag.cpp), keys, focus and activation (gtk_focus.cpp), the input method
-// (gtk_input_method.cpp), and the loop with the backend's start and end (gtk_backend.cpp).
+// (gtk_drag.cpp), keys, focus and activation (gtk_focus.cpp, which follows the rules of
+// activation_rules.h), the input method (gtk_input_method.cpp), and the loop with the
+// backend's start and end (gtk_backend.cpp).
 #pragma once
 
 #include <gtk/gtk.h>
