@@ -144,9 +144,9 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
 
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
                               uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop,
-                              uint64_t chainOnlyFrom) {
-  std::vector<RawStackEntry> entries = ScanStackRange(image, framePointer, top, bottom, stop,
-                                                      chainOnlyFrom, includeTop ? topValue : 0);
+                              uint64_t chainOnlyFrom, const std::atomic<uint8_t>* cancel) {
+  std::vector<RawStackEntry> entries = ScanStackRange(
+      image, framePointer, top, bottom, stop, chainOnlyFrom, includeTop ? topValue : 0, cancel);
   if (includeTop) entries.push_back({true, topValue});
   return EncodeRawStack(entries, image.WordSize());
 }

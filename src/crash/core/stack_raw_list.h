@@ -52,9 +52,10 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
 
 // The prepared list of a stack range; with includeTop, `topValue` (the instruction the thread
 // stopped at, which the unwind starts from) closes it as the innermost entry. Empty when the
-// range cannot be read.
+// range cannot be read. A set `cancel` ends the unwind with the frames found so far.
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
                               uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop,
-                              uint64_t chainOnlyFrom = 0);
+                              uint64_t chainOnlyFrom = 0,
+                              const std::atomic<uint8_t>* cancel = nullptr);
 
 }  // namespace vt::crash
