@@ -103,7 +103,8 @@ TEST(WalkedFaults, AFaultUnderAHostileUnwindTableIsReported) {
   for (const char* function : {"vt_fault_under_register_rule", "vt_fault_under_expression_rule"}) {
     SCOPED_TRACE(function);
     const std::string file = dir.Path(std::string(function) + ".txt");
-    // The child's time limit bounds the walk: one that spins is killed by its alarm.
+    // A walk that spins never gets the report out: the reporter's watchdog (or the child's own
+    // time limit) ends the child first.
     auto result = RunInChild(
         [&] {
           void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
