@@ -13,7 +13,9 @@ namespace vt::crash {
 MappedFile::MappedFile(const std::u16string& path) : MappedFile(base::ToUtf8(path).c_str()) {}
 
 MappedFile::MappedFile(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Whatever lies at a loaded object's path now may be no file: a FIFO there would hold a
+  // blocking open until someone writes to it. Only a regular file is mapped.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {

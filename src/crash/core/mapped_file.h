@@ -16,7 +16,7 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Empty when the file is missing, empty or cannot be mapped.
+  // Empty when the file is missing, empty, no regular file or cannot be mapped.
   std::span<const uint8_t> Bytes() const { return {data_, size_}; }
 
  private:

@@ -105,7 +105,7 @@ StackResult ProcessThreads::WalkWithWalker(const StackRequest& request,
     walked = BuildStackTrace(image, symbols, options, input);
   } else {
     const ThreadSnapshot snapshot =
-        SnapshotThread(image, pid_t(request.thread_id), 100, request.stack_start);
+        SnapshotThread(image, pid_t(request.thread_id), 100, request.stack_start, &cancel);
     walked = WalkThreadSnapshot(image, symbols, options, snapshot, &cancel, nullptr,
                                 request.creation_address);
   }

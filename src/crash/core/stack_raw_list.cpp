@@ -88,7 +88,8 @@ std::vector<RawStackEntry> ScanEveryWord(const MemoryImage& image, uint64_t fram
 
 std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t framePointer,
                                           uint64_t top, uint64_t bottom, uint64_t stop,
-                                          uint64_t chainOnlyFrom, uint64_t instructionPointer) {
+                                          uint64_t chainOnlyFrom, uint64_t instructionPointer,
+                                          const std::atomic<uint8_t>* cancel) {
   constexpr size_t kMostFrames = 4096;
   UnwindResult unwound;
   if (instructionPointer && image.mode() == X86Mode::Bits64) {
@@ -96,7 +97,7 @@ std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t fra
     registers.Set(kUnwindReturn, instructionPointer);
     registers.Set(kUnwindRsp, bottom);
     registers.Set(kUnwindRbp, framePointer);
-    unwound = UnwindByTables(image, registers, bottom, top, kMostFrames);
+    unwound = UnwindByTables(image, registers, bottom, top, kMostFrames, false, cancel);
   }
   if (unwound.frames.empty() && !unwound.complete)
     return ScanEveryWord(image, framePointer, top, bottom, stop, chainOnlyFrom);
@@ -108,7 +109,7 @@ std::vector<RawStackEntry> ScanStackRange(const MemoryImage& image, uint64_t fra
   }
   for (auto frame = unwound.frames.rbegin(); frame != unwound.frames.rend(); ++frame) {
     if (stop && frame->returnAddress == stop) break;
-    entries.push_back({true, frame->returnAddress});
+    entries.push_back({true, frame->returnAddress, frame->interrupted});
   }
   return entries;
 }
@@ -118,7 +119,7 @@ std::string EncodeRawStack(const std::vector<RawStackEntry>& entries, unsigned w
   uint32_t count = uint32_t(entries.size());
   data.append(reinterpret_cast<const char*>(&count), 4);
   for (const RawStackEntry& entry : entries) {
-    data.push_back(entry.chain ? 1 : 0);
+    data.push_back(char((entry.chain ? 1 : 0) | (entry.interrupted ? 2 : 0)));
     data.append(reinterpret_cast<const char*>(&entry.address), wordSize);
   }
   return data;
@@ -133,7 +134,8 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
   if ((data.size() - 4) % entrySize != 0 || (data.size() - 4) / entrySize != count) return false;
   for (size_t at = 4; at < data.size(); at += entrySize) {
     RawStackEntry entry;
-    entry.chain = data[at] != 0;
+    entry.chain = (data[at] & 1) != 0;
+    entry.interrupted = (data[at] & 2) != 0;
     std::copy_n(data.data() + at + 1, wordSize, reinterpret_cast<char*>(&entry.address));
     out->push_back(entry);
   }
@@ -142,9 +144,9 @@ bool DecodeRawStack(std::string_view data, unsigned wordSize, std::vector<RawSta
 
 std::string StackRangeToTrace(const MemoryImage& image, uint64_t framePointer, uint64_t top,
                               uint64_t bottom, bool includeTop, uint64_t topValue, uint64_t stop,
-                              uint64_t chainOnlyFrom) {
-  std::vector<RawStackEntry> entries = ScanStackRange(image, framePointer, top, bottom, stop,
-                                                      chainOnlyFrom, includeTop ? topValue : 0);
+                              uint64_t chainOnlyFrom, const std::atomic<uint8_t>* cancel) {
+  std::vector<RawStackEntry> entries = ScanStackRange(
+      image, framePointer, top, bottom, stop, chainOnlyFrom, includeTop ? topValue : 0, cancel);
   if (includeTop) entries.push_back({true, topValue});
   return EncodeRawStack(entries, image.WordSize());
 }

@@ -93,16 +93,19 @@ bool StackWalk::AcceptsValue(uint64_t value) const {
   return true;
 }
 
-void StackWalk::ConsiderValue(uint64_t value, bool chain, bool forced, bool* ended) {
+void StackWalk::ConsiderValue(const RawStackEntry& entry, bool forced, bool* ended) {
+  const uint64_t value = entry.address;
   bool top = input_.exceptionAddress != 0 && value == input_.exceptionAddress;
-  if (!top && !forced && !AcceptsValue(value)) return;
+  const bool interrupted = entry.interrupted && !top && !forced;
+  if (!top && !forced && !interrupted && !AcceptsValue(value)) return;
   WalkItem item;
   item.address = value;
-  item.sure = top || forced || chain;
-  item.chain = chain && !top && !forced;
+  item.sure = top || forced || entry.chain;
+  item.chain = entry.chain && !top && !forced;
+  item.interrupted = interrupted;
   item.stop = top && !forced;
   item.module = ModuleIndex(value);
-  if (!top) {
+  if (!top && !interrupted) {
     AttachFunction(item);
   } else {
     AddressSymbol symbol;
@@ -115,21 +118,21 @@ void StackWalk::ConsiderValue(uint64_t value, bool chain, bool forced, bool* end
 
 void StackWalk::CollectPossibleStackItems() {
   bool ended = false;
-  if (input_.threadStart) ConsiderValue(input_.threadStart, false, true, &ended);
+  if (input_.threadStart) ConsiderValue({false, input_.threadStart}, true, &ended);
   std::vector<RawStackEntry> entries;
   haveRawList_ = !input_.rawStack.empty();
   if (haveRawList_)
     DecodeRawStack(input_.rawStack, image_.WordSize(), &entries);
   else
     entries = ScanStackRange(image_, input_.framePointer, input_.stackTop, input_.stackBottom, 0,
-                             input_.stackStart, input_.instructionPointer);
+                             input_.stackStart, input_.instructionPointer, input_.cancel);
   for (size_t i = 0; i < entries.size() && !ended; ++i) {
     if (Cancelled()) return;
-    ConsiderValue(entries[i].address, entries[i].chain, false, &ended);
+    ConsiderValue(entries[i], false, &ended);
     Progress(int(i * 25 / entries.size()));
   }
   if (!ended && input_.exceptionAddress)
-    ConsiderValue(input_.exceptionAddress, true, false, &ended);
+    ConsiderValue({true, input_.exceptionAddress}, false, &ended);
   DropStaleBetweenFrames();
 }
 

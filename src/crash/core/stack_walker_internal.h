@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "crash/core/disasm_function.h"
+#include "crash/core/stack_raw_list.h"
 #include "crash/core/stack_walker.h"
 
 namespace vt::crash {
@@ -21,6 +22,9 @@ struct WalkItem {
   uint64_t address = 0;
   bool sure = false, stop = false, removed = false, invalid = false;
   bool chain = false;  // found in a return-address slot of the frame chain
+  // The instruction a signal interrupted, as the unwind tables' signal frame gives it: no call
+  // lies before it, and it is shown as it is.
+  bool interrupted = false;
   int module = -1;
   int function = -1;                        // the function that holds the address
   bool approved = false;                    // a call of that function ends right before the address
@@ -65,7 +69,7 @@ class StackWalk {
 
  private:
   bool Live(int i) const { return !items_[i].removed; }
-  void ConsiderValue(uint64_t value, bool chain, bool forced, bool* ended);
+  void ConsiderValue(const RawStackEntry& entry, bool forced, bool* ended);
   bool AcceptsValue(uint64_t value) const;
   bool KeepsFramePointer(const WalkItem& item) const;
   void DropStaleBetweenFrames();

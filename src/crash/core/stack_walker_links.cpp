@@ -103,7 +103,7 @@ void StackWalk::FillUpLinks(int index) {
 
 void StackWalk::CheckItem(int index) {
   WalkItem& item = items_[index];
-  if (item.stop || (index == 0 && input_.threadStart)) return;
+  if (item.stop || item.interrupted || (index == 0 && input_.threadStart)) return;
   if (!item.approved) {
     const WalkFunction* holder = nullptr;
     for (const auto& function : functions_)

@@ -33,6 +33,19 @@ bool IsSignalTrampoline(const std::string& name) {
   return name == "__restore_rt";
 }
 
+// The line's distance from its function's first line, when both are known. A function inlined
+// into itself may begin with a later line of its own; a negative distance means nothing, and
+// the line is shown alone, as a debugger shows it.
+bool RelativeLine(const StackSymbols& symbols, const AddressSymbol& symbol, int32_t* relative) {
+  AddressSymbol first;
+  if (symbol.line <= 0 || !symbol.functionStart ||
+      !symbols.Describe(symbol.functionStart, &first) || first.line <= 0 ||
+      first.line > symbol.line)
+    return false;
+  *relative = symbol.line - first.line;
+  return true;
+}
+
 }  // namespace
 
 void StackWalk::DescribeItem(WalkItem& item) {
@@ -45,12 +58,7 @@ void StackWalk::DescribeItem(WalkItem& item) {
   item.unitName = symbol.unit;
   item.line = symbol.line;
   item.relativeLine = symbol.line;
-  AddressSymbol first;
-  if (options_.showRelLines && item.functionStart && item.line > 0 &&
-      symbols_.Describe(item.functionStart, &first) && first.line > 0) {
-    item.relativeLine = item.line - first.line;
-    item.relativeKnown = true;
-  }
+  item.relativeKnown = options_.showRelLines && RelativeLine(symbols_, symbol, &item.relativeLine);
 }
 
 void StackWalk::RemoveInside(int index) {
@@ -168,10 +176,9 @@ std::string FormatStackAddress(const MemoryImage& image, const StackSymbols& sym
   text += " " + moduleName + " " + symbol.unit + " ";
   if (symbol.line > 0) text += std::to_string(symbol.line) + " ";
   if (showRelLine) {
-    AddressSymbol first;
-    bool known = symbol.line > 0 && symbol.functionStart &&
-                 symbols.Describe(symbol.functionStart, &first) && first.line > 0;
-    text += "+" + std::to_string(known ? symbol.line - first.line : 0) + " ";
+    int32_t relative = 0;
+    RelativeLine(symbols, symbol, &relative);
+    text += "+" + std::to_string(relative) + " ";
   }
   return text + symbol.function;
 }

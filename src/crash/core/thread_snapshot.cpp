@@ -138,7 +138,7 @@ std::vector<pid_t> ProcessThreadIds() {
 }
 
 ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int timeoutMs,
-                              uint64_t stackStart) {
+                              uint64_t stackStart, const std::atomic<uint8_t>* cancel) {
   ThreadSnapshot snapshot;
   snapshot.threadId = threadId;
   if (threadId == pid_t(syscall(SYS_gettid))) return snapshot;
@@ -167,7 +167,7 @@ ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int time
   if (snapshot.stackTop)
     snapshot.rawStack =
         StackRangeToTrace(image, snapshot.framePointer, snapshot.stackTop, snapshot.stackPointer,
-                          true, snapshot.instructionPointer, 0, stackStart);
+                          true, snapshot.instructionPointer, 0, stackStart, cancel);
   g_request.state.store(Make(generation, kReleased));
   FutexWake(&g_request.state);
   return snapshot;

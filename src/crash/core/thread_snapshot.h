@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,9 +34,11 @@ std::vector<pid_t> ProcessThreadIds();
 // Asks the thread for its registers and reads its stack through the image while it waits. A
 // thread that does not answer within the timeout (it blocks the signal, or has ended) is left
 // alone; a late answer is ignored. The calling thread cannot snapshot itself. `stackStart` is
-// the thread wrapper's frame, where the scan for calls of the thread ends (0 = unknown).
+// the thread wrapper's frame, where the scan for calls of the thread ends (0 = unknown). A set
+// `cancel` ends the unwind of its stack with the frames found so far.
 ThreadSnapshot SnapshotThread(const MemoryImage& image, pid_t threadId, int timeoutMs = 100,
-                              uint64_t stackStart = 0);
+                              uint64_t stackStart = 0,
+                              const std::atomic<uint8_t>* cancel = nullptr);
 
 // The call stack of a snapshot: ">> stack not accessible" when the thread did not answer. A
 // thread's start (where it was started from, 0 = unknown) closes the list as its outermost line.

@@ -1,5 +1,6 @@
 #include "crash/core/unwind_tables.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vt::crash {
@@ -7,21 +8,38 @@ namespace vt::crash {
 // Named apart: the library is compiled in unity batches with the decoder's own cursor.
 namespace unwind_tables {
 
-// Reads the tables' fields in order; any failed read marks the cursor bad.
+// Reads the tables' fields in order, never past `end` (the entry's or the expression's); any
+// failed read marks the cursor bad. Every field may be hostile: a length or skip that runs past
+// the end, or wraps, fails instead of moving the cursor back.
 class Cursor {
  public:
-  Cursor(const MemoryImage& image, uint64_t at) : image_(image), at_(at) {}
+  Cursor(const MemoryImage& image, uint64_t at, uint64_t end = ~uint64_t(0))
+      : image_(image), at_(at), end_(end) {
+    if (at > end) ok_ = false;
+  }
   uint64_t at() const { return at_; }
+  uint64_t left() const { return ok_ ? end_ - at_ : 0; }
   bool ok() const { return ok_; }
   void Fail() { ok_ = false; }
-  void Skip(uint64_t count) { at_ += count; }
-  void Seek(uint64_t at) { at_ = at; }
+  void Skip(uint64_t count) {
+    if (count > left()) ok_ = false;
+    if (ok_) at_ += count;
+  }
+  // Narrows the cursor to the entry it has just read the length of.
+  void Limit(uint64_t end) {
+    if (end < at_ || end > end_) ok_ = false;
+    if (ok_) end_ = end;
+  }
+  void Seek(uint64_t at) {
+    if (at < at_ || at > end_) ok_ = false;  // only forwards, within the entry
+    if (ok_) at_ = at;
+  }
 
   template <typename T>
   T Fixed() {
     T value{};
-    if (!ok_ || !image_.Read(at_, &value, sizeof value)) ok_ = false;
-    at_ += sizeof value;
+    if (sizeof value > left() || !image_.Read(at_, &value, sizeof value)) ok_ = false;
+    if (ok_) at_ += sizeof value;
     return value;
   }
   uint64_t Uleb() {
@@ -33,6 +51,12 @@ class Cursor {
       if (shift > 70) ok_ = false;
     }
     return value;
+  }
+  // An unsigned field that the rules take as a signed quantity: one beyond int64_t fails.
+  int64_t UlebSigned() {
+    const uint64_t value = Uleb();
+    if (value > uint64_t(INT64_MAX)) ok_ = false;
+    return ok_ ? int64_t(value) : 0;
   }
   int64_t Sleb() {
     uint64_t value = 0;
@@ -46,6 +70,12 @@ class Cursor {
     } while (ok_ && (byte & 0x80));
     if (shift < 64 && (byte & 0x40)) value |= ~uint64_t(0) << shift;
     return int64_t(value);
+  }
+  // A factored offset (a field times the entry's data alignment); one that overflows fails.
+  int64_t Scaled(int64_t field, int64_t align) {
+    int64_t product = 0;
+    if (__builtin_mul_overflow(field, align, &product)) ok_ = false;
+    return ok_ ? product : 0;
   }
   // A pointer in the tables' encoding; `dataBase` is what data-relative values count from.
   uint64_t Encoded(uint8_t encoding, uint64_t dataBase = 0) {
@@ -107,7 +137,7 @@ class Cursor {
 
  private:
   const MemoryImage& image_;
-  uint64_t at_;
+  uint64_t at_, end_;
   bool ok_ = true;
 };
 
@@ -123,13 +153,14 @@ enum class Rule : uint8_t {
 
 struct RegisterRule {
   Rule rule = Rule::kSame;
-  int64_t offset = 0;   // the offset, the register, or where the expression starts
+  int64_t offset = 0;   // from the frame address
+  uint64_t number = 0;  // the register it is kept in, or where its expression starts
   uint64_t length = 0;  // of the expression
 };
 
 struct FrameRules {
   bool cfaByExpression = false;
-  int cfaRegister = kUnwindRsp;
+  uint64_t cfaRegister = kUnwindRsp;
   int64_t cfaOffset = 0;
   uint64_t cfaExpression = 0, cfaExpressionLength = 0;
   RegisterRule registers[UnwindRegisters::kCount];
@@ -144,18 +175,25 @@ struct CommonEntry {
   uint64_t instructions = 0, end = 0;
 };
 
-// The length of a table entry and where it ends; false for the terminator or a bad length.
-bool EntryBounds(Cursor& cursor, uint64_t* end) {
+// Reads an entry's length and narrows the cursor to the entry: false for the terminator, or a
+// length that runs past the memory region (the section) holding it.
+bool EnterEntry(const MemoryImage& image, Cursor& cursor, uint64_t* end) {
+  const uint64_t start = cursor.at();
   uint64_t length = cursor.Fixed<uint32_t>();
   if (length == 0xffffffff) length = cursor.Fixed<uint64_t>();
-  if (!cursor.ok() || length == 0 || length > (uint64_t(1) << 30)) return false;
+  uint64_t regionStart = 0, regionEnd = 0;
+  if (!cursor.ok() || length == 0 || length > (uint64_t(1) << 30) ||
+      !image.RegionOf(start, &regionStart, &regionEnd) || cursor.at() > regionEnd ||
+      length > regionEnd - cursor.at())
+    return false;
   *end = cursor.at() + length;
-  return true;
+  cursor.Limit(*end);
+  return cursor.ok();
 }
 
 bool ReadCommonEntry(const MemoryImage& image, uint64_t at, CommonEntry* cie) {
   Cursor cursor(image, at);
-  if (!EntryBounds(cursor, &cie->end) || cursor.Fixed<uint32_t>() != 0) return false;
+  if (!EnterEntry(image, cursor, &cie->end) || cursor.Fixed<uint32_t>() != 0) return false;
   const uint8_t version = cursor.Fixed<uint8_t>();
   std::string augmentation;
   for (char c; cursor.ok() && (c = char(cursor.Fixed<uint8_t>())) != 0;) {
@@ -169,6 +207,7 @@ bool ReadCommonEntry(const MemoryImage& image, uint64_t at, CommonEntry* cie) {
   if (!augmentation.empty() && augmentation[0] == 'z') {
     cie->augmented = true;
     const uint64_t length = cursor.Uleb();
+    if (length > cursor.left()) return false;
     const uint64_t after = cursor.at() + length;
     for (char c : augmentation.substr(1)) {
       if (c == 'R') {
@@ -215,13 +254,14 @@ bool FindFrameEntry(const MemoryImage& image, uint64_t index, uint64_t pc, Frame
     const uint64_t middle = (low + high) / 2;
     int32_t start = 0;
     if (!image.Read(table + middle * 8, &start, 4)) return false;
-    (index + int64_t(start) <= pc ? low : high) = middle;
+    (index + uint64_t(int64_t(start)) <= pc ? low : high) = middle;
   }
   int32_t pair[2] = {};
-  if (!image.Read(table + low * 8, pair, 8) || index + int64_t(pair[0]) > pc) return false;
-  const uint64_t at = index + int64_t(pair[1]);
+  if (!image.Read(table + low * 8, pair, 8) || index + uint64_t(int64_t(pair[0])) > pc)
+    return false;
+  const uint64_t at = index + uint64_t(int64_t(pair[1]));
   Cursor cursor(image, at);
-  if (!EntryBounds(cursor, &fde->end)) return false;
+  if (!EnterEntry(image, cursor, &fde->end)) return false;
   const uint64_t pointerField = cursor.at();
   const uint32_t back = cursor.Fixed<uint32_t>();
   if (!cursor.ok() || back == 0 || !ReadCommonEntry(image, pointerField - back, &fde->cie))
@@ -233,16 +273,27 @@ bool FindFrameEntry(const MemoryImage& image, uint64_t index, uint64_t pc, Frame
   return cursor.ok() && pc >= fde->start && pc - fde->start < range && fde->end > fde->instructions;
 }
 
-// Runs the rule instructions in [from, end) up to the code address `pc`.
+bool Cancelled(const std::atomic<uint8_t>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed) != 0;
+}
+
+// Runs the rule instructions in [from, end) up to the code address `pc`. Every instruction
+// reads at least one byte of the entry, so the entry's length bounds the loop.
 bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, uint64_t end,
-              uint64_t location, uint64_t pc, const FrameRules& initial, FrameRules* rules) {
+              uint64_t location, uint64_t pc, const FrameRules& initial, FrameRules* rules,
+              const std::atomic<uint8_t>* cancel) {
   std::vector<FrameRules> saved;
-  Cursor cursor(image, from);
+  Cursor cursor(image, from, end);
   RegisterRule ignored;  // the rules of registers no frame address depends on
   auto reg = [&](uint64_t number) -> RegisterRule* {
     return number < UnwindRegisters::kCount ? &rules->registers[number] : &ignored;
   };
+  auto restore = [&](uint64_t number) {
+    return number < UnwindRegisters::kCount ? initial.registers[number] : RegisterRule{};
+  };
+  auto offsetRule = [](Rule rule, int64_t offset) { return RegisterRule{rule, offset, 0, 0}; };
   while (cursor.ok() && cursor.at() < end) {
+    if (Cancelled(cancel)) return false;
     const uint8_t op = cursor.Fixed<uint8_t>();
     const uint8_t low = op & 0x3f;
     uint64_t advance = 0;
@@ -251,10 +302,10 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
         advance = low;
         break;
       case 2:
-        *reg(low) = {Rule::kOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0};
+        *reg(low) = offsetRule(Rule::kOffset, cursor.Scaled(cursor.UlebSigned(), cie.dataAlign));
         continue;
       case 3:
-        *reg(low) = low < UnwindRegisters::kCount ? initial.registers[low] : RegisterRule{};
+        *reg(low) = restore(low);
         continue;
       default:
         break;
@@ -265,7 +316,7 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
           continue;  // nop
         case 0x01:
           location = cursor.Encoded(cie.pointerEncoding);
-          if (location > pc) return true;
+          if (location > pc) return cursor.ok();
           continue;
         case 0x02:
           advance = cursor.Fixed<uint8_t>();
@@ -278,23 +329,23 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
           break;
         case 0x05: {
           const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0};
+          *reg(r) = offsetRule(Rule::kOffset, cursor.Scaled(cursor.UlebSigned(), cie.dataAlign));
           continue;
         }
         case 0x06: {
           const uint64_t r = cursor.Uleb();
-          *reg(r) = r < UnwindRegisters::kCount ? initial.registers[r] : RegisterRule{};
+          *reg(r) = restore(r);
           continue;
         }
         case 0x07:
-          *reg(cursor.Uleb()) = {Rule::kUndefined, 0, 0};
+          *reg(cursor.Uleb()) = {Rule::kUndefined, 0, 0, 0};
           continue;
         case 0x08:
-          *reg(cursor.Uleb()) = {Rule::kSame, 0, 0};
+          *reg(cursor.Uleb()) = {Rule::kSame, 0, 0, 0};
           continue;
         case 0x09: {
           const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kRegister, int64_t(cursor.Uleb()), 0};
+          *reg(r) = {Rule::kRegister, 0, cursor.Uleb(), 0};
           continue;
         }
         case 0x0a:
@@ -308,15 +359,15 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
           continue;
         case 0x0c:
           rules->cfaByExpression = false;
-          rules->cfaRegister = int(cursor.Uleb());
-          rules->cfaOffset = int64_t(cursor.Uleb());
+          rules->cfaRegister = cursor.Uleb();
+          rules->cfaOffset = cursor.UlebSigned();
           continue;
         case 0x0d:
           rules->cfaByExpression = false;
-          rules->cfaRegister = int(cursor.Uleb());
+          rules->cfaRegister = cursor.Uleb();
           continue;
         case 0x0e:
-          rules->cfaOffset = int64_t(cursor.Uleb());
+          rules->cfaOffset = cursor.UlebSigned();
           continue;
         case 0x0f:
           rules->cfaByExpression = true;
@@ -328,32 +379,31 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
         case 0x16: {
           const uint64_t r = cursor.Uleb();
           const uint64_t length = cursor.Uleb();
-          *reg(r) = {op == 0x10 ? Rule::kExpression : Rule::kValExpression, int64_t(cursor.at()),
-                     length};
+          *reg(r) = {op == 0x10 ? Rule::kExpression : Rule::kValExpression, 0, cursor.at(), length};
           cursor.Skip(length);
           continue;
         }
         case 0x11: {
           const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kOffset, cursor.Sleb() * cie.dataAlign, 0};
+          *reg(r) = offsetRule(Rule::kOffset, cursor.Scaled(cursor.Sleb(), cie.dataAlign));
           continue;
         }
         case 0x12:
           rules->cfaByExpression = false;
-          rules->cfaRegister = int(cursor.Uleb());
-          rules->cfaOffset = cursor.Sleb() * cie.dataAlign;
+          rules->cfaRegister = cursor.Uleb();
+          rules->cfaOffset = cursor.Scaled(cursor.Sleb(), cie.dataAlign);
           continue;
         case 0x13:
-          rules->cfaOffset = cursor.Sleb() * cie.dataAlign;
+          rules->cfaOffset = cursor.Scaled(cursor.Sleb(), cie.dataAlign);
           continue;
         case 0x14: {
           const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kValOffset, int64_t(cursor.Uleb()) * cie.dataAlign, 0};
+          *reg(r) = offsetRule(Rule::kValOffset, cursor.Scaled(cursor.UlebSigned(), cie.dataAlign));
           continue;
         }
         case 0x15: {
           const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kValOffset, cursor.Sleb() * cie.dataAlign, 0};
+          *reg(r) = offsetRule(Rule::kValOffset, cursor.Scaled(cursor.Sleb(), cie.dataAlign));
           continue;
         }
         case 0x2e:
@@ -361,34 +411,40 @@ bool RunRules(const MemoryImage& image, const CommonEntry& cie, uint64_t from, u
           continue;  // the size of pushed arguments
         case 0x2f: {
           const uint64_t r = cursor.Uleb();
-          *reg(r) = {Rule::kOffset, -int64_t(cursor.Uleb()) * cie.dataAlign, 0};
+          *reg(r) = offsetRule(Rule::kOffset, cursor.Scaled(-cursor.UlebSigned(), cie.dataAlign));
           continue;
         }
         default:
           return false;
       }
     }
-    location += advance * cie.codeAlign;
-    if (location > pc) return true;
+    // An advance past the end of the address space lies past any pc.
+    uint64_t step = 0;
+    if (__builtin_mul_overflow(advance, cie.codeAlign, &step) ||
+        __builtin_add_overflow(location, step, &location) || location > pc)
+      return cursor.ok();
   }
   return cursor.ok();
 }
 
-// A location expression of the tables, with `push` on the stack first when it is one.
+// A location expression of the tables, with `push` on the stack first when it is one. Every
+// operation reads at least one byte of the expression, so its length bounds the loop.
 bool Evaluate(const MemoryImage& image, uint64_t from, uint64_t length,
-              const UnwindRegisters& registers, const uint64_t* push, uint64_t* result) {
+              const UnwindRegisters& registers, const uint64_t* push, uint64_t* result,
+              const std::atomic<uint8_t>* cancel) {
   uint64_t stack[64];
   int depth = 0;
   if (push) stack[depth++] = *push;
-  Cursor cursor(image, from);
+  if (length > ~from) return false;
   const uint64_t end = from + length;
+  Cursor cursor(image, from, end);
   auto pop = [&](uint64_t* value) {
     if (depth == 0) return false;
     *value = stack[--depth];
     return true;
   };
   while (cursor.ok() && cursor.at() < end) {
-    if (depth >= 63) return false;
+    if (depth >= 63 || Cancelled(cancel)) return false;
     const uint8_t op = cursor.Fixed<uint8_t>();
     uint64_t a = 0, b = 0;
     if (op >= 0x30 && op <= 0x4f) {  // lit0..31
@@ -430,7 +486,7 @@ bool Evaluate(const MemoryImage& image, uint64_t from, uint64_t length,
       stack[depth++] = a + cursor.Uleb();
     } else if (op == 0x1f || op == 0x20) {  // neg, not
       if (!pop(&a)) return false;
-      stack[depth++] = op == 0x1f ? uint64_t(-int64_t(a)) : ~a;
+      stack[depth++] = op == 0x1f ? 0 - a : ~a;
     } else if ((op >= 0x1a && op <= 0x1e && op != 0x1b && op != 0x1d) || op == 0x21 || op == 0x22 ||
                (op >= 0x24 && op <= 0x27) || (op >= 0x29 && op <= 0x2e)) {
       if (!pop(&b) || !pop(&a)) return false;
@@ -494,20 +550,23 @@ bool Evaluate(const MemoryImage& image, uint64_t from, uint64_t length,
 enum class Step { kDone, kOutermost, kFailed };
 
 Step StepOut(const MemoryImage& image, uint64_t lookup, UnwindRegisters* registers, uint64_t* slot,
-             bool* signalFrame) {
+             bool* signalFrame, const std::atomic<uint8_t>* cancel) {
   const uint64_t index = image.UnwindTableOf(lookup);
   FrameEntry fde;
   if (!index || !FindFrameEntry(image, index, lookup, &fde)) return Step::kFailed;
   FrameRules initial;
-  if (!RunRules(image, fde.cie, fde.cie.instructions, fde.cie.end, 0, 0, FrameRules(), &initial))
+  if (!RunRules(image, fde.cie, fde.cie.instructions, fde.cie.end, 0, 0, FrameRules(), &initial,
+                cancel))
     return Step::kFailed;
   FrameRules rules = initial;
-  if (!RunRules(image, fde.cie, fde.instructions, fde.end, fde.start, lookup, initial, &rules))
+  if (!RunRules(image, fde.cie, fde.instructions, fde.end, fde.start, lookup, initial, &rules,
+                cancel))
     return Step::kFailed;
   const UnwindRegisters before = *registers;
   uint64_t cfa = 0;
   if (rules.cfaByExpression) {
-    if (!Evaluate(image, rules.cfaExpression, rules.cfaExpressionLength, before, nullptr, &cfa))
+    if (!Evaluate(image, rules.cfaExpression, rules.cfaExpressionLength, before, nullptr, &cfa,
+                  cancel))
       return Step::kFailed;
   } else {
     if (rules.cfaRegister >= UnwindRegisters::kCount || !before.known[rules.cfaRegister])
@@ -535,17 +594,18 @@ Step StepOut(const MemoryImage& image, uint64_t lookup, UnwindRegisters* registe
         after.Set(target, cfa + rule.offset);
         continue;
       case Rule::kRegister:
-        if (rule.offset < 0 || rule.offset >= UnwindRegisters::kCount || !before.known[rule.offset])
+        if (rule.number >= UnwindRegisters::kCount || !before.known[rule.number])
           after.known[target] = false;
         else
-          after.Set(target, before.value[rule.offset]);
+          after.Set(target, before.value[rule.number]);
         continue;
       case Rule::kExpression:
-        if (!Evaluate(image, rule.offset, rule.length, before, &cfa, &address))
+        if (!Evaluate(image, rule.number, rule.length, before, &cfa, &address, cancel))
           return Step::kFailed;
         break;
       case Rule::kValExpression:
-        if (!Evaluate(image, rule.offset, rule.length, before, &cfa, &value)) return Step::kFailed;
+        if (!Evaluate(image, rule.number, rule.length, before, &cfa, &value, cancel))
+          return Step::kFailed;
         after.Set(target, value);
         continue;
     }
@@ -565,7 +625,8 @@ Step StepOut(const MemoryImage& image, uint64_t lookup, UnwindRegisters* registe
 using namespace unwind_tables;
 
 UnwindResult UnwindByTables(const MemoryImage& image, const UnwindRegisters& registers,
-                            uint64_t low, uint64_t high, size_t limit, bool startsAtReturn) {
+                            uint64_t low, uint64_t high, size_t limit, bool startsAtReturn,
+                            const std::atomic<uint8_t>* cancel) {
   UnwindResult result;
   result.last = registers;
   if (!registers.known[kUnwindReturn] || !registers.known[kUnwindRsp]) return result;
@@ -573,13 +634,14 @@ UnwindResult UnwindByTables(const MemoryImage& image, const UnwindRegisters& reg
   // The innermost frame is at its instruction; a caller at the call before its return address,
   // unless the frame it comes from was interrupted by a signal there.
   bool atInstruction = !startsAtReturn;
-  while (result.frames.size() < limit) {
+  while (result.frames.size() < limit && !Cancelled(cancel)) {
     const uint64_t pc = current.value[kUnwindReturn];
     const uint64_t sp = current.value[kUnwindRsp];
     UnwindRegisters next = current;
     uint64_t slot = 0;
     bool signalFrame = false;
-    const Step step = StepOut(image, atInstruction ? pc : pc - 1, &next, &slot, &signalFrame);
+    const Step step =
+        StepOut(image, atInstruction ? pc : pc - 1, &next, &slot, &signalFrame, cancel);
     if (step == Step::kFailed) break;
     if (step == Step::kOutermost) {
       result.complete = true;
@@ -588,7 +650,7 @@ UnwindResult UnwindByTables(const MemoryImage& image, const UnwindRegisters& reg
     // Outwards only, and within the stack: anything else is a damaged stack or table.
     const uint64_t cfa = next.value[kUnwindRsp];
     if (cfa <= sp || cfa > high || slot < low || slot >= high) break;
-    result.frames.push_back({slot, next.value[kUnwindReturn]});
+    result.frames.push_back({slot, next.value[kUnwindReturn], signalFrame});
     current = next;
     result.last = current;
     atInstruction = signalFrame;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "crash/core/elf_symbols.h"
 #include "crash/core/memory_image.h"
 #include "crash/core/stack_symbols.h"
@@ -116,6 +118,26 @@ TEST(ProcessThreads, ASymbolTableIsReadWithoutTrustingTheFile) {
   const uint64_t far = ~uint64_t(0) - 8;
   std::memcpy(damaged.data() + offsetof(Elf64_Ehdr, e_shoff), &far, sizeof far);
   EXPECT_FALSE(NearestSymbolInElf(damaged, 0x100000, name, start, size));
+}
+
+// What lies at a loaded object's path may no longer be a file: a FIFO (which would hold a
+// blocking open until a writer came) or a folder names nothing, and the lookup returns at once.
+TEST(ProcessThreads, ASymbolLookupReadsOnlyARegularFile) {
+  vt::test::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.Path("folder"));
+  std::filesystem::copy_file(VT_HIDDEN_SAMPLE, dir.Path("library.so"));
+  const struct {
+    const char* name;
+    bool found;
+  } cases[] = {{"fifo", false}, {"folder", false}, {"library.so", true}};
+  for (const auto& c : cases) {
+    std::string name;
+    uint64_t start = 0, size = 0;
+    EXPECT_EQ(NearestSymbolInElfFile(dir.Path(c.name).c_str(), 0x100000, name, start, size),
+              c.found)
+        << c.name;
+  }
 }
 
 // The nearest function symbol agrees with readelf's reading of this test program's own tables

@@ -120,6 +120,19 @@ TEST(StackWalker, ListsTheCallsOfASyntheticProgramInOrder) {
   EXPECT_EQ(result.lines[2].offset, 3u);
 }
 
+// funcA inlined into itself: its first address has a later line of its own than the one it
+// faults on. Its line is shown alone, with no negative distance from the function's start.
+TEST(StackWalker, ALineBeforeTheFunctionsFirstLineShowsWithoutItsDistance) {
+  Program program;
+  program.symbols.functions[1].lines = {{0x401020, 24}, {0x401023, 22}};
+  StackWalkOptions options;
+  options.showRelAddrs = options.showRelLines = true;
+  const std::string text = program.Walk(options).text;
+  EXPECT_NE(text.find("00401023 +3 prog.exe Work    22 funcA\r\n"), std::string::npos) << text;
+  EXPECT_EQ(FormatStackAddress(program.image, program.symbols, 0x401023, true, true),
+            "00401023 +3 prog.exe Work 22 +0 funcA");
+}
+
 TEST(StackWalker, PadsColumnsToTheWidestValue) {
   Program program;
   program.symbols.functions[0].unit = "MainProgram";
