@@ -110,6 +110,7 @@ void TDiskObject::LookAhead(const std::vector<TDirChange>& changes) {
 
 void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
   r.Size = size;
+  r.SizeKnown = true;
   if (!exists) return;
   r.Created = created;
   r.Changed = changed;
@@ -427,6 +428,7 @@ void TDiskObject::Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<T
   records_ = std::move(records);
   texts_ = std::move(texts);
   folder_texts_ = {};
+  ++pools_replaced_;
 }
 
 size_t TDiskObject::UsedBytes() const {
