@@ -131,6 +131,11 @@ class TDiskObject {
     std::lock_guard<std::mutex> hold(watch_m_);
     return watcher_.get();
   }
+  // True while a watcher follows the volume's changes: started, and not ended with its source.
+  bool Followed() const {
+    std::lock_guard<std::mutex> hold(watch_m_);
+    return watcher_ && !watcher_->Finished();
+  }
 
   // True when the volume could be opened when it was listed.
   bool Opened() const { return opened_; }

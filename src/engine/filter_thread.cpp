@@ -143,8 +143,7 @@ void TFilterThread::NoteSizeAsks() {
   // Records of a volume without a mount point carry its device name, not a host path: there is
   // no file to ask, so their sizes stay as the scan read them.
   if (volume_->DrivePath.empty() || Terminated()) return;
-  const TDirChangeWatcher* watcher = volume_->Watcher();
-  const bool followed = watcher && !watcher->Finished();
+  const bool followed = volume_->Followed();
   asks_.volume = volume_;
   asks_.pools = volume_->PoolsReplaced();
   for (TFileInfo* r : *result_) {
