@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Searches over a mounted NTFS volume (ntfs-3g) of FILES empty files, half of them IMG_*.jpg, as
 # a user's volume of photos and downloads has them: for each pattern, one filter pass over the
-# image, one over the mounted volume without the size lookup, and two searches as the main
-# window runs them (search_volume --window: the volume followed, the lookup set). Needs root
-# (mounting).
+# image, one over the mounted volume without the size lookup, and searches as the main window
+# runs them (search_volume --window: the volume followed; two without the lookup, then two with
+# it as the window sets it). Needs root (mounting).
 #   bench/search_mounted.sh [BUILD_DIR] [FILES] [PATTERN...]
 # Defaults: build/release, 200000, '*' and '*IMG_*' (what the window searches for the keyword
 # IMG_). The image is kept in $VT_BENCH_IMAGES (default BUILD_DIR/bench-images) for the next run;
@@ -43,5 +43,5 @@ for pattern in "${patterns[@]}"; do
   echo "-- mounted, no size lookup"
   "$search" --mounted "$mnt" "$image" "$pattern" 2>&1 >/dev/null | tail -2
   echo "-- mounted, as the window searches"
-  "$search" --mounted "$mnt" --window "$image" "$pattern" 2>&1 | tail -2
+  "$search" --mounted "$mnt" --window "$image" "$pattern" 2>&1 | tail -4
 done

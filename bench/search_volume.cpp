@@ -4,10 +4,11 @@
 // do (compare a search of a mounted volume with one of an image).
 // Prints the matched records in the format of index_volume --list (full path, size, 'd' or '-',
 // system mark, record number; tab-separated), and the pass time on standard error.
-// With --window the volume is followed as a listed volume is, and searched twice as the main
-// window searches (TSearchRunner, with the size lookup it sets): for each search it prints the
-// time until every row was handed to the list and the search said finished, the time until the
-// sizes asked of the file system were all answered, and the process's CPU time; no records.
+// With --window the volume is followed as a listed volume is, and searched as the main window
+// searches (TSearchRunner): twice without the size lookup, then twice with the lookup as the
+// window sets it. For each search it prints the time until every row was handed to the list and
+// the search said finished, the time until the sizes asked of the file system were all
+// answered, and the process's CPU time; no records.
 #include <time.h>
 
 #include <atomic>
@@ -65,7 +66,8 @@ double ProcessCpuSeconds() {
 
 // Two searches as the main window runs them, each timed until it has finished and until its
 // sizes were asked.
-void SearchAsTheWindowDoes(vt::engine::TDiskObject& disk, const vt::base::StringList& patterns) {
+void SearchAsTheWindowDoes(vt::engine::TDiskObject& disk, const vt::base::StringList& patterns,
+                           bool lookup) {
   using Clock = std::chrono::steady_clock;
   vt::base::Dispatcher dispatcher;
   size_t rows = 0;
@@ -73,6 +75,7 @@ void SearchAsTheWindowDoes(vt::engine::TDiskObject& disk, const vt::base::String
   vt::app::TSearchRunner runner({[&](std::span<TFileInfo* const> slice) { rows += slice.size(); },
                                  [&] { finished = true; }, [] {}},
                                 dispatcher);
+  if (!lookup) runner.SetSizeLookup(nullptr);
   auto pump = [&](auto done) {
     while (!done()) {
       if (dispatcher.ProcessMessages() == 0) dispatcher.WaitForWork(1);
@@ -89,9 +92,10 @@ void SearchAsTheWindowDoes(vt::engine::TDiskObject& disk, const vt::base::String
     pump([&] { return runner.ThreadCount() == 0 && runner.LookupCount() == 0; });
     const double sized = std::chrono::duration<double>(Clock::now() - start).count();
     std::fprintf(stderr,
-                 "search %d: rows %zu, listed and finished %.3f s, sizes answered %.3f s, "
+                 "search %d %s: rows %zu, listed and finished %.3f s, sizes answered %.3f s, "
                  "process cpu %.3f s\n",
-                 search, rows, listed, sized, ProcessCpuSeconds() - cpu);
+                 search, lookup ? "with the lookup" : "without the lookup", rows, listed, sized,
+                 ProcessCpuSeconds() - cpu);
   }
 }
 
@@ -127,7 +131,9 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) patterns.Add(vt::base::FromUtf8(argv[i]));
   if (as_window) {
     std::fprintf(stderr, "records %zu\n", disk.Items.size());
-    SearchAsTheWindowDoes(disk, patterns);
+    // Without first: with the lookup, a followed volume's sizes are known after one search.
+    SearchAsTheWindowDoes(disk, patterns, false);
+    SearchAsTheWindowDoes(disk, patterns, true);
     return 0;
   }
   vt::base::Dispatcher dispatcher;

@@ -126,7 +126,7 @@ void TSearchRunner::ThreadEnded(base::TThread* thread, Search* search) {
 }
 
 void TSearchRunner::AskSizes(engine::TSizeAsks asks) {
-  if (asks.records.empty()) return;
+  if (asks.records.empty() || !lookup_) return;
   auto* thread = new engine::TSizeLookupThread(std::move(asks), lookup_, dispatcher_);
   const uint64_t generation = generation_;
   thread->SetOnSizesFound([this, generation] {

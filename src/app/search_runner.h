@@ -62,6 +62,7 @@ class TSearchRunner {
   // Size lookups of any search that have not ended yet.
   size_t LookupCount() const { return lookups_.size(); }
   // What asks the file system for a size; GetFileSizeByFindFirst unless a test sets another.
+  // None: the rows keep the sizes the index holds (as a measurement compares).
   void SetSizeLookup(engine::TSizeLookupThread::SizeLookup lookup) { lookup_ = std::move(lookup); }
   // Matches of the running search taken from its threads and not yet handed to `rows`.
   size_t PendingRows() const;
