@@ -67,7 +67,12 @@ TFrmRSMain::TFrmRSMain(classlib::TComponent* owner, TMainWindowEnv env)
                  } catch (...) {
                  }
                },
-               [this] { SearchFinished(); }}) {
+               [this] { SearchFinished(); },
+               [this] {
+                 // Sizes asked after the rows were listed: the rows shown read them again.
+                 RefreshResultSizes(*lstFile, format_settings_);
+                 lstFile->Invalidate();
+               }}) {
   // The turn's slices are drawn at once, with one update of the list.
   runner_.OnTurnEnd = [this] { lstFile->EndUpdate(); };
   format_settings_ = UserFormatSettings();

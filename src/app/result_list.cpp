@@ -58,6 +58,16 @@ void AddResultList(direct::TVellDirectListBox& list, std::span<engine::TFileInfo
   list.EndUpdate();
 }
 
+void RefreshResultSizes(direct::TVellDirectListBox& list, const TFormatSettings& fs) {
+  constexpr int kSizeCell = 1;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const direct::TVellLboxItem* item = list.PeekItem(i);
+    const engine::TFileInfo* record = item ? RecordOf(*item) : nullptr;
+    if (!record || record->Directory || item->SubItemCount() <= kSizeCell) continue;
+    item->GetSubItem(kSizeCell)->SetText(ShownSize(*record, fs));
+  }
+}
+
 const engine::TFileInfo* RecordOf(const direct::TVellLboxItem& row) {
   return static_cast<const engine::TFileInfo*>(row.Data());
 }

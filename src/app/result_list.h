@@ -27,6 +27,10 @@ void AddResultList(direct::TVellDirectListBox& list, std::span<engine::TFileInfo
 void AppendResultRows(direct::TVellDirectListBox& list, std::span<engine::TFileInfo* const> records,
                       const TFormatSettings& fs);
 
+// Gives the rows made so far the sizes their records hold now: sizes asked of the file system
+// after the rows were listed. Rows not made yet read them when they are made. No redraw.
+void RefreshResultSizes(direct::TVellDirectListBox& list, const TFormatSettings& fs);
+
 // The record a row shows.
 const engine::TFileInfo* RecordOf(const direct::TVellLboxItem& row);
 

@@ -66,13 +66,14 @@ TResultRow MakeResultRow(const engine::TFileInfo& record, const TFormatSettings&
   row.Date = FileTimeToDateText(record.Changed, fs);
   row.Path = ShownPath(record).Str();
   row.Type = ShownType(record);
-  if (record.Directory) {
-    row.ImageIndex = 1;
-    row.Size = u"-";
-  } else {
-    row.Size = FormatFileSize(record.Size < 0 ? 0 : record.Size, fs);
-  }
+  row.ImageIndex = record.Directory ? 1 : 0;
+  row.Size = ShownSize(record, fs);
   return row;
+}
+
+base::String ShownSize(const engine::TFileInfo& record, const TFormatSettings& fs) {
+  if (record.Directory) return u"-";
+  return FormatFileSize(record.Size < 0 ? 0 : record.Size, fs);
 }
 
 base::String TShownPath::Str() const {

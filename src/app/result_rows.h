@@ -33,6 +33,8 @@ struct TResultRow {
 };
 
 TResultRow MakeResultRow(const engine::TFileInfo& record, const TFormatSettings& fs);
+// The File Size column's text: "-" for a folder.
+base::String ShownSize(const engine::TFileInfo& record, const TFormatSettings& fs);
 
 // The Path column's text as a view into the record: `text`, then a delimiter when `delimiter`
 // is set (a file's folder path that lacks one). A folder shows the folder that holds it.

@@ -1,11 +1,10 @@
 #include "app/search_runner.h"
 
-#include "engine/file_routines.h"
-
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
+#include "engine/file_routines.h"
 #include "engine/messages.h"
 
 namespace vt::app {
@@ -28,11 +27,11 @@ struct TSearchRunner::Search : base::MessageReceiver {
 };
 
 TSearchRunner::TSearchRunner(Hooks hooks, base::Dispatcher& dispatcher)
-    : hooks_(std::move(hooks)), dispatcher_(dispatcher) {}
+    : hooks_(std::move(hooks)), dispatcher_(dispatcher), lookup_(engine::GetFileSizeByFindFirst) {}
 
 TSearchRunner::~TSearchRunner() {
   StopAll();
-  while (!threads_.empty()) {
+  while (!threads_.empty() || !lookups_.empty()) {
     if (dispatcher_.ProcessMessages() == 0) dispatcher_.WaitForWork(10);
   }
   dispatcher_.ForgetCalls(this);
@@ -43,6 +42,7 @@ uint64_t TSearchRunner::Start(const base::StringList& patterns,
                               const std::vector<engine::TDiskObject*>& indexing) {
   ++generation_;
   for (engine::TFilterThread* thread : threads_) thread->Terminate();
+  StopLookups();
   // Held threads of earlier searches run now: asked to stop, they only report an empty list.
   for (auto& [volume, thread] : std::exchange(held_, {})) thread->Resume();
   pending_.clear();
@@ -55,8 +55,8 @@ uint64_t TSearchRunner::Start(const base::StringList& patterns,
     auto* thread = new engine::TFilterThread(volume, s, dispatcher_);
     thread->SetPatterns(&s->patterns);
     // A file the index holds as empty may have been written since: its size is asked of the
-    // file system and kept in the record (-1 once the file is gone).
-    thread->SetSizeLookup(engine::GetFileSizeByFindFirst);
+    // file system once the rows are taken, and kept in the record (-1 once the file is gone).
+    thread->SetAskSizes(true);
     thread->SetOnTerminate([this, s](base::TThread* t) { ThreadEnded(t, s); });
     threads_.push_back(thread);
     ++s->threads;
@@ -98,6 +98,7 @@ void TSearchRunner::StopAll() {
   stopped_ = true;
   pending_.clear();
   for (engine::TFilterThread* thread : threads_) thread->Terminate();
+  StopLookups();
   for (auto& [volume, thread] : std::exchange(held_, {})) thread->Resume();
   // Sends already waiting are answered now; a batch taken from here on is freed unshown.
   dispatcher_.ProcessMessages();
@@ -112,14 +113,33 @@ void TSearchRunner::Accept(uint64_t generation, engine::TFileItems* batch) {
 
 void TSearchRunner::ThreadEnded(base::TThread* thread, Search* search) {
   threads_.erase(std::find(threads_.begin(), threads_.end(), thread));
+  bool current = search == Current();
+  // Its rows were taken as its pass ended (the thread waits for that): its sizes may be asked.
+  if (current && !stopped_) AskSizes(static_cast<engine::TFilterThread*>(thread)->TakeSizeAsks());
   if (--search->threads > 0) return;
   // No thread of this search is left to send to it.
-  bool current = search == Current();
   if (!current) {
     std::erase_if(searches_, [search](auto& s) { return s.get() == search; });
     return;
   }
   FinishIfDone();
+}
+
+void TSearchRunner::AskSizes(engine::TSizeAsks asks) {
+  if (asks.records.empty() || !lookup_) return;
+  auto* thread = new engine::TSizeLookupThread(std::move(asks), lookup_, dispatcher_);
+  const uint64_t generation = generation_;
+  thread->SetOnSizesFound([this, generation] {
+    if (!stopped_ && TakesBatch(generation) && hooks_.sizes) hooks_.sizes();
+  });
+  thread->SetOnTerminate(
+      [this](base::TThread* t) { lookups_.erase(std::find(lookups_.begin(), lookups_.end(), t)); });
+  lookups_.push_back(thread);
+  thread->Resume();
+}
+
+void TSearchRunner::StopLookups() {
+  for (engine::TSizeLookupThread* thread : lookups_) thread->Terminate();
 }
 
 void TSearchRunner::ScheduleDelivery() {

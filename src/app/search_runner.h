@@ -6,7 +6,9 @@
 // threads of the earlier ones to stop and drops their batches, queued or still to come, so the
 // list and the count hold the new search's matches only. Batches are taken from the threads at
 // once and added to the list a slice at a time, so that a search of millions of matches never
-// holds the main thread for long. Main thread only.
+// holds the main thread for long. Once a volume's rows are taken, the sizes of its files that the
+// index holds as empty are asked of the file system on a thread of their own (see
+// TSizeLookupThread), and the list is told as they come. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "base/string_list.h"
 #include "engine/disk_object.h"
 #include "engine/filter_thread.h"
+#include "engine/size_lookup_thread.h"
 
 namespace vt::app {
 
@@ -30,6 +33,9 @@ class TSearchRunner {
     std::function<void(std::span<engine::TFileInfo* const> records)> rows;
     // The running search's threads have all ended and all its matches were handed to `rows`.
     std::function<void()> finished;
+    // Sizes of the running search's rows were found since the last call: rows that show a size
+    // read it again. May come before and after `finished`.
+    std::function<void()> sizes;
   };
 
   explicit TSearchRunner(Hooks hooks, base::Dispatcher& dispatcher = base::Dispatcher::Main());
@@ -53,6 +59,11 @@ class TSearchRunner {
   bool TakesBatch(uint64_t generation) const { return generation == generation_; }
   // Filter threads of any search that have not ended yet.
   size_t ThreadCount() const { return threads_.size(); }
+  // Size lookups of any search that have not ended yet.
+  size_t LookupCount() const { return lookups_.size(); }
+  // What asks the file system for a size; GetFileSizeByFindFirst unless a test sets another.
+  // None: the rows keep the sizes the index holds (as a measurement compares).
+  void SetSizeLookup(engine::TSizeLookupThread::SizeLookup lookup) { lookup_ = std::move(lookup); }
   // Matches of the running search taken from its threads and not yet handed to `rows`.
   size_t PendingRows() const;
   bool Searching() const;
@@ -75,6 +86,8 @@ class TSearchRunner {
 
   void Accept(uint64_t generation, engine::TFileItems* batch);
   void ThreadEnded(base::TThread* thread, Search* search);
+  void AskSizes(engine::TSizeAsks asks);
+  void StopLookups();
   void ScheduleDelivery();
   void Deliver();
   void FinishIfDone();
@@ -88,6 +101,8 @@ class TSearchRunner {
   bool delivering_ = false;
   std::vector<std::unique_ptr<Search>> searches_;
   std::vector<engine::TFilterThread*> threads_;
+  std::vector<engine::TSizeLookupThread*> lookups_;
+  engine::TSizeLookupThread::SizeLookup lookup_;
   // Filter threads not started yet, and the volume each waits for.
   std::vector<std::pair<engine::TDiskObject*, engine::TFilterThread*>> held_;
   std::deque<Pending> pending_;

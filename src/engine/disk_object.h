@@ -103,6 +103,11 @@ class TDiskObject {
   // of them: the window calls it as it starts a new search, its rows cleared and the earlier
   // searches' batches to be dropped unread. Never waits for a search pass.
   void DropRetired();
+  // How many times the index's pools were put aside for new ones (a rescan, a compaction, the
+  // device gone): a record taken from Items before a change of this count may be freed by
+  // DropRetired, so whoever keeps records past the lock checks it, under the lock, before it
+  // reads them again.
+  uint64_t PoolsReplaced() const { return pools_replaced_; }
   // Notes the mount of the volume at its drive path in `mounts` (the mount table as it is now);
   // when it differs from the one noted before, the volume was mounted again: its watch follows
   // the new mount and the volume is read again. Nothing for a volume that is not watched.
@@ -150,6 +155,11 @@ class TDiskObject {
   TDirChangeWatcher* Watcher() const {
     std::lock_guard<std::mutex> hold(watch_m_);
     return watcher_.get();
+  }
+  // True while a watcher follows the volume's changes: started, and not ended with its source.
+  bool Followed() const {
+    std::lock_guard<std::mutex> hold(watch_m_);
+    return watcher_ && !watcher_->Finished();
   }
 
   // True when the volume could be opened when it was listed.
@@ -276,6 +286,7 @@ class TDiskObject {
   mutable base::Lock retired_lock_;
   std::vector<std::unique_ptr<RecordPool>> retired_records_;
   std::vector<std::unique_ptr<TextPool>> retired_texts_;
+  uint64_t pools_replaced_ = 0;  // under the lock
   TPathIndex index_;
   size_t indexed_items_ = 0;  // Items' size when the index last matched it
   bool index_valid_ = false;

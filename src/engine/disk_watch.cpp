@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/mount_points.h"
+#include "base/thread_start.h"
 #include "engine/boot_sector.h"
 #include "engine/disk_object.h"
 #include "engine/disk_objects.h"
@@ -99,10 +100,12 @@ void TDiskObject::LookAhead(const std::vector<TDirChange>& changes) {
   if (paths.size() < kLookAheadLeast) return;
   std::vector<FsEntry> found(paths.size());
   std::vector<std::thread> lookers;
+  // Started as every thread of the program is: named, and known to the crash reporter, which
+  // reports a fault in a lookup with the thread that had it.
   for (size_t t = 0; t < kLookers; ++t)
-    lookers.emplace_back([&, t] {
+    lookers.push_back(base::StartThread("change look-ahead", [&, t] {
       for (size_t i = t; i < paths.size(); i += kLookers) found[i] = LookUp(*paths[i]);
-    });
+    }));
   for (std::thread& t : lookers) t.join();
   // Each answer came after the read: as true for its change as a lookup when it is applied.
   for (size_t i = 0; i < paths.size(); ++i) looked_up_.insert_or_assign(*paths[i], found[i]);
@@ -110,6 +113,7 @@ void TDiskObject::LookAhead(const std::vector<TDirChange>& changes) {
 
 void TDiskObject::FsEntry::Fill(TFileInfo& r) const {
   r.Size = size;
+  r.SizeKnown = true;
   if (!exists) return;
   r.Created = created;
   r.Changed = changed;
@@ -446,6 +450,7 @@ void TDiskObject::Replace(std::unique_ptr<RecordPool> records, std::unique_ptr<T
   records_ = std::move(records);
   texts_ = std::move(texts);
   folder_texts_ = {};
+  ++pools_replaced_;
 }
 
 size_t TDiskObject::UsedBytes() const {

@@ -103,6 +103,10 @@ struct TFileInfo {
   bool InUse : 1;
   // FAT: added to its parent's children.
   bool Linked : 1;
+  // Size holds what the file system said of the file after the scan: a change of it read the
+  // file's size (as the watcher does at every write, close after writing and attribute change),
+  // or a search asked. A search of a followed volume asks no file that has it.
+  bool SizeKnown : 1;
   // NTFS: the parent folder's record number (the sequence number dropped); 0 on FAT. A number
   // past what the field holds is kept as its largest value: no record has either.
   uint64_t ParentRecord : kParentRecordBits;

@@ -41,18 +41,6 @@ void TFilterThread::Execute() {
   }
 }
 
-bool TFilterThread::LookUpSize(TFileInfo& record, base::String& path) {
-  try {
-    base::StringView dir = record.Path.View(), name = record.Name.View();
-    path.assign(dir);
-    path.append(name);
-    record.Size = size_lookup_(path);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Marks the record a matching name names; false when that cannot be told (a text of many
 // records, or a record past the marks).
 bool TFilterThread::Mark(uint32_t owner, std::vector<uint64_t>& matched, size_t& marked) {
@@ -117,11 +105,6 @@ bool TFilterThread::SweepParts(const std::vector<base::String>& parts,
   return sound && !Terminated();
 }
 
-void TFilterThread::Take(TFileInfo* r, bool can_look_up, base::String& path) {
-  if (can_look_up && r->Size == 0 && !r->Directory && !LookUpSize(*r, path)) return;
-  result_->push_back(r);
-}
-
 // Keeps the marked records in Items' order. A marked record is one in ten or so, in no order a
 // branch could guess: every record is written at the end of a run, and the end moves on by its
 // mark. Runs are short, so the stop flag is read often enough.
@@ -152,12 +135,29 @@ void TFilterThread::KeepMarked(const PatternSet& patterns, const std::vector<uin
 
 void TFilterThread::FilterItems() {
   if (!volume_ || !patterns_ || !result_) return;
-  PatternSet patterns;
-  for (int i = 0; i < patterns_->Count(); ++i) patterns.Add((*patterns_)[i]);
+  CollectMatches();
+  if (ask_sizes_) NoteSizeAsks();
+}
+
+void TFilterThread::NoteSizeAsks() {
   // Records of a volume without a mount point carry its device name, not a host path: there is
   // no file to ask, so their sizes stay as the scan read them.
-  bool can_look_up = !volume_->DrivePath.empty() && size_lookup_;
-  base::String path;
+  if (volume_->DrivePath.empty() || Terminated()) return;
+  const bool followed = volume_->Followed();
+  asks_.volume = volume_;
+  asks_.pools = volume_->PoolsReplaced();
+  for (TFileInfo* r : *result_) {
+    if (r->Directory || r->Size != 0 || (followed && r->SizeKnown)) continue;
+    // Unfollowed, a file may have been written since it was last asked: its answer is taken
+    // again, unless a change reads its size first.
+    r->SizeKnown = false;
+    asks_.records.push_back(r);
+  }
+}
+
+void TFilterThread::CollectMatches() {
+  PatternSet patterns;
+  for (int i = 0; i < patterns_->Count(); ++i) patterns.Add((*patterns_)[i]);
   volume_->SettleChanges();
   const TFileItems& items = volume_->Items;
   size_t count = items.size();
@@ -172,17 +172,7 @@ void TFilterThread::FilterItems() {
     // The result holds at most the marked records (and records listed twice): sized once, it is
     // never copied as it grows.
     result_->reserve(result_->size() + marked);
-    if (!can_look_up) return KeepMarked(patterns, matched);
-    for (size_t i = 0; i < count && !Terminated(); ++i) {
-      TFileInfo* r = items[i];
-      uint32_t bit = RecordArena::PlaceOf(r) / RecordArena::kPlacesPerRecord;
-      if (bit / 64 < matched.size()) {
-        if (matched[bit / 64] >> (bit % 64) & 1) Take(r, can_look_up, path);
-      } else if (patterns.Match(r->Name.View())) {
-        Take(r, can_look_up, path);  // a record made outside the record arena
-      }
-    }
-    return;
+    return KeepMarked(patterns, matched);
   }
   if (Terminated()) return;
   for (size_t i = 0; i < count && !Terminated(); ++i) {
@@ -191,7 +181,7 @@ void TFilterThread::FilterItems() {
     if (i + kNamesAhead < count) __builtin_prefetch(items[i + kNamesAhead]->Name.Data());
     TFileInfo* r = items[i];
     // The patterns fold the name's characters as they compare them.
-    if (patterns.Match(r->Name.View())) Take(r, can_look_up, path);
+    if (patterns.Match(r->Name.View())) result_->push_back(r);
   }
 }
 

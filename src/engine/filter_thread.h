@@ -13,14 +13,12 @@
 #include "engine/disk_object.h"
 #include "engine/file_info.h"
 #include "engine/pattern_set.h"
+#include "engine/size_lookup_thread.h"
 
 namespace vt::engine {
 
 class TFilterThread : public base::TThread {
  public:
-  // The size of the file at a host path, -1 when there is none; may throw.
-  using SizeLookup = std::function<int64_t(base::StringView path)>;
-
   // Created suspended and freeing itself when done, with an empty result list. `volume` may be
   // null: the window then gets an empty list.
   TFilterThread(TDiskObject* volume, base::MessageReceiver* window,
@@ -29,15 +27,19 @@ class TFilterThread : public base::TThread {
 
   // Not owned: the caller keeps the list alive until the result has arrived. Set before start.
   void SetPatterns(const base::StringList* patterns) { patterns_ = patterns; }
-  // Asks `lookup` for the size of each matched file whose recorded size is 0 (set before start).
-  // Without one, the default, a search reads sizes as the index holds them: the scan read them
-  // and the change handler takes them as it learns of each change, so that a search asks the
-  // file system nothing (a lookup per row made large result lists on mounted volumes slow).
-  void SetSizeLookup(SizeLookup lookup) { size_lookup_ = std::move(lookup); }
+  // Notes, as the pass ends, the matched files whose sizes a TSizeLookupThread is to ask of the
+  // file system (set before start): the files the index holds as empty, on a volume with a mount
+  // point; on a followed volume only those whose size neither a change nor an earlier search has
+  // read (SizeKnown), as the watcher reads a file's size again at every change of it. The pass
+  // itself asks nothing. Without it, the default, nothing is noted.
+  void SetAskSizes(bool ask) { ask_sizes_ = ask; }
 
   // One pass over the volume's Items into the result list; stops early once Terminated. The
   // caller holds the volume lock.
   void FilterItems();
+  // The files noted by the pass (see SetAskSizes), for the caller to ask once the result is
+  // listed.
+  TSizeAsks TakeSizeAsks() { return std::move(asks_); }
   // The list collected so far (until it is handed to the window).
   const TFileItems* Result() const { return result_; }
 
@@ -45,8 +47,9 @@ class TFilterThread : public base::TThread {
   void Execute() override;
 
  private:
-  // Fills in a zero size from the file system; false when the lookup failed.
-  bool LookUpSize(TFileInfo& record, base::String& path);
+  // Every match of the patterns, in Items' order.
+  void CollectMatches();
+  void NoteSizeAsks();
   // Marks in `matched` (by record place) the owners of the volume's texts that match and counts
   // them in `marked`; false when the sweep cannot stand for the records (a matching text names
   // several) or was stopped.
@@ -54,15 +57,14 @@ class TFilterThread : public base::TThread {
   bool SweepParts(const std::vector<base::String>& parts, std::vector<uint64_t>& matched,
                   size_t& marked);
   bool Mark(uint32_t owner, std::vector<uint64_t>& matched, size_t& marked);
-  // Adds the records marked in `matched` to the result, in Items' order, without size lookups.
+  // Adds the records marked in `matched` to the result, in Items' order.
   void KeepMarked(const PatternSet& patterns, const std::vector<uint64_t>& matched);
-  // Adds `r` to the result when its size can be had.
-  void Take(TFileInfo* r, bool can_look_up, base::String& path);
 
   TDiskObject* volume_;
   base::MessageReceiver* window_;
   const base::StringList* patterns_ = nullptr;
-  SizeLookup size_lookup_;
+  bool ask_sizes_ = false;
+  TSizeAsks asks_;
   TFileItems* result_;
 };
 

@@ -59,6 +59,24 @@ TEST_F(ResultListTest, HasFiveSortableColumnsAndOneRowPerRecord) {
   EXPECT_EQ(row->GetSubItem(3)->Text(), u".txt");
 }
 
+// Sizes asked of the file system after the rows were listed: a row already shown reads its
+// record's size again, a row not made yet reads it when it is made, a folder keeps its "-".
+TEST_F(ResultListTest, RowsShownTakeTheSizesFoundLater) {
+  std::vector<TFileInfo*> batch = {File(u"shown.txt", 0, 10), File(u"later.txt", 0, 10)};
+  TFileInfo* folder = File(u"folder", 0, 10);
+  folder->Directory = true;
+  batch.push_back(folder);
+  AddResultList(list_, batch, TFormatSettings());
+  ASSERT_EQ(list_.GetItem(0)->GetSubItem(1)->Text(), u"0 Bytes");
+  ASSERT_EQ(list_.GetItem(2)->GetSubItem(1)->Text(), u"-");
+  batch[0]->Size = 5;
+  batch[1]->Size = 7;
+  RefreshResultSizes(list_, TFormatSettings());
+  EXPECT_EQ(list_.GetItem(0)->GetSubItem(1)->Text(), u"5 Bytes");
+  EXPECT_EQ(list_.GetItem(1)->GetSubItem(1)->Text(), u"7 Bytes");
+  EXPECT_EQ(list_.GetItem(2)->GetSubItem(1)->Text(), u"-");
+}
+
 TEST_F(ResultListTest, AHeaderClickSortsByThatColumn) {
   InitListHeader(list_);
   std::vector<TFileInfo*> batch = {File(u"b.txt", 300, 20), File(u"c.doc", 100, 10),

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "base/sync.h"
 #include "base/temp_dir.h"
 #include "engine/pattern_set.h"
 
@@ -38,7 +40,7 @@ class SearchRunnerTest : public ::testing::Test {
               max_slice_ = std::max(max_slice_, records.size());
               for (TFileInfo* r : records) rows_.push_back(r);
             },
-            [this] { ++finished_; }};
+            [this] { ++finished_; }, [this] { ++sizes_; }};
   }
 
   static base::StringList Patterns(std::initializer_list<const char16_t*> patterns) {
@@ -74,6 +76,7 @@ class SearchRunnerTest : public ::testing::Test {
   int slices_ = 0;
   size_t max_slice_ = 0;
   int finished_ = 0;
+  int sizes_ = 0;
 };
 
 TEST_F(SearchRunnerTest, FindsTheMatchesOfEveryVolumeAndFinishesOnce) {
@@ -112,8 +115,46 @@ TEST_F(SearchRunnerTest, AnEmptyFileOnAMountedVolumeGetsItsSizeFromTheFileSystem
   runner.Start(Patterns({u"*.txt"}), {v.get()});
   ASSERT_TRUE(Pump([&] { return finished_ == 1; }));
   ASSERT_EQ(rows_.size(), 3u);
+  ASSERT_TRUE(Pump([&] { return runner.ThreadCount() == 0 && runner.LookupCount() == 0; }));
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(v->Items[i]->Size, cases[i].size) << base::ToUtf8(cases[i].name);
-  Pump([&] { return runner.ThreadCount() == 0; });
+  EXPECT_EQ(sizes_, 1);
+}
+
+// The size lookups on a thread of their own, beside the main thread.
+class SearchRunnerThreaded : public SearchRunnerTest {};
+
+// Sizes are asked only once the rows are listed: a lookup that waits (a slow FUSE mount) holds
+// up neither the rows nor the end of the search, and the list is told when the answers come.
+TEST_F(SearchRunnerThreaded, RowsAreListedBeforeAnySizeIsAsked) {
+  const std::u16string root = base::FromUtf8(dir_.Path().string());
+  dir_.Write("blank.img", std::string(4096, '\0'));
+  auto& v = volumes_.emplace_back(std::make_unique<TDiskObject>(dir_.Path("blank.img"), root));
+  for (int i = 0; i < 3; ++i) {
+    TFileInfo* r = v->NewRecord();
+    r->Name = v->MakeText(u"f" + base::IntToStr(i) + u".txt");
+    r->Path = v->MakeText(root + u"/");
+    v->Items.push_back(r);
+  }
+  TSearchRunner runner(Hooks());
+  base::Event release;
+  std::atomic<int> asked{0};
+  runner.SetSizeLookup([&](base::StringView) -> int64_t {
+    ++asked;
+    release.WaitFor(10000);
+    return 8;
+  });
+  runner.Start(Patterns({u"*"}), {v.get()});
+  const bool listed = Pump([&] { return finished_ == 1; });
+  const int asked_when_listed = asked.load();
+  release.Set();
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(rows_.size(), 3u);
+  EXPECT_LE(asked_when_listed, 1);  // the first may be waiting: none has been answered
+  EXPECT_EQ(sizes_, 0);
+  ASSERT_TRUE(Pump([&] { return runner.LookupCount() == 0; }));
+  EXPECT_EQ(asked.load(), 3);
+  for (TFileInfo* r : rows_) EXPECT_EQ(r->Size, 8);
+  EXPECT_EQ(sizes_, 1);
 }
 
 TEST_F(SearchRunnerTest, NoVolumeFinishesWithNothingFound) {

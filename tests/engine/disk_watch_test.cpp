@@ -17,6 +17,7 @@
 
 #include "engine/disk_object.h"
 #include "engine/filter_thread.h"
+#include "engine/size_lookup_thread.h"
 #include "engine/support/fake_volume.h"
 #include "engine/support/fat_images.h"
 #include "engine/support/fat_scan.h"
@@ -309,14 +310,23 @@ TEST(DiskWatchThreaded, ChangesAndFilterPassesOnOneVolume) {
   base::StringList patterns;
   patterns.Add(u"*.txt");
   test::TestWindow window;
-  std::atomic<int> deleted{0};
+  std::atomic<int> deleted{0}, lookups_ended{0};
+  int lookups = 0;
   for (int pass = 0; pass < 20; ++pass) {
     auto* t = new Counted<TFilterThread>(deleted, disk.get(), &window, d);
     t->SetPatterns(&patterns);
-    t->SetSizeLookup([](base::StringView) -> int64_t { return 1; });
+    // Each pass's sizes are asked while the changes and the next passes go on.
+    t->SetAskSizes(true);
+    t->SetOnTerminate([&, t](base::TThread*) {
+      ++lookups;
+      (new Counted<TSizeLookupThread>(
+           lookups_ended, t->TakeSizeAsks(), [](base::StringView) -> int64_t { return 1; }, d))
+          ->Start();
+    });
     t->Start();
   }
   ASSERT_TRUE(test::RunUntil(d, [&] { return deleted.load() == 20; }));
+  ASSERT_TRUE(test::RunUntil(d, [&] { return lookups_ended.load() == lookups; }));
   ASSERT_EQ(window.Lists(), 20u);
   for (const auto& list : window.lists) {
     for (const TFileInfo* r : *list) EXPECT_EQ(r->Name, u"f.txt");

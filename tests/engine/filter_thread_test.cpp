@@ -39,7 +39,7 @@ std::vector<std::u16string> Names(const TFileItems& items) {
   return out;
 }
 
-TEST(FilterItems, MatchesAnyPatternAndLooksUpZeroSizesOfFilesOnly) {
+TEST(FilterItems, MatchesAnyPatternAndNotesTheZeroSizesOfFilesOnly) {
   auto disk = FakeVolume();
   AddRecord(*disk, u"/mnt/v/", u"found.txt", false, 0);
   AddRecord(*disk, u"/mnt/v/", u"gone.txt", false, 0);
@@ -49,20 +49,23 @@ TEST(FilterItems, MatchesAnyPatternAndLooksUpZeroSizesOfFilesOnly) {
   AddRecord(*disk, u"/mnt/v/", u"photo.JPG", false, 3);
   AddRecord(*disk, u"/mnt/v/", u"notes.doc", false, 0);
   std::vector<std::u16string> asked;
-  base::Dispatcher d;
-  TFilterThread t(disk.get(), nullptr, d);
-  base::StringList patterns = Patterns({u"*.txt", u"*.jpg"});
-  t.SetPatterns(&patterns);
-  t.SetSizeLookup([&](base::StringView path) -> int64_t {
+  auto lookup = [&](base::StringView path) -> int64_t {
     asked.emplace_back(path);
     if (path.ends_with(u"found.txt")) return 42;
     if (path.ends_with(u"gone.txt")) return -1;
     throw std::runtime_error("lookup failed");
-  });
+  };
+  base::Dispatcher d;
+  TFilterThread t(disk.get(), nullptr, d);
+  base::StringList patterns = Patterns({u"*.txt", u"*.jpg"});
+  t.SetPatterns(&patterns);
+  t.SetAskSizes(true);
   t.FilterItems();
+  // Every match is listed, a failed lookup or not: the sizes are asked after the rows are shown.
   EXPECT_EQ(Names(*t.Result()),
-            (std::vector<std::u16string>{u"found.txt", u"gone.txt", u"sized.TXT", u"folder.txt",
-                                         u"photo.JPG"}));
+            (std::vector<std::u16string>{u"found.txt", u"gone.txt", u"failing.txt", u"sized.TXT",
+                                         u"folder.txt", u"photo.JPG"}));
+  TSizeLookupThread(t.TakeSizeAsks(), lookup, d).LookUpSizes();
   EXPECT_EQ(asked, (std::vector<std::u16string>{u"/mnt/v/found.txt", u"/mnt/v/gone.txt",
                                                 u"/mnt/v/failing.txt"}));
   EXPECT_EQ(disk->Items[0]->Size, 42);
@@ -72,11 +75,9 @@ TEST(FilterItems, MatchesAnyPatternAndLooksUpZeroSizesOfFilesOnly) {
   asked.clear();
   TFilterThread again(disk.get(), nullptr, d);
   again.SetPatterns(&patterns);
-  again.SetSizeLookup([&](base::StringView path) -> int64_t {
-    asked.emplace_back(path);
-    return 1;
-  });
+  again.SetAskSizes(true);
   again.FilterItems();
+  TSizeLookupThread(again.TakeSizeAsks(), lookup, d).LookUpSizes();
   EXPECT_EQ(asked, std::vector<std::u16string>{u"/mnt/v/failing.txt"});
 }
 
@@ -87,9 +88,12 @@ TEST(FilterItems, AVolumeWithoutDrivePathKeepsTheScannedSizes) {
   TFilterThread t(disk.get(), nullptr, d);
   base::StringList patterns = Patterns({u"*"});
   t.SetPatterns(&patterns);
-  int asked = 0;
-  t.SetSizeLookup([&](base::StringView) -> int64_t { return ++asked; });
+  t.SetAskSizes(true);
   t.FilterItems();
+  int asked = 0;
+  TSizeLookupThread(
+      t.TakeSizeAsks(), [&](base::StringView) -> int64_t { return ++asked; }, d)
+      .LookUpSizes();
   EXPECT_EQ(asked, 0);
   ASSERT_EQ(t.Result()->size(), 1u);
   EXPECT_EQ(disk->Items[0]->Size, 0);
@@ -110,6 +114,7 @@ TEST(FilterItems, ByDefaultAsksTheFileSystemNothing) {
   t.SetPatterns(&patterns);
   t.FilterItems();
   EXPECT_EQ(t.Result()->size(), 2u);
+  EXPECT_TRUE(t.TakeSizeAsks().records.empty());
   EXPECT_EQ(disk->Items[0]->Size, 0);
   EXPECT_EQ(disk->Items[1]->Size, 5);
 }
@@ -292,54 +297,6 @@ TEST(TFilterThreadThreaded, WithoutAVolumeSendsAnEmptyList) {
   ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
   ASSERT_EQ(window.Lists(), 1u);
   EXPECT_TRUE(window.lists[0]->empty());
-}
-
-// Terminated ends the pass at the next record, and what was found still goes to the window.
-TEST(TFilterThreadThreaded, TerminatedEndsThePassAndSendsWhatWasFound) {
-  auto disk = FakeVolume();
-  for (int i = 0; i < 10; ++i) AddRecord(*disk, u"/mnt/v/", u"f.txt", false, 0);
-  base::Dispatcher d;
-  TestWindow window;
-  std::atomic<int> deleted{0};
-  base::StringList patterns = Patterns({u"*"});
-  auto* t = new CountedFilter(deleted, disk.get(), &window, d);
-  t->SetPatterns(&patterns);
-  int looked_up = 0;
-  t->SetSizeLookup([&, t](base::StringView) -> int64_t {
-    if (++looked_up == 3) t->Terminate();
-    return 5;
-  });
-  t->Start();
-  ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
-  ASSERT_EQ(window.Lists(), 1u);
-  EXPECT_EQ(window.lists[0]->size(), 3u);
-}
-
-// The pass holds the volume lock: a change waits until the result has been built.
-TEST(TFilterThreadThreaded, HoldsTheVolumeLockForTheWholePass) {
-  auto disk = FakeVolume();
-  AddRecord(*disk, u"/mnt/v/", u"a.txt", false, 0);
-  AddRecord(*disk, u"/mnt/v/", u"b.txt", false, 0);
-  base::Dispatcher d;
-  TestWindow window;
-  std::atomic<int> deleted{0};
-  base::StringList patterns = Patterns({u"*"});
-  auto* t = new CountedFilter(deleted, disk.get(), &window, d);
-  t->SetPatterns(&patterns);
-  base::Event in_pass, release;
-  t->SetSizeLookup([&](base::StringView) -> int64_t {
-    in_pass.Set();
-    release.WaitFor(10000);
-    return 1;
-  });
-  t->Start();
-  ASSERT_EQ(in_pass.WaitFor(10000), base::WaitResult::Signaled);
-  EXPECT_FALSE(disk->Mutex().TryEnter());
-  release.Set();
-  ASSERT_TRUE(RunUntil(d, [&] { return deleted.load() == 1; }));
-  ASSERT_TRUE(disk->Mutex().TryEnter());
-  disk->Mutex().Leave();
-  EXPECT_EQ(window.lists[0]->size(), 2u);
 }
 
 TEST(TLoadFileThreadThreaded, PostsScanDoneWithTheVolume) {
