@@ -112,7 +112,8 @@ Figures Search(vt::direct::TVellDirectListBox& list, std::vector<TDiskObject*>& 
                                  [&] {
                                    f.status_runs = vt::app::FinishedRuns(list.GetCount()).size();
                                    finished = true;
-                                 }});
+                                 },
+                                 nullptr});
   runner.OnTurnEnd = [&] { list.EndUpdate(); };
   running = &runner;
   auto& d = vt::base::Dispatcher::Main();
