@@ -10,7 +10,7 @@
 
 #include "crash/core/report_sections.h"
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 struct FakeThreadSource final : ThreadSource {
   std::map<uint32_t, std::u16string> names;  // registered names; "-" and service names hide
@@ -64,4 +64,4 @@ inline ThreadInfo Info(uint32_t id) {
   return t;
 }
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

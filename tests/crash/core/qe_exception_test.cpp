@@ -12,9 +12,9 @@
 namespace vt::crash {
 namespace {
 
-using testing::FakeSystemFacts;
-using testing::FakeThreadSource;
-using testing::Info;
+using test::FakeSystemFacts;
+using test::FakeThreadSource;
+using test::Info;
 
 class ExceptionThreaded : public ::testing::Test {
  protected:

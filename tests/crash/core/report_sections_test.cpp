@@ -8,8 +8,8 @@
 namespace vt::crash {
 namespace {
 
-using testing::FakeThreadSource;
-using testing::Info;
+using test::FakeThreadSource;
+using test::Info;
 
 std::vector<std::u16string> Titles(const PlannedSections& planned) {
   std::vector<std::u16string> titles;
