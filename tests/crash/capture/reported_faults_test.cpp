@@ -453,6 +453,77 @@ TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
   }
 }
 
+// A box that stays up while a second fault comes: a thread of the program faults, or another
+// process sends the process a fault signal.
+class BoxMeetingASecondFault : public Presentation {
+ public:
+  explicit BoxMeetingASecondFault(SignalSender* sender) : sender_(sender) {}
+  bool ShowBox(TIQEException&, int) override {
+    if (sender_)
+      sender_->Send(SIGBUS, 0);
+    else
+      base::StartThread("qa second", [] { test::ReadThroughNull(); }).detach();
+    for (;;) pause();
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override {
+    return std::nullopt;
+  }
+
+ private:
+  SignalSender* sender_;
+};
+
+struct SecondFaultCase {
+  const char* name;
+  bool sent;
+  int signo;          // the second fault's
+  const char* named;  // how the saved report names it
+};
+
+// A second fault while the first one's box waits ends the program with its own signal, but only
+// after the first report was saved as it stood, the second fault named in it; standard error
+// says so.
+TEST(ReportedFaults, ASecondFaultWhileTheBoxWaitsSavesTheFirstReportBeforeTheEnd) {
+  VT_SKIP_UNDER_SANITIZERS();
+  const SecondFaultCase cases[] = {
+      {"a fault on another thread", false, SIGSEGV, "Read of address 0000000000000000, at "},
+      {"a fault signal sent to the process", true, SIGBUS,
+       "External exception E0000007, sent by process"},
+  };
+  for (const SecondFaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vt::test::TempDir dir;
+    const std::string file = dir.Path("bugreport.txt");
+    auto result = RunInChild(
+        [&] {
+          static SignalSender* sender = c.sent ? new SignalSender : nullptr;
+          SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
+            return test::StreamBuilder()
+                .Bool("AutoSave", true)
+                .Bool("AutoSaveIfNotSent", true)
+                .Text("BugRepFile", file)
+                .End();
+          });
+          InstallReporter();
+          static BoxMeetingASecondFault box(sender);
+          SetPresentation(&box);
+          test::DivideByZero();
+        },
+        60);
+    EXPECT_TRUE(KilledBy(result, c.signo)) << result.status << result.output;
+    const std::string line = "qelExcept: a second fault (signal " + std::to_string(c.signo);
+    EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("ended the program while a failure was being reported; its "
+                                 "report was saved as it stood"),
+              std::string::npos)
+        << result.output;
+    const std::string saved = dir.Read("bugreport.txt");
+    EXPECT_NE(saved.find("Division by zero."), std::string::npos) << saved;
+    EXPECT_NE(saved.find(": a second fault on thread $"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(c.named), std::string::npos) << saved;
+  }
+}
+
 // Another process that stops a thread of this one inside fork(), as a debugger stopped there
 // would: as the system call that made the child returns, while the C library still holds every
 // lock of the memory allocator. It then sends the thread a signal, if asked, and lets it go or
