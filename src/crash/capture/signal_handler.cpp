@@ -198,6 +198,7 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
     t_in_handler = true;
     const auto* uc = static_cast<const ucontext_t*>(ucontext);
     CpuContext context = uc ? ContextFromSignal(uc) : CpuContext{};
+    ForkHookCaller(context);  // a held signal let in by a fork hook: the fork stands for it
     DispatchArgs args;
     args.kind = kDispatchException;
     args.fault = DescribeSignalInfo(signo, info, uc, context.rsp);

@@ -602,6 +602,7 @@ struct ForkCase {
   bool fault_elsewhere;  // the main thread writes through null while the fork is held
   int ends_with;
   const char* expected;
+  const char* fork_frame;  // the crashed thread's frame below the top, when the fork let it in
 };
 
 // A failure while a thread is inside fork() is reported, or standard error says why not.
@@ -609,9 +610,9 @@ TEST(ReportedFaults, AFailureWhileAThreadIsInsideForkIsReportedOrSaysWhyNot) {
   VT_SKIP_UNDER_SANITIZERS();
   const ForkCase cases[] = {
       {"a signal sent to the forking thread", SIGABRT, true, false, SIGABRT,
-       "External exception E0000006."},
+       "External exception E0000006.", "__libc_fork"},
       {"a fault elsewhere while the fork stays stopped", 0, false, true, SIGSEGV,
-       "while another thread was inside fork(), holding the memory allocator's locks"},
+       "while another thread was inside fork(), holding the memory allocator's locks", nullptr},
   };
   for (const ForkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -634,6 +635,16 @@ TEST(ReportedFaults, AFailureWhileAThreadIsInsideForkIsReportedOrSaysWhyNot) {
     if (test::ExitedWith(result, kCannotTrace)) GTEST_SKIP() << "this system forbids ptrace";
     EXPECT_TRUE(KilledBy(result, c.ends_with)) << result.status << "\n" << result.output;
     EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
+    if (c.fork_frame) {
+      // The fork's hook let the signal in: the top is the fork the program called (the C
+      // library's code that runs the hooks, then fork itself), not the hook that unblocked it.
+      const std::vector<std::string> top = SectionLines(result.output, "qa forker (", 2);
+      ASSERT_EQ(top.size(), 2u) << result.output;
+      EXPECT_NE(top[0].find("libc.so"), std::string::npos) << result.output;
+      EXPECT_EQ(top[0].find("sigmask"), std::string::npos) << result.output;
+      EXPECT_NE(top[1].find(c.fork_frame), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("AfterFork"), std::string::npos) << result.output;
+    }
   }
 }
 
