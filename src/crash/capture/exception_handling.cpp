@@ -138,9 +138,6 @@ void Handle(const HandlerRequest& request, std::shared_ptr<HandledException> h) 
     std::lock_guard guard(handled_lock);
     handled_now[&e] = h;
   }
-  // A second fault from now on, or the session's end while it is shown, saves the report first.
-  const EndWatch watch(
-      [h](EndPath path, const EndedBy& ended_by) { return SaveForTheEnd(path, *h, ended_by); });
   e.AssignPhase(1);
   bool handled = args.kind == kDispatchHidden;
   if (handled)
@@ -150,6 +147,9 @@ void Handle(const HandlerRequest& request, std::shared_ptr<HandledException> h) 
   if (!handled) Fire(kExceptionEvent, 0, handled, e);
   e.AssignPhase(2);
   if (handled) return;
+  // A second fault from now on, or the session's end while it is shown, saves the report first.
+  const EndWatch watch(
+      [h](EndPath path, const EndedBy& ended_by) { return SaveForTheEnd(path, *h, ended_by); });
   const bool pause = args.kind != kDispatchFreeze && e.PauseThreads();
   const DispatchHooks& hooks = CurrentDispatchHooks();
   if (pause && hooks.pause_other_threads) hooks.pause_other_threads(e.QueryCrashedThreadId());
