@@ -44,14 +44,15 @@ std::u16string InnerPrefix(const ReportPlan& plan, int level) {
   return u">> " + inner.class_text + u", " + inner.message_text + kCrLf;
 }
 
-// A thread's section before its walk: what is known at once, and `words` where its stack goes.
-std::u16string Placeholder(const ReportPlan& plan, ThreadSource& source, const ThreadEntry& e,
-                           std::u16string_view words) {
-  const std::u16string location = e.has_location ? U(source.FormatLocation(e.location)) : u"";
-  if (e.readable) {
-    const std::u16string lead = location.empty() ? u"" : location + kCrLf;
-    return InnerPrefix(plan, e.inner_level) + lead + u">> stack " + std::u16string(words);
-  }
+// A readable thread's section before its walk, up to the words that say where its stack goes.
+std::u16string StackLead(const ReportPlan& plan, const ThreadEntry& e,
+                         const std::u16string& location) {
+  const std::u16string lead = location.empty() ? u"" : location + kCrLf;
+  return InnerPrefix(plan, e.inner_level) + lead + u">> stack ";
+}
+
+std::u16string NotAccessible(const ReportPlan& plan, const ThreadEntry& e,
+                             const std::u16string& location) {
   std::u16string text = InnerPrefix(plan, e.inner_level) + u">> stack not accessible";
   if (e.has_location) text += u", exception location: " + std::u16string(kCrLf) + location;
   return text;
@@ -86,11 +87,13 @@ struct EntryMaker {
       e.creator_id = info.creator_id;
       e.creation_address = info.creation_address;
       e.stack_start = info.stack_start;
-      if (e.readable)
-        AddPending(out, e.title, Placeholder(plan, source, e, kWillBeCalculatedSoon),
-                   Placeholder(plan, source, e, kNotCalculatedBeforeTheEnd));
-      else
-        out.sections.emplace_back(e.title, Placeholder(plan, source, e, u""));
+      const std::u16string location = e.has_location ? U(source.FormatLocation(e.location)) : u"";
+      if (e.readable) {
+        const std::u16string lead = StackLead(plan, e, location);
+        AddPending(out, e.title, lead + kWillBeCalculatedSoon, lead + kNotCalculatedBeforeTheEnd);
+      } else {
+        out.sections.emplace_back(e.title, NotAccessible(plan, e, location));
+      }
       out.threads.push_back(std::move(e));
     } catch (...) {
       out.sections.emplace_back(Title(u"thread " + HexId(id), info, level),

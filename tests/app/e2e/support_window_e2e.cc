@@ -163,10 +163,11 @@ bool ComparedName(const std::string& full) {
          plain.find("::operator") == std::string::npos;
 }
 
-// The trace's text as far as it is written: the writer fills the shared memory from its start,
-// and nothing past the written part is set yet.
+// The trace's text as far as it is written from its start: the writer copies it into memory
+// that is all zero until then, so the first zero byte ends what can be read so far.
 std::string WrittenPart(const void* view, size_t size) {
-  return std::string(static_cast<const char*>(view), ::strnlen(static_cast<const char*>(view), size));
+  return std::string(static_cast<const char*>(view),
+                     ::strnlen(static_cast<const char*>(view), size));
 }
 
 // The section whose title starts with `title` is written to its end: a line follows it that
