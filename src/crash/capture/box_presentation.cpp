@@ -48,7 +48,8 @@ class BoxPresentation final : public Presentation {
       case BoxEnd::kNotShown:
         // No answer came (the presenter went away with the session): saved as the answer
         // would have saved it, before the end of the session ends this process too.
-        if (std::shared_ptr<HandledException> h = HandledExceptionOf(e)) SaveBeforeTheEnd(*h);
+        if (std::shared_ptr<HandledException> h = HandledExceptionOf(e))
+          SaveForTheEnd(EndPath::kSessionEnds, *h);
         return false;
     }
     return false;

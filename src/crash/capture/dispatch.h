@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "crash/capture/report_ends.h"
 #include "crash/core/cpu_context.h"
 #include "crash/core/raised_object.h"
 
@@ -25,12 +26,12 @@ enum : uint8_t {
 // a handler running on an alternate stack can fill it in. The handler thread describes it
 // (DescribeFault) when it builds the report.
 struct FaultSignal {
-  int signo = 0;              // 0: no signal
-  int code = 0;               // si_code
-  uint64_t fault_address = 0; // si_addr
-  bool write = false;         // a write access (from the page-fault error code)
-  bool near_guard = false;    // the address lies at a thread's stack guard: a stack overflow
-  bool abort = false;         // SIGABRT that the process raised itself: the C library's abort
+  int signo = 0;               // 0: no signal
+  int code = 0;                // si_code
+  uint64_t fault_address = 0;  // si_addr
+  bool write = false;          // a write access (from the page-fault error code)
+  bool near_guard = false;     // the address lies at a thread's stack guard: a stack overflow
+  bool abort = false;          // SIGABRT that the process raised itself: the C library's abort
 };
 
 // What an intercept knows about a failure.
@@ -40,16 +41,16 @@ struct DispatchArgs {
   FaultSignal fault;                     // a fault signal, when object is null
   uint64_t address = 0;                  // where it happened; 0: unknown
   bool can_continue = true;
-  uint64_t stack_pointer = 0;            // 0: the caller's own
-  uint64_t frame_pointer = 0;            // 0: the caller's own
-  const CpuContext* context = nullptr;   // the failing thread's registers, when known
-  uint8_t origin = 0;                    // which intercept caught it (0 a report on request, 1 the watchdog)
-  const void* sender = nullptr;          // the object the intercept names with it (a thread)
-  uint64_t raising_module = 0;           // the module an intercept names as raising it
-  const char* stack_text = nullptr;      // a prepared call stack (the throw site's), or null
+  uint64_t stack_pointer = 0;           // 0: the caller's own
+  uint64_t frame_pointer = 0;           // 0: the caller's own
+  const CpuContext* context = nullptr;  // the failing thread's registers, when known
+  uint8_t origin = 0;  // which intercept caught it (0 a report on request, 1 the watchdog)
+  const void* sender = nullptr;      // the object the intercept names with it (a thread)
+  uint64_t raising_module = 0;       // the module an intercept names as raising it
+  const char* stack_text = nullptr;  // a prepared call stack (the throw site's), or null
   size_t stack_text_length = 0;
-  std::string* report_text = nullptr;    // receives the finished report (web-request programs)
-  bool in_signal_handler = false;        // the caller only writes and waits
+  std::string* report_text = nullptr;  // receives the finished report (web-request programs)
+  bool in_signal_handler = false;      // the caller only writes and waits
   // Where the handler would close the program because the failure cannot continue, the caller
   // ends it itself (a fault signal is raised again, an abnormal termination aborts), so that
   // the exit status stays the one the system expects. Always so for a fault signal.
@@ -87,7 +88,7 @@ struct DispatchHooks {
   std::function<void(const std::string& report)> copy_to_clipboard;
   // How long a caller inside a signal handler waits for a handler thread that shows no sign of
   // life (not presenting, no step taken) before it gives up and ends the process itself.
-  uint32_t stall_limit_ms = 20000;
+  uint32_t stall_limit_ms = uint32_t(EndRuleOf(EndPath::kHandlerStalled).limit.count());
 };
 void SetDispatchHooks(DispatchHooks hooks);
 const DispatchHooks& CurrentDispatchHooks();

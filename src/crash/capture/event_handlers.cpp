@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crash/capture/presentation.h"
+#include "crash/capture/report_ends.h"
 #include "crash/core/qe_exception.h"
 
 namespace vt::crash {
@@ -90,7 +91,7 @@ void FireEventHandlers(const void* parent_window, uint8_t kind, uint8_t action, 
                        TIQEException& e) {
   if (kind == kActionEvent && (action == 12 || action == 13) &&
       (e.HasCriticalCallback() || (HasCompletePhaseHandler() && e.CallHandlers())))
-    e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport);
+    e.WaitForCompletionBeforeTheEnd(EndRuleOf(EndPath::kAskedInTheBox).limit);
   if (e.CallHandlers() && kind < 3) CallLists(kind, action, handled, e);
   if (handled || kind != kActionEvent || parent_window == nullptr) return;
   const std::u16string name = AssistantFor(action, e);

@@ -2,25 +2,19 @@
 // stay empty) and the assistants that run before a send, save or print.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 namespace vt::crash {
 
 class TIQEException;
 
-// How long an end (a close or a restart) waits for the report's call stacks before its event
-// handlers hear of it, and one the user asked for before the report is saved as it stands: the
-// program ends promptly even where gathering them is slow.
-inline constexpr std::chrono::seconds kEndWaitsForTheReport{5};
-
 // Event kinds.
 enum : uint8_t { kExceptionEvent = 0, kActionEvent = 1, kHiddenExceptionEvent = 2 };
 
 // Announces an event point. For an action event with a parent window, the configured assistant
 // of a send, save or print runs first; cancelling it marks the action handled. A restart or
-// close waits for the report first (at most kEndWaitsForTheReport), so that automatic save and
-// send finish before it.
+// close waits for the report first (at most as long as an end asked for in the box, see
+// report_ends.h), so that automatic save and send finish before it.
 void FireEventHandlers(const void* parent_window, uint8_t kind, uint8_t action, bool& handled,
                        TIQEException& e);
 

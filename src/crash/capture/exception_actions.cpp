@@ -20,7 +20,8 @@ bool Announce(TIQEException& e, const ActionWindow& from, ReportAction action) {
 // The automatic actions that are due, then the end of the box.
 void FinishBeforeEnding(TIQEException& e, const ActionWindow& from) {
   if (from.end_box) from.end_box();
-  if (std::shared_ptr<HandledException> h = HandledExceptionOf(e)) FinishForAnAskedEnd(*h);
+  if (std::shared_ptr<HandledException> h = HandledExceptionOf(e))
+    SaveForTheEnd(EndPath::kAskedInTheBox, *h);
 }
 
 SendExtrasSource& ExtrasSource() {

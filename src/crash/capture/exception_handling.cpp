@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "crash/capture/end_while_shown.h"
+#include "crash/capture/end_watch.h"
 #include "crash/capture/event_handlers.h"
 #include "crash/capture/exception_actions.h"
 #include "crash/capture/fault_messages.h"
@@ -17,7 +17,6 @@
 #include "crash/core/process_threads.h"
 #include "crash/core/temp_folder.h"
 #include "crash/core/thread_names.h"
-#include "crash/delivery/report_file.h"
 #include "crash/delivery/report_send.h"
 #include "crash/ui/restart.h"
 #include "platform/sys/system_facts.h"
@@ -60,15 +59,6 @@ void Fire(uint8_t kind, uint8_t action, bool& handled, TIQEException& e) {
   }
 }
 
-void JoinSend(HandledException& h) {
-  std::thread send;
-  {
-    std::lock_guard guard(h.send_lock);
-    send = std::move(h.send_thread);
-  }
-  if (send.joinable()) send.join();
-}
-
 // Continue, restart or close once the failure has been shown.
 void ChooseHowToGoOn(HandledException& h, bool shown_in_window, bool& handled) {
   TIQEException& e = *h.e;
@@ -79,7 +69,7 @@ void ChooseHowToGoOn(HandledException& h, bool shown_in_window, bool& handled) {
     if (auto_close || (!e.QueryCanContinue() && !auto_restart)) {
       bool action_handled = false;
       Fire(kActionEvent, uint8_t(ReportAction::kClose), action_handled, e);
-      CheckAutoActions(h, true);
+      SaveForTheEnd(EndPath::kDecidedByTheProgram, h);
       // A fault signal ends with its own status: its thread raises it again.
       if (!(h.ends_by_caller && !auto_close)) TerminateApplication();
       return;
@@ -87,7 +77,7 @@ void ChooseHowToGoOn(HandledException& h, bool shown_in_window, bool& handled) {
     if (auto_restart) {
       bool action_handled = false;
       Fire(kActionEvent, uint8_t(ReportAction::kRestart), action_handled, e);
-      CheckAutoActions(h, true);
+      SaveForTheEnd(EndPath::kDecidedByTheProgram, h);
       RestartWithRememberedTimes();
     }
     Fire(kActionEvent, uint8_t(ReportAction::kContinue), handled, e);
@@ -95,7 +85,7 @@ void ChooseHowToGoOn(HandledException& h, bool shown_in_window, bool& handled) {
   if (!handled) CheckAutoActions(h, false);
 }
 
-void ShowAndGoOn(HandledException& h, bool& handled) {
+void ShowAndGoOn(HandledException& h, const EndWatch& watch, bool& handled) {
   TIQEException& e = *h.e;
   if (!handled) {
     if (e.CreateBugReport()) {
@@ -114,7 +104,7 @@ void ShowAndGoOn(HandledException& h, bool& handled) {
       e.AddReportCallback(PlainReportCompleteCallback, true);
     if (e.ShowSetting() != 4) {
       // Ended without an answer (a logout): saved as the answer would have saved it.
-      const SaveOnEndWhileShown save_on_end([&h] { SaveBeforeTheEnd(h); });
+      const EndWatch::WhileShown session_end(watch);
       shown_in_window = PresentException(e);
     }
   }
@@ -157,17 +147,29 @@ void Handle(const HandlerRequest& request, std::shared_ptr<HandledException> h) 
   if (!handled) Fire(kExceptionEvent, 0, handled, e);
   e.AssignPhase(2);
   if (handled) return;
+  // A second fault from now on, or the session's end while it is shown, saves the report first.
+  const EndWatch watch(
+      [h](EndPath path, const EndedBy& ended_by) { return SaveForTheEnd(path, *h, ended_by); });
   const bool pause = args.kind != kDispatchFreeze && e.PauseThreads();
   const DispatchHooks& hooks = CurrentDispatchHooks();
   if (pause && hooks.pause_other_threads) hooks.pause_other_threads(e.QueryCrashedThreadId());
   try {
-    ShowAndGoOn(*h, handled);
+    ShowAndGoOn(*h, watch, handled);
   } catch (...) {
   }
   if (pause && hooks.resume_other_threads) hooks.resume_other_threads();
 }
 
 }  // namespace
+
+void JoinBackgroundSend(HandledException& h) {
+  std::thread send;
+  {
+    std::lock_guard guard(h.send_lock);
+    send = std::move(h.send_thread);
+  }
+  if (send.joinable()) send.join();
+}
 
 void HandlerBeat() {
   last_beat_ms = NowMs();
@@ -257,7 +259,7 @@ void StartBackgroundSend(HandledException& h, const std::string& report,
                          const ReportSendSettings& settings,
                          std::shared_ptr<ReportChannels> channels,
                          std::function<bool(const std::string&, int)> write_screenshot) {
-  JoinSend(h);
+  JoinBackgroundSend(h);
   std::shared_ptr<TIQEException> keep = h.e;
   std::thread send([keep, settings, report, channels, write_screenshot] {
     const ScopedThreadName name(u"qelExcept - SendThread");
@@ -280,77 +282,6 @@ void RestartWithRememberedTimes() {
   const ExceptionTimes remembered = RememberedExceptionTimes();
   for (size_t i = 0; i < times.size(); ++i) times[i] = int64_t(remembered[i]);
   RestartApplication({}, times);
-}
-
-void CheckAutoActions(HandledException& h, bool wait_for_send) {
-  TIQEException& e = *h.e;
-  if (e.HasCriticalCallback() || (HasCompletePhaseHandler() && e.CallHandlers())) {
-    e.ComposeBugReport(true);
-    HandlerBeat();
-  }
-  AutoSaveIfDue(h, true);
-  if (wait_for_send) JoinSend(h);
-}
-
-namespace {
-
-bool TakeAutoSaveTurn(TIQEException& e, bool after_send) {
-  if (!e.AutoSave()) return false;
-  if (e.AutoSaveIfNotSent() && (!after_send || e.QuerySent())) return false;
-  return e.TakeFirstAutoSaveTurn();
-}
-
-// Saves `report`, announced as a save; `complete_later` gives the text that then replaces it.
-void SaveAnnounced(TIQEException& e, const std::string& report,
-                   const std::function<std::string()>& complete_later) {
-  if (report.empty()) return;
-  bool handled = false;
-  Fire(kActionEvent, uint8_t(ReportAction::kSave), handled, e);
-  if (handled) return;
-  bool saved = SaveBugReportFile(u"", report, e);
-  if (saved) e.AssignAutoSaved(true);
-  if (complete_later) {
-    const std::string complete = complete_later();
-    if (!complete.empty() && complete != report &&
-        SaveBugReportFile(u"", complete, e, saved ? report : std::string()))
-      e.AssignAutoSaved(true);
-  }
-  Fire(kActionEvent, uint8_t(ReportAction::kSaved), handled, e);
-}
-
-// A report saved because the program ends says of what was still to come that it was not
-// calculated, not that it will be.
-std::string AsSavedAtTheEnd(std::string report) {
-  static const std::string kSoon = base::ToUtf8(kWillBeCalculatedSoon);
-  static const std::string kNever = "was not calculated before the program ended";
-  for (size_t at = report.find(kSoon); at != std::string::npos;
-       at = report.find(kSoon, at + kNever.size()))
-    report.replace(at, kSoon.size(), kNever);
-  return report;
-}
-
-}  // namespace
-
-void AutoSaveIfDue(HandledException& h, bool after_send) {
-  TIQEException& e = *h.e;
-  if (TakeAutoSaveTurn(e, after_send)) SaveAnnounced(e, e.ComposeBugReport(true), {});
-}
-
-void FinishForAnAskedEnd(HandledException& h) {
-  TIQEException& e = *h.e;
-  if (e.WaitForCompletionBeforeTheEnd(kEndWaitsForTheReport)) return CheckAutoActions(h, true);
-  if (TakeAutoSaveTurn(e, true)) SaveAnnounced(e, AsSavedAtTheEnd(e.ComposeBugReport(false)), {});
-  JoinSend(h);
-}
-
-void SaveBeforeTheEnd(HandledException& h) {
-  TIQEException& e = *h.e;
-  if (!TakeAutoSaveTurn(e, true)) return;
-  const bool complete = e.Complete();  // before the text: a text composed after it is complete
-  const std::string now = AsSavedAtTheEnd(e.ComposeBugReport(false));
-  std::function<std::string()> complete_later;
-  if (!complete) complete_later = [&e] { return e.ComposeBugReport(true); };
-  SaveAnnounced(e, now, complete_later);
 }
 
 }  // namespace vt::crash

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "crash/capture/dispatch.h"
+#include "crash/capture/report_ends.h"
 #include "crash/core/qe_exception.h"
 #include "crash/delivery/report_send.h"
 
@@ -57,18 +58,8 @@ void StartBackgroundSend(HandledException& h, const std::string& report,
 std::shared_ptr<HandledException> HandledExceptionOf(const TIQEException& e);
 // Starts a new instance that takes over the exception times, and ends this one (exit code 2).
 [[noreturn]] void RestartWithRememberedTimes();
-// Waits for the report when callbacks or handlers need it, saves when due and, with
-// `wait_for_send`, waits for the background send.
-void CheckAutoActions(HandledException& h, bool wait_for_send);
-// The same before an end the user asked for (Close, Restart): the report gets at most
-// kEndWaitsForTheReport to complete and is saved as it stands after that.
-void FinishForAnAskedEnd(HandledException& h);
-void AutoSaveIfDue(HandledException& h, bool after_send);
-// The session ends while the failure is shown (SIGTERM, SIGHUP, a presenter gone without an
-// answer), and a SIGKILL may follow within seconds: when AutoSave is due, the report as it
-// stands is saved at once, and the complete report takes its place once it is complete, if the
-// process still lives then.
-void SaveBeforeTheEnd(HandledException& h);
+// Waits for the background send when one was started.
+void JoinBackgroundSend(HandledException& h);
 // The exception object's Show: the box or an assistant through the presentation, else the
 // console. True when a box or an assistant was shown.
 bool PresentException(TIQEException& e);

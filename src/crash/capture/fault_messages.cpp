@@ -12,7 +12,9 @@ namespace vt::crash {
 namespace {
 
 // Addresses in report texts: 16 lower-case hexadecimal digits.
-std::u16string AddressText(uint64_t value) { return detail::HexDigits<char16_t>(value, 16); }
+std::u16string AddressText(uint64_t value) {
+  return detail::HexDigits<char16_t>(value, 16);
+}
 
 std::u16string UpperHex(uint32_t value) {
   std::u16string text = detail::HexDigits<char16_t>(value, 1);
@@ -28,15 +30,24 @@ std::u16string FileNameOf(const std::u16string& path) {
 
 uint32_t ArithmeticCode(int code) {
   switch (code) {
-    case FPE_INTDIV: return 0xC0000094;
-    case FPE_INTOVF: return 0xC0000095;
-    case FPE_FLTDIV: return 0xC000008E;
-    case FPE_FLTOVF: return 0xC0000091;
-    case FPE_FLTUND: return 0xC0000093;
-    case FPE_FLTRES: return 0xC000008F;
-    case FPE_FLTINV: return 0xC0000090;
-    case FPE_FLTSUB: return 0xC000008C;
-    default: return 0xC0000090;
+    case FPE_INTDIV:
+      return 0xC0000094;
+    case FPE_INTOVF:
+      return 0xC0000095;
+    case FPE_FLTDIV:
+      return 0xC000008E;
+    case FPE_FLTOVF:
+      return 0xC0000091;
+    case FPE_FLTUND:
+      return 0xC0000093;
+    case FPE_FLTRES:
+      return 0xC000008F;
+    case FPE_FLTINV:
+      return 0xC0000090;
+    case FPE_FLTSUB:
+      return 0xC000008C;
+    default:
+      return 0xC0000090;
   }
 }
 
@@ -62,8 +73,8 @@ uint32_t FaultExceptionCode(const FaultSignal& fault) {
   }
 }
 
-std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file,
-                                   bool write, uint64_t accessed) {
+std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file, bool write,
+                                   uint64_t accessed) {
   // Code outside every module (a jump to 0, a call through a stale pointer) still gets both
   // addresses: they are what tells such a fault from another.
   const std::u16string module =
@@ -91,22 +102,35 @@ std::u16string AccessViolationText(uint64_t address, bool write, uint64_t access
 
 std::u16string FaultCodeMessage(uint32_t code, const FaultSignal& fault, uint64_t address) {
   switch (code) {
-    case 0xC0000005: return AccessViolationText(address, fault.write, fault.fault_address);
-    case kInPageErrorCode: return InPageErrorText(address, fault.fault_address);
-    case 0xC000008C: return u"Range check error";
+    case 0xC0000005:
+      return AccessViolationText(address, fault.write, fault.fault_address);
+    case kInPageErrorCode:
+      return InPageErrorText(address, fault.fault_address);
+    case 0xC000008C:
+      return u"Range check error";
     case 0xC000008D:
-    case 0xC0000093: return u"Floating point underflow";
-    case 0xC000008E: return u"Floating point division by zero";
+    case 0xC0000093:
+      return u"Floating point underflow";
+    case 0xC000008E:
+      return u"Floating point division by zero";
     case 0xC000008F:
     case 0xC0000090:
-    case 0xC0000092: return u"Invalid floating point operation";
-    case 0xC0000091: return u"Floating point overflow";
-    case 0xC0000094: return u"Division by zero";
-    case 0xC0000095: return u"Integer overflow";
-    case 0xC0000096: return u"Privileged instruction";
-    case 0xC00000FD: return u"Stack overflow";
-    case 0xC000013A: return u"Control-C hit";
-    default: return u"External exception " + UpperHex(code);
+    case 0xC0000092:
+      return u"Invalid floating point operation";
+    case 0xC0000091:
+      return u"Floating point overflow";
+    case 0xC0000094:
+      return u"Division by zero";
+    case 0xC0000095:
+      return u"Integer overflow";
+    case 0xC0000096:
+      return u"Privileged instruction";
+    case 0xC00000FD:
+      return u"Stack overflow";
+    case 0xC000013A:
+      return u"Control-C hit";
+    default:
+      return u"External exception " + UpperHex(code);
   }
 }
 
@@ -114,6 +138,17 @@ std::u16string FaultMessage(const FaultSignal& fault, uint64_t address) {
   if (!fault.abort) return FaultCodeMessage(FaultExceptionCode(fault), fault, address);
   std::u16string printed = AbortMessage();
   return printed.empty() ? u"Runtime error" : printed;
+}
+
+std::u16string FaultMessageWithoutLookup(const FaultSignal& fault, uint64_t address) {
+  if (fault.abort) return u"Abnormal program termination";
+  const uint32_t code = FaultExceptionCode(fault);
+  if (code == 0xC0000005)
+    return AccessViolationText(address, u"", fault.write, fault.fault_address);
+  if (code == kInPageErrorCode)
+    return u"Bus error (in-page error) at address " + AddressText(address) +
+           u". The page of address " + AddressText(fault.fault_address) + u" could not be read in";
+  return FaultCodeMessage(code, fault, address);
 }
 
 std::shared_ptr<RaisedObject> DescribeFault(const FaultSignal& fault, uint64_t address) {

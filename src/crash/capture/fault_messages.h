@@ -32,8 +32,8 @@ std::u16string FaultCodeMessage(uint32_t code, const FaultSignal& fault, uint64_
 // it is.
 std::u16string AccessViolationText(uint64_t address, bool write, uint64_t accessed);
 // The same with the module's file name given (empty: the address lies in no module).
-std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file,
-                                   bool write, uint64_t accessed);
+std::u16string AccessViolationText(uint64_t address, const std::u16string& module_file, bool write,
+                                   uint64_t accessed);
 // "Bus error (in-page error) at address <address> in module '<file name>'. The page of address
 // <accessed address> could not be read in" (the module part only when the address lies in one).
 std::u16string InPageErrorText(uint64_t address, uint64_t accessed);
@@ -41,6 +41,10 @@ std::u16string InPageErrorText(uint64_t address, uint64_t accessed);
 // The message of a fault signal: FaultCodeMessage of its code, or for the C library's abort
 // the message it printed ("Runtime error" when it printed none).
 std::u16string FaultMessage(const FaultSignal& fault, uint64_t address);
+
+// The same without looking up the module of an address, nor the C library's abort message: for
+// a fault that may have come while its thread held what such a lookup takes.
+std::u16string FaultMessageWithoutLookup(const FaultSignal& fault, uint64_t address);
 
 // The object that stands for a fault signal: the reporter's own exception class with the
 // message above. Runs on the handler thread.

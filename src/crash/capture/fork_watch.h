@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include "crash/core/cpu_context.h"
+
 namespace vt::crash {
 
 // Registers the fork hooks that keep the marks below, once for the process.
@@ -21,5 +23,10 @@ bool SomeThreadForks();
 // the fork has ended (`handler_mask` is the mask the handler returns to, its ucontext's), so
 // that the signal, sent again, is handled once the locks are free.
 void HoldUntilForkEnds(int signo, sigset_t* handler_mask);
+
+// For a signal handler: when the signal came in as a fork hook let a held signal in, sets in
+// `context` where the hook returns to (its caller in the C library's fork) and says so: the
+// report then starts there, without the reporter's own frames. Safe in a signal handler.
+bool ForkHookCaller(CpuContext& context);
 
 }  // namespace vt::crash

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "crash/capture/alternate_stack.h"
+#include "crash/capture/end_watch.h"
 #include "crash/capture/fork_watch.h"
 #include "crash/capture/signal_mask.h"
 
@@ -27,14 +28,17 @@ constexpr uint64_t kPageFaultWrite = 2;
 struct sigaction g_previous[kSignalCount];
 bool g_installed = false;
 // The thread whose fault is being handled (0: none): a second fault elsewhere meanwhile
-// ends the process at once rather than wait behind a handling that may need what the second
-// thread holds.
+// ends the process, after a bounded wait for the first report's save, rather than wait behind
+// a handling that may need what the second thread holds.
 std::atomic<pid_t> g_fault_owner{0};
 // Set by an intercept that has reported the failure and now aborts: that abort is no news.
 std::atomic<bool> g_abort_expected{false};
 
 __attribute__((tls_model("initial-exec"))) thread_local bool t_in_handler = false;
 __attribute__((tls_model("initial-exec"))) thread_local bool t_cannot_report = false;
+// This thread waits for the save before its second fault ends the process: a fault meanwhile
+// ends it at once.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_ending = false;
 
 // The default action of the signal, delivered when the handler returns (the signal is
 // pending on this thread until then). A fault that comes back after the return meets the
@@ -111,6 +115,49 @@ void SayUnreported(int signo, const siginfo_t* info, const ucontext_t* uc) {
   WriteText("; no report could be made\n");
 }
 
+void WriteNumber(uint64_t value) {
+  char digits[21];
+  char* start = digits + sizeof digits;
+  *--start = '\0';
+  do *--start = char('0' + value % 10);
+  while ((value /= 10) != 0);
+  WriteText(start);
+}
+
+// A fault while another is handled: the first report is saved as it stands, with this fault
+// named in it, before the process ends with this fault's signal; standard error says so.
+void SaveBeforeASecondFaultEnds(int signo, const siginfo_t* info, const ucontext_t* uc) {
+  if (t_ending) return;
+  t_ending = true;
+  SecondFault second;
+  second.address = uc ? static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]) : 0;
+  second.fault = DescribeSignalInfo(signo, info, uc,
+                                    uc ? static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RSP]) : 0);
+  second.thread = gettid();
+  second.sender = info && info->si_code <= 0 ? info->si_pid : 0;
+  const SecondFaultSave saved = SaveForASecondFault(second);
+  WriteText("qelExcept: a second fault (signal ");
+  WriteNumber(uint64_t(signo));
+  if (second.fault.code > 0) {
+    WriteText(" at ");
+    WriteHex(second.address);
+  } else if (second.sender != 0) {
+    WriteText(" sent by process ");
+    WriteNumber(uint64_t(second.sender));
+  }
+  WriteText(") ended the program while a failure was being reported; ");
+  switch (saved) {
+    case SecondFaultSave::kSaved:
+      WriteText("its report was saved as it stood\n");
+      break;
+    case SecondFaultSave::kTooLate:
+      WriteText("its report could not be saved in time\n");
+      break;
+    default:
+      WriteText("no report was saved\n");
+  }
+}
+
 void HandleFault(int signo, siginfo_t* info, void* ucontext) {
   const int saved_errno = errno;
   sigset_t* const handler_mask =
@@ -143,7 +190,7 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
   pid_t none = 0;
   InterceptDispatch dispatch = CurrentInterceptDispatch();
   // A fault inside the handling of this thread's own fault, or while another thread's fault
-  // is being handled: no second report.
+  // is being handled: no second report, but the first is saved as it stands before the end.
   const bool expected_abort = signo == SIGABRT && g_abort_expected.load();
   const bool first =
       !expected_abort && !t_in_handler && g_fault_owner.compare_exchange_strong(none, self);
@@ -151,6 +198,7 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
     t_in_handler = true;
     const auto* uc = static_cast<const ucontext_t*>(ucontext);
     CpuContext context = uc ? ContextFromSignal(uc) : CpuContext{};
+    ForkHookCaller(context);  // a held signal let in by a fork hook: the fork stands for it
     DispatchArgs args;
     args.kind = kDispatchException;
     args.fault = DescribeSignalInfo(signo, info, uc, context.rsp);
@@ -162,6 +210,8 @@ void HandleFault(int signo, siginfo_t* info, void* ucontext) {
     args.origin = args.fault.abort ? kOriginRuntimeError : kOriginFaultSignal;
     args.in_signal_handler = true;
     dispatch(args);
+  } else if (!first && !expected_abort) {
+    SaveBeforeASecondFaultEnds(signo, info, static_cast<const ucontext_t*>(ucontext));
   }
   EndWithSignal(signo);
   errno = saved_errno;

@@ -204,6 +204,7 @@ TIQEFields& TIQEException::BuildReportSections() {
     {
       std::lock_guard guard(completion_lock_);
       planned_threads_ = planned.threads;
+      pending_sections_ = planned.at_the_end;
     }
   });
   ReleaseUpdates();
@@ -304,6 +305,21 @@ std::string TIQEException::ComposeBugReport(bool must_be_complete) {
   std::lock_guard guard(lock_);
   if (change_counter_ == counter) report_text_ = text;
   return text;
+}
+
+std::string TIQEException::ComposeSavedAtTheEnd(
+    std::vector<std::pair<std::u16string, std::u16string>> ended_by) {
+  if (!create_bug_report_) return ComposeBugReport(false);
+  GetBugReportHeaderFields();
+  BuildReportSections();
+  SavedAtTheEnd wording;
+  {
+    std::lock_guard guard(completion_lock_);
+    wording.sections = pending_sections_;
+  }
+  wording.header[kCallstackCrcField] = {kWillBeCalculatedSoon, kNotCalculatedBeforeTheEnd};
+  wording.ended_by = std::move(ended_by);
+  return ComposeReportText(*header_, *sections_, &wording);
 }
 
 void TIQEException::AssignBugReport(std::string text) {

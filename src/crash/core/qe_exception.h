@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,11 @@ class TIQEException final : public TIQESettings,
   std::string QueryBugReport() { return ComposeBugReport(true); }
   void AssignBugReport(std::string text);
   std::string ComposeBugReport(bool must_be_complete);
+  // The report as it stands, as it is saved because the program ends: what is still to come
+  // says that it was not calculated before the end, and `ended_by` names what ended it (header
+  // fields of this text alone).
+  std::string ComposeSavedAtTheEnd(
+      std::vector<std::pair<std::u16string, std::u16string>> ended_by = {});
   bool Complete() const { return complete_; }
   // Waits for the completion thread when there is one.
   void WaitForCompletion();
@@ -209,7 +215,8 @@ class TIQEException final : public TIQESettings,
   std::optional<std::chrono::steady_clock::time_point> end_deadline_;
   std::condition_variable completion_over_cv_;
   std::vector<ThreadEntry> planned_threads_;
-  std::vector<CompletedThread> threads_;  // filled by the completion
+  std::map<std::u16string, PendingText> pending_sections_;  // as planned, under completion_lock_
+  std::vector<CompletedThread> threads_;                    // filled by the completion
   uint32_t crc_[3] = {0, 0, 0};
 };
 

@@ -15,18 +15,31 @@ std::u16string OneLine(std::u16string text) {
   return text;
 }
 
-std::u16string HeaderText(TIQEFields& header) {
+// The entry's text, or what it says in a report saved at the end while it is still pending.
+std::u16string TextOf(TIQEFields& list, const std::u16string& name,
+                      const std::map<std::u16string, PendingText>* pending) {
+  std::u16string text = list.Contents(name);
+  if (!pending) return text;
+  const auto it = pending->find(name);
+  return it != pending->end() && text == it->second.placeholder ? it->second.at_the_end : text;
+}
+
+std::u16string HeaderText(TIQEFields& header, const SavedAtTheEnd* end) {
+  std::vector<std::pair<std::u16string, std::u16string>> fields;
   header.Lock();
-  size_t width = 0;
-  for (int i = 0; i < header.ItemCount(); ++i) width = std::max(width, header.Items(i).size());
-  std::u16string text;
   for (int i = 0; i < header.ItemCount(); ++i) {
     const std::u16string name = header.Items(i);
-    if (i > 0) text += u"\r\n";
-    text += name + std::u16string(width + 1 - name.size(), u' ') + u": " +
-            OneLine(header.Contents(name));
+    fields.emplace_back(name, TextOf(header, name, end ? &end->header : nullptr));
   }
   header.Unlock();
+  if (end) fields.insert(fields.end(), end->ended_by.begin(), end->ended_by.end());
+  size_t width = 0;
+  for (const auto& field : fields) width = std::max(width, field.first.size());
+  std::u16string text;
+  for (const auto& [name, value] : fields) {
+    if (!text.empty()) text += u"\r\n";
+    text += name + std::u16string(width + 1 - name.size(), u' ') + u": " + OneLine(value);
+  }
   return text;
 }
 
@@ -47,14 +60,14 @@ void AppendLines(std::u16string& text, std::u16string_view content) {
   }
 }
 
-std::u16string SectionsText(TIQEFields& sections) {
+std::u16string SectionsText(TIQEFields& sections, const SavedAtTheEnd* end) {
   sections.Lock();
   std::u16string text;
   for (int i = 0; i < sections.ItemCount(); ++i) {
     const std::u16string title = sections.Items(i);
     const bool has_colon = title.find(u':') != std::u16string::npos;
     text += u"\r\n\r\n" + title + (has_colon ? u"" : u":");
-    AppendLines(text, sections.Contents(title));
+    AppendLines(text, TextOf(sections, title, end ? &end->sections : nullptr));
   }
   sections.Unlock();
   return text;
@@ -62,8 +75,9 @@ std::u16string SectionsText(TIQEFields& sections) {
 
 }  // namespace
 
-std::string ComposeReportText(TIQEFields& header, TIQEFields& sections) {
-  return base::ToUtf8(HeaderText(header) + SectionsText(sections));
+std::string ComposeReportText(TIQEFields& header, TIQEFields& sections,
+                              const SavedAtTheEnd* at_the_end) {
+  return base::ToUtf8(HeaderText(header, at_the_end) + SectionsText(sections, at_the_end));
 }
 
 }  // namespace vt::crash

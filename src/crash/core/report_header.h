@@ -33,6 +33,9 @@ struct HeaderInput {
 
 inline constexpr char16_t kCallstackCrcField[] = u"callstack crc";
 inline constexpr char16_t kWillBeCalculatedSoon[] = u"will be calculated soon";
+// What a report saved because the program ends says instead, of what was still to come.
+inline constexpr char16_t kNotCalculatedBeforeTheEnd[] =
+    u"was not calculated before the program ended";
 inline constexpr char16_t kReporterVersion[] = u"4.0.8.1";
 
 // The process-wide count of headers built, increased by one per call ("1" for the first).

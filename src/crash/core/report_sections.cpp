@@ -7,14 +7,19 @@
 #include "base/text.h"
 #include "crash/core/crc32.h"
 #include "crash/core/qel_numbers.h"
+#include "crash/core/report_header.h"
 
 namespace vt::crash {
 namespace {
 
 constexpr char16_t kCrLf[] = u"\r\n";
 
-std::u16string U(const std::string& s) { return base::FromUtf8(s); }
-std::u16string HexId(uint32_t id) { return CardToHexStr<char16_t>(id); }
+std::u16string U(const std::string& s) {
+  return base::FromUtf8(s);
+}
+std::u16string HexId(uint32_t id) {
+  return CardToHexStr<char16_t>(id);
+}
 
 ThreadInfo InfoOf(const std::vector<ThreadInfo>& threads, uint32_t id) {
   for (const ThreadInfo& t : threads)
@@ -39,15 +44,24 @@ std::u16string InnerPrefix(const ReportPlan& plan, int level) {
   return u">> " + inner.class_text + u", " + inner.message_text + kCrLf;
 }
 
-std::u16string Placeholder(const ReportPlan& plan, ThreadSource& source, const ThreadEntry& e) {
-  const std::u16string location = e.has_location ? U(source.FormatLocation(e.location)) : u"";
-  if (e.readable) {
-    const std::u16string lead = location.empty() ? u"" : location + kCrLf;
-    return InnerPrefix(plan, e.inner_level) + lead + u">> stack will be calculated soon";
-  }
+// A readable thread's section before its walk, up to the words that say where its stack goes.
+std::u16string StackLead(const ReportPlan& plan, const ThreadEntry& e,
+                         const std::u16string& location) {
+  const std::u16string lead = location.empty() ? u"" : location + kCrLf;
+  return InnerPrefix(plan, e.inner_level) + lead + u">> stack ";
+}
+
+std::u16string NotAccessible(const ReportPlan& plan, const ThreadEntry& e,
+                             const std::u16string& location) {
   std::u16string text = InnerPrefix(plan, e.inner_level) + u">> stack not accessible";
   if (e.has_location) text += u", exception location: " + std::u16string(kCrLf) + location;
   return text;
+}
+
+void AddPending(PlannedSections& out, const std::u16string& title, std::u16string placeholder,
+                std::u16string at_the_end) {
+  out.sections.emplace_back(title, placeholder);
+  out.at_the_end[title] = {std::move(placeholder), std::move(at_the_end)};
 }
 
 struct EntryMaker {
@@ -73,7 +87,13 @@ struct EntryMaker {
       e.creator_id = info.creator_id;
       e.creation_address = info.creation_address;
       e.stack_start = info.stack_start;
-      out.sections.emplace_back(e.title, Placeholder(plan, source, e));
+      const std::u16string location = e.has_location ? U(source.FormatLocation(e.location)) : u"";
+      if (e.readable) {
+        const std::u16string lead = StackLead(plan, e, location);
+        AddPending(out, e.title, lead + kWillBeCalculatedSoon, lead + kNotCalculatedBeforeTheEnd);
+      } else {
+        out.sections.emplace_back(e.title, NotAccessible(plan, e, location));
+      }
       out.threads.push_back(std::move(e));
     } catch (...) {
       out.sections.emplace_back(Title(u"thread " + HexId(id), info, level),
@@ -158,7 +178,8 @@ struct Completion {
   std::vector<CompletedThread>& done;
   uint64_t disassembly_address = 0, disassembly_entry = 0;
 
-  void Guarded(const std::u16string& title, const char* phase, const std::function<std::u16string()>& make) {
+  void Guarded(const std::u16string& title, const char* phase,
+               const std::function<std::u16string()>& make) {
     std::u16string text;
     try {
       text = make();
@@ -194,9 +215,8 @@ struct Completion {
   }
 
   void Machine() {
-    const CpuContext* context = plan.inner.empty()
-                                    ? (plan.context ? &*plan.context : nullptr)
-                                    : &plan.inner.back().context;
+    const CpuContext* context =
+        plan.inner.empty() ? (plan.context ? &*plan.context : nullptr) : &plan.inner.back().context;
     if (plan.cpu_regs && context)
       Guarded(u"cpu registers", "GetCpuRegisters", [&] { return U(CpuRegistersText(*context)); });
     if (plan.stack_dump && context)
@@ -227,10 +247,13 @@ struct Completion {
       return !abort;
     }
     if (abort) return false;
-    // The first entry is the crashed thread (or the main thread of a freeze report).
+    // The crashed thread first, what needs no walk before its walk: a save of the report as it
+    // stands (the program ended meanwhile) then holds whatever of it was made. The first entry is
+    // the crashed thread (or the main thread of a freeze report).
+    Machine();
+    if (abort) return false;
     if (!threads.empty()) Thread(0);
     if (abort) return false;
-    Machine();
     if (plan.inner.empty()) Disassembly();
     if (abort) return false;
     Plugins();
@@ -246,10 +269,9 @@ struct Completion {
 }  // namespace
 
 bool CompleteSections(const ReportPlan& plan, ThreadSource* source,
-                      const std::vector<ReportPlugin>& plugins,
-                      std::vector<ThreadEntry> threads, const std::atomic<uint8_t>& abort,
-                      const SectionSetter& set, uint32_t (&crc)[3],
-                      std::vector<CompletedThread>& done) {
+                      const std::vector<ReportPlugin>& plugins, std::vector<ThreadEntry> threads,
+                      const std::atomic<uint8_t>& abort, const SectionSetter& set,
+                      uint32_t (&crc)[3], std::vector<CompletedThread>& done) {
   Completion completion{plan, source, plugins, threads, abort, set, crc, done, 0};
   return completion.Run();
 }
@@ -259,7 +281,8 @@ StackChecksums MakeStackChecksums(const std::vector<StackItem>& items) {
   std::string all, with_lines;
   StackChecksums sums;
   for (const StackItem& item : items) {
-    const std::string key = item.module + "|" + item.function + "|" + std::to_string(item.line) + "\n";
+    const std::string key =
+        item.module + "|" + item.function + "|" + std::to_string(item.line) + "\n";
     all += key;
     if (item.line <= 0) continue;
     with_lines += key;
@@ -274,22 +297,25 @@ PlannedSections PlanSections(const ReportPlan& plan, ThreadSource* source,
                              const std::vector<ReportPlugin>& plugins) {
   PlannedSections out;
   if (source) PlanThreads(plan, *source, out);
+  const auto pending = [&out](const std::u16string& title) {
+    AddPending(out, title, kSectionPlaceholder, kSectionNotCalculated);
+  };
   for (const std::u16string& name : plan.plugins) {
     const ReportPlugin* plugin = FindPlugin(plugins, name);
-    if (plugin && plugin->own_section) out.sections.emplace_back(plugin->name, kSectionPlaceholder);
+    if (plugin && plugin->own_section) pending(plugin->name);
   }
   const bool has_context = plan.context.has_value() || !plan.inner.empty();
-  if (plan.cpu_regs && has_context) out.sections.emplace_back(u"cpu registers", kSectionPlaceholder);
-  if (plan.stack_dump && has_context) out.sections.emplace_back(u"stack dump", kSectionPlaceholder);
-  if (plan.show_disasm && source) out.sections.emplace_back(u"disassembling", kSectionPlaceholder);
+  if (plan.cpu_regs && has_context) pending(u"cpu registers");
+  if (plan.stack_dump && has_context) pending(u"stack dump");
+  if (plan.show_disasm && source) pending(u"disassembling");
   return out;
 }
 
 std::string CpuRegistersText(const CpuContext& c) {
   const std::pair<const char*, uint64_t> registers[] = {
-      {"rax", c.rax}, {"rbx", c.rbx}, {"rcx", c.rcx}, {"rdx", c.rdx}, {"rsi", c.rsi},
-      {"rdi", c.rdi}, {"r8 ", c.r8},  {"r9 ", c.r9},  {"r10", c.r10}, {"r11", c.r11},
-      {"r12", c.r12}, {"r13", c.r13}, {"r14", c.r14}, {"r15", c.r15}, {"rip", c.rip},
+      {"rax", c.rax}, {"rbx", c.rbx}, {"rcx", c.rcx},   {"rdx", c.rdx}, {"rsi", c.rsi},
+      {"rdi", c.rdi}, {"r8 ", c.r8},  {"r9 ", c.r9},    {"r10", c.r10}, {"r11", c.r11},
+      {"r12", c.r12}, {"r13", c.r13}, {"r14", c.r14},   {"r15", c.r15}, {"rip", c.rip},
       {"rsp", c.rsp}, {"rbp", c.rbp}, {"efl", c.eflags}};
   std::string text;
   for (const auto& [name, value] : registers)
@@ -321,8 +347,7 @@ std::string StackDumpText(uint64_t address, const std::string& bytes) {
 
 std::u16string CallstackCrcText(const uint32_t (&crc)[3]) {
   std::u16string text;
-  for (int i = 0; i < 3; ++i)
-    text += (i ? u", " : u"") + CardToHexStr<char16_t>(crc[i], 8, u'0');
+  for (int i = 0; i < 3; ++i) text += (i ? u", " : u"") + CardToHexStr<char16_t>(crc[i], 8, u'0');
   return text;
 }
 

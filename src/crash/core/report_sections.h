@@ -7,15 +7,20 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "crash/core/cpu_context.h"
+#include "crash/core/report_compose.h"
 
 namespace vt::crash {
 
 inline constexpr char16_t kSectionPlaceholder[] = u">> will be calculated soon";
+// The same in a report saved because the program ends before the completion set the section.
+inline constexpr char16_t kSectionNotCalculated[] =
+    u">> was not calculated before the program ended";
 
 // A thread of the process as the thread-name registry and the system know it.
 struct ThreadInfo {
@@ -38,7 +43,7 @@ struct StackRequest {
   uint32_t thread_id = 0;
   bool has_location = false;
   uint64_t location = 0;
-  std::string prepared_stack;  // when not empty, walked in place of the thread's stack
+  std::string prepared_stack;         // when not empty, walked in place of the thread's stack
   std::optional<CpuContext> context;  // the stored one for the crashed thread and inner levels
   uint64_t creation_address = 0;
   uint64_t stack_start = 0;  // the thread wrapper's frame; 0 = unknown
@@ -86,7 +91,7 @@ struct ReportPlan {
   std::string prepared_stack;  // of the crashed thread, when one was taken
   std::vector<InnerException> inner;
   bool list_threads = false, cpu_regs = true, stack_dump = true, show_disasm = true;
-  int disassembly_limit = 0;  // lines around the marked one
+  int disassembly_limit = 0;            // lines around the marked one
   std::vector<std::u16string> plugins;  // the Plugins setting, in its order
 };
 
@@ -119,21 +124,26 @@ struct StackChecksums {
 StackChecksums MakeStackChecksums(const std::vector<StackItem>& items);
 
 // The section list with its placeholders, and the thread entries behind its first sections.
+// `at_the_end` gives, by title, what each placeholder says instead in a report saved because
+// the program ends first.
 struct PlannedSections {
   std::vector<std::pair<std::u16string, std::u16string>> sections;
   std::vector<ThreadEntry> threads;
+  std::map<std::u16string, PendingText> at_the_end;
 };
 PlannedSections PlanSections(const ReportPlan& plan, ThreadSource* source,
                              const std::vector<ReportPlugin>& plugins);
 
 // Runs the completion: every set section goes through `set`; returns false when aborted. On
-// success `crc` holds the three checksums and `done` the walked stacks.
+// success `crc` holds the three checksums and `done` the walked stacks. What needs no walk (the
+// crashed thread's registers and stack dump) comes first, then the crashed thread's stack,
+// before any other thread or plug-in: a report saved before the completion ends holds as much
+// of the crashed thread as was made.
 using SectionSetter = std::function<void(const std::u16string& title, const std::u16string&)>;
 bool CompleteSections(const ReportPlan& plan, ThreadSource* source,
-                      const std::vector<ReportPlugin>& plugins,
-                      std::vector<ThreadEntry> threads, const std::atomic<uint8_t>& abort,
-                      const SectionSetter& set, uint32_t (&crc)[3],
-                      std::vector<CompletedThread>& done);
+                      const std::vector<ReportPlugin>& plugins, std::vector<ThreadEntry> threads,
+                      const std::atomic<uint8_t>& abort, const SectionSetter& set,
+                      uint32_t (&crc)[3], std::vector<CompletedThread>& done);
 
 std::string CpuRegistersText(const CpuContext& context);
 std::string StackDumpText(uint64_t address, const std::string& bytes);

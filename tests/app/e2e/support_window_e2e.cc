@@ -163,8 +163,27 @@ bool ComparedName(const std::string& full) {
          plain.find("::operator") == std::string::npos;
 }
 
-// The crash reporter's trace of a process (as the program's own user asks for it): its text.
-std::string TraceOf(pid_t process) {
+// The trace's text as far as it is written from its start: the writer copies it into memory
+// that is all zero until then, so the first zero byte ends what can be read so far.
+std::string WrittenPart(const void* view, size_t size) {
+  return std::string(static_cast<const char*>(view),
+                     ::strnlen(static_cast<const char*>(view), size));
+}
+
+// The section whose title starts with `title` is written to its end: a line follows it that
+// closes it (an empty one, or a ">>" line).
+bool SectionWritten(const std::string& trace, const std::string& title) {
+  const size_t heading = trace.find("\r\n" + title + " ($");
+  if (heading == std::string::npos) return false;
+  const size_t body = trace.find("\r\n", heading + 2);
+  if (body == std::string::npos) return false;
+  const size_t empty = trace.find("\r\n\r\n", body), note = trace.find("\r\n>>", body);
+  return empty != std::string::npos || note != std::string::npos;
+}
+
+// The crash reporter's trace of a process (as the program's own user asks for it): its text,
+// read once the section whose title starts with `title` is written whole.
+std::string TraceOf(pid_t process, const std::string& title) {
   const char* path = "/dev/shm/qelTraceProcessMap";
   ::unlink(path);
   const int fd = ::open(path, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
@@ -173,11 +192,9 @@ std::string TraceOf(pid_t process) {
   std::string text;
   if (::ftruncate(fd, kSize) == 0 && ::fchown(fd, kNobody, kNobody) == 0) {
     void* view = ::mmap(nullptr, kSize, PROT_READ, MAP_SHARED, fd, 0);
-    if (view != MAP_FAILED && ::kill(process, SIGUSR2) == 0 &&
-        WaitUntil([&] { return static_cast<const char*>(view)[0] != 0; }, 30000)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      text = std::string(static_cast<const char*>(view),
-                         ::strnlen(static_cast<const char*>(view), kSize));
+    if (view != MAP_FAILED && ::kill(process, SIGUSR2) == 0) {
+      WaitUntil([&] { return SectionWritten(WrittenPart(view, kSize), title); }, 30000);
+      text = WrittenPart(view, kSize);
     }
     if (view != MAP_FAILED) ::munmap(view, kSize);
   }
@@ -270,7 +287,7 @@ void ReaderStackAsGdbSeesIt() {
     if (ProcessUid(p) == kNobody) window_side = p;
   CHECK(window_side != 0);
   if (!window_side) return;
-  const std::string trace = TraceOf(window_side);
+  const std::string trace = TraceOf(window_side, "browser helper reader");
   uint32_t reader = 0;
   const std::vector<std::string> reported =
       TracedFunctions(trace, "browser helper reader", &reader);

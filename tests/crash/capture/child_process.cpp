@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 ChildResult RunInChild(const std::function<void()>& body, unsigned seconds) {
   int fds[2];
@@ -67,4 +67,4 @@ void WriteNumber(uint64_t value) {
   WriteOut(text);
 }
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 struct ChildResult {
   int status = 0;  // as waitpid gives it
@@ -33,11 +33,11 @@ inline constexpr bool kSanitized = false;
 #endif
 
 #define VT_SKIP_UNDER_SANITIZERS()                                                       \
-  if (::vt::crash::testing::kSanitized)                                                  \
+  if (::vt::crash::test::kSanitized)                                                  \
   GTEST_SKIP() << "the sanitizer's own fault handlers replace the ones under test"
 
 // Appends text to standard output with write(2) only: usable in a signal handler.
 void WriteOut(const char* text);
 void WriteNumber(uint64_t value);
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -12,9 +12,9 @@
 namespace vt::crash {
 namespace {
 
-using testing::CallThrowDeep;
-using testing::InFunction;
-using testing::ThrowDeep;
+using test::CallThrowDeep;
+using test::InFunction;
+using test::ThrowDeep;
 
 class ThrowRecords : public ::testing::Test {
  protected:
@@ -42,14 +42,14 @@ TEST_F(ThrowRecords, AThrowThroughCodeWithoutAFramePointerKeepsTheCallersBeyondI
   ThrowRecord record;
   bool found = false;
   try {
-    testing::CallAcrossABreak();
+    test::CallAcrossABreak();
   } catch (const std::runtime_error&) {
     found = FindThrowRecord(ThrownObject(std::current_exception()), &record);
   }
   ASSERT_TRUE(found);
   bool beyond = false;
   for (int i = 0; i < record.count; ++i)
-    beyond = beyond || InFunction(record.frames[i], &testing::CallAcrossABreak);
+    beyond = beyond || InFunction(record.frames[i], &test::CallAcrossABreak);
   EXPECT_TRUE(InFunction(record.frames[0], &CallThrowDeep));
   EXPECT_TRUE(beyond);
 }
@@ -61,8 +61,8 @@ TEST_F(ThrowRecords, AThrowFromTheLibrarysHelpersKeepsTheCallersOfTheHelper) {
     void (*outer)();
     void (*inner)();
   } cases[] = {
-      {"std::__throw_runtime_error", &testing::CallCallLibraryThrow, &testing::CallLibraryThrow},
-      {"vector::at", &testing::CallCallVectorAt, &testing::CallVectorAt},
+      {"std::__throw_runtime_error", &test::CallCallLibraryThrow, &test::CallLibraryThrow},
+      {"vector::at", &test::CallCallVectorAt, &test::CallVectorAt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,14 +96,14 @@ TEST_F(ThrowRecords, AThrowThroughALibraryThatCallsBackKeepsEveryFrameOfTheProgr
     bool worker_only;
   } cases[] = {
       {"GLib's main loop",
-       &testing::CallCallThroughAMainLoop,
-       {entry(&CallThrowDeep), testing::IdleCallbackEntry(), entry(&testing::CallThroughAMainLoop),
-        entry(&testing::CallCallThroughAMainLoop)},
+       &test::CallCallThroughAMainLoop,
+       {entry(&CallThrowDeep), test::IdleCallbackEntry(), entry(&test::CallThroughAMainLoop),
+        entry(&test::CallCallThroughAMainLoop)},
        true},
       {"the C library's qsort",
-       &testing::CallCallThroughTheCLibrary,
-       {entry(&CallThrowDeep), testing::ComparisonEntry(),
-        entry(&testing::CallThroughTheCLibrary), entry(&testing::CallCallThroughTheCLibrary)},
+       &test::CallCallThroughTheCLibrary,
+       {entry(&CallThrowDeep), test::ComparisonEntry(),
+        entry(&test::CallThroughTheCLibrary), entry(&test::CallCallThroughTheCLibrary)},
        false},
   };
   for (const auto& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(ThrowRecords, AThrowThroughALibraryThatCallsBackKeepsEveryFrameOfTheProgr
       EXPECT_TRUE(InFunction(record.address, &ThrowDeep));
       size_t next = 0;
       for (int i = 0; i < record.count && next < c.frames.size(); ++i)
-        if (testing::InFunctionAt(record.frames[i], c.frames[next])) ++next;
+        if (test::InFunctionAt(record.frames[i], c.frames[next])) ++next;
       EXPECT_EQ(next, c.frames.size()) << "the program's frames found, in order";
     }
   }

@@ -28,7 +28,7 @@ namespace {
 void StartChild() {
   dup2(STDERR_FILENO, STDOUT_FILENO);
   SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
-    return testing::StreamBuilder().Bool("AutoSave", false).End();
+    return test::StreamBuilder().Bool("AutoSave", false).End();
   });
   SetMainSettings(std::make_shared<TIQESettings>(0));
   StartHandlerThread();
@@ -202,7 +202,7 @@ TEST(DispatchDeathTest, PausedProgramsMainThreadOnlyWaits) {
         win::HeadlessBackend::Install();
         dup2(STDERR_FILENO, STDOUT_FILENO);
         SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
-          return testing::StreamBuilder().Bool("AutoSave", false).Bool("PauseThreads", true).End();
+          return test::StreamBuilder().Bool("AutoSave", false).Bool("PauseThreads", true).End();
         });
         SetMainSettings(std::make_shared<TIQESettings>(0));
         StartHandlerThread();
@@ -254,7 +254,7 @@ TEST(DispatchDeathTest, ConsoleShowsByKindAndShowSetting) {
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);
           SetSettingsResourceLookup([c](ModuleHandle) -> std::optional<std::string> {
-            return testing::StreamBuilder()
+            return test::StreamBuilder()
                 .Bool("AutoSave", false)
                 .Bool("ShowBtnVis", c.show_report)
                 .Int("GnShowCfg", c.show)
@@ -306,7 +306,7 @@ TEST(DispatchDeathTest, AutomaticSaveWritesTheReportOnce) {
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);
           SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
-            return testing::StreamBuilder()
+            return test::StreamBuilder()
                 .Bool("AutoSave", c.auto_save)
                 .Bool("AutoSaveIfNotSent", true)
                 .Text("BugRepFile", file)

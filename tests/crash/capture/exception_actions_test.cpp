@@ -33,7 +33,7 @@ class ExceptionActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
-      return testing::StreamBuilder()
+      return test::StreamBuilder()
           .Text("PrintAssis", "PrintAssistant")
           .Bool("AutoSave", false)
           .Bool("AutoClip", false)

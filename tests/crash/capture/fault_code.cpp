@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 namespace {
 int* volatile g_null = nullptr;
 volatile int g_zero = 0;
@@ -32,4 +32,4 @@ __attribute__((noinline)) int OverflowStack(int depth) {
   return frame[0];
 }
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -1,7 +1,7 @@
 // Faults made on purpose, out of the compiler's sight.
 #pragma once
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 void WriteThroughNull();
 void ReadThroughNull();
@@ -12,4 +12,4 @@ void ClearsThroughTheCLibrary();
 // Recurses until the stack runs out.
 int OverflowStack(int depth);
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -30,15 +30,15 @@
 namespace vt::crash {
 namespace {
 
-using testing::CallThrowDeep;
-using testing::InFunction;
-using testing::RecordedDispatches;
-using testing::ThrowDeep;
+using test::CallThrowDeep;
+using test::InFunction;
+using test::RecordedDispatches;
+using test::ThrowDeep;
 
 class InterceptsThreaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::StartRecording();
+    test::StartRecording();
     SetThrowRecording(true);
     InstallThreadWrapper();
     InstallLoopIntercept();
@@ -47,7 +47,7 @@ class InterceptsThreaded : public ::testing::Test {
     UninstallLoopIntercept();
     UninstallThreadWrapper();
     SetThrowRecording(false);
-    testing::StopRecording();
+    test::StopRecording();
   }
 };
 
@@ -182,26 +182,26 @@ void PrintDispatch(const DispatchArgs& a) {
 }
 
 TEST(TerminateHandler, AnUncaughtExceptionIsReportedFromItsThrowSiteBeforeTheAbort) {
-  auto result = testing::RunInChild([] {
+  auto result = test::RunInChild([] {
     SetInterceptDispatch(&PrintDispatch);
     SetThrowRecording(true);
     InstallTerminateHandler();
     // Nothing may catch it: the test framework around the child would.
     []() noexcept { CallThrowDeep(); }();
   });
-  EXPECT_TRUE(testing::KilledBy(result, SIGABRT)) << result.status;
+  EXPECT_TRUE(test::KilledBy(result, SIGABRT)) << result.status;
   EXPECT_EQ(result.output,
             "origin=2 cannot-continue class=std::runtime_error message=thrown deep. "
             "throw-site=yes\n");
 }
 
 TEST(TerminateHandler, ATerminationWithoutAnExceptionIsAnAbnormalProgramTermination) {
-  auto result = testing::RunInChild([] {
+  auto result = test::RunInChild([] {
     SetInterceptDispatch(&PrintDispatch);
     InstallTerminateHandler();
     std::terminate();
   });
-  EXPECT_TRUE(testing::KilledBy(result, SIGABRT)) << result.status;
+  EXPECT_TRUE(test::KilledBy(result, SIGABRT)) << result.status;
   EXPECT_EQ(result.output,
             "origin=2 cannot-continue class=vt::crash::BcbTermination message=Abnormal program "
             "termination. throw-site=no\n");

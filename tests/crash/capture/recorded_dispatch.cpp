@@ -5,7 +5,7 @@
 #include "crash/core/stack_raw_list.h"
 #include "crash/core/thread_names.h"
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 namespace {
 
 std::mutex g_m;
@@ -45,4 +45,4 @@ std::vector<Recorded> RecordedDispatches() {
   return g_recorded;
 }
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

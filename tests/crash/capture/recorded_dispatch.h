@@ -8,7 +8,7 @@
 
 #include "crash/capture/intercept_dispatch.h"
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 struct Recorded {
   uint8_t origin = 0;
@@ -25,4 +25,4 @@ void StartRecording();
 void StopRecording();
 std::vector<Recorded> RecordedDispatches();
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -31,7 +31,7 @@ const char kReport[] =
     "</textarea><script>alert(1)</script>";
 
 TEST_F(ReportHtmlTest, PageInItsOrderWithTheReportHiddenBehindItsButton) {
-  const TIQESettings& s = Settings(testing::StreamBuilder()
+  const TIQESettings& s = Settings(test::StreamBuilder()
                                        .Text("TitleBar", "Vell Tarvik")
                                        .Text("ExceptMsg", "Failed.%LF%Sorry.")
                                        .Bool("AutoShowBugRep", false)
@@ -61,7 +61,7 @@ TEST_F(ReportHtmlTest, PageInItsOrderWithTheReportHiddenBehindItsButton) {
 }
 
 TEST_F(ReportHtmlTest, NoTextOfTheReportLeavesItsPlace) {
-  const TIQESettings& s = Settings(testing::StreamBuilder()
+  const TIQESettings& s = Settings(test::StreamBuilder()
                                        .Text("ExceptMsg", "%exceptClass%: %exceptMsg%")
                                        .Bool("AutoShowBugRep", true)
                                        .End());

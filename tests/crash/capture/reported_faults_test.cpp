@@ -45,8 +45,8 @@
 namespace vt::crash {
 namespace {
 
-using testing::KilledBy;
-using testing::RunInChild;
+using test::KilledBy;
+using test::RunInChild;
 
 // The reports the children write go to a state folder of this test's own, never the user's.
 class PrivateStateFolder : public ::testing::Environment {
@@ -71,7 +71,7 @@ void FaultInTheWindowLayer() {
   win::HWND h = win::CreateWindowEx(
       0, u"test", win::WS_POPUP, 0, 0, 10, 10, nullptr,
       [](win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) -> win::LRESULT {
-        if (m == win::WM_USER) testing::WriteThroughNull();
+        if (m == win::WM_USER) test::WriteThroughNull();
         return win::DefWindowProc(w, m, wp, lp);
       },
       nullptr, 0);
@@ -86,7 +86,7 @@ void OverflowASmallStack() {
   pthread_attr_setstacksize(&attr, 1 << 20);
   pthread_setattr_default_np(&attr);
   pthread_attr_destroy(&attr);
-  base::StartThread("deep", [] { testing::OverflowStack(0); }).join();
+  base::StartThread("deep", [] { test::OverflowStack(0); }).join();
 }
 
 struct ReportedCase {
@@ -101,11 +101,11 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
   const std::string null_write = "Write of address 0000000000000000.";
   const ReportedCase cases[] = {
       {"null write on a worker",
-       [] { base::StartThread("qa worker", [] { testing::WriteThroughNull(); }).join(); },
+       [] { base::StartThread("qa worker", [] { test::WriteThroughNull(); }).join(); },
        SIGSEGV,
        {"vt::crash::QelException", "Access violation at address", null_write, "qa worker"}},
       {"null write on the main thread",
-       [] { testing::WriteThroughNull(); },
+       [] { test::WriteThroughNull(); },
        SIGSEGV,
        {"vt::crash::QelException", "Access violation at address", null_write}},
       {"null write in a window procedure",
@@ -113,7 +113,7 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
        SIGSEGV,
        {"Access violation at address", null_write}},
       {"stack overflow", &OverflowASmallStack, SIGSEGV, {"Stack overflow."}},
-      {"division by zero", [] { testing::DivideByZero(); }, SIGFPE, {"Division by zero."}},
+      {"division by zero", [] { test::DivideByZero(); }, SIGFPE, {"Division by zero."}},
       {"a fault signal sent by another process",
        [] { kill(getpid(), SIGSEGV); },
        SIGSEGV,
@@ -123,7 +123,7 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
        SIGABRT,
        {"vt::crash::BcbTermination", "Abnormal program termination."}},
       {"uncaught exception on a worker",
-       [] { base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join(); },
+       [] { base::StartThread("qa worker", [] { test::CallThrowDeep(); }).join(); },
        0,
        {"std::runtime_error", "thrown deep.", "qa worker"}},
   };
@@ -138,7 +138,7 @@ TEST(ReportedFaults, EachFailureIsReportedWithItsClassAndMessageAndEndsAsTheSyst
     if (c.signo)
       EXPECT_TRUE(KilledBy(result, c.signo)) << result.status;
     else
-      EXPECT_TRUE(testing::ExitedWith(result, 0)) << result.status;
+      EXPECT_TRUE(test::ExitedWith(result, 0)) << result.status;
     for (const std::string& text : c.expected)
       EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
   }
@@ -163,15 +163,15 @@ TEST(ReportedFaults, AWorkersUncaughtExceptionIsReportedFromItsThrowSite) {
   VT_SKIP_UNDER_SANITIZERS();
   auto result = RunInChild([] {
     InstallReporter();
-    base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+    base::StartThread("qa worker", [] { test::CallThrowDeep(); }).join();
   });
-  ASSERT_TRUE(testing::ExitedWith(result, 0)) << result.status;
+  ASSERT_TRUE(test::ExitedWith(result, 0)) << result.status;
   // The worker's stack was unwound before the report: its items come from the throw, with
   // their names demangled.
   const std::vector<std::string> top = SectionLines(result.output, "qa worker (", 2);
   ASSERT_EQ(top.size(), 2u) << result.output;
-  EXPECT_NE(top[0].find("vt::crash::testing::ThrowDeep()"), std::string::npos) << top[0];
-  EXPECT_NE(top[1].find("vt::crash::testing::CallThrowDeep()"), std::string::npos) << top[1];
+  EXPECT_NE(top[0].find("vt::crash::test::ThrowDeep()"), std::string::npos) << top[0];
+  EXPECT_NE(top[1].find("vt::crash::test::CallThrowDeep()"), std::string::npos) << top[1];
 }
 
 // The fault lies in the C library, which keeps no frame pointer: the report's stack still holds
@@ -180,7 +180,7 @@ TEST(ReportedFaults, AFaultInTheCLibraryKeepsTheProgramsCaller) {
   VT_SKIP_UNDER_SANITIZERS();
   auto result = RunInChild([] {
     InstallReporter();
-    base::StartThread("qa clearer", [] { testing::ClearsThroughTheCLibrary(); }).join();
+    base::StartThread("qa clearer", [] { test::ClearsThroughTheCLibrary(); }).join();
   });
   ASSERT_TRUE(KilledBy(result, SIGSEGV)) << result.status;
   const std::vector<std::string> top = SectionLines(result.output, "qa clearer (", 3);
@@ -194,7 +194,7 @@ TEST(ReportedFaults, AFaultInTheCLibraryKeepsTheProgramsCaller) {
 class FaultingBox : public Presentation {
  public:
   bool ShowBox(TIQEException&, int) override {
-    testing::WriteThroughNull();
+    test::WriteThroughNull();
     return true;
   }
   std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override {
@@ -208,7 +208,7 @@ TEST(ReportedFaults, AFaultOnTheHandlerThreadIsNotReportedAndEndsTheProcessWithI
     InstallReporter();
     static FaultingBox box;
     SetPresentation(&box);
-    base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+    base::StartThread("qa worker", [] { test::CallThrowDeep(); }).join();
   });
   EXPECT_TRUE(KilledBy(result, SIGSEGV)) << result.status;
   EXPECT_EQ(result.output.find("Access violation"), std::string::npos) << result.output;
@@ -236,7 +236,7 @@ TEST(ReportedFaults, TheEndOfTheSessionWhileTheBoxIsUpLeavesTheReport) {
   const std::string file = dir.Path("bugreport.txt");
   auto result = RunInChild([&] {
     SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
-      return testing::StreamBuilder()
+      return test::StreamBuilder()
           .Bool("AutoSave", true)
           .Bool("AutoSaveIfNotSent", true)
           .Text("BugRepFile", file)
@@ -245,7 +245,7 @@ TEST(ReportedFaults, TheEndOfTheSessionWhileTheBoxIsUpLeavesTheReport) {
     InstallReporter();
     static BoxLeftUnanswered box;
     SetPresentation(&box);
-    base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+    base::StartThread("qa worker", [] { test::CallThrowDeep(); }).join();
   });
   EXPECT_TRUE(KilledBy(result, SIGTERM)) << result.status << result.output;
   EXPECT_NE(dir.Read("bugreport.txt").find("thrown deep."), std::string::npos);
@@ -263,7 +263,7 @@ TEST(ReportedFaults, TheEndOfTheSessionSavesTheReportBeforeItIsComplete) {
   auto result = RunInChild(
       [&] {
         SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
-          return testing::StreamBuilder()
+          return test::StreamBuilder()
               .Bool("AutoSave", true)
               .Bool("AutoSaveIfNotSent", true)
               .Text("BugRepFile", file)
@@ -276,14 +276,14 @@ TEST(ReportedFaults, TheEndOfTheSessionSavesTheReportBeforeItIsComplete) {
               30000);
           // What was still to come reads as not calculated, as it stays if the end comes first.
           const bool partial = dir.Read("bugreport.txt").find(kNotCalculated) != std::string::npos;
-          testing::WriteOut(saved && partial ? "saved before completion\n" : "not saved before\n");
+          test::WriteOut(saved && partial ? "saved before completion\n" : "not saved before\n");
           return std::string("held section");
         };
         AddReportPlugin(u"held", u"", held, 1);
         InstallReporter();
         static BoxLeftUnanswered box;
         SetPresentation(&box);
-        base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+        base::StartThread("qa worker", [] { test::CallThrowDeep(); }).join();
       },
       90);
   EXPECT_TRUE(KilledBy(result, SIGTERM)) << result.status << result.output;
@@ -314,7 +314,7 @@ TEST(ReportedFaults, CloseEndsTheProgramPromptlyWithTheReportAsItStands) {
   auto result = RunInChild(
       [&] {
         SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
-          return testing::StreamBuilder()
+          return test::StreamBuilder()
               .Bool("AutoSave", true)
               .Text("BugRepFile", file)
               .Text("Plugins", "stuck")
@@ -330,7 +330,7 @@ TEST(ReportedFaults, CloseEndsTheProgramPromptlyWithTheReportAsItStands) {
         InstallReporter();
         static BoxClosedAtOnce box;
         SetPresentation(&box);
-        base::StartThread("qa worker", [] { testing::CallThrowDeep(); }).join();
+        base::StartThread("qa worker", [] { test::CallThrowDeep(); }).join();
       },
       60);
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.output;
@@ -453,6 +453,77 @@ TEST(ReportedFaults, ASignalSentToTheHandlerThreadOrTheProcessIsReported) {
   }
 }
 
+// A box that stays up while a second fault comes: a thread of the program faults, or another
+// process sends the process a fault signal.
+class BoxMeetingASecondFault : public Presentation {
+ public:
+  explicit BoxMeetingASecondFault(SignalSender* sender) : sender_(sender) {}
+  bool ShowBox(TIQEException&, int) override {
+    if (sender_)
+      sender_->Send(SIGBUS, 0);
+    else
+      base::StartThread("qa second", [] { test::ReadThroughNull(); }).detach();
+    for (;;) pause();
+  }
+  std::optional<bool> RunAssistant(const std::u16string&, TIQEException&) override {
+    return std::nullopt;
+  }
+
+ private:
+  SignalSender* sender_;
+};
+
+struct SecondFaultCase {
+  const char* name;
+  bool sent;
+  int signo;          // the second fault's
+  const char* named;  // how the saved report names it
+};
+
+// A second fault while the first one's box waits ends the program with its own signal, but only
+// after the first report was saved as it stood, the second fault named in it; standard error
+// says so.
+TEST(ReportedFaults, ASecondFaultWhileTheBoxWaitsSavesTheFirstReportBeforeTheEnd) {
+  VT_SKIP_UNDER_SANITIZERS();
+  const SecondFaultCase cases[] = {
+      {"a fault on another thread", false, SIGSEGV, "Read of address 0000000000000000, at "},
+      {"a fault signal sent to the process", true, SIGBUS,
+       "External exception E0000007, sent by process"},
+  };
+  for (const SecondFaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vt::test::TempDir dir;
+    const std::string file = dir.Path("bugreport.txt");
+    auto result = RunInChild(
+        [&] {
+          static SignalSender* sender = c.sent ? new SignalSender : nullptr;
+          SetSettingsResourceLookup([&](ModuleHandle) -> std::optional<std::string> {
+            return test::StreamBuilder()
+                .Bool("AutoSave", true)
+                .Bool("AutoSaveIfNotSent", true)
+                .Text("BugRepFile", file)
+                .End();
+          });
+          InstallReporter();
+          static BoxMeetingASecondFault box(sender);
+          SetPresentation(&box);
+          test::DivideByZero();
+        },
+        60);
+    EXPECT_TRUE(KilledBy(result, c.signo)) << result.status << result.output;
+    const std::string line = "qelExcept: a second fault (signal " + std::to_string(c.signo);
+    EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("ended the program while a failure was being reported; its "
+                                 "report was saved as it stood"),
+              std::string::npos)
+        << result.output;
+    const std::string saved = dir.Read("bugreport.txt");
+    EXPECT_NE(saved.find("Division by zero."), std::string::npos) << saved;
+    EXPECT_NE(saved.find(": a second fault on thread $"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(c.named), std::string::npos) << saved;
+  }
+}
+
 // Another process that stops a thread of this one inside fork(), as a debugger stopped there
 // would: as the system call that made the child returns, while the C library still holds every
 // lock of the memory allocator. It then sends the thread a signal, if asked, and lets it go or
@@ -531,6 +602,7 @@ struct ForkCase {
   bool fault_elsewhere;  // the main thread writes through null while the fork is held
   int ends_with;
   const char* expected;
+  const char* fork_frame;  // the crashed thread's frame below the top, when the fork let it in
 };
 
 // A failure while a thread is inside fork() is reported, or standard error says why not.
@@ -538,9 +610,9 @@ TEST(ReportedFaults, AFailureWhileAThreadIsInsideForkIsReportedOrSaysWhyNot) {
   VT_SKIP_UNDER_SANITIZERS();
   const ForkCase cases[] = {
       {"a signal sent to the forking thread", SIGABRT, true, false, SIGABRT,
-       "External exception E0000006."},
+       "External exception E0000006.", "__libc_fork"},
       {"a fault elsewhere while the fork stays stopped", 0, false, true, SIGSEGV,
-       "while another thread was inside fork(), holding the memory allocator's locks"},
+       "while another thread was inside fork(), holding the memory allocator's locks", nullptr},
   };
   for (const ForkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -556,13 +628,23 @@ TEST(ReportedFaults, AFailureWhileAThreadIsInsideForkIsReportedOrSaysWhyNot) {
             for (;;) pause();
           }).detach();
           holder->WaitUntilHeld();
-          if (c.fault_elsewhere) testing::WriteThroughNull();
+          if (c.fault_elsewhere) test::WriteThroughNull();
           for (;;) pause();
         },
         60);
-    if (testing::ExitedWith(result, kCannotTrace)) GTEST_SKIP() << "this system forbids ptrace";
+    if (test::ExitedWith(result, kCannotTrace)) GTEST_SKIP() << "this system forbids ptrace";
     EXPECT_TRUE(KilledBy(result, c.ends_with)) << result.status << "\n" << result.output;
     EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
+    if (c.fork_frame) {
+      // The fork's hook let the signal in: the top is the fork the program called (the C
+      // library's code that runs the hooks, then fork itself), not the hook that unblocked it.
+      const std::vector<std::string> top = SectionLines(result.output, "qa forker (", 2);
+      ASSERT_EQ(top.size(), 2u) << result.output;
+      EXPECT_NE(top[0].find("libc.so"), std::string::npos) << result.output;
+      EXPECT_EQ(top[0].find("sigmask"), std::string::npos) << result.output;
+      EXPECT_NE(top[1].find(c.fork_frame), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find("AfterFork"), std::string::npos) << result.output;
+    }
   }
 }
 

@@ -15,10 +15,10 @@
 namespace vt::crash {
 namespace {
 
-using testing::KilledBy;
-using testing::RunInChild;
-using testing::WriteNumber;
-using testing::WriteOut;
+using test::KilledBy;
+using test::RunInChild;
+using test::WriteNumber;
+using test::WriteOut;
 
 // Writes what the handler hands over, as one line.
 void Record(const DispatchArgs& a) {
@@ -85,24 +85,24 @@ struct DispatchCase {
 TEST(SignalHandler, EachFaultIsDispatchedOnceAndThenEndsTheProcessWithItsSignal) {
   VT_SKIP_UNDER_SANITIZERS();
   const DispatchCase cases[] = {
-      {"null write on the main thread", [] { testing::WriteThroughNull(); }, SIGSEGV,
+      {"null write on the main thread", [] { test::WriteThroughNull(); }, SIGSEGV,
        "dispatch signo=11 code=1 address=0 write plain origin=14 cannot-continue in-handler "
        "registers\n"},
-      {"null read on the main thread", [] { testing::ReadThroughNull(); }, SIGSEGV,
+      {"null read on the main thread", [] { test::ReadThroughNull(); }, SIGSEGV,
        "dispatch signo=11 code=1 address=0 read plain origin=14 cannot-continue in-handler "
        "registers\n"},
-      {"null write on a worker", [] { OnWorker([] { testing::WriteThroughNull(); }); }, SIGSEGV,
+      {"null write on a worker", [] { OnWorker([] { test::WriteThroughNull(); }); }, SIGSEGV,
        "dispatch signo=11 code=1 address=0 write plain"},
-      {"integer division by zero", [] { testing::DivideByZero(); }, SIGFPE,
+      {"integer division by zero", [] { test::DivideByZero(); }, SIGFPE,
        "dispatch signo=8 code=1 address="},
-      {"stack overflow on the main thread", [] { testing::OverflowStack(0); }, SIGSEGV,
+      {"stack overflow on the main thread", [] { test::OverflowStack(0); }, SIGSEGV,
        " write overflow origin=14 cannot-continue in-handler registers\n"},
-      {"stack overflow on a worker", [] { OnWorker([] { testing::OverflowStack(0); }); }, SIGSEGV,
+      {"stack overflow on a worker", [] { OnWorker([] { test::OverflowStack(0); }); }, SIGSEGV,
        " write overflow origin=14"},
       {"a signal sent to the process", [] { kill(getpid(), SIGBUS); }, SIGBUS,
        "dispatch signo=7 code=0 address=0 read plain origin=14"},
       {"null write on a thread that blocks every signal",
-       [] { OnThreadBlockingEverySignal([] { testing::WriteThroughNull(); }); }, SIGSEGV,
+       [] { OnThreadBlockingEverySignal([] { test::WriteThroughNull(); }); }, SIGSEGV,
        "dispatch signo=11 code=1 address=0 write plain origin=14"},
       {"the C library's abort", [] { std::abort(); }, SIGABRT,
        " abort origin=11 cannot-continue in-handler registers\n"},
@@ -138,10 +138,10 @@ TEST(SignalHandler, AFaultWhileTheFaultIsDispatchedEndsTheProcessWithoutASecondR
   auto result = RunInChild([] {
     SetInterceptDispatch([](const DispatchArgs& a) {
       Record(a);
-      testing::DivideByZero();
+      test::DivideByZero();
     });
     InstallSignalHandlers();
-    testing::WriteThroughNull();
+    test::WriteThroughNull();
   });
   EXPECT_TRUE(KilledBy(result, SIGSEGV) || KilledBy(result, SIGFPE)) << result.status;
   EXPECT_EQ(result.output.find("dispatch"), result.output.rfind("dispatch")) << result.output;
@@ -161,9 +161,9 @@ TEST(SignalHandler, AFaultOnAnotherThreadWhileOneIsHandledEndsTheProcessWithItsS
     std::thread second([] {
       EnsureAlternateStack();
       while (!g_first_dispatched.load()) usleep(1000);
-      testing::DivideByZero();
+      test::DivideByZero();
     });
-    testing::WriteThroughNull();
+    test::WriteThroughNull();
     second.join();
   });
   EXPECT_TRUE(KilledBy(result, SIGFPE)) << result.status;
@@ -180,9 +180,9 @@ TEST(SignalHandler, UninstallPutsBackTheActionsFoundBefore) {
     });
     InstallRecorder();
     UninstallSignalHandlers();
-    testing::DivideByZero();
+    test::DivideByZero();
   });
-  EXPECT_TRUE(testing::ExitedWith(result, 3)) << result.status;
+  EXPECT_TRUE(test::ExitedWith(result, 3)) << result.status;
   EXPECT_EQ(result.output, "own handler\n");
 }
 

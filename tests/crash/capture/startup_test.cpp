@@ -107,7 +107,7 @@ bool StandardPluginsListed() {
 // The reporter enabled by the program's settings, as the program's own resource does.
 void EnableReporter() {
   SetSettingsResourceLookup([](ModuleHandle) -> std::optional<std::string> {
-    return testing::StreamBuilder().Bool("Enabled", true).Bool("AutoSave", false).End();
+    return test::StreamBuilder().Bool("Enabled", true).Bool("AutoSave", false).End();
   });
   SetMainSettings(nullptr);
 }

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 __attribute__((noinline)) void ThrowDeep() {
   throw std::runtime_error("thrown deep");
@@ -102,4 +102,4 @@ bool InFunctionAt(uint64_t address, uint64_t entry, uint64_t size) {
   return address > entry && address < entry + size;
 }
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 // Throws std::runtime_error("thrown deep") from ThrowDeep, called by CallThrowDeep.
 void CallThrowDeep();
@@ -37,4 +37,4 @@ uint64_t ComparisonEntry();
 bool InFunction(uint64_t address, void (*function)(), uint64_t size = 512);
 bool InFunctionAt(uint64_t address, uint64_t entry, uint64_t size = 512);
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

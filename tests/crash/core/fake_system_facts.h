@@ -3,7 +3,7 @@
 
 #include "platform/sys/system_facts.h"
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 struct FakeSystemFacts final : sys::SystemFacts {
   std::string host = "buildhost", user = "anna", os = "Debian GNU/Linux 12 (bookworm), kernel 6.1.0";
@@ -44,4 +44,4 @@ struct FakeSystemFacts final : sys::SystemFacts {
   std::string Compiler() const override { return compiler; }
 };
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -3,14 +3,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 
 #include "base/text.h"
-
 #include "crash/core/report_sections.h"
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 struct FakeThreadSource final : ThreadSource {
   std::map<uint32_t, std::u16string> names;  // registered names; "-" and service names hide
@@ -22,6 +22,7 @@ struct FakeThreadSource final : ThreadSource {
   std::atomic<int>* walks_before_abort = nullptr;  // counts down; at 0 the walk raises abort
   std::atomic<uint8_t>* abort_flag = nullptr;
   std::vector<StackRequest> requests;
+  std::function<void(const StackRequest&)> on_walk;  // called as each walk starts
 
   std::vector<ThreadInfo> Threads() override { return threads; }
   uint32_t MainThreadId() override { return main_id; }
@@ -46,6 +47,7 @@ struct FakeThreadSource final : ThreadSource {
   StackResult Walk(const StackRequest& request, const std::atomic<uint8_t>& cancel) override {
     while (wait_for_cancel && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (wait_for_cancel) return {};
+    if (on_walk) on_walk(request);
     requests.push_back(request);
     if (walks_before_abort && --*walks_before_abort == 0 && abort_flag) *abort_flag = 1;
     auto it = stacks.find(request.thread_id);
@@ -64,4 +66,4 @@ inline ThreadInfo Info(uint32_t id) {
   return t;
 }
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

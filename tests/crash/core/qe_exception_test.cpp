@@ -12,9 +12,9 @@
 namespace vt::crash {
 namespace {
 
-using testing::FakeSystemFacts;
-using testing::FakeThreadSource;
-using testing::Info;
+using test::FakeSystemFacts;
+using test::FakeThreadSource;
+using test::Info;
 
 class ExceptionThreaded : public ::testing::Test {
  protected:
@@ -33,7 +33,8 @@ class ExceptionThreaded : public ::testing::Test {
 
   FakeSystemFacts facts;
   FakeThreadSource threads;
-  std::vector<ReportPlugin> plugins = {{u"modules", true, [] { return std::string("a.so\nb.so"); }}};
+  std::vector<ReportPlugin> plugins = {
+      {u"modules", true, [] { return std::string("a.so\nb.so"); }}};
   ReportSources sources;
   ExceptionCreation creation;
 };
@@ -50,7 +51,8 @@ TEST_F(ExceptionThreaded, ComposesTheFreezeReport) {
   const auto e = Make();
   std::string text = e->ComposeBugReport(true);
   // Everything but the time of creation and the running number is fixed.
-  text = std::regex_replace(text, std::regex("date/time         : [^\r]*"), "date/time         : T");
+  text =
+      std::regex_replace(text, std::regex("date/time         : [^\r]*"), "date/time         : T");
   text = std::regex_replace(text, std::regex("number  : [0-9]+"), "number  : N");
   EXPECT_EQ(text,
             "date/time         : T\r\n"
@@ -138,7 +140,9 @@ TEST_F(ExceptionThreaded, AcceptsContinueOnlyWhereItMay) {
 }
 
 std::atomic<int> g_calls{0};
-void Count(bool, const std::string&, TIQEException&) { ++g_calls; }
+void Count(bool, const std::string&, TIQEException&) {
+  ++g_calls;
+}
 
 TEST_F(ExceptionThreaded, CallsACallbackRegisteredTwiceOnce) {
   creation.dont_complete_yet = true;
@@ -193,6 +197,37 @@ TEST_F(ExceptionThreaded, MakesNoReportWhenTheFilterSaysSo) {
   EXPECT_EQ(e->ComposeBugReport(true), "");
   EXPECT_EQ(e->GetBugReportHeaderFields().ItemCount(), 0);
   EXPECT_EQ(e->BuildReportSections().ItemCount(), 0);
+}
+
+// A report saved because the program ends says of what was still to come that it was not
+// calculated; the words of the box's placeholder elsewhere (a message, a thread's name) stay.
+TEST_F(ExceptionThreaded, SavedAtTheEndChangesOnlyWhatIsStillToCome) {
+  const std::string soon = "will be calculated soon";
+  creation.object =
+      DescribeException(std::make_exception_ptr(std::runtime_error("the total " + soon + ".")));
+  creation.dont_complete_yet = true;  // every section keeps its placeholder
+  creation.context = CpuContext{};
+  threads.names[5] = u"will be calculated soon";
+  const auto e = Make();
+  const std::string shown = e->ComposeBugReport(false);
+  const std::string saved = e->ComposeSavedAtTheEnd({{u"ended by", u"a second fault"}});
+  const auto count = [](const std::string& text, const std::string& words) {
+    size_t n = 0;
+    for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_TRUE(std::regex_search(saved, std::regex("\r\nexception message +: the total " + soon)))
+      << saved;
+  EXPECT_NE(saved.find("\r\n" + soon + " ($5):\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(count(saved, soon), 2u) << saved;  // the message and the thread's name
+  // The crashed and the main thread, registers, stack dump, disassembly and the plug-in's
+  // section, and the callstack checksum.
+  const std::string never = "was not calculated before the program ended";
+  EXPECT_EQ(count(saved, never), 7u) << saved;
+  EXPECT_NE(saved.find(">> stack " + never), std::string::npos) << saved;
+  EXPECT_TRUE(std::regex_search(saved, std::regex("\r\nended by +: a second fault\r\n"))) << saved;
+  EXPECT_EQ(count(shown, never), 0u) << shown;
+  EXPECT_EQ(shown.find("ended by"), std::string::npos) << shown;
 }
 
 TEST_F(ExceptionThreaded, AbortsTheCompletionWhenDestroyed) {

@@ -13,7 +13,7 @@
 namespace vt::crash {
 namespace {
 
-using testing::StreamBuilder;
+using test::StreamBuilder;
 
 constexpr ModuleHandle kOther = 0x10000;
 constexpr ModuleHandle kBare = 0x20000;  // carries no settings

@@ -12,7 +12,7 @@ namespace {
 // Settings objects of one module on several threads: each writes its own setting and the
 // shared AddFields list while the others read; every write lands.
 TEST(QESettingsThreaded, ObjectsOfOneModuleShareTheirWrites) {
-  const std::string stream = testing::StreamBuilder().Text("MailSubj", "subject").End();
+  const std::string stream = test::StreamBuilder().Text("MailSubj", "subject").End();
   SetSettingsResourceLookup([&](ModuleHandle m) -> std::optional<std::string> {
     if (m != 0) return std::nullopt;
     return stream;

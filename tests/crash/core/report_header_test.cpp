@@ -12,7 +12,7 @@
 namespace vt::crash {
 namespace {
 
-using testing::FakeSystemFacts;
+using test::FakeSystemFacts;
 
 class ReportHeader : public ::testing::Test {
  protected:

@@ -8,8 +8,8 @@
 namespace vt::crash {
 namespace {
 
-using testing::FakeThreadSource;
-using testing::Info;
+using test::FakeThreadSource;
+using test::Info;
 
 std::vector<std::u16string> Titles(const PlannedSections& planned) {
   std::vector<std::u16string> titles;
@@ -45,8 +45,8 @@ struct Sections : ::testing::Test {
 
 TEST_F(Sections, WithoutContextHasNoRegistersOrStackDump) {
   const PlannedSections planned = PlanSections(plan, &source, {});
-  EXPECT_EQ(Titles(planned), (std::vector<std::u16string>{u"worker ($5):", u"main ($1):",
-                                                          u"disassembling"}));
+  EXPECT_EQ(Titles(planned),
+            (std::vector<std::u16string>{u"worker ($5):", u"main ($1):", u"disassembling"}));
   EXPECT_EQ(planned.sections[0].second, u"location 4198400\r\n>> stack will be calculated soon");
   EXPECT_EQ(planned.sections[2].second, kSectionPlaceholder);
 }
@@ -54,10 +54,10 @@ TEST_F(Sections, WithoutContextHasNoRegistersOrStackDump) {
 TEST_F(Sections, ListsOtherThreadsButNotHiddenOnes) {
   plan.list_threads = true;
   plan.crashed_thread = 7;  // a hidden name is shown for the crashed thread
-  EXPECT_EQ(Titles(PlanSections(plan, &source, {})),
-            (std::vector<std::u16string>{u"thread $7:", u"main ($1):", u"worker ($5):",
-                                         u"indexer ($8): <suspended> <priority:-2>",
-                                         u"disassembling"}));
+  EXPECT_EQ(
+      Titles(PlanSections(plan, &source, {})),
+      (std::vector<std::u16string>{u"thread $7:", u"main ($1):", u"worker ($5):",
+                                   u"indexer ($8): <suspended> <priority:-2>", u"disassembling"}));
 }
 
 TEST_F(Sections, GivesEveryInnerLevelItsSectionAndDisassemblesTheInnermost) {
@@ -73,10 +73,9 @@ TEST_F(Sections, GivesEveryInnerLevelItsSectionAndDisassemblesTheInnermost) {
   source.stacks[5] = innermost;
   const PlannedSections planned = PlanSections(plan, &source, {});
   EXPECT_EQ(Titles(planned),
-            (std::vector<std::u16string>{
-                u"worker ($5):", u"worker ($5), inner exception level 1:",
-                u"worker ($5), inner exception level 2:", u"main ($1):", u"cpu registers",
-                u"stack dump", u"disassembling"}));
+            (std::vector<std::u16string>{u"worker ($5):", u"worker ($5), inner exception level 1:",
+                                         u"worker ($5), inner exception level 2:", u"main ($1):",
+                                         u"cpu registers", u"stack dump", u"disassembling"}));
   auto done = Complete(planned);
   EXPECT_EQ(done[u"worker ($5), inner exception level 2:"],
             u">> std::logic_error, second.\r\ninnermost stack");
@@ -94,9 +93,33 @@ TEST_F(Sections, AbortKeepsThePlaceholders) {
   bool ok = true;
   auto done = Complete(PlanSections(plan, &source, {}), &ok);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(done[u"cpu registers"], kSectionPlaceholder);
+  EXPECT_EQ(done[u"disassembling"], kSectionPlaceholder);
   EXPECT_EQ(done[u"main ($1):"], u">> stack will be calculated soon");
   EXPECT_NE(done[u"worker ($5):"].find(u"will be calculated soon"), std::u16string::npos);
+}
+
+// A report saved while the completion runs holds the crashed thread as far as it was made: what
+// needs no walk is set before the crashed thread's walk, its stack before any other section.
+TEST_F(Sections, MakesTheCrashedThreadFirst) {
+  plan.context = CpuContext{};
+  plan.plugins = {u"plug"};
+  source.stack_bytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::vector<ReportPlugin> plugins = {{u"plug", true, [] { return std::string("p"); }}};
+  std::vector<std::u16string> order;
+  std::vector<std::u16string> set_when_walked;  // when the crashed thread's walk starts
+  source.on_walk = [&](const StackRequest& r) {
+    if (r.thread_id == plan.crashed_thread) set_when_walked = order;
+  };
+  const PlannedSections planned = PlanSections(plan, &source, plugins);
+  uint32_t crc[3] = {};
+  std::vector<CompletedThread> done;
+  ASSERT_TRUE(CompleteSections(
+      plan, &source, plugins, planned.threads, abort,
+      [&](const std::u16string& t, const std::u16string&) { order.push_back(t); }, crc, done));
+  EXPECT_EQ(set_when_walked, (std::vector<std::u16string>{u"cpu registers", u"stack dump"}));
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[2], u"worker ($5):");
+  EXPECT_EQ(order.size(), 6u);  // the disassembly, the plug-in and the main thread after it
 }
 
 TEST_F(Sections, NamesTheCreatorAboveTheLastLine) {
@@ -110,9 +133,10 @@ TEST_F(Sections, NamesTheCreatorAboveTheLastLine) {
 TEST(StackDumpText, StopsAtTheEndOfTheRegion) {
   std::string bytes(20, 'a');
   bytes[0] = '\x01';
-  EXPECT_EQ(StackDumpText(0x7ffd0000, bytes),
-            "000000007ffd0000  01 61 61 61 61 61 61 61 - 61 61 61 61 61 61 61 61  .aaaaaaaaaaaaaaa\r\n"
-            "000000007ffd0010  61 61 61 61                                        aaaa");
+  EXPECT_EQ(
+      StackDumpText(0x7ffd0000, bytes),
+      "000000007ffd0000  01 61 61 61 61 61 61 61 - 61 61 61 61 61 61 61 61  .aaaaaaaaaaaaaaa\r\n"
+      "000000007ffd0010  61 61 61 61                                        aaaa");
   EXPECT_EQ(StackDumpText(0, std::string(400, 'x')).size(), 20 * 87u - 2);  // 20 lines
 }
 

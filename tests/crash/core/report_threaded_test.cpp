@@ -126,9 +126,9 @@ TEST(ReportThreaded, DescribesThisProcessWithItsNamedThreads) {
 }
 
 TEST(ReportThreaded, GivesEveryReaderTheCompleteReport) {
-  testing::FakeSystemFacts facts;
-  testing::FakeThreadSource threads;
-  threads.threads = {testing::Info(1)};
+  test::FakeSystemFacts facts;
+  test::FakeThreadSource threads;
+  threads.threads = {test::Info(1)};
   const std::vector<ReportPlugin> plugins;
   ExceptionCreation creation;
   creation.thread_id = 1;

@@ -7,7 +7,7 @@
 
 #include "crash/core/settings_stream.h"
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 class StreamBuilder {
  public:
@@ -42,4 +42,4 @@ class StreamBuilder {
   std::string bytes_;
 };
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

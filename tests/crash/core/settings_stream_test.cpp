@@ -8,7 +8,7 @@
 namespace vt::crash {
 namespace {
 
-using testing::StreamBuilder;
+using test::StreamBuilder;
 namespace t = settings_type;
 
 struct ValueCase {

@@ -38,7 +38,7 @@ void WriteAll(const std::string& text) {
 void OnFault(int, siginfo_t*, void* context) {
   const greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
   ProcessImage image;
-  testing::ProgramSymbols symbols;
+  test::ProgramSymbols symbols;
   StackWalkInput input;
   input.framePointer = uint64_t(registers[REG_RBP]);
   input.stackBottom = uint64_t(registers[REG_RSP]);
@@ -163,7 +163,7 @@ TEST(StackWalkerLive, TheSameCrashGivesTheSameChecksumInEveryRun) {
 
 __attribute__((noinline)) std::string WalkerOwnStackInner() {
   ProcessImage image;
-  testing::ProgramSymbols symbols;
+  test::ProgramSymbols symbols;
   std::string text = BuildStackTrace(image, symbols, {}, {}).text;
   asm volatile("");
   return text;
@@ -215,7 +215,7 @@ TEST(ThreadSnapshotThreaded, ANamedThreadsSnapshotListsItsOwnFunction) {
   stop = true;
   worker.join();
   ASSERT_TRUE(snapshot.answered);
-  testing::ProgramSymbols symbols;
+  test::ProgramSymbols symbols;
   std::string text = WalkThreadSnapshot(image, symbols, {}, snapshot).text;
   EXPECT_THAT(text, HasSubstr("WalkerSpinUntil")) << text;
   EXPECT_THAT(text, HasSubstr("WalkerParkedThreadBody")) << text;
@@ -275,7 +275,7 @@ TEST(ThreadSnapshotThreaded, AStackThatGoesAwayDuringTheWalkReadsAsEmpty) {
   input.stackTop = snapshot.stackTop;
   input.exceptionAddress = snapshot.instructionPointer;
   input.exceptionAddressKnown = true;
-  testing::ProgramSymbols symbols;
+  test::ProgramSymbols symbols;
   StackWalkResult result = BuildStackTrace(image, symbols, {}, input);
   ASSERT_EQ(result.lines.size(), 1u) << result.text;  // only the location itself
   EXPECT_EQ(result.lines[0].address, snapshot.instructionPointer);

@@ -9,8 +9,8 @@
 namespace vt::crash {
 namespace {
 
-using testing::FakeSymbols;
-using testing::SyntheticImage;
+using test::FakeSymbols;
+using test::SyntheticImage;
 
 // A 32-bit program: main calls funcA (E8), funcA calls funcB through a pointer cell (FF 15),
 // funcB has no frame of its own and calls funcC (E8), which faults at 00401063. helper also

@@ -17,7 +17,7 @@
 #include "crash/core/memory_image.h"
 #include "crash/core/stack_symbols.h"
 
-namespace vt::crash::testing {
+namespace vt::crash::test {
 
 class SyntheticImage : public MemoryImage {
  public:
@@ -197,4 +197,4 @@ class ProgramSymbols : public StackSymbols {
   FILE* from_ = nullptr;
 };
 
-}  // namespace vt::crash::testing
+}  // namespace vt::crash::test

@@ -11,8 +11,8 @@
 namespace vt::crash {
 namespace {
 
-using test::RecordedRequest;
-using test::TestReply;
+using vt::test::RecordedRequest;
+using vt::test::TestReply;
 
 std::string MethodOf(const RecordedRequest& r) {
   const size_t at = r.body.find("<methodName>");

@@ -11,8 +11,8 @@
 namespace vt::crash {
 namespace {
 
-using test::HttpTestServer;
-using test::TestReply;
+using vt::test::HttpTestServer;
+using vt::test::TestReply;
 
 std::string Response(const std::string& inner) {
   return "<response>" + inner + "</response>";

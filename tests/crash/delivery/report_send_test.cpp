@@ -252,7 +252,7 @@ TEST_F(ReportSendTest, AFailedSendIsToldInTheFailureBox) {
                         {true, false, {u"The report could not be sent."}},
                         {true, true, {}}};
   for (const auto& c : cases) {
-    test::ScriptedSmtpServer server([](const std::string&) { return std::string(); },
+    vt::test::ScriptedSmtpServer server([](const std::string&) { return std::string(); },
                                     "554 no service here\r\n");
     s_.smtp.port = server.port();
     s_.send_fail_msg = u"The report could not be sent.";
@@ -270,8 +270,8 @@ TEST_F(ReportSendTest, AFailedSendIsToldInTheFailureBox) {
 }
 
 TEST_F(ReportSendTest, TheUploadCarriesTheFieldsAndTheReport) {
-  test::HttpTestServer server;
-  server.Route("/upload.php", test::TestReply::Text("ok"));
+  vt::test::HttpTestServer server;
+  server.Route("/upload.php", vt::test::TestReply::Text("ok"));
   s_.http = true;
   s_.http_upload = true;
   s_.smtp_client = false;
@@ -299,7 +299,7 @@ TEST_F(ReportSendTest, TheTrackerSwitchedOnIsCalled) {
   const Case cases[] = {{&ReportSendSettings::bugzilla, "/bugs/xmlrpc.cgi"},
                         {&ReportSendSettings::mantis, "/bugs/api/soap/mantisconnect.php"}};
   for (const auto& c : cases) {
-    test::HttpTestServer server;
+    vt::test::HttpTestServer server;
     ReportSendSettings s = s_;
     s.http = true;
     s.smtp_client = false;

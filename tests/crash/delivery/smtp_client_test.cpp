@@ -14,7 +14,7 @@
 namespace vt::crash {
 namespace {
 
-using test::ScriptedSmtpServer;
+using vt::test::ScriptedSmtpServer;
 
 constexpr const char* kEhloLogin = "250-test.example\r\n250-SIZE 1000\r\n250 AUTH LOGIN PLAIN\r\n";
 
@@ -99,18 +99,18 @@ TEST(SmtpHelpers, DateAndMessageId) {
 TEST(SmtpClient, EndlessGreetingsFailTheirStep) {
   struct Case {
     const char* name;
-    test::StreamServer::Talk talk;
+    vt::test::StreamServer::Talk talk;
     const char* error;
   };
   const Case cases[] = {
       {"a byte at a time",
-       [](test::StreamServer& s, int fd) {
+       [](vt::test::StreamServer& s, int fd) {
          while (s.Trickle(fd, "220-slow\r\n", std::chrono::milliseconds(20))) {
          }
        },
        "HELO failed (220-slow)"},
       {"in bulk",
-       [](test::StreamServer& s, int fd) {
+       [](vt::test::StreamServer& s, int fd) {
          std::string lines;
          while (lines.size() < (1 << 16)) lines += "220-too much to say\r\n";
          while (s.Write(fd, lines)) {
@@ -119,7 +119,7 @@ TEST(SmtpClient, EndlessGreetingsFailTheirStep) {
        "HELO failed (220-too much to say)"},
   };
   for (const auto& c : cases) {
-    test::StreamServer server(c.talk);
+    vt::test::StreamServer server(c.talk);
     TSmtp client("127.0.0.1", server.port(), false, false, u"", u"", {},
                  std::chrono::milliseconds(300));
     EXPECT_FALSE(client.Ready()) << c.name;
@@ -307,7 +307,7 @@ TEST(SmtpClient, NoConnectionAndUnknownServer) {
 constexpr const char* kEhloStartTls = "250-x\r\n250-STARTTLS\r\n250-AUTH LOGIN PLAIN\r\n250 OK\r\n";
 
 TEST(SmtpClient, StartTlsIsUsedWhenAskedAndBeforeEveryLogin) {
-  const auto& cert = test::LocalCertificate();
+  const auto& cert = vt::test::LocalCertificate();
   ASSERT_FALSE(cert.cert.empty());
   struct Case {
     bool tls;
@@ -336,7 +336,7 @@ TEST(SmtpClient, StartTlsIsUsedWhenAskedAndBeforeEveryLogin) {
 }
 
 TEST(SmtpClient, AnUntrustedCertificateStopsBeforeTheLogin) {
-  const auto& cert = test::LocalCertificate();
+  const auto& cert = vt::test::LocalCertificate();
   ASSERT_FALSE(cert.cert.empty());
   ScriptedSmtpServer server(Polite(kEhloStartTls, {{"STARTTLS", "220 go ahead\r\n"}}), "220 hi\r\n",
                             cert.cert, cert.key);
@@ -350,7 +350,7 @@ TEST(SmtpClient, AnUntrustedCertificateStopsBeforeTheLogin) {
 }
 
 TEST(SmtpClient, ImplicitTls) {
-  const auto& cert = test::LocalCertificate();
+  const auto& cert = vt::test::LocalCertificate();
   ASSERT_FALSE(cert.cert.empty());
   ScriptedSmtpServer server(Polite(kEhloStartTls), "220 hi\r\n", cert.cert, cert.key, true);
   {

@@ -48,7 +48,7 @@ class Receiver {
   Receiver() {
     char pattern[] = "/tmp/vt_mail_XXXXXX";
     out_ = mkdtemp(pattern);
-    const auto& cert = test::LocalCertificate();
+    const auto& cert = vt::test::LocalCertificate();
     const char* source = std::getenv("VT_SOURCE_DIR");
     const std::string script =
         std::string(source ? source : ".") + "/tests/crash/delivery/smtp_receiver.py";
@@ -98,7 +98,7 @@ std::string WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 TEST(SmtpSend, ARealServerReceivesTheReportAndItsAttachments) {
-  const auto& cert = test::LocalCertificate();
+  const auto& cert = vt::test::LocalCertificate();
   ASSERT_FALSE(cert.cert.empty());
   Receiver receiver;
   ASSERT_NE(receiver.port(), 0);
@@ -164,7 +164,7 @@ TEST(SmtpSend, ARealServerReceivesTheReportAndItsAttachments) {
 }
 
 TEST(SmtpSend, AReportSentThroughTheRealChannelsArrivesWithItsFiles) {
-  const auto& cert = test::LocalCertificate();
+  const auto& cert = vt::test::LocalCertificate();
   ASSERT_FALSE(cert.cert.empty());
   Receiver receiver;
   ASSERT_NE(receiver.port(), 0);
@@ -223,7 +223,7 @@ TEST(SmtpSend, ServerModeLooksUpEachRecipientWithItsOwnAreas) {
 }
 
 TEST(SmtpSend, NothingIsSentWhenNoNamedFileOpens) {
-  test::ScriptedSmtpServer server([](const std::string& line) {
+  vt::test::ScriptedSmtpServer server([](const std::string& line) {
     return std::string(line == "DATA"   ? "354 go\r\n"
                        : line == "QUIT" ? "221 bye\r\n"
                                         : "250 ok\r\n");

@@ -23,14 +23,14 @@ namespace vt::crash {
 struct TrackerSite {
   std::string path;      // the tracker's address below the server, e.g. "/bugs"
   std::string endpoint;  // the one target its calls are posted to
-  std::string (*method_of)(const test::RecordedRequest&);
+  std::string (*method_of)(const vt::test::RecordedRequest&);
   bool (*create)(TWinHttp&, const TrackerCase&);
 };
 
 // One call of the flow answered badly.
 struct FailingCall {
   std::string method;
-  test::TestReply reply;
+  vt::test::TestReply reply;
   std::string error;  // LastErrorStr, when it is known
 };
 
@@ -41,8 +41,8 @@ class TrackerTest : public ::testing::Test {
   void Start(const TrackerSite& site, const std::string& file_prefix,
              const std::string& shown_name) {
     site_ = site;
-    server_ = std::make_unique<test::HttpTestServer>();
-    server_->RouteBy([this](const test::RecordedRequest& r) -> std::optional<test::TestReply> {
+    server_ = std::make_unique<vt::test::HttpTestServer>();
+    server_->RouteBy([this](const vt::test::RecordedRequest& r) -> std::optional<vt::test::TestReply> {
       if (r.target != site_.endpoint) return std::nullopt;
       auto it = replies_.find(site_.method_of(r));
       return it == replies_.end() ? std::nullopt : std::optional(it->second);
@@ -84,8 +84,8 @@ class TrackerTest : public ::testing::Test {
   }
 
   TrackerSite site_;
-  std::map<std::string, test::TestReply> replies_;
-  std::unique_ptr<test::HttpTestServer> server_;
+  std::map<std::string, vt::test::TestReply> replies_;
+  std::unique_ptr<vt::test::HttpTestServer> server_;
   std::filesystem::path file_;
   TrackerCase c_;
   std::unique_ptr<TWinHttp> http_;

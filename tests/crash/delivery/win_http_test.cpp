@@ -14,8 +14,8 @@ namespace vt::crash {
 namespace {
 
 namespace fs = std::filesystem;
-using test::HttpTestServer;
-using test::TestReply;
+using vt::test::HttpTestServer;
+using vt::test::TestReply;
 
 HttpOptions Local(const HttpTestServer& server) {
   HttpOptions o;
@@ -123,9 +123,9 @@ TEST(WinHttp, AuthenticationIsTriedOnceAndOtherStatusesFail) {
 }
 
 // Reads the request's head, then answers with `head` and a body that `body` writes.
-test::StreamServer HttpStream(std::string head,
-                              std::function<void(test::StreamServer&, int)> body) {
-  return test::StreamServer([head, body](test::StreamServer& server, int fd) {
+vt::test::StreamServer HttpStream(std::string head,
+                              std::function<void(vt::test::StreamServer&, int)> body) {
+  return vt::test::StreamServer([head, body](vt::test::StreamServer& server, int fd) {
     std::string request;
     char buf[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {
@@ -143,18 +143,18 @@ TEST(WinHttp, SlowAndHugeRepliesAreCutOff) {
   struct Case {
     const char* name;
     std::string head;
-    std::function<void(test::StreamServer&, int)> body;
+    std::function<void(vt::test::StreamServer&, int)> body;
     long error;
   };
   const Case cases[] = {
       {"a byte at a time", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n",
-       [](test::StreamServer& s, int fd) {
+       [](vt::test::StreamServer& s, int fd) {
          while (s.Trickle(fd, "x", std::chrono::milliseconds(20))) {
          }
        },
        CURLE_OPERATION_TIMEDOUT},
       {"without end", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
-       [](test::StreamServer& s, int fd) {
+       [](vt::test::StreamServer& s, int fd) {
          const std::string block(1 << 16, 'x');
          while (s.Write(fd, block)) {
          }
@@ -162,7 +162,7 @@ TEST(WinHttp, SlowAndHugeRepliesAreCutOff) {
        CURLE_WRITE_ERROR},
   };
   for (const auto& c : cases) {
-    test::StreamServer server = HttpStream(c.head, c.body);
+    vt::test::StreamServer server = HttpStream(c.head, c.body);
     HttpOptions o;
     o.server = "http://127.0.0.1/";
     o.port = server.port();

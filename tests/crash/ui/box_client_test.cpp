@@ -83,7 +83,7 @@ class BoxClientTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    threads.threads = {testing::Info(1)};
+    threads.threads = {test::Info(1)};
     creation.object = DescribeException(std::make_exception_ptr(std::runtime_error("disk full")));
     creation.thread_id = 1;
     creation.dont_complete_yet = true;  // the sections keep their placeholders
@@ -101,8 +101,8 @@ class BoxClientTest : public ::testing::Test {
     return out;
   }
 
-  testing::FakeSystemFacts facts;
-  testing::FakeThreadSource threads;
+  test::FakeSystemFacts facts;
+  test::FakeThreadSource threads;
   ExceptionCreation creation;
 };
 

@@ -36,12 +36,12 @@ constexpr char kTitle[] = "Vell Tarvik: std::runtime_error";
 constexpr char kProgressTitle[] = "Sending the bug report";
 
 struct Failure {
-  testing::FakeSystemFacts facts;
-  testing::FakeThreadSource threads;
+  test::FakeSystemFacts facts;
+  test::FakeThreadSource threads;
   std::shared_ptr<TIQEException> e;
 
   Failure() {
-    threads.threads = {testing::Info(1)};
+    threads.threads = {test::Info(1)};
     threads.names = {{1, u"main"}};
     threads.stacks[1].text =
         "0000555555561a2c +02c velltarvik main_window.cpp 212 +3 vt::app::TMainWindow::Search\r\n"
