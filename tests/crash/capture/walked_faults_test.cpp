@@ -33,7 +33,7 @@ __attribute__((noinline)) void CallsThroughTheHostileTable(void (*function)()) {
 std::atomic<bool> g_spinning{false}, g_stop{false};
 
 __attribute__((noinline)) void FaultingHandler(int) {
-  testing::WriteThroughNull();
+  test::WriteThroughNull();
   asm volatile("");
 }
 
@@ -50,13 +50,13 @@ __attribute__((noinline)) void CallsTheSpinner() {
 
 namespace {
 
-using testing::KilledBy;
-using testing::RunInChild;
+using test::KilledBy;
+using test::RunInChild;
 
 // The reporter as the program runs it, with the console, saving its report to `file`.
 void InstallReporterSavingTo(const std::string& file) {
   SetSettingsResourceLookup([file](ModuleHandle) -> std::optional<std::string> {
-    return testing::StreamBuilder()
+    return test::StreamBuilder()
         .Bool("AutoSave", true)
         .Bool("AutoSaveIfNotSent", true)
         .Text("BugRepFile", file)
