@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "base/temp_dir.h"
@@ -122,19 +124,32 @@ TEST(Spawning, FollowChildHandsOnTheStatusOfAProgramThatEndsLate) {
   c.argv = {"sh", "-c", "echo noise; read line < " + fifo + "; exit 4"};
   c.env = {"PATH=/usr/bin:/bin"};
   ASSERT_TRUE(FollowChild(c, [&](std::optional<int> s) { ended.set_value(s); }));
-  EXPECT_EQ(status.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  // It waits for the fifo's writer, so nothing can have been heard of it yet.
+  EXPECT_EQ(status.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   std::ofstream(fifo) << "go\n";
   ASSERT_EQ(status.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(status.get(), 4);
 
-  bool called = false;
+  // Whoever could call the callback holds it: once the last holder has let it go (the thread
+  // that reaps the child has ended, or none was started), it was called or never will be.
+  auto follow_unstarted = [](const SpawnCommand& command) {
+    struct Released {
+      std::promise<void> done;
+      ~Released() { done.set_value(); }
+    };
+    auto released = std::make_shared<Released>();
+    std::future<void> let_go = released->done.get_future();
+    std::atomic<bool> called = false;
+    EXPECT_FALSE(FollowChild(command, [&called, released](std::optional<int>) { called = true; }));
+    released.reset();
+    EXPECT_EQ(let_go.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(called);
+  };
   c.argv = {"no-such-program-vt"};
-  EXPECT_FALSE(FollowChild(c, [&](std::optional<int>) { called = true; }));
+  follow_unstarted(c);
   c.argv = {"sh"};
   c.dir = dir.Path("no such folder");  // the program cannot start there
-  EXPECT_FALSE(FollowChild(c, [&](std::optional<int>) { called = true; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(called);
+  follow_unstarted(c);
 }
 
 TEST(Spawning, AWaitedProgramHasEndedWhenSpawnReturns) {
