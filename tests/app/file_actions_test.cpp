@@ -129,7 +129,8 @@ TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole
   // Nothing collected: nothing is copied, the clipboard keeps what it held, and the user is told
   // that the file is no longer there.
   FakeResultList gone({{File("docs", "missing.txt"), true}, {File("docs", "a b.txt"), false}});
-  EXPECT_EQ(CopySelectedFiles(gone), (TActionResult{TActionFault::kGone, U(P("docs/missing.txt"))}));
+  EXPECT_EQ(CopySelectedFiles(gone),
+            (TActionResult{TActionFault::kGone, U(P("docs/missing.txt"))}));
   EXPECT_FALSE(CopyFullNames(gone));
   EXPECT_EQ(hb_->ClipboardItems().size(), 1u);
   EXPECT_TRUE(CopyFullPaths(gone));
@@ -301,8 +302,9 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
     for (size_t i = 0; i < records.size(); ++i)
       list.rows.push_back({records[i], static_cast<int>(i) >= c.selected});
     EXPECT_EQ(c.action(list), c.expected);
-    EXPECT_EQ(ActionFaultText(c.expected),
-              c.text ? base::String(c.text) : base::String(c.expected.Item) + u" is no longer there.");
+    EXPECT_EQ(
+        ActionFaultText(c.expected),
+        c.text ? base::String(c.text) : base::String(c.expected.Item) + u" is no longer there.");
     if (c.selected != 2) {
       EXPECT_TRUE(launcher.commands.empty());
     }
@@ -310,17 +312,6 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
   // The mounted file of the selection was copied all the same.
   EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs/b c.txt"));
 }
-
-// A launcher whose followed programs end when the test says.
-class LateLauncher : public shell::testing::RecordingLauncher {
- public:
-  bool Follow(const shell::SpawnCommand& command, shell::Ended ended) override {
-    commands.push_back(command);
-    this->ended.push_back(std::move(ended));
-    return true;
-  }
-  std::vector<shell::Ended> ended;
-};
 
 // What opens an item may say long after the call that nothing takes it (xdg-open took over five
 // seconds on a loaded machine): the action returns at once, and the failure is told then, on the
@@ -340,14 +331,11 @@ TEST_F(FileActions, AnOpenThatFailsLateIsToldWhenItEnds) {
       {"open a folder",
        [](const IResultList& l, TLaterFault t) { return OpenSelectedFile(l, nullptr, t); },
        Folder("docs/sub"), U(P("docs/sub/"))},
-      {"show a file in its folder",
-       [](const IResultList& l, TLaterFault t) { return OpenContainingFolder(l, nullptr, t); },
-       File("docs", "b c.txt"), U(P("docs/"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (int status : {4, 0}) {
-      LateLauncher launcher;  // no bus answers, no gio: xdg-open is followed
+      shell::testing::LateLauncher launcher;  // no bus answers, no gio: xdg-open is followed
       std::vector<TActionResult> told;
       FakeResultList list({{c.record, true}});
       EXPECT_EQ(c.action(list, [&](const TActionResult& r) { told.push_back(r); }),
@@ -366,6 +354,26 @@ TEST_F(FileActions, AnOpenThatFailsLateIsToldWhenItEnds) {
       }
     }
   }
+}
+
+// Showing an item asks the file manager, then `gio open` of its folder, and both answer at
+// once: where neither shows it, that is told as soon as the action returns, not when a long
+// opener ends. Property says so too, rather than nothing.
+TEST_F(FileActions, AnItemThatNothingShowsIsToldAtOnce) {
+  shell::testing::ScopedEnv env;
+  if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
+  shell::testing::LateLauncher launcher;  // no bus answers, no gio; a followed opener never ends
+  FakeResultList list({{File("docs", "b c.txt"), true}});
+  std::vector<TActionResult> told;
+  EXPECT_EQ(OpenContainingFolder(list, nullptr, [&](const TActionResult& r) { told.push_back(r); }),
+            TActionResult{});
+  EXPECT_TRUE(launcher.ended.empty());
+  base::Dispatcher::Main().ProcessMessages();
+  EXPECT_EQ(told, (std::vector<TActionResult>{{TActionFault::kNoProgram, U(P("docs/"))}}));
+  const TActionResult properties = ShowSelectedProperties(list);
+  EXPECT_EQ(properties, (TActionResult{TActionFault::kNoFileManager, U(P("docs/b c.txt"))}));
+  EXPECT_EQ(ActionFaultText(properties),
+            u"No file manager answers to show the properties of " + U(P("docs/b c.txt")) + u".");
 }
 
 // Root's own session starts no program for anyone, and says so rather than blaming the type.
