@@ -206,8 +206,10 @@ TDeleteOutcome DeleteSelectedFiles(IResultList& list) {
       kept.push_back(i);
     }
   }
-  std::vector<shell::TrashResult> results = shell::MoveToTrash(paths);
+  std::string why;
+  std::vector<shell::TrashResult> results = shell::MoveToTrash(paths, {}, &why);
   TDeleteOutcome outcome;
+  outcome.Reason = base::FromUtf8(why);
   for (size_t k = rows.size(); k-- > 0;) {
     if (results[k] == shell::TrashResult::Trashed) {
       ++outcome.Trashed;
@@ -255,6 +257,10 @@ base::String DeleteFailureText(const TDeleteOutcome& outcome) {
     text += u"\n" + FillLangMark(line, u"%s", outcome.NotMounted);
   }
   if (!outcome.Gone.empty()) text += u"\n" + ActionFaultText({TActionFault::kGone, outcome.Gone});
+  if (!outcome.Reason.empty()) {
+    text += u"\n" + FillLangMark(ReadLangString(u"Message", u"TrashReason", u"The system says: %s"),
+                                 u"%s", outcome.Reason);
+  }
   return text;
 }
 

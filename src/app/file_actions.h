@@ -74,6 +74,7 @@ struct TDeleteOutcome {
   int NotTrashed = 0;       // rows whose items stay where they are, NotMounted's included
   base::String NotMounted;  // the first item whose volume is not mounted
   base::String Gone;        // the first item that was no longer there
+  base::String Reason;      // the system's reason for the first item its trash did not take
   friend bool operator==(const TDeleteOutcome&, const TDeleteOutcome&) = default;
 };
 // Moves the selected rows' files and folders to the recycle bin. Only the rows whose items were

@@ -173,7 +173,8 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
         {File("docs", "missing.txt"), true},
     });
     TDeleteOutcome outcome = DeleteSelectedFiles(list);
-    EXPECT_EQ(outcome, (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg", U(P("docs/missing.txt"))}));
+    EXPECT_EQ(outcome,
+              (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg", U(P("docs/missing.txt")), u""}));
     // The rows that stay keep their selection; the one that was not selected stays unselected.
     ASSERT_EQ(list.rows.size(), 4u);
     EXPECT_EQ(list.Selection(), "0111");
@@ -190,14 +191,22 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
               u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be moved to the "
               u"recycle bin.\n" +
                   U(P("docs/missing.txt")) + u" is no longer there.");
-    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u"", u""}), u"");
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u"", u"", u""}), u"");
 
-    // When nothing goes, nothing changes.
+    // When nothing goes, nothing changes; the system's reason is told with the count.
     launcher.refuse = P("docs/b c.txt");
+    launcher.error = "gio: file://" + P("docs/b%20c.txt") +
+                     ": Unable to find or create trash directory for " + P("docs/b c.txt") + "\n";
     FakeResultList stuck({{File("docs", "b c.txt"), true}, {nullptr, true}});
-    EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u"", u""}));
-    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{0, 1, u"", u""}),
+    const base::String reason =
+        u"Unable to find or create trash directory for " + U(P("docs/b c.txt"));
+    EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u"", u"", reason}));
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{0, 1, u"", u"", u""}),
               u"One of the selected items could not be moved to the recycle bin.");
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{0, 1, u"", u"", reason}),
+              u"One of the selected items could not be moved to the recycle bin.\n"
+              u"The system says: " +
+                  reason);
     EXPECT_EQ(stuck.Selection(), "11");
     EXPECT_EQ(stuck.updates, 0);
   };
