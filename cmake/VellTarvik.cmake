@@ -101,8 +101,8 @@ endfunction()
 # vt_unity_apart(<files under the source root...>)
 # A unity build compiles a target's sources a few to a unit. These files each compile in a unit
 # of their own, in every folder whose targets take them: they hold helpers of the same names as
-# their neighbours' in unnamed namespaces, rename a namespace by macro, or bring X11's typedefs.
-# Called once every target is defined.
+# their neighbours' in unnamed namespaces, rename a namespace by macro, or bring X11's typedefs
+# (the top CMakeLists.txt names each file's clash beside it). Called once every target is defined.
 function(vt_unity_apart)
   set(dirs ${CMAKE_SOURCE_DIR})
   set(pending ${CMAKE_SOURCE_DIR})

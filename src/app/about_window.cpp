@@ -35,12 +35,16 @@ TFrmTKAbout::TFrmTKAbout(classlib::TComponent* owner) : TForm(owner) {
   using classlib::TObject;
   PublishMethod<TNotifyEvent>("FormCreate", [this](TObject*) { FormCreate(); });
   PublishMethod<TNotifyEvent>("FormShow", [this](TObject*) { FormShow(); });
-  PublishMethod<TNotifyEvent>("lblsupportclick", [this](TObject*) {
-    OpenURL(Handle(), u"mailto:" + SupportMailAddress());
-  });
-  PublishMethod<TNotifyEvent>("lblwebclick", [this](TObject*) { OpenURL(Handle(), HomePage()); });
+  PublishMethod<TNotifyEvent>("lblsupportclick",
+                              [this](TObject*) { OpenLink(u"mailto:" + SupportMailAddress()); });
+  PublishMethod<TNotifyEvent>("lblwebclick", [this](TObject*) { OpenLink(HomePage()); });
   PublishMethod<TNotifyEvent>("btnokClick", [this](TObject*) { Close(); });
   InitFromResource("forms/about.form");
+}
+
+void TFrmTKAbout::OpenLink(const base::String& address) {
+  const TActionResult result = OpenURL(Handle(), address, TellFault);
+  if (result.Fault != TActionFault::kNone && TellFault) TellFault(result);
 }
 
 void TFrmTKAbout::FormCreate() {

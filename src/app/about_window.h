@@ -3,6 +3,7 @@
 // fonts follow the language each time it is shown. Shown modally and freed by the main window.
 #pragma once
 
+#include "app/action_fault.h"
 #include "app/version.h"
 #include "classlib/form.h"
 #include "ui/direct/direct_form.h"
@@ -20,6 +21,10 @@ class TFrmTKAbout : public classlib::TForm {
                            *lblsupport = nullptr, *lblhome = nullptr, *lblweb = nullptr,
                            *lblthank = nullptr, *lbl = nullptr;
 
+  // Tells that a link could not be opened, at once or once the opener has ended; set by the
+  // window that shows this one.
+  TLaterFault TellFault;
+
   // The version shown: the program file's own record, read at creation.
   const TFixedFileInfo& Version() const { return version_; }
   void SetVersion(const TFixedFileInfo& version) { version_ = version; }
@@ -27,6 +32,7 @@ class TFrmTKAbout : public classlib::TForm {
  private:
   void FormCreate();
   void FormShow();
+  void OpenLink(const base::String& address);
   // The window's font, frame texts and labels in the current language.
   void ApplyLanguage();
 

@@ -5,7 +5,6 @@
 #include "app/general_routines.h"
 #include "app/item_kinds.h"
 #include "app/language.h"
-#include "base/dispatcher.h"
 #include "platform/shell/file_manager.h"
 #include "platform/shell/trash.h"
 #include "platform/win/window.h"
@@ -71,13 +70,6 @@ bool CopyText(const base::String& text) {
   return !text.empty() && win::SetClipboardText(text);
 }
 
-// `templ` with its first `mark` replaced by `value`; a language text is never used as a format.
-base::String Fill(base::String templ, base::StringView mark, base::StringView value) {
-  size_t at = templ.find(mark);
-  if (at != base::String::npos) templ.replace(at, mark.size(), value);
-  return templ;
-}
-
 void SetAll(IResultList& list, bool (*state)(bool was)) {
   const int n = list.Count();
   if (n == 0) return;
@@ -97,51 +89,10 @@ const engine::TFileInfo* MountedSelection(const IResultList& list, TActionFault 
   return record;
 }
 
-// What an open that came to nothing tells through `later`, on the main thread.
-shell::Opened Later(TLaterFault later, base::String item) {
-  return [later = std::move(later), item = std::move(item)](bool opened) {
-    if (opened || !later) return;
-    base::Dispatcher::Main().Post([later, item] { later({TActionFault::kNoProgram, item}); });
-  };
-}
-
 }  // namespace
 
 base::String FullName(const engine::TFileInfo& record) {
   return AddTrailingBackslash(record.Path.View()) + record.Name.Str();
-}
-
-base::String ActionFaultText(const TActionResult& result) {
-  base::String text;
-  switch (result.Fault) {
-    case TActionFault::kNone:
-      return {};
-    case TActionFault::kGone:
-      text = ReadLangString(u"Message", u"ItemGone", u"%s is no longer there.");
-      break;
-    case TActionFault::kNotMountedToOpen:
-      text = ReadLangString(u"Message", u"NotMountedToOpen",
-                            u"The volume of %s is not mounted, so it cannot be opened.");
-      break;
-    case TActionFault::kNotMountedToShow:
-      text = ReadLangString(
-          u"Message", u"NotMountedToShow",
-          u"The volume of %s is not mounted, so it cannot be shown in the file manager.");
-      break;
-    case TActionFault::kNotMountedToCopy:
-      text =
-          ReadLangString(u"Message", u"NotMountedToCopy",
-                         u"The volume of %s is not mounted: its name can be copied, not the item itself.");
-      break;
-    case TActionFault::kRunsAsRoot:
-      text = ReadLangString(u"Message", u"RootOpensNothing",
-                            u"A program running as root opens nothing, so %s is not opened.");
-      break;
-    case TActionFault::kNoProgram:
-      text = ReadLangString(u"Message", u"NoProgramToOpen", u"No program is set up to open %s.");
-      break;
-  }
-  return Fill(text, u"%s", result.Item);
 }
 
 TActionResult OpenSelectedFile(const IResultList& list, win::HWND, TLaterFault later) {
@@ -155,9 +106,9 @@ TActionResult OpenSelectedFile(const IResultList& list, win::HWND, TLaterFault l
   std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
   if (!user) return {TActionFault::kRunsAsRoot, item};
   if (record->Directory)
-    shell::FollowOpen(*user, base::ToUtf8(item), Later(std::move(later), item));
+    shell::FollowOpen(*user, base::ToUtf8(item), TellIfNotOpened(std::move(later), item));
   else
-    shell::OpenWithChooser(*user, base::ToUtf8(item), Later(std::move(later), item));
+    shell::OpenWithChooser(*user, base::ToUtf8(item), TellIfNotOpened(std::move(later), item));
   return result;
 }
 
@@ -171,7 +122,7 @@ TActionResult OpenContainingFolder(const IResultList& list, win::HWND owner, TLa
   std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
   if (!user) return {TActionFault::kRunsAsRoot, name};
   shell::ShowInFolder(*user, base::ToUtf8(name),
-                      Later(std::move(later), record->Path.Str()));
+                      TellIfNotOpened(std::move(later), record->Path.Str()));
   return result;
 }
 
@@ -181,7 +132,10 @@ TActionResult ShowSelectedProperties(const IResultList& list) {
   if (!record) return result;
   std::string path = base::ToUtf8(ItemPath(*record));
   if (ItemKindAt(path) == TItemKind::kNone) return {TActionFault::kGone, ItemPath(*record)};
-  shell::ShowItemProperties(path);
+  std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
+  if (!user) return {TActionFault::kRunsAsRoot, ItemPath(*record)};
+  if (!shell::ShowItemProperties(*user, path))
+    return {TActionFault::kNoFileManager, ItemPath(*record)};
   return result;
 }
 
@@ -252,8 +206,10 @@ TDeleteOutcome DeleteSelectedFiles(IResultList& list) {
       kept.push_back(i);
     }
   }
-  std::vector<shell::TrashResult> results = shell::MoveToTrash(paths);
+  std::string why;
+  std::vector<shell::TrashResult> results = shell::MoveToTrash(paths, {}, &why);
   TDeleteOutcome outcome;
+  outcome.Reason = base::FromUtf8(why);
   for (size_t k = rows.size(); k-- > 0;) {
     if (results[k] == shell::TrashResult::Trashed) {
       ++outcome.Trashed;
@@ -290,17 +246,21 @@ base::String DeleteFailureText(const TDeleteOutcome& outcome) {
       outcome.NotTrashed == 1
           ? ReadLangString(u"Message", u"TrashFailedOne",
                            u"One of the selected items could not be moved to the recycle bin.")
-          : Fill(ReadLangString(u"Message", u"TrashFailed",
-                                u"%d of the selected items could not be moved to the recycle bin."),
-                 u"%d", base::FromLatin1(std::to_string(outcome.NotTrashed)));
+          : FillLangMark(
+                ReadLangString(u"Message", u"TrashFailed",
+                               u"%d of the selected items could not be moved to the recycle bin."),
+                u"%d", base::FromLatin1(std::to_string(outcome.NotTrashed)));
   if (!outcome.NotMounted.empty()) {
     base::String line = ReadLangString(
         u"Message", u"NotMounted",
         u"The volume of %s is not mounted, so it cannot be moved to the recycle bin.");
-    text += u"\n" + Fill(line, u"%s", outcome.NotMounted);
+    text += u"\n" + FillLangMark(line, u"%s", outcome.NotMounted);
   }
-  if (!outcome.Gone.empty())
-    text += u"\n" + ActionFaultText({TActionFault::kGone, outcome.Gone});
+  if (!outcome.Gone.empty()) text += u"\n" + ActionFaultText({TActionFault::kGone, outcome.Gone});
+  if (!outcome.Reason.empty()) {
+    text += u"\n" + FillLangMark(ReadLangString(u"Message", u"TrashReason", u"The system says: %s"),
+                                 u"%s", outcome.Reason);
+  }
   return text;
 }
 

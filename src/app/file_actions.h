@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/action_fault.h"
 #include "base/text.h"
 #include "engine/file_info.h"
 #include "platform/win/win_types.h"
@@ -35,28 +36,6 @@ class IResultList {
 
 // The record's Path, with the delimiter appended when missing, followed by its Name.
 base::String FullName(const engine::TFileInfo& record);
-
-// Why an action could not do what it was asked; the user is told (ActionFaultText).
-enum class TActionFault {
-  kNone,              // done, or nothing to act on (no row)
-  kGone,              // the item is no longer there
-  kNotMountedToOpen,  // the item's volume is not mounted: nothing can open it
-  kNotMountedToShow,  // nor show it in the file manager
-  kNotMountedToCopy,  // nor copy it as a file
-  kNoProgram,         // no program takes the file's type
-  kRunsAsRoot,        // root's own session, which starts no program for anyone
-};
-struct TActionResult {
-  TActionFault Fault = TActionFault::kNone;
-  base::String Item;  // the item it concerns
-  friend bool operator==(const TActionResult&, const TActionResult&) = default;
-};
-// What the user is told of `result`; empty for kNone.
-base::String ActionFaultText(const TActionResult& result);
-
-// A fault that shows only once a program started for the action has ended (what opens an item
-// may take seconds to say that nothing takes it); run on the main thread.
-using TLaterFault = std::function<void(const TActionResult&)>;
 
 // Opens the selected row's file (the user chooses the application) or folder (the file manager).
 // The result holds what is known at once; a failure of the program started shows later, through
@@ -95,6 +74,7 @@ struct TDeleteOutcome {
   int NotTrashed = 0;       // rows whose items stay where they are, NotMounted's included
   base::String NotMounted;  // the first item whose volume is not mounted
   base::String Gone;        // the first item that was no longer there
+  base::String Reason;      // the system's reason for the first item its trash did not take
   friend bool operator==(const TDeleteOutcome&, const TDeleteOutcome&) = default;
 };
 // Moves the selected rows' files and folders to the recycle bin. Only the rows whose items were

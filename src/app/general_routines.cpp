@@ -7,9 +7,13 @@
 
 namespace vt::app {
 
-void OpenURL(win::HWND, base::StringView text) {
-  if (base::TrimView(text).empty()) return;
-  shell::ShellOpen(base::ToUtf8(text));
+TActionResult OpenURL(win::HWND, base::StringView text, TLaterFault later) {
+  if (base::TrimView(text).empty()) return {};
+  std::optional<shell::DesktopUser> user = shell::FindDesktopUser();
+  if (!user) return {TActionFault::kRunsAsRoot, base::String(text)};
+  shell::FollowOpen(*user, base::ToUtf8(text),
+                    TellIfNotOpened(std::move(later), base::String(text)));
+  return {};
 }
 
 base::String AddTrailingBackslash(base::StringView path) {

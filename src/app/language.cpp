@@ -81,6 +81,12 @@ base::String ReadLangString(base::StringView section, base::StringView key, base
   return State().file->ReadString(section, key, def);
 }
 
+base::String FillLangMark(base::String text, base::StringView mark, base::StringView value) {
+  const size_t at = text.find(mark);
+  if (at != base::String::npos) text.replace(at, mark.size(), value);
+  return text;
+}
+
 namespace {
 
 // Read from the file itself (as the settings file is read), not from the loaded copy; once per

@@ -10,6 +10,9 @@ namespace vt::app {
 // The text of section/key in the current language file; `def` when either name is empty, when
 // no language file can be read, or when the file lacks the key.
 base::String ReadLangString(base::StringView section, base::StringView key, base::StringView def);
+// `text` with its first `mark` ("%s") replaced by `value`: a language text is never used as a
+// format, so a translator's stray mark cannot read beyond the value.
+base::String FillLangMark(base::String text, base::StringView mark, base::StringView value);
 
 // The file that lookups read from now on; loaded on the next lookup.
 void SetLanguageFilePath(base::StringView path);

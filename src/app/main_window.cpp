@@ -311,6 +311,7 @@ void TFrmRSMain::ShowMessage(const base::String& text) {
 
 void TFrmRSMain::ShowAboutWindow() {
   auto* about = new TFrmTKAbout(this);
+  about->TellFault = TellLater(*this);
   try {
     about->ShowModal();
   } catch (...) {

@@ -438,7 +438,7 @@ void TFrmRSMain::lstFileDrawBackGround(classlib::TCanvas& canvas, const classlib
 // Links and the online services.
 
 void TFrmRSMain::OpenLink(const base::String& url) {
-  OpenURL(Handle(), url);
+  TellActionFault(*this, OpenURL(Handle(), url, TellLater(*this)));
 }
 
 void TFrmRSMain::CheckForUpdate(bool manual) {
@@ -459,8 +459,7 @@ void TFrmRSMain::UpdateChecked(const TUpdateOffer& offer) {
                                       u"A new version is available! Do you want upgrade it now?"),
                        skin::TMessageKind::mtConfirmation,
                        {skin::TMessageButton::mbYes, skin::TMessageButton::mbNo});
-    if (answer == 6 && services::IsWebAddress(offer.DownloadUrl))
-      OpenURL(Handle(), offer.DownloadUrl);
+    if (answer == 6 && services::IsWebAddress(offer.DownloadUrl)) OpenLink(offer.DownloadUrl);
   } else if (manual_check_ && offer.Failed) {
     ShowMessage(ReadLangString(u"Message", u"UpdateCheckFailed",
                                u"The update check failed. Please check the network connection."));

@@ -32,9 +32,8 @@ void AddFileItems(TVellPopupMenu& pmfile, IMenuHost& host) {
   IMenuHost* h = &host;
   auto list = [h]() -> IResultList& { return h->ResultList(); };
   auto tell = [h](const TActionResult& result) { TellActionFault(*h, result); };
-  pmfile.AddItem(Item(t, u"pmopen", u"Open File", [=] {
-    tell(OpenSelectedFile(list(), h->WindowHandle(), TellLater(*h)));
-  }));
+  pmfile.AddItem(Item(t, u"pmopen", u"Open File",
+                      [=] { tell(OpenSelectedFile(list(), h->WindowHandle(), TellLater(*h))); }));
   pmfile.AddItem(Item(t, u"pmopenfolder", u"Open Folder", [=] {
     tell(OpenContainingFolder(list(), h->WindowHandle(), TellLater(*h)));
   }));
@@ -74,6 +73,12 @@ TVellMenuItem* SettingItem(base::StringView name, base::StringView caption, bool
   return item;
 }
 
+// Opens a page of the maker's in the user's browser; a failure, at once or once the opener has
+// ended, is told in the host's message box.
+void OpenPage(IMenuHost& host, const base::String& address) {
+  TellActionFault(host, OpenURL(host.WindowHandle(), address, TellLater(host)));
+}
+
 // One radio item per language file, then "Translate to..".
 TVellMenuItem* LanguageMenu(IMenuHost& host) {
   IMenuHost* h = &host;
@@ -100,7 +105,7 @@ TVellMenuItem* LanguageMenu(IMenuHost& host) {
   }
   auto* translate = new TVellMenuItem;
   translate->Caption = ReadLangString(u"Message", u"TranslateTo", u"Translate to..");
-  translate->OnClick = [h](classlib::TObject*) { OpenURL(h->WindowHandle(), TranslatePage()); };
+  translate->OnClick = [h](classlib::TObject*) { OpenPage(*h, TranslatePage()); };
   menu->AddItem(translate);
   return menu;
 }
@@ -113,9 +118,7 @@ base::String NoCompanionText() {
 void AddSystemItems(TVellPopupMenu& pmsys, IMenuHost& host) {
   const base::StringView t = u"Translation";
   IMenuHost* h = &host;
-  auto page = [h](base::String (*address)()) {
-    return [h, address] { OpenURL(h->WindowHandle(), address()); };
-  };
+  auto page = [h](base::String (*address)()) { return [h, address] { OpenPage(*h, address()); }; };
   pmsys.AddItem(Item(t, u"pmHelp", u"Help Online", page(&HelpPage), u"F1"));
   pmsys.AddItem(Item(t, u"pmforum", u"Forum", page(&ForumPage)));
   pmsys.AddItem(Item(t, u"pmHome", u"Home Page", page(&HomePage)));

@@ -30,6 +30,14 @@ base::String VolumeAccess(StartPlatform& platform) {
   return note;
 }
 
+// The file of the installer's task in the task store ("/etc/velltarvik/tasks/Orvane/...task").
+base::String SkipUacTaskFile() {
+  base::String file = base::FromUtf8(shell::TaskRoot()) + kSkipUacTaskPath + u".task";
+  for (char16_t& c : file)
+    if (c == u'\\') c = u'/';
+  return file;
+}
+
 std::vector<base::String> Utf16(const std::vector<std::string>& arguments) {
   std::vector<base::String> out;
   for (const std::string& a : arguments) out.push_back(base::FromUtf8(a));
@@ -38,13 +46,26 @@ std::vector<base::String> Utf16(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-base::String HelperGrantText() {
-  base::String text = ReadLangString(
-      u"Message", u"HelperGrant",
-      u"Reading them is granted by a sudoers rule for %s (README, Privileges).");
-  const size_t at = text.find(u"%s");
-  if (at != base::String::npos) text.replace(at, 2, base::FromUtf8(shell::kInstalledHelperPath));
-  return text;
+base::String HelperGrantText(HelperRoute route, bool started) {
+  if (route == HelperRoute::kTask) {
+    // sudo ran the task file's helper and was refused: the rule is what is missing.
+    return FillLangMark(ReadLangString(u"Message", u"HelperGrantRule",
+                                       u"The task file is there; reading them also needs a sudoers "
+                                       u"rule for %s (README, Privileges)."),
+                        u"%s", base::FromUtf8(shell::kInstalledHelperPath));
+  }
+  // No task file, so sudo was never asked, whatever rule there is; the prompt needs the desktop's
+  // polkit agent.
+  base::String text = FillLangMark(
+      FillLangMark(ReadLangString(u"Message", u"HelperGrantTask",
+                                  u"Without a prompt, reading them is granted by the task file %t "
+                                  u"together with a sudoers rule for %s (README, Privileges)."),
+                   u"%t", SkipUacTaskFile()),
+      u"%s", base::FromUtf8(shell::kInstalledHelperPath));
+  if (!started) return text;
+  return ReadLangString(u"Message", u"HelperGrantAgent",
+                        u"The prompt needs a polkit authentication agent on the desktop.") +
+         u" " + text;
 }
 
 base::String VolumeNoteText(HelperRoute route, HelperAnswer answer) {
@@ -69,7 +90,8 @@ base::String VolumeNoteText(HelperRoute route, HelperAnswer answer) {
                          : u"pkexec could not be started";
   else
     return u"Volumes that need root rights cannot be read: the volume helper ended.";
-  return u"Volumes that need root rights cannot be read: " + why + u". " + HelperGrantText();
+  return u"Volumes that need root rights cannot be read: " + why + u". " +
+         HelperGrantText(route, answer.started);
 }
 
 int ProgramMain(const std::vector<std::string>& arguments, StartPlatform& platform,

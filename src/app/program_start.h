@@ -117,8 +117,11 @@ using MainWindowHook = std::function<int(StartContext& ctx)>;
 // The status line's note for a helper that was reached by `route` and answered `answer`; empty
 // when it handed its listing.
 base::String VolumeNoteText(HelperRoute route, HelperAnswer answer);
-// What grants the reading of the volumes when the helper was refused: its sudoers rule.
-base::String HelperGrantText();
+// What grants the reading of the volumes when the helper taken by `route` was refused (`started`)
+// or could not be started: by the task route (the task file is there) the sudoers rule; by the
+// prompt, the polkit agent it needs (when it was started), or the task file together with the
+// rule, since the rule alone is never asked.
+base::String HelperGrantText(HelperRoute route, bool started);
 
 // The entry sequence; returns the process's exit code. `arguments` are those after the
 // program's path.

@@ -52,7 +52,12 @@ void TSupportWindow::Show() {
 // No helper: the home page goes to the user's browser (as the desktop user; never as root),
 // and the user hears once that nothing can be uploaded from there.
 void TSupportWindow::ShowInBrowser() {
-  OpenURL(form_ ? form_->Handle() : nullptr, services::FeedbackPage(u"home"));
+  const TLaterFault tell = [this, alive = std::weak_ptr<int>(alive_)](const TActionResult& r) {
+    if (!alive.expired() && MessageBox) MessageBox(u"Support Center", ActionFaultText(r));
+  };
+  const TActionResult result =
+      OpenURL(form_ ? form_->Handle() : nullptr, services::FeedbackPage(u"home"), tell);
+  if (result.Fault != TActionFault::kNone) return tell(result);
   if (browser_told_) return;
   browser_told_ = true;
   if (MessageBox) {

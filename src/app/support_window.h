@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/action_fault.h"
 #include "base/text.h"
 #include "platform/shell/desktop_user.h"
 #include "platform/web/helper_web_view.h"
@@ -59,6 +60,8 @@ class TSupportWindow : public services::ISupportDesk {
   std::unique_ptr<services::TFrmVellSupport> centre_;
   std::unique_ptr<services::TFrmCatch> picker_;
   bool browser_told_ = false;
+  // Expires with the window: an open that fails later tells nothing once it has gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Where the helper program lies: beside the program.

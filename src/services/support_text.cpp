@@ -1,10 +1,10 @@
 #include "services/support_text.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
-#include <limits>
-
 #include "base/file_uri.h"
+#include "platform/net/form_encoding.h"
 #include "services/server_addresses.h"
 
 namespace vt::services {
@@ -23,8 +23,8 @@ base::String Encoded(base::StringView value) {
 
 base::String PageParameters(const SupportIdentity& id) {
   return u"&guid=" + Encoded(id.Guid) + u"&product_id=" + base::IntToStr(id.ProductId) +
-         u"&version=" + Encoded(id.Version) + u"&system_info=" + Encoded(id.SystemInfo) +
-         u"&vip=" + (id.Vip ? u"1" : u"0");
+         u"&version=" + Encoded(id.Version) + u"&system_info=" + Encoded(id.SystemInfo) + u"&vip=" +
+         (id.Vip ? u"1" : u"0");
 }
 
 std::vector<int32_t> ParseUnreadIds(std::string_view utf8_reply) {
@@ -54,11 +54,21 @@ base::String JsStringText(base::StringView text) {
   out.reserve(text.size());
   for (char16_t c : text) {
     switch (c) {
-      case u'\\': out += u"\\\\"; break;
-      case u'"': out += u"\\\""; break;
-      case u'\'': out += u"\\'"; break;
-      case u'\n': out += u"\\n"; break;
-      case u'\r': out += u"\\r"; break;
+      case u'\\':
+        out += u"\\\\";
+        break;
+      case u'"':
+        out += u"\\\"";
+        break;
+      case u'\'':
+        out += u"\\'";
+        break;
+      case u'\n':
+        out += u"\\n";
+        break;
+      case u'\r':
+        out += u"\\r";
+        break;
       default:
         if (c < 0x20 || c == u'<' || c == u'>' || c == 0x2028 || c == 0x2029 || c == 0x7F) {
           out += u"\\u" + base::IntToHex(c, 4);
@@ -71,24 +81,7 @@ base::String JsStringText(base::StringView text) {
 }
 
 std::string FormEscape(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : utf8) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == 0) break;
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                std::string_view("!$'()*-.@_").find(static_cast<char>(c)) != std::string_view::npos;
-    if (keep) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return net::FormUrlEncode(utf8.substr(0, utf8.find('\0')), "!$'()*-.@_");
 }
 
 base::String FileNameOf(base::StringView path) {

@@ -129,7 +129,8 @@ TEST_F(FileActions, CopyingFilesOffersTheListInEveryFormatAndTextReplacesItWhole
   // Nothing collected: nothing is copied, the clipboard keeps what it held, and the user is told
   // that the file is no longer there.
   FakeResultList gone({{File("docs", "missing.txt"), true}, {File("docs", "a b.txt"), false}});
-  EXPECT_EQ(CopySelectedFiles(gone), (TActionResult{TActionFault::kGone, U(P("docs/missing.txt"))}));
+  EXPECT_EQ(CopySelectedFiles(gone),
+            (TActionResult{TActionFault::kGone, U(P("docs/missing.txt"))}));
   EXPECT_FALSE(CopyFullNames(gone));
   EXPECT_EQ(hb_->ClipboardItems().size(), 1u);
   EXPECT_TRUE(CopyFullPaths(gone));
@@ -172,7 +173,8 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
         {File("docs", "missing.txt"), true},
     });
     TDeleteOutcome outcome = DeleteSelectedFiles(list);
-    EXPECT_EQ(outcome, (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg", U(P("docs/missing.txt"))}));
+    EXPECT_EQ(outcome,
+              (TDeleteOutcome{2, 3, u"sdb1:/Photos/x.jpg", U(P("docs/missing.txt")), u""}));
     // The rows that stay keep their selection; the one that was not selected stays unselected.
     ASSERT_EQ(list.rows.size(), 4u);
     EXPECT_EQ(list.Selection(), "0111");
@@ -189,14 +191,22 @@ TEST_F(FileActions, OnlyRowsWhoseItemsWereTrashedLeaveTheList) {
               u"The volume of sdb1:/Photos/x.jpg is not mounted, so it cannot be moved to the "
               u"recycle bin.\n" +
                   U(P("docs/missing.txt")) + u" is no longer there.");
-    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u"", u""}), u"");
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{4, 0, u"", u"", u""}), u"");
 
-    // When nothing goes, nothing changes.
+    // When nothing goes, nothing changes; the system's reason is told with the count.
     launcher.refuse = P("docs/b c.txt");
+    launcher.error = "gio: file://" + P("docs/b%20c.txt") +
+                     ": Unable to find or create trash directory for " + P("docs/b c.txt") + "\n";
     FakeResultList stuck({{File("docs", "b c.txt"), true}, {nullptr, true}});
-    EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u"", u""}));
-    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{0, 1, u"", u""}),
+    const base::String reason =
+        u"Unable to find or create trash directory for " + U(P("docs/b c.txt"));
+    EXPECT_EQ(DeleteSelectedFiles(stuck), (TDeleteOutcome{0, 1, u"", u"", reason}));
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{0, 1, u"", u"", u""}),
               u"One of the selected items could not be moved to the recycle bin.");
+    EXPECT_EQ(DeleteFailureText(TDeleteOutcome{0, 1, u"", u"", reason}),
+              u"One of the selected items could not be moved to the recycle bin.\n"
+              u"The system says: " +
+                  reason);
     EXPECT_EQ(stuck.Selection(), "11");
     EXPECT_EQ(stuck.updates, 0);
   };
@@ -301,8 +311,9 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
     for (size_t i = 0; i < records.size(); ++i)
       list.rows.push_back({records[i], static_cast<int>(i) >= c.selected});
     EXPECT_EQ(c.action(list), c.expected);
-    EXPECT_EQ(ActionFaultText(c.expected),
-              c.text ? base::String(c.text) : base::String(c.expected.Item) + u" is no longer there.");
+    EXPECT_EQ(
+        ActionFaultText(c.expected),
+        c.text ? base::String(c.text) : base::String(c.expected.Item) + u" is no longer there.");
     if (c.selected != 2) {
       EXPECT_TRUE(launcher.commands.empty());
     }
@@ -310,17 +321,6 @@ TEST_F(FileActions, ActionsThatCannotWorkSayWhy) {
   // The mounted file of the selection was copied all the same.
   EXPECT_EQ(hb_->ClipboardData("text/plain;charset=utf-8"), P("docs/b c.txt"));
 }
-
-// A launcher whose followed programs end when the test says.
-class LateLauncher : public shell::testing::RecordingLauncher {
- public:
-  bool Follow(const shell::SpawnCommand& command, shell::Ended ended) override {
-    commands.push_back(command);
-    this->ended.push_back(std::move(ended));
-    return true;
-  }
-  std::vector<shell::Ended> ended;
-};
 
 // What opens an item may say long after the call that nothing takes it (xdg-open took over five
 // seconds on a loaded machine): the action returns at once, and the failure is told then, on the
@@ -340,14 +340,11 @@ TEST_F(FileActions, AnOpenThatFailsLateIsToldWhenItEnds) {
       {"open a folder",
        [](const IResultList& l, TLaterFault t) { return OpenSelectedFile(l, nullptr, t); },
        Folder("docs/sub"), U(P("docs/sub/"))},
-      {"show a file in its folder",
-       [](const IResultList& l, TLaterFault t) { return OpenContainingFolder(l, nullptr, t); },
-       File("docs", "b c.txt"), U(P("docs/"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (int status : {4, 0}) {
-      LateLauncher launcher;  // no bus answers, no gio: xdg-open is followed
+      shell::testing::LateLauncher launcher;  // no bus answers, no gio: xdg-open is followed
       std::vector<TActionResult> told;
       FakeResultList list({{c.record, true}});
       EXPECT_EQ(c.action(list, [&](const TActionResult& r) { told.push_back(r); }),
@@ -366,6 +363,26 @@ TEST_F(FileActions, AnOpenThatFailsLateIsToldWhenItEnds) {
       }
     }
   }
+}
+
+// Showing an item asks the file manager, then `gio open` of its folder, and both answer at
+// once: where neither shows it, that is told as soon as the action returns, not when a long
+// opener ends. Property says so too, rather than nothing.
+TEST_F(FileActions, AnItemThatNothingShowsIsToldAtOnce) {
+  shell::testing::ScopedEnv env;
+  if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
+  shell::testing::LateLauncher launcher;  // no bus answers, no gio; a followed opener never ends
+  FakeResultList list({{File("docs", "b c.txt"), true}});
+  std::vector<TActionResult> told;
+  EXPECT_EQ(OpenContainingFolder(list, nullptr, [&](const TActionResult& r) { told.push_back(r); }),
+            TActionResult{});
+  EXPECT_TRUE(launcher.ended.empty());
+  base::Dispatcher::Main().ProcessMessages();
+  EXPECT_EQ(told, (std::vector<TActionResult>{{TActionFault::kNoProgram, U(P("docs/"))}}));
+  const TActionResult properties = ShowSelectedProperties(list);
+  EXPECT_EQ(properties, (TActionResult{TActionFault::kNoFileManager, U(P("docs/b c.txt"))}));
+  EXPECT_EQ(ActionFaultText(properties),
+            u"No file manager answers to show the properties of " + U(P("docs/b c.txt")) + u".");
 }
 
 // Root's own session starts no program for anyone, and says so rather than blaming the type.

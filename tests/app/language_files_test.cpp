@@ -38,41 +38,39 @@ struct Lookup {
   std::string section, key, def, where;
 };
 
-// Every ReadLangString call of the sources whose section and key are written out.
+// Every ReadLangString call of the sources whose section and key are written out; a default
+// written as adjacent literals (a long text split across lines) is read as one.
 std::vector<Lookup> LookupsInSources() {
   std::vector<Lookup> out;
   const std::regex call(
-      R"re(ReadLangString\(\s*u"([^"]*)"\s*,\s*u"([^"]*)"\s*,\s*u"((?:[^"\\]|\\.)*)")re");
+      R"re(ReadLangString\(\s*u"([^"]*)"\s*,\s*u"([^"]*)"\s*,\s*((?:u"(?:[^"\\]|\\.)*"\s*)+))re");
+  const std::regex piece(R"re(u"((?:[^"\\]|\\.)*)")re");
   for (const auto& entry : fs::recursive_directory_iterator(SourceDir() / "src")) {
     if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
     std::ifstream in(entry.path());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
-      out.push_back({(*m)[1], (*m)[2], (*m)[3], entry.path().filename().string()});
+    for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
+      const std::string literals = (*m)[3];
+      std::string def;
+      for (std::sregex_iterator p(literals.begin(), literals.end(), piece); p != end; ++p)
+        def += (*p)[1];
+      out.push_back({(*m)[1], (*m)[2], def, entry.path().filename().string()});
+    }
   }
   return out;
 }
 
 // Keys made from the names of the windows' controls: "Translation"/form.control.caption or .hint.
 const char* const kControlKeys[] = {
-    "FrmRSMain.btnsearch.caption",
-    "FrmRSMain.btnsearch.hint",
-    "FrmRSMain.btnfeedback.caption",
-    "FrmRSMain.btncheckupdate.caption",
-    "FrmRSMain.btnFacebook.hint",
-    "FrmRSMain.btnTwitter.hint",
-    "FrmRSMain.btnEmail.hint",
-    "FrmRSMain.btnSupport.caption",
-    "FrmRSMain.btnSupport.hint",
-    "FrmTKAbout.caption",
-    "FrmTKAbout.lblver.caption",
-    "FrmTKAbout.lblemail.caption",
-    "FrmTKAbout.lblhome.caption",
-    "FrmTKAbout.lblthank.caption",
-    "FrmVellSupport.caption",
-    "FrmLikeit.caption",
-    "frmlikeit.btndownload.caption",
-    "frmlikeit.lblTitle.Caption",
+    "FrmRSMain.btnsearch.caption",   "FrmRSMain.btnsearch.hint",
+    "FrmRSMain.btnfeedback.caption", "FrmRSMain.btncheckupdate.caption",
+    "FrmRSMain.btnFacebook.hint",    "FrmRSMain.btnTwitter.hint",
+    "FrmRSMain.btnEmail.hint",       "FrmRSMain.btnSupport.caption",
+    "FrmRSMain.btnSupport.hint",     "FrmTKAbout.caption",
+    "FrmTKAbout.lblver.caption",     "FrmTKAbout.lblemail.caption",
+    "FrmTKAbout.lblhome.caption",    "FrmTKAbout.lblthank.caption",
+    "FrmVellSupport.caption",        "FrmLikeit.caption",
+    "frmlikeit.btndownload.caption", "frmlikeit.lblTitle.Caption",
     "frmlikeit.imgrate.Hint",
 };
 

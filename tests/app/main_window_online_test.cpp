@@ -1,12 +1,16 @@
 // The main window's update check and news download against recorded services: which starts
 // when, what the user is told, and which news is taken.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "app/news_rules.h"
 #include "main_window_fixture.h"
+#include "platform/shell/recording_launcher.h"
+#include "platform/shell/shell_env.h"
 
 namespace vt::app {
 namespace {
@@ -39,14 +43,17 @@ class MainWindowOnline : public MainWindowTest {
     return w;
   }
   // Runs `reply` and returns the text of the message box it opened ("" when none), answering
-  // the box with `answer`.
+  // the box with `answer`: Yes (6) by the box's own key, which chooses its focused Yes.
   base::String Told(TFrmRSMain* w, const std::function<void()>& reply, int answer = 1) {
     base::String shown;
     const win::UINT_PTR timer =
         win::SetTimer(nullptr, 0, 10, [&](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
           if (w->wmsg1->Form() && w->wmsg1->Form()->Visible()) {
             shown = w->wmsg1->Text();
-            w->wmsg1->Form()->SetModalResult(answer);
+            if (answer == 6)
+              win::PostMessage(w->wmsg1->Form()->Handle(), win::WM_KEYDOWN, win::VK_RETURN, 0);
+            else
+              w->wmsg1->Form()->SetModalResult(answer);
           }
         });
     reply();
@@ -112,6 +119,29 @@ TEST_F(MainWindowOnline, AnAutomaticCheckIsSilentUnlessItOffersANewerBuild) {
             u"A new version is available! Do you want upgrade it now?");
   ClickCheckUpdate(w);
   EXPECT_EQ(Count("CheckUpdate"), 3u);
+  Close(w);
+}
+
+// "Yes" to a newer build hands the download page to the desktop's opener, which may say only
+// seconds later that nothing opens it (xdg-open without a browser): that is told then, and an
+// open that went well tells nothing.
+TEST_F(MainWindowOnline, AnAcceptedUpdateWhoseOpenerFailsLateIsTold) {
+  shell::testing::ScopedEnv env;
+  if (::getuid() == 0) env.Set("PKEXEC_UID", "65534");
+  TFrmRSMain* w = Shown(false, false);
+  for (int status : {3, 0}) {
+    SCOPED_TRACE(status);
+    shell::testing::LateLauncher launcher;
+    ClickCheckUpdate(w);
+    EXPECT_EQ(Told(
+                  w, [&] { services_.update_done(Offer(1 << 30, u"http://x/d.html")); }, 6),
+              u"A new version is available! Do you want upgrade it now?");
+    ASSERT_EQ(launcher.ended.size(), 1u);
+    EXPECT_EQ(launcher.commands.back().argv,
+              (std::vector<std::string>{"xdg-open", "http://x/d.html"}));
+    EXPECT_EQ(Told(w, [&] { std::thread([&] { launcher.ended[0](status); }).join(); }),
+              status == 0 ? u"" : u"No program is set up to open http://x/d.html.");
+  }
   Close(w);
 }
 

@@ -172,14 +172,15 @@ TEST(ProgramMain, AHelperThatCannotBeHadIsNamedInTheStatusLine) {
       {"prompt refused",
        {},
        Answer(true),
-       u"request for root rights was refused or could not be shown. Reading them is granted by a "
-       u"sudoers rule for /usr/local/libexec/velltarvik/velltarvik-volumes (README, Privileges)."},
+       u"request for root rights was refused or could not be shown. The prompt needs a polkit "
+       u"authentication agent"},
       {"no pkexec", {}, Answer(false), u"pkexec could not be started"},
       {"task refused",
        {false, false, false, Store::OurTask},
        Answer(true),
-       u"task for the volume helper was refused. Reading them is granted by a sudoers rule for "
-       u"/usr/local/libexec/velltarvik/velltarvik-volumes (README, Privileges)."},
+       u"task for the volume helper was refused. The task file is there; reading them also needs "
+       u"a sudoers rule for /usr/local/libexec/velltarvik/velltarvik-volumes (README, "
+       u"Privileges)."},
       {"task not runnable",
        {false, false, false, Store::OurTask},
        Answer(false),
@@ -209,6 +210,45 @@ TEST(ProgramMain, AHelperThatCannotBeHadIsNamedInTheStatusLine) {
         << c.label;
     EXPECT_TRUE(note.starts_with(u"Volumes that need root rights cannot be read: ")) << c.label;
     EXPECT_NE(note.find(c.reason), base::String::npos) << c.label;
+  }
+}
+
+// A refused helper's note names what is missing for the way it was asked: sudo is asked only
+// when the task file is there, so there the rule is missing; without the task file a rule alone
+// is never asked, and a prompt that was started needs the desktop's polkit agent.
+TEST(VolumeNoteText, NamesWhatIsMissingForTheRouteTaken) {
+  const base::String task = u"/etc/velltarvik/tasks/Orvane/VTKSkipUAC.task";
+  const base::String rule =
+      u"a sudoers rule for /usr/local/libexec/velltarvik/velltarvik-volumes (README, Privileges).";
+  const base::String without_prompt =
+      u"Without a prompt, reading them is granted by the task file " + task + u" together with " +
+      rule;
+  const struct {
+    const char* label;
+    HelperRoute route;
+    bool started;
+    base::String note;  // after "Volumes that need root rights cannot be read: "
+  } cases[] = {
+      {"task file, sudo refused", HelperRoute::kTask, true,
+       u"the administrator's task for the volume helper was refused. The task file is there; "
+       u"reading them also needs " +
+           rule},
+      {"task file, sudo not run", HelperRoute::kTask, false,
+       u"the administrator's task could not be run. The task file is there; reading them also "
+       u"needs " +
+           rule},
+      {"no task file, prompt refused or no agent", HelperRoute::kPrompt, true,
+       u"the request for root rights was refused or could not be shown. The prompt needs a "
+       u"polkit authentication agent on the desktop. " +
+           without_prompt},
+      {"no task file, no pkexec", HelperRoute::kPrompt, false,
+       u"pkexec could not be started. " + without_prompt},
+  };
+  shell::SetTaskRoot("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(VolumeNoteText(c.route, Answer(c.started)),
+              u"Volumes that need root rights cannot be read: " + c.note);
   }
 }
 

@@ -1,7 +1,9 @@
 // Trashing as the files' owner: the tests' files belong to "nobody" when they run as root. The
 // launcher stands in for the owner's trash: it removes what `gio trash` is given, except
-// `refuse`.
+// `refuse`, and then says `error`.
 #pragma once
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -21,9 +23,12 @@ class TrashingLauncher : public shell::testing::RecordingLauncher {
       else
         std::filesystem::remove_all(command.argv[i]);
     }
+    if (!all && !error.empty() && command.stderr_fd >= 0)
+      (void)!::write(command.stderr_fd, error.data(), error.size());
     return all ? 0 : 1;
   }
   std::string refuse;
+  std::string error;  // what gio writes to its standard error when it refuses
 };
 
 }  // namespace vt::app::testing

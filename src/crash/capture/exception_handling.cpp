@@ -34,7 +34,6 @@ uint64_t NowMs() {
 }
 
 std::mutex sources_lock;
-std::optional<ReportSources> test_sources;
 
 // The exceptions being handled, so that a report callback finds the state it shares with the
 // handler while the handler may be finishing.
@@ -193,7 +192,6 @@ bool HandlerStalled(uint64_t since_ms, uint32_t limit_ms) {
 
 ReportSources ProcessReportSources() {
   std::lock_guard guard(sources_lock);
-  if (test_sources) return *test_sources;
   static const std::unique_ptr<sys::SystemFacts> facts = sys::MakeLinuxSystemFacts();
   static ProcessThreads* threads = nullptr;
   if (threads == nullptr) {
@@ -206,11 +204,6 @@ ReportSources ProcessReportSources() {
     threads = new ProcessThreads(options, HandlerThreadId());  // lives as long as the process
   }
   return {facts.get(), threads, CurrentReportPlugins()};
-}
-
-void SetReportSourcesForTesting(std::optional<ReportSources> sources) {
-  std::lock_guard guard(sources_lock);
-  test_sources = sources;
 }
 
 std::shared_ptr<TIQEException> HandleExceptionRequest(const HandlerRequest& request) {

@@ -25,9 +25,8 @@ struct HandlerRequest {
 };
 
 // The sources the exception objects of this process report from: the live system, made on
-// first use. Tests may put their own in place.
+// first use.
 ReportSources ProcessReportSources();
-void SetReportSourcesForTesting(std::optional<ReportSources> sources);
 
 // Called on the handler thread (or in place); never throws. The exception object it made, for
 // the caller that wants the report text.

@@ -5,7 +5,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +24,6 @@ namespace {
 struct Registry {
   std::mutex lock;
   std::vector<ThreadNameEntry> entries;  // newest first
-  std::atomic<bool> shutting_down{false};
 };
 
 Registry& TheRegistry() {
@@ -120,7 +118,7 @@ void SetThreadNameEntry(uint32_t thread_id, const ThreadNameUpdate& update) {
     entry.start_ticks = TaskStartTicks(thread_id);
     if (entry.start_ticks != 0) r.entries.insert(r.entries.begin(), entry);
   }
-  if (!r.shutting_down) std::erase_if(r.entries, HasEnded);
+  std::erase_if(r.entries, HasEnded);
 }
 
 void NameThread(uint32_t thread_id, const std::u16string& name) {
@@ -193,7 +191,5 @@ std::u16string SystemThreadName(uint32_t thread_id) {
   if (name.empty() || name == comm("/proc/self/comm")) return {};
   return base::FromUtf8(name);
 }
-
-void BeginThreadNamesShutdown() { TheRegistry().shutting_down = true; }
 
 }  // namespace vt::crash

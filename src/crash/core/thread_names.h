@@ -75,7 +75,4 @@ std::u16string SystemThreadName(uint32_t thread_id);
 // The calling thread's kernel id.
 uint32_t CurrentThreadId();
 
-// From now on, updates no longer prune ended threads.
-void BeginThreadNamesShutdown();
-
 }  // namespace vt::crash

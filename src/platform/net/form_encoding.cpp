@@ -1,32 +1,19 @@
 #include "platform/net/form_encoding.h"
 
+#include "base/file_uri.h"
+
 namespace vt::net {
 
-namespace {
-
-bool KeptAsIs(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-         c == '-' || c == '.' || c == '_';
-}
-
-}  // namespace
-
-std::string FormUrlEncode(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+std::string FormUrlEncode(std::string_view utf8, std::string_view keep) {
   std::string out;
   out.reserve(utf8.size());
-  for (unsigned char c : utf8) {
-    if (KeptAsIs(c)) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+  for (size_t start = 0;;) {
+    const size_t blank = utf8.find(' ', start);
+    out += base::PercentEncoded(utf8.substr(start, blank - start), keep);
+    if (blank == std::string_view::npos) return out;
+    out += '+';
+    start = blank + 1;
   }
-  return out;
 }
 
 std::string FormUrlEncodeFields(const base::StringList& fields) {

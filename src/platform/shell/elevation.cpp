@@ -17,14 +17,6 @@ bool IsUserAdmin() {
   return ::geteuid() == 0;
 }
 
-std::string ProgramPath() {
-  std::string path(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
-  path.resize(static_cast<size_t>(n));
-  return path;
-}
-
 std::string VolumeHelperPath() {
   return kInstalledHelperPath;
 }

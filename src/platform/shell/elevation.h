@@ -24,8 +24,6 @@ inline constexpr char kInstalledHelperPath[] = "/usr/local/libexec/velltarvik/ve
 // True when the process runs with root's effective user id.
 bool IsUserAdmin();
 
-// The running program's own file (/proc/self/exe); empty when the system does not say.
-std::string ProgramPath();
 // The installed volume helper (kInstalledHelperPath).
 std::string VolumeHelperPath();
 

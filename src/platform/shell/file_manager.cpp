@@ -32,11 +32,6 @@ bool Answered(const SpawnCommand& command) {
   return status && *status == 0;
 }
 
-bool WithDesktopUser(bool (*action)(const DesktopUser&, std::string_view), std::string_view path) {
-  std::optional<DesktopUser> user = FindDesktopUser();
-  return user && action(*user, path);
-}
-
 }  // namespace
 
 SpawnCommand FileManagerCommand(const DesktopUser& user, std::string_view method,
@@ -73,19 +68,12 @@ void OpenWithChooser(const DesktopUser& user, std::string_view path, Opened open
 }
 
 void ShowInFolder(const DesktopUser& user, std::string_view path, Opened opened) {
-  if (Answered(FileManagerCommand(user, "ShowItems", base::FileUri(path)))) {
-    opened(true);
-    return;
-  }
-  FollowOpen(user, ParentFolder(path), std::move(opened));
+  opened(Answered(FileManagerCommand(user, "ShowItems", base::FileUri(path))) ||
+         Answered(GioOpenCommand(user, ParentFolder(path))));
 }
 
 bool ShowItemProperties(const DesktopUser& user, std::string_view path) {
   return Answered(FileManagerCommand(user, "ShowItemProperties", base::FileUri(path)));
-}
-
-bool ShowItemProperties(std::string_view path) {
-  return WithDesktopUser(&ShowItemProperties, path);
 }
 
 }  // namespace vt::shell

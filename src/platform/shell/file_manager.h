@@ -37,12 +37,12 @@ std::string ParentFolder(std::string_view path);
 // program takes the file's type.
 void OpenWithChooser(const DesktopUser& user, std::string_view path, Opened opened);
 // Shows the item at `path` selected in its folder; where no file manager answers, opens the
-// folder instead (FollowOpen). `opened` hears whether either worked.
+// folder with its default application (`gio open`). Both answer at once, so `opened` hears
+// before the call returns whether either worked. xdg-open is not asked: for a folder it looks
+// up the same default application, then tries a dozen web browsers, and took 9 to 12 s on a
+// loaded machine to say what gio says at once.
 void ShowInFolder(const DesktopUser& user, std::string_view path, Opened opened);
 // Shows the file manager's properties of `path`. False when no file manager answered.
 bool ShowItemProperties(const DesktopUser& user, std::string_view path);
-
-// The same for the desktop user (FindDesktopUser); false when there is none.
-bool ShowItemProperties(std::string_view path);
 
 }  // namespace vt::shell

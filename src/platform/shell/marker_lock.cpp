@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "base/safe_folder.h"
-
 #include "platform/shell/error.h"
 #include "platform/shell/runtime_folder.h"
 

@@ -54,6 +54,11 @@ std::vector<char*> Pointers(const std::vector<std::string>& items) {
     (void)!::write(report, &err, sizeof err);
     ::_exit(127);
   }
+  if (c.stderr_fd >= 0 && ::dup2(c.stderr_fd, STDERR_FILENO) != STDERR_FILENO) {
+    int err = errno;
+    (void)!::write(report, &err, sizeof err);
+    ::_exit(127);
+  }
   if (c.pass_fd >= 0) {
     if (report == 3) report = ::fcntl(report, F_DUPFD_CLOEXEC, 4);
     if (c.pass_fd == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(c.pass_fd, 3) != 3) {
@@ -178,16 +183,14 @@ bool FollowChild(const SpawnCommand& command, Ended ended) {
   // execve failed ends too, and is reaped all the same.
   std::promise<bool> ran;
   std::shared_future<bool> has_run = ran.get_future().share();
-  std::optional<int> started =
-      Start(command, false, true, [&](pid_t child) -> std::optional<int> {
-        base::StartThread("follow child", [child, has_run, ended = std::move(ended)] {
-          std::optional<int> status = Reap(child);
-          if (!has_run.get()) return;
-          ended(status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status))
-                                             : std::nullopt);
-        }).detach();
-        return 0;
-      });
+  std::optional<int> started = Start(command, false, true, [&](pid_t child) -> std::optional<int> {
+    base::StartThread("follow child", [child, has_run, ended = std::move(ended)] {
+      std::optional<int> status = Reap(child);
+      if (!has_run.get()) return;
+      ended(status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt);
+    }).detach();
+    return 0;
+  });
   ran.set_value(started.has_value());
   return started.has_value();
 }

@@ -28,6 +28,7 @@ struct SpawnCommand {
   bool wait = false;              // run it as a child and wait until it has ended
   int pass_fd = -1;               // a descriptor the program gets as its descriptor 3
   int stdin_fd = -1;              // a descriptor the program gets as its standard input
+  int stderr_fd = -1;             // a descriptor the program gets as its standard error
 };
 
 // Where programs are looked up: the system's folders only, whatever the caller's PATH says.

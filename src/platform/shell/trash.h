@@ -34,8 +34,11 @@ SpawnCommand TrashCommand(const DesktopUser& owner, const std::vector<std::strin
 using OwnerLookup = std::function<std::optional<DesktopUser>(uid_t)>;
 
 // Moves each item to this process's user's trash; one result per path, in order. An item counts as
-// trashed only when it is gone from its place once its owner's trash has run.
+// trashed only when it is gone from its place once its owner's trash has run. `why`, when given,
+// gets the system's reason for the first item the trash did not take ("Unable to find or create
+// trash directory for ..."); empty when it gave none. A trash folder at a volume's top that the
+// attempt made and left empty (`.Trash-<uid>`, where the volume refuses it) is removed again.
 std::vector<TrashResult> MoveToTrash(const std::vector<std::string>& paths,
-                                     const OwnerLookup& lookup = {});
+                                     const OwnerLookup& lookup = {}, std::string* why = nullptr);
 
 }  // namespace vt::shell

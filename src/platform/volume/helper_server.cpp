@@ -388,11 +388,6 @@ bool StillAsListed(const GrantedVolume& volume) {
   return OpenAsListed(volume.device, volume.offset, volume.identity).get() >= 0;
 }
 
-std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
-                                              std::chrono::milliseconds probe_limit) {
-  return ListVolumesToGrant(sources, probe, probe_limit, nullptr);
-}
-
 namespace {
 
 // The lock file, root's alone; an entry that is not (made by someone who could, in a folder

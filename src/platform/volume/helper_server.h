@@ -34,10 +34,6 @@ struct GrantedVolume {
 // volume's start: asked before a volume is served and before its mount is watched.
 bool StillAsListed(const GrantedVolume& volume);
 
-// The NTFS and FAT volumes of the disks of `sources` (images are never the helper's).
-std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
-                                              std::chrono::milliseconds probe_limit);
-
 struct HelperOptions {
   DriveSources sources;
   // Forward the changes of the mounted volumes it gives.

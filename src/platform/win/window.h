@@ -173,7 +173,6 @@ HWND GetForegroundWindow();
 // Cursors.
 HCURSOR LoadCursor(void* instance, UINT id);
 HCURSOR SetCursor(HCURSOR cursor);
-HCURSOR GetCursor();
 
 // Clipboard.
 BOOL SetClipboardText(base::StringView text);

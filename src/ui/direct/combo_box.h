@@ -13,6 +13,7 @@
 #include "classlib/image_list.h"
 #include "ui/direct/combo_items.h"
 #include "ui/direct/direct_control.h"
+#include "ui/direct/truncation_hint.h"
 #include "ui/skin/padding.h"
 #include "ui/skin/png_imaging.h"
 
@@ -153,6 +154,8 @@ class TVellDirectCombobox : public TVellDirectParentControl {
   TRect BtnRect() const { return btn_rect_; }
   TRect ExtraBtnRect() const { return extra_btn_rect_; }
   TRect TextRect() const { return text_rect_; }
+  // Whether the box's text was drawn cut short; its hint then shows the whole text.
+  bool TextTruncated() const { return text_truncated_; }
   // The box frame drawn last (0 idle, 1 hot, 2 pressed or focused, 3 disabled; -1 none).
   int BoxState() const { return box_state_; }
   // The icon drawn last; -1 when none.
@@ -256,6 +259,8 @@ class TVellDirectCombobox : public TVellDirectParentControl {
   TRect btn_rect_{};
   TRect extra_btn_rect_ = kNoRect;
   TRect text_rect_{};
+  bool text_truncated_ = false;
+  TruncationHint hint_;
   int box_state_ = -1;
   int drawn_icon_ = -1;
   std::array<skin::PngPtr, 4> box_frames_, btn_frames_, extra_frames_, check_frames_;

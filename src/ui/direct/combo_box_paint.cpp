@@ -58,7 +58,10 @@ void TVellDirectCombobox::DrawControl(TCanvas& canvas) {
     edit_->DrawControl(canvas);
   } else if (!text_.empty()) {
     DrawText(canvas);
+    return;
   }
+  text_truncated_ = false;
+  hint_.Follow(*this, false, text_);
 }
 
 void TVellDirectCombobox::DrawText(TCanvas&) {
@@ -74,6 +77,9 @@ void TVellDirectCombobox::DrawText(TCanvas&) {
   const TRect r = FormRect();
   text_rect_.top = r.top + (Height() - h) / 2;
   text_rect_.bottom = text_rect_.top + h;
+  // A text cut short (a long note in place of the volumes' names) can be read whole in the hint.
+  text_truncated_ = back->Canvas().TextWidth(text_) > text_rect_.Width();
+  hint_.Follow(*this, text_truncated_, text_);
   if (auto sprite = TextSprite(back, text_rect_, text_, font,
                                gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS))
     skin::AlphaBlendBitmapOnBitmap(sprite.get(), back, text_rect_,

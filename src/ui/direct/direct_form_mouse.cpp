@@ -1,6 +1,7 @@
 // The caption-button actions and the mouse on the form's own surface: the logo with its hint
 // and click, dragging by the caption, the caption double click and leaving the form.
 #include "classlib/application.h"
+#include "platform/win/sizing_hit.h"
 #include "platform/win/window.h"
 #include "ui/direct/direct_form.h"
 #include "ui/skin/popup_menu.h"
@@ -95,21 +96,9 @@ LRESULT TVellDirectForm::SizingEdge(LPARAM screen_point) const {
   if (!support_resize_ || !host_ || !host_->HasOwnWindow() || HostMaximized()) return HTNOWHERE;
   const classlib::TPoint p = host_->ScreenToClient(
       {static_cast<int16_t>(LOWORD(screen_point)), static_cast<int16_t>(HIWORD(screen_point))});
-  const int w = host_->Width(), h = host_->Height();
-  if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) return HTNOWHERE;
-  const int grip = alpha_width_ + 4, corner = grip + 8;
-  const bool left = p.x < grip, right = p.x >= w - grip, top = p.y < grip, bottom = p.y >= h - grip;
-  const bool near_left = p.x < corner, near_right = p.x >= w - corner;
-  const bool near_top = p.y < corner, near_bottom = p.y >= h - corner;
-  if ((top && near_left) || (left && near_top)) return HTTOPLEFT;
-  if ((top && near_right) || (right && near_top)) return HTTOPRIGHT;
-  if ((bottom && near_left) || (left && near_bottom)) return HTBOTTOMLEFT;
-  if ((bottom && near_right) || (right && near_bottom)) return HTBOTTOMRIGHT;
-  if (left) return HTLEFT;
-  if (right) return HTRIGHT;
-  if (top) return HTTOP;
-  if (bottom) return HTBOTTOM;
-  return HTNOWHERE;
+  const int grip = alpha_width_ + 4;
+  return win::SizingHit(RECT{0, 0, host_->Width(), host_->Height()}, POINT{p.x, p.y}, grip,
+                        grip + 8);
 }
 
 void TVellDirectForm::DragMove(int x, int y) {

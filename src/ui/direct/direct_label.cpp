@@ -170,7 +170,8 @@ std::vector<TVellDirectColorLabel::Piece> TVellDirectColorLabel::WrappedPieces(
       base::String word = text.substr(pos, end - pos);
       pos = end;
       const size_t kept = word.find_last_not_of(u' ');
-      const int inked = kept == base::String::npos ? 0 : measure.TextWidth(word.substr(0, kept + 1));
+      const int inked =
+          kept == base::String::npos ? 0 : measure.TextWidth(word.substr(0, kept + 1));
       if (x > 2 && x + inked > right) {
         line_heights.push_back(0);
         x = 2;
@@ -179,11 +180,14 @@ std::vector<TVellDirectColorLabel::Piece> TVellDirectColorLabel::WrappedPieces(
       }
       const gdi::Size extent = measure.TextExtent(word);
       const int line = static_cast<int>(line_heights.size()) - 1;
+      // Only a line's first word can reach past its end: it is drawn cut, with an ellipsis.
+      const bool cut = x + inked > right;
       if (!pieces.empty() && pieces.back().run == i && line_of.back() == line) {
         pieces.back().text += word;
         pieces.back().box.right = std::min(right, x + extent.cx);
+        pieces.back().cut = pieces.back().cut || cut;
       } else {
-        pieces.push_back({i, word, TRect{x, 0, std::min(right, x + extent.cx), 0}});
+        pieces.push_back({i, word, TRect{x, 0, std::min(right, x + extent.cx), 0}, true, cut});
         line_of.push_back(line);
         cy_of.push_back(extent.cy);
       }
@@ -225,6 +229,7 @@ void TVellDirectColorLabel::DrawWrapped(TCanvas& canvas, TBitmap* back) {
       truncated_ = true;
       continue;
     }
+    truncated_ = truncated_ || piece.cut;
     const TRect box = piece.box.Offset(FormRect().left, FormRect().top);
     if (run_rects_.size() == piece.run) run_rects_.push_back(box);
     if (auto sprite = TextSprite(back, box, piece.text, RunFont(piece.run).Gdi(),

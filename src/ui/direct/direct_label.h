@@ -106,6 +106,7 @@ class TVellDirectColorLabel : public TVellDirectTextControl {
     base::String text;
     TRect box;
     bool whole = true;  // its line fits in the label's height
+    bool cut = false;   // a word of it is wider than the line and ends at the edge
   };
   std::vector<Piece> WrappedPieces(TCanvas& measure, int& height, size_t& lines) const;
   classlib::TFont RunFont(size_t run) const;

@@ -78,6 +78,8 @@ void ClickLinks(Display* x, app::TFrmRSMain& w, app::testing::RecordingServices&
   for (const Case& c : cases) {
     const std::string name = base::ToUtf8(c.control->Name());
     shell::testing::RecordingLauncher launcher;
+    // The desktop opens each page: an opener that failed would be told in a modal box.
+    launcher.status = {{"xdg-open", 0}};
     const size_t calls = services.calls.size();
     Click(x, Middle(w, c.control->CalcFormRect()));
     if (c.call) {

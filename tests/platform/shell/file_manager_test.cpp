@@ -103,8 +103,9 @@ TEST(FileManagerActions, ShowInFolderFallsBackToOpeningTheFolder) {
   const char* show = "org.freedesktop.FileManager1.ShowItems";
   const ActionCase cases[] = {
       {"file manager answers", {{show, 0}}, true, {show}},
-      {"no file manager", {{"xdg-open", 0}}, true, {show, "xdg-open /home/ada"}},
-      {"nothing opens the folder", {}, false, {show, "xdg-open /home/ada"}},
+      {"no file manager", {{"gio", 0}}, true, {show, "gio /home/ada"}},
+      // Both answer at once: nothing is left running that could still open the folder.
+      {"nothing opens the folder", {{"xdg-open", 0}}, false, {show, "gio /home/ada"}},
   };
   for (const ActionCase& c : cases)
     Check(c, [](auto& user, auto path) { return Result(&ShowInFolder, user, path); });

@@ -60,6 +60,17 @@ class RecordingLauncher : public Launcher {
   bool start_children = true;
 };
 
+// A launcher whose followed programs end when the test says: each one's `ended` is kept.
+class LateLauncher : public RecordingLauncher {
+ public:
+  bool Follow(const SpawnCommand& command, Ended ended) override {
+    commands.push_back(command);
+    this->ended.push_back(std::move(ended));
+    return true;
+  }
+  std::vector<Ended> ended;
+};
+
 inline bool HasEnv(const SpawnCommand& c, const std::string& entry) {
   return std::find(c.env.begin(), c.env.end(), entry) != c.env.end();
 }

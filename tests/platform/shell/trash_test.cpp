@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "base/file_uri.h"
 #include "base/temp_dir.h"
+#include "platform/shell/recording_launcher.h"
 
 namespace vt::shell {
 namespace {
@@ -49,15 +52,25 @@ class TrashTest : public ::testing::Test {
     Own(dir_.Path(name));
     return dir_.Path(name);
   }
-  std::vector<TrashResult> Trash(const std::vector<std::string>& paths) {
+  // The results, and in `why` the reason MoveToTrash gives.
+  std::vector<TrashResult> Trash(const std::vector<std::string>& paths,
+                                 std::string* why = nullptr) {
+    std::string reason;
     auto trash = [&] {
-      return MoveToTrash(paths, [this](uid_t uid) -> std::optional<DesktopUser> {
-        std::optional<DesktopUser> user = DesktopUserById(uid);
-        if (user) user->home = dir_.Path("home");
-        return uid == uid_ ? user : std::nullopt;
-      });
+      return MoveToTrash(
+          paths,
+          [this](uid_t uid) -> std::optional<DesktopUser> {
+            std::optional<DesktopUser> user = DesktopUserById(uid);
+            if (user) user->home = dir_.Path("home");
+            return uid == uid_ ? user : std::nullopt;
+          },
+          &reason);
     };
-    if (::geteuid() != 0) return trash();
+    if (::geteuid() != 0) {
+      std::vector<TrashResult> results = trash();
+      if (why) *why = reason;
+      return results;
+    }
     int pipe_fds[2];
     EXPECT_EQ(::pipe(pipe_fds), 0);
     pid_t child = ::fork();
@@ -68,12 +81,18 @@ class TrashTest : public ::testing::Test {
         ::_exit(1);
       std::vector<TrashResult> results = trash();
       ssize_t size = static_cast<ssize_t>(results.size() * sizeof(TrashResult));
-      ::_exit(::write(pipe_fds[1], results.data(), size) == size ? 0 : 1);
+      const bool sent =
+          ::write(pipe_fds[1], results.data(), size) == size &&
+          ::write(pipe_fds[1], reason.data(), reason.size()) == static_cast<ssize_t>(reason.size());
+      ::_exit(sent ? 0 : 1);
     }
     ::close(pipe_fds[1]);
     std::vector<TrashResult> results(paths.size(), TrashResult::Refused);
     ssize_t size = static_cast<ssize_t>(results.size() * sizeof(TrashResult));
     EXPECT_EQ(::read(pipe_fds[0], results.data(), size), size);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) reason.append(buffer, n);
+    if (why) *why = reason;
     ::close(pipe_fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -171,6 +190,87 @@ TEST_F(TrashTest, AnotherUsersItemStaysWhereTheUserMayNotMoveIt) {
   EXPECT_EQ(Trash({dir_.Path("docs/roots.txt")}), std::vector<TrashResult>{TrashResult::Failed});
   EXPECT_TRUE(fs::exists(dir_.Path("docs/roots.txt")));
   EXPECT_FALSE(fs::exists(TrashDir() / "files/roots.txt"));
+}
+
+// A volume that root mounted through ntfs-3g shows every item as root's, so GIO's trash finds
+// no trash folder of the user's own at its top and will not make one.
+class RootMountedVolumeTrash : public TrashTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting the volume needs root";
+    TrashTest::SetUp();
+    vol_ = dir_.Path() / "vol";
+    fs::create_directories(vol_);
+    const std::string image = dir_.Path("ntfs.img");
+    ASSERT_TRUE(Quiet("truncate -s 4M '" + image + "' && mkntfs -F -f -q '" + image + "'"));
+    ASSERT_TRUE(Quiet("ntfs-3g '" + image + "' '" + vol_.string() + "'"));
+    mounted_ = true;
+    std::ofstream(vol_ / "a.txt") << "a";
+  }
+  void TearDown() override {
+    if (mounted_) {
+      EXPECT_TRUE(Quiet("umount '" + vol_.string() + "'"));
+    }
+    if (::geteuid() == 0) TrashTest::TearDown();
+  }
+  static bool Quiet(const std::string& command) {
+    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+  }
+  fs::path VolumeTrash() const { return vol_ / (".Trash-" + std::to_string(uid_)); }
+
+  fs::path vol_;
+  bool mounted_ = false;
+};
+
+// The user hears the system's reason, and the item stays.
+TEST_F(RootMountedVolumeTrash, TheSystemsReasonIsKept) {
+  std::string why;
+  EXPECT_EQ(Trash({(vol_ / "a.txt").string()}, &why),
+            std::vector<TrashResult>{TrashResult::Failed});
+  EXPECT_TRUE(why.starts_with("Unable to find or create trash directory")) << why;
+  EXPECT_EQ(why.find("gio:"), std::string::npos) << why;
+  EXPECT_TRUE(fs::exists(vol_ / "a.txt"));
+  EXPECT_FALSE(fs::exists(VolumeTrash()));
+}
+
+// A GIO that made the volume's trash folder before it gave up (as one did on a user's ntfs-3g
+// volume): the folder goes again only when this attempt made it and left it empty.
+class TrashFolderMaker : public testing::RecordingLauncher {
+ public:
+  std::optional<int> Run(const SpawnCommand& command, int timeout_ms) override {
+    RecordingLauncher::Run(command, timeout_ms);
+    for (const fs::path& folder : make) fs::create_directories(folder);
+    const std::string line = "gio: file:///x: Unable to find or create trash directory\n";
+    EXPECT_EQ(::write(command.stderr_fd, line.data(), line.size()),
+              static_cast<ssize_t>(line.size()));
+    return 1;
+  }
+  std::vector<fs::path> make;
+};
+
+TEST_F(RootMountedVolumeTrash, OnlyAnEmptyTrashFolderThisAttemptMadeIsRemoved) {
+  const struct {
+    const char* name;
+    bool there_before;
+    bool filled;  // the attempt left something in it
+    bool stays;
+  } cases[] = {
+      {"made and left empty", false, false, false},
+      {"there before", true, false, true},
+      {"made and filled", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.there_before) fs::create_directories(VolumeTrash());
+    TrashFolderMaker gio;
+    gio.make = {c.filled ? VolumeTrash() / "files" : VolumeTrash()};
+    std::string why;
+    EXPECT_EQ(Trash({(vol_ / "a.txt").string()}, &why),
+              std::vector<TrashResult>{TrashResult::Failed});
+    EXPECT_EQ(why, "Unable to find or create trash directory");
+    EXPECT_EQ(fs::exists(VolumeTrash()), c.stays);
+    fs::remove_all(VolumeTrash());
+  }
 }
 
 TEST(TrashAsRoot, ARootProcessMovesNothing) {

@@ -546,6 +546,32 @@ TEST_F(ComboTest, WithoutAButtonPictureTheTextReachesTheRightEnd) {
   EXPECT_TRUE(box_->DroppedDown());  // a plain box opens anywhere
 }
 
+// A text longer than the box (the drive box's note in place of the volumes' names) is drawn cut
+// short; its hint then holds it whole, and the box's own hint comes back once the text fits.
+TEST_F(ComboTest, ATextCutShortCanBeReadWholeInTheHint) {
+  Start(3);
+  box_->SetHint(u"The volumes");
+  const base::String note =
+      u"No drive can be read: reading NTFS and FAT drives needs the volume helper, "
+      u"velltarvik-volumes, and the status line says why it gives none.";
+  const struct {
+    base::String text;
+    bool cut;
+    base::String hint;
+  } cases[] = {{note, true, note}, {u"0", false, u"The volumes"}, {u"", false, u"The volumes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::ToUtf8(c.text));
+    box_->SetText(note);
+    Settle();
+    box_->SetText(c.text);
+    box_->Invalidate();
+    Settle();
+    EXPECT_EQ(box_->TextTruncated(), c.cut);
+    EXPECT_EQ(box_->Hint(), c.hint);
+    EXPECT_EQ(box_->ShowHint(), c.cut);
+  }
+}
+
 TEST_F(ComboTest, DeactivationAndAPressElsewhereCloseTheDropDown) {
   Start(3);
   int before = 0;

@@ -159,5 +159,17 @@ TEST_F(DirectLabelTest, WrappedRunsGoOnAtWordsOnFurtherLines) {
   EXPECT_EQ(l->Hint(), u"ab cd ef12");
 }
 
+// A word wider than a whole line (a long path, or a text without blanks) is drawn cut at the
+// edge: the label says so, and its hint has the whole text.
+TEST_F(DirectLabelTest, AWrappedWordWiderThanTheLineJoinsTheHint) {
+  Show();
+  auto* l = Make<TVellDirectColorLabel>({20, 30, 50, 70});
+  l->SetWordWrap(true);
+  l->AddText(u"ab /usr/local/libexec", Plain());
+  EXPECT_TRUE(l->Truncated());
+  EXPECT_EQ(l->Hint(), u"ab /usr/local/libexec");
+  EXPECT_TRUE(l->ShowHint());
+}
+
 }  // namespace
 }  // namespace vt::direct::test

@@ -5,6 +5,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/system.h"
 #include "platform/win/core/system.h"
+#include "platform/win/sizing_hit.h"
 #include "platform/win/window.h"
 
 namespace vt::win {
@@ -45,18 +46,8 @@ LRESULT HitTest(const Window& w, POINT p) {
   const RECT& r = w.window_rect;
   int f = FrameWidth(w.style);
   if ((w.style & WS_THICKFRAME) && !(w.style & WS_MAXIMIZE)) {
-    bool left = p.x < r.left + f, right = p.x >= r.right - f;
-    bool top = p.y < r.top + f, bottom = p.y >= r.bottom - f;
-    bool near_left = p.x < r.left + kCornerGrip, near_right = p.x >= r.right - kCornerGrip;
-    bool near_top = p.y < r.top + kCornerGrip, near_bottom = p.y >= r.bottom - kCornerGrip;
-    if ((top && near_left) || (left && near_top)) return HTTOPLEFT;
-    if ((top && near_right) || (right && near_top)) return HTTOPRIGHT;
-    if ((bottom && near_left) || (left && near_bottom)) return HTBOTTOMLEFT;
-    if ((bottom && near_right) || (right && near_bottom)) return HTBOTTOMRIGHT;
-    if (left) return HTLEFT;
-    if (right) return HTRIGHT;
-    if (top) return HTTOP;
-    if (bottom) return HTBOTTOM;
+    const LRESULT edge = SizingHit(r, p, f, kCornerGrip);
+    if (edge != HTNOWHERE) return edge;
   }
   if (HasCaption(w.style) && p.y < w.client_rect.top && p.y >= r.top + f) return HTCAPTION;
   return HTBORDER;

@@ -440,8 +440,4 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return prev;
 }
 
-HCURSOR GetCursor() {
-  return System::Get().cursor;
-}
-
 }  // namespace vt::win

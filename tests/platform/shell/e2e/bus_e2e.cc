@@ -44,8 +44,8 @@ bool Await(const fs::path& path, const std::string& text) {
   return false;
 }
 
-// Bus calls run for real; a detached program (the fallback that opens a folder) is recorded
-// rather than started, so nothing opens on the machine running the test.
+// Bus calls run for real; a program that opens an item (the fallback that opens a folder) is
+// recorded rather than started, so nothing opens on the machine running the test.
 class RecordingLauncher : public Launcher {
  public:
   RecordingLauncher() { SetLauncher(this); }
@@ -59,12 +59,18 @@ class RecordingLauncher : public Launcher {
     ended(0);
     return true;
   }
+  // So is `gio open` of a folder, which opens it with its default application.
+  std::optional<int> Run(const SpawnCommand& command, int timeout_ms) override {
+    if (command.argv.empty() || command.argv[0] != "gio") return RunToEnd(command, timeout_ms);
+    launched.push_back(command.argv);
+    return 0;
+  }
   std::vector<std::vector<std::string>> launched;
 };
 
 // Whether an action heard through its callback opened the item (every answer here comes at once).
 bool OpenedBy(void (*action)(const DesktopUser&, std::string_view, vt::shell::Opened),
-            const DesktopUser& user, const std::string& path) {
+              const DesktopUser& user, const std::string& path) {
   bool result = false;
   action(user, path, [&](bool opened) { result = opened; });
   return result;
