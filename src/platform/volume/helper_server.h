@@ -53,10 +53,6 @@ struct HelperOptions {
   std::chrono::milliseconds probe_limit = std::chrono::seconds(20);
   // The listing is made again, on a device or mount change, at most this often.
   std::chrono::milliseconds refresh_interval = std::chrono::seconds(2);
-  // A served window's read after this pause checks its device again; one idle for
-  // `release_after` closes it.
-  std::chrono::milliseconds recheck_after = std::chrono::seconds(1);
-  std::chrono::milliseconds release_after = std::chrono::seconds(2);
   // Which mount types read a listed file system: only the kernel's NTFS and FAT drivers.
   MountWatch::TypeFits mount_type_fits = MountTypeFits;
 };

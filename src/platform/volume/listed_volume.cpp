@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "base/le.h"
 #include "platform/volume/sysfs.h"
@@ -63,7 +64,77 @@ std::optional<BootSector> ParseFat(const uint8_t* s) {
   return BootSector{"FAT", sectors * sector, serial};
 }
 
+bool ReadExactly(int fd, uint8_t* out, size_t count, uint64_t at) {
+  return ::pread(fd, out, count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+}
+
+// A superblock of the ext family at 1024: its magic, and fields no FAT table or NTFS boot code
+// that happens to carry the magic would also make sound.
+bool IsExtSuperblock(const uint8_t* s) {
+  return Le16(s + 0x38) == 0xEF53 && Le32(s + 0x18) <= 6 && Le32(s + 0x4C) <= 1 &&
+         Le32(s + 0x20) != 0 && Le32(s + 0x28) != 0;
+}
+
+// Signatures that a sound NTFS or FAT volume does not hold in its first blocks, with where they
+// lie in the window. Those at its very start replace the boot sector and need no look here.
+struct Signature {
+  uint64_t at;
+  std::string_view bytes;
+};
+constexpr Signature kOtherSignatures[] = {
+    {0x400, "\x10\x20\xF5\xF2"},   // f2fs
+    {0xFF6, "SWAPSPACE2"},         // swap, 4 KiB pages
+    {0xFF6, "SWAP-SPACE"},         //
+    {0x1000, "\xFC\x4E\x2B\xA9"},  // md RAID, metadata 1.2
+    {0x8001, "CD001"},             // ISO 9660
+    {0x8001, "BEA01"},             // UDF
+    {0x10034, "ReIsErFs"},         // ReiserFS
+    {0x10034, "ReIsEr2Fs"},        //
+    {0x10034, "ReIsEr3Fs"},        //
+    {0x10040, "_BHRfS_M"},         // btrfs
+};
+
+// LVM's label may lie in any of the first four sectors; the boot sector is the first.
+bool HoldsLvmLabel(const uint8_t* head) {
+  for (size_t sector = 1; sector < 4; ++sector) {
+    const uint8_t* s = head + sector * kSectorBytes;
+    if (std::memcmp(s, "LABELONE", 8) == 0 && std::memcmp(s + 24, "LVM2 001", 8) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32_t sector_size) {
+  if (sector_size < kSectorBytes || device_size < 3 * uint64_t{sector_size}) return std::nullopt;
+  std::string bytes(sector_size, '\0');
+  if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(bytes.data()), sector_size, 0))
+    return std::nullopt;
+  // Where no GPT header is, the sector is some partition's data, which may change at any write.
+  for (uint64_t at : {uint64_t{sector_size}, device_size - sector_size}) {
+    std::string sector(sector_size, '\0');
+    if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(sector.data()), sector_size, at))
+      return std::nullopt;
+    bytes += sector.starts_with("EFI PART") ? "G" + sector : "-";
+  }
+  return bytes;
+}
+
+bool HoldsOtherSignature(int fd, uint64_t offset, uint64_t length) {
+  uint8_t head[4 * kSectorBytes];
+  if (length >= sizeof head && ReadExactly(fd, head, sizeof head, offset) &&
+      (IsExtSuperblock(head + 0x400) || HoldsLvmLabel(head)))
+    return true;
+  for (const Signature& sig : kOtherSignatures) {
+    uint8_t found[16];
+    if (sig.at + sig.bytes.size() > length) continue;
+    // A signature that cannot be read is not there to be seen; the volume's own reads fail alike.
+    if (ReadExactly(fd, found, sig.bytes.size(), offset + sig.at) &&
+        std::memcmp(found, sig.bytes.data(), sig.bytes.size()) == 0)
+      return true;
+  }
+  return false;
+}
 
 std::optional<DeviceIdentity> ReadDeviceIdentity(int fd) {
   struct stat st;
@@ -107,8 +178,11 @@ bool OfFamily(const BootSector& boot, const std::string& file_system) {
 bool StillAsListed(int fd, uint64_t offset, const ListedIdentity& listed) {
   std::optional<DeviceIdentity> device = ReadDeviceIdentity(fd);
   if (!device || *device != listed.device) return false;
+  if (listed.table_sector != 0 &&
+      ReadTableSectors(fd, device->size, listed.table_sector) != listed.table)
+    return false;
   std::optional<BootSector> boot = ReadBootSector(fd, offset);
-  return boot && *boot == listed.boot;
+  return boot && *boot == listed.boot && !HoldsOtherSignature(fd, offset, boot->size);
 }
 
 base::Fd OpenAsListed(const std::string& device, uint64_t offset, const ListedIdentity& listed) {
