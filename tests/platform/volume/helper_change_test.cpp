@@ -300,9 +300,8 @@ TEST_F(HelperChangeTest, AReaderHoldsNothingSoTheDeviceDetachesAndItsFileSystemU
   EXPECT_TRUE(Eventually([&] { return !sysfs::Exists("/sys/block/" + name + "/loop"); }))
       << device_ << " stays bound";
   device_.clear();
-  EXPECT_TRUE(Eventually([&] { return ::umount(store_.c_str()) == 0; }))
-      << "the image's file system stays busy";
-  mounted_ = false;
+  mounted_ = !Eventually([&] { return ::umount(store_.c_str()) == 0; });
+  EXPECT_FALSE(mounted_) << "the image's file system stays busy";
   // The window reads nothing more: its device is gone.
   EXPECT_TRUE(Eventually([&] { return reader.Ended(); }));
 }
