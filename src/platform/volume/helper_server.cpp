@@ -43,13 +43,13 @@ uint32_t SectorSize(const std::string& dir) {
 // itself for a partition (0: none), whose sectors become part of the volume's identity.
 std::optional<GrantedVolume> CheckAnswer(int fd, const std::string& node, uint32_t number,
                                          const DeviceIdentity& id, uint32_t table_sector,
-                                         const ProbedVolume& v) {
+                                         bool alone, const ProbedVolume& v) {
   if (!IsGivenFileSystem(v.file_system)) return std::nullopt;
   std::optional<BootSector> boot = ReadBootSector(fd, v.offset);
   if (!boot || !OfFamily(*boot, v.file_system)) return std::nullopt;
   const uint64_t length = std::min(v.length, boot->size);
-  if (HoldsOtherSignature(fd, v.offset, length)) return std::nullopt;
-  ListedIdentity identity{id, *boot, {}, table_sector};
+  if (alone && HoldsOtherSignature(fd, v.offset, length)) return std::nullopt;
+  ListedIdentity identity{id, *boot, {}, table_sector, alone};
   if (table_sector != 0) {
     std::optional<std::string> table = ReadTableSectors(fd, id.size, table_sector);
     if (!table) return std::nullopt;
@@ -111,6 +111,7 @@ struct ProbeJob {
   uint32_t number = 0;
   uint32_t sector_size = 512;
   bool read_table = false;
+  bool alone = true;  // HelperOptions::refuse_other_signatures
 };
 
 std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe,
@@ -136,7 +137,7 @@ std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe
     });
     std::optional<GrantedVolume> g =
         alone ? CheckAnswer(fd.get(), job.node, job.read_table ? v.number : job.number, *id,
-                            job.read_table && v.number > 0 ? job.sector_size : 0, v)
+                            job.read_table && v.number > 0 ? job.sector_size : 0, job.alone, v)
               : std::nullopt;
     if (g) out.push_back(std::move(*g));
   }
@@ -173,7 +174,7 @@ std::vector<sysfs::Partition> SeparatePartitions(const std::vector<sysfs::Partit
 
 std::vector<GrantedVolume> ListVolumesToGrant(const DriveSources& sources, const ProbeWork& probe,
                                               std::chrono::milliseconds probe_limit,
-                                              ProbeMemo* memo) {
+                                              ProbeMemo* memo, bool alone = true) {
   std::vector<std::string> names = sysfs::List(sources.sys_block);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
@@ -186,9 +187,9 @@ std::vector<GrantedVolume> ListVolumesToGrant(const DriveSources& sources, const
     std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
     for (const sysfs::Partition& p : SeparatePartitions(parts))
       if (!HasHolderDevices(dir + "/" + p.name))
-        jobs.push_back({sysfs::DevicePath(sources.dev, p.name), p.number, sector, false});
+        jobs.push_back({sysfs::DevicePath(sources.dev, p.name), p.number, sector, false, alone});
     if (parts.empty() && !HasHolderDevices(dir))
-      jobs.push_back({sysfs::DevicePath(sources.dev, name), 0, sector, loop});
+      jobs.push_back({sysfs::DevicePath(sources.dev, name), 0, sector, loop, alone});
   }
   return ProbeAll(jobs, probe, probe_limit, memo);
 }
@@ -268,7 +269,8 @@ class GrantListing {
   }
   void MakeLocked() {
     fingerprint_ = Fingerprint(options_.sources);
-    volumes_ = ListVolumesToGrant(options_.sources, options_.probe, options_.probe_limit, &memo_);
+    volumes_ = ListVolumesToGrant(options_.sources, options_.probe, options_.probe_limit, &memo_,
+                                  options_.refuse_other_signatures);
     made_ = std::chrono::steady_clock::now();
     stale_ = false;
   }

@@ -53,6 +53,10 @@ struct HelperOptions {
   std::chrono::milliseconds probe_limit = std::chrono::seconds(20);
   // The listing is made again, on a device or mount change, at most this often.
   std::chrono::milliseconds refresh_interval = std::chrono::seconds(2);
+  // A window whose first blocks also hold another file system's signature is not given. Only
+  // tests turn this off, where a FAT boot sector on ext4 stands in for a FAT volume that the
+  // kernel mounts (its FAT driver is not there).
+  bool refuse_other_signatures = true;
   // Which mount types read a listed file system: only the kernel's NTFS and FAT drivers.
   MountWatch::TypeFits mount_type_fits = MountTypeFits;
 };

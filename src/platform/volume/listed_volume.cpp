@@ -182,7 +182,8 @@ bool StillAsListed(int fd, uint64_t offset, const ListedIdentity& listed) {
       ReadTableSectors(fd, device->size, listed.table_sector) != listed.table)
     return false;
   std::optional<BootSector> boot = ReadBootSector(fd, offset);
-  return boot && *boot == listed.boot && !HoldsOtherSignature(fd, offset, boot->size);
+  return boot && *boot == listed.boot &&
+         !(listed.alone && HoldsOtherSignature(fd, offset, boot->size));
 }
 
 base::Fd OpenAsListed(const std::string& device, uint64_t offset, const ListedIdentity& listed) {

@@ -73,6 +73,9 @@ struct ListedIdentity {
   // and their size; empty and 0 otherwise.
   std::string table;
   uint32_t table_sector = 0;
+  // Its first blocks held no other file system's signature, and must hold none (false: not
+  // looked for).
+  bool alone = true;
 
   bool operator==(const ListedIdentity&) const = default;
 };
