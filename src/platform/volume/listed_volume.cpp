@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -121,17 +122,25 @@ std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32
 }
 
 bool HoldsOtherSignature(int fd, uint64_t offset, uint64_t length) {
-  uint8_t head[4 * kSectorBytes];
-  if (length >= sizeof head && ReadExactly(fd, head, sizeof head, offset) &&
-      (IsExtSuperblock(head + 0x400) || HoldsLvmLabel(head)))
-    return true;
-  for (const Signature& sig : kOtherSignatures) {
-    uint8_t found[16];
-    if (sig.at + sig.bytes.size() > length) continue;
-    // A signature that cannot be read is not there to be seen; the volume's own reads fail alike.
-    if (ReadExactly(fd, found, sig.bytes.size(), offset + sig.at) &&
-        std::memcmp(found, sig.bytes.data(), sig.bytes.size()) == 0)
+  // The signatures lie in three spans of the window, each read once: its start, the volume
+  // descriptors at 32 KiB and the superblocks at 64 KiB.
+  struct Span {
+    uint64_t at;
+    size_t size;
+  };
+  constexpr Span kSpans[] = {{0, 0x1010}, {0x8000, 0x10}, {0x10000, 0x50}};
+  uint8_t bytes[0x1010];
+  for (const Span& span : kSpans) {
+    if (span.at >= length) break;
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(span.size, length - span.at));
+    // A span that cannot be read shows nothing; the volume's own reads there fail alike.
+    if (!ReadExactly(fd, bytes, size, offset + span.at)) continue;
+    if (span.at == 0 && size >= 0x800 && (IsExtSuperblock(bytes + 0x400) || HoldsLvmLabel(bytes)))
       return true;
+    for (const Signature& sig : kOtherSignatures)
+      if (sig.at >= span.at && sig.at + sig.bytes.size() <= span.at + size &&
+          std::memcmp(bytes + (sig.at - span.at), sig.bytes.data(), sig.bytes.size()) == 0)
+        return true;
   }
   return false;
 }
