@@ -199,8 +199,7 @@ TEST(VolumeHelperProgram, AHelperToldToStopBeforeItsHelloStaysTheUsersOnlyOne) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     program[i] = base::Fd(fds[0]);
-    base::Fd helper(fds[1]);
-    pid[i] = StartHelper(helper.get());
+    pid[i] = StartHelper(base::Fd(fds[1]).get());
     HelperRecord r;
     base::Fd fd(-1);
     ASSERT_EQ(ReceiveRecord(program[i].get(), r, fd), ReceiveStatus::kRecord);
