@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/le.h"
 #include "platform/volume/sysfs.h"
@@ -104,6 +105,33 @@ bool HoldsLvmLabel(const uint8_t* head) {
   return false;
 }
 
+// The window's first bytes, as far as every signature looked for: read at once, one request to
+// a device whose cache the last close dropped.
+constexpr size_t kHeadBytes = 0x10050;
+
+std::vector<uint8_t> ReadHead(int fd, uint64_t offset, uint64_t length) {
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(kHeadBytes, length)));
+  size_t done = 0;
+  while (done < head.size()) {
+    ssize_t n =
+        ::pread(fd, head.data() + done, head.size() - done, static_cast<off_t>(offset + done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  head.resize(done);
+  return head;
+}
+
+// What cannot be read shows nothing; the volume's own reads there fail alike.
+bool HoldsOtherSignatureIn(const uint8_t* head, size_t size) {
+  if (size >= 0x800 && (IsExtSuperblock(head + 0x400) || HoldsLvmLabel(head))) return true;
+  for (const Signature& sig : kOtherSignatures)
+    if (sig.at + sig.bytes.size() <= size &&
+        std::memcmp(head + sig.at, sig.bytes.data(), sig.bytes.size()) == 0)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32_t sector_size) {
@@ -122,27 +150,8 @@ std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32
 }
 
 bool HoldsOtherSignature(int fd, uint64_t offset, uint64_t length) {
-  // The signatures lie in three spans of the window, each read once: its start, the volume
-  // descriptors at 32 KiB and the superblocks at 64 KiB.
-  struct Span {
-    uint64_t at;
-    size_t size;
-  };
-  constexpr Span kSpans[] = {{0, 0x1010}, {0x8000, 0x10}, {0x10000, 0x50}};
-  uint8_t bytes[0x1010];
-  for (const Span& span : kSpans) {
-    if (span.at >= length) break;
-    const size_t size = static_cast<size_t>(std::min<uint64_t>(span.size, length - span.at));
-    // A span that cannot be read shows nothing; the volume's own reads there fail alike.
-    if (!ReadExactly(fd, bytes, size, offset + span.at)) continue;
-    if (span.at == 0 && size >= 0x800 && (IsExtSuperblock(bytes + 0x400) || HoldsLvmLabel(bytes)))
-      return true;
-    for (const Signature& sig : kOtherSignatures)
-      if (sig.at >= span.at && sig.at + sig.bytes.size() <= span.at + size &&
-          std::memcmp(bytes + (sig.at - span.at), sig.bytes.data(), sig.bytes.size()) == 0)
-        return true;
-  }
-  return false;
+  std::vector<uint8_t> head = ReadHead(fd, offset, length);
+  return HoldsOtherSignatureIn(head.data(), head.size());
 }
 
 std::optional<DeviceIdentity> ReadDeviceIdentity(int fd) {
@@ -190,9 +199,11 @@ bool StillAsListed(int fd, uint64_t offset, const ListedIdentity& listed) {
   if (listed.table_sector != 0 &&
       ReadTableSectors(fd, device->size, listed.table_sector) != listed.table)
     return false;
-  std::optional<BootSector> boot = ReadBootSector(fd, offset);
+  std::vector<uint8_t> head = ReadHead(fd, offset, listed.boot.size);
+  if (head.size() < kSectorBytes) return false;
+  std::optional<BootSector> boot = ParseBootSector(head.data());
   return boot && *boot == listed.boot &&
-         !(listed.alone && HoldsOtherSignature(fd, offset, boot->size));
+         !(listed.alone && HoldsOtherSignatureIn(head.data(), head.size()));
 }
 
 base::Fd OpenAsListed(const std::string& device, uint64_t offset, const ListedIdentity& listed) {
