@@ -59,9 +59,13 @@ size_t ReadDevice(int device, uint8_t* out, size_t count, uint64_t at, int& erro
   return done;
 }
 
-// The bytes of the window read ahead of the program's requests. A scan asks for less than the
-// buffer at a time, and each read opens the device anew, whose cache its last close dropped: so
-// a smaller request reads the buffer's size of the window from where it starts, and the requests
+// How much of the window a smaller request reads ahead; bounded, as root's memory for each of
+// the windows served at once is.
+constexpr uint64_t kReadAheadBytes = 1 << 20;
+
+// The bytes of the window read ahead of the program's requests. A scan asks for a few hundred
+// KiB at a time, and each read opens the device anew, whose cache its last close dropped: so a
+// smaller request reads kReadAheadBytes of the window from where it starts, and the requests
 // that follow are answered from here, each after the same check of the device. These bytes were
 // read while the device was what was listed (checked before and after), as the program's own
 // copies of them were.
@@ -84,10 +88,10 @@ bool ReadChecked(const WindowSource& source, int device, uint64_t offset, uint64
     done.length = count;
     return true;
   }
-  if (count >= kServedBufferSize) {
+  if (count >= kReadAheadBytes) {
     done.length = ReadDevice(device, out, count, source.offset + offset, error);
   } else {
-    ahead.bytes.resize(std::min<uint64_t>(kServedBufferSize, source.length - offset));
+    ahead.bytes.resize(std::min<uint64_t>(kReadAheadBytes, source.length - offset));
     ahead.at = offset;
     ahead.bytes.resize(
         ReadDevice(device, ahead.bytes.data(), ahead.bytes.size(), source.offset + offset, error));
