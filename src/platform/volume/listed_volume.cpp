@@ -83,17 +83,20 @@ struct Signature {
   uint64_t at;
   std::string_view bytes;
 };
+// With their version fields, which a FAT's chains or directory names cannot hold: a cluster
+// number of 1, a name that starts with a control character.
 constexpr Signature kOtherSignatures[] = {
-    {0x400, "\x10\x20\xF5\xF2"},   // f2fs
-    {0xFF6, "SWAPSPACE2"},         // swap, 4 KiB pages
-    {0xFF6, "SWAP-SPACE"},         //
-    {0x1000, "\xFC\x4E\x2B\xA9"},  // md RAID, metadata 1.2
-    {0x8001, "CD001"},             // ISO 9660
-    {0x8001, "BEA01"},             // UDF
-    {0x10034, "ReIsErFs"},         // ReiserFS
-    {0x10034, "ReIsEr2Fs"},        //
-    {0x10034, "ReIsEr3Fs"},        //
-    {0x10040, "_BHRfS_M"},         // btrfs
+    {0x400, {"\x10\x20\xF5\xF2\x01\x00", 6}},           // f2fs, version 1
+    {0xFF6, "SWAPSPACE2"},                              // swap, 4 KiB pages
+    {0xFF6, "SWAP-SPACE"},                              //
+    {0x1000, {"\xFC\x4E\x2B\xA9\x01\x00\x00\x00", 8}},  // md RAID, metadata 1.2
+    {0x8000, {"\0CD001\1", 7}},                         // ISO 9660: a boot record
+    {0x8000, {"\1CD001\1", 7}},                         // or the primary descriptor
+    {0x8000, {"\0BEA01\1", 7}},                         // UDF
+    {0x10034, "ReIsErFs"},                              // ReiserFS
+    {0x10034, "ReIsEr2Fs"},                             //
+    {0x10034, "ReIsEr3Fs"},                             //
+    {0x10040, "_BHRfS_M"},                              // btrfs
 };
 
 // LVM's label may lie in any of the first four sectors; the boot sector is the first.
