@@ -3,6 +3,7 @@
 // pair it is given as its standard input. It reads nothing of its caller's environment but whom
 // sudo or pkexec authenticated, no path from the caller, and writes no file but the empty lock
 // that keeps it to one helper per user.
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +59,14 @@ std::optional<uid_t> OwnerGivenAgain(int argc, char** argv) {
   ::_exit(2);
 }
 
+// sudo relays the job-control stops its caller sends it, and a root process stopped in the middle
+// of a read holds the device it reads (root's `losetup -d` and `umount` wait on it) for as long as
+// its user likes. The helper is never a terminal's job: it takes no such stop. SIGSTOP, which
+// cannot be ignored, no user can send to a root process, and sudo does not relay it.
+void IgnoreStops() {
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(stop, SIG_IGN);
+}
+
 bool IsPacketSocket(int fd) {
   int type = 0;
   socklen_t size = sizeof type;
@@ -70,6 +79,7 @@ int main(int argc, char** argv) {
   std::optional<uid_t> given = OwnerGivenAgain(argc, argv);
   if (!given) StartAgainWithoutEnvironment(argv, Owner());
   const uid_t owner = *given;
+  IgnoreStops();
   if (!IsPacketSocket(STDIN_FILENO)) {
     std::fputs("velltarvik-volumes: started by Vell Tarvik only, with its socket\n", stderr);
     return 2;

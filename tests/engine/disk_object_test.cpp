@@ -361,7 +361,7 @@ class DyingHelper {
       source.length = length_;
       source.open = [this] { return base::Fd(::open(image_.c_str(), O_RDONLY | O_CLOEXEC)); };
       source.still_as_listed = [](int) { return true; };
-      volume::ServeWindow(sock, source.open(), source, {"NTFS", ""});
+      volume::ServeWindow(sock, source, {"NTFS", ""});
       ::close(sock);
     });
     threads_.emplace_back([this, near = program[1], far = server[0]] { Relay(near, far); });

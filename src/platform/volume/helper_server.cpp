@@ -37,19 +37,26 @@ uint32_t SectorSize(const std::string& dir) {
 }
 
 // The parent's own look at a volume the child named: the boot sector at its start must be a
-// sound one of the file system named, and the window ends where that file system says it does,
-// so that a child made to lie can name no byte outside an NTFS or FAT volume.
+// sound one of the file system named, with no other file system's signature beside it, and the
+// window ends where that file system says it does, so that a child made to lie can name no byte
+// outside an NTFS or FAT volume. `table_sector` is the sector size of the table the helper read
+// itself for a partition (0: none), whose sectors become part of the volume's identity.
 std::optional<GrantedVolume> CheckAnswer(int fd, const std::string& node, uint32_t number,
-                                         const DeviceIdentity& id, const ProbedVolume& v) {
+                                         const DeviceIdentity& id, uint32_t table_sector,
+                                         bool alone, const ProbedVolume& v) {
   if (!IsGivenFileSystem(v.file_system)) return std::nullopt;
   std::optional<BootSector> boot = ReadBootSector(fd, v.offset);
   if (!boot || !OfFamily(*boot, v.file_system)) return std::nullopt;
-  return GrantedVolume{node,
-                       number,
-                       v.offset,
-                       std::min(v.length, boot->size),
-                       FileSystemInfo{v.file_system, v.label},
-                       ListedIdentity{id, *boot}};
+  const uint64_t length = std::min(v.length, boot->size);
+  if (alone && HoldsOtherSignature(fd, v.offset, length)) return std::nullopt;
+  ListedIdentity identity{id, *boot, {}, table_sector, alone};
+  if (table_sector != 0) {
+    std::optional<std::string> table = ReadTableSectors(fd, id.size, table_sector);
+    if (!table) return std::nullopt;
+    identity.table = std::move(*table);
+  }
+  return GrantedVolume{node,    number, v.offset, length, FileSystemInfo{v.file_system, v.label},
+                       identity};
 }
 
 bool Overlaps(uint64_t a_start, uint64_t a_length, uint64_t b_start, uint64_t b_length) {
@@ -104,6 +111,7 @@ struct ProbeJob {
   uint32_t number = 0;
   uint32_t sector_size = 512;
   bool read_table = false;
+  bool alone = true;  // HelperOptions::refuse_other_signatures
 };
 
 std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe,
@@ -128,7 +136,8 @@ std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe
       return &other != &v && Overlaps(v.offset, v.length, other.offset, other.length);
     });
     std::optional<GrantedVolume> g =
-        alone ? CheckAnswer(fd.get(), job.node, job.read_table ? v.number : job.number, *id, v)
+        alone ? CheckAnswer(fd.get(), job.node, job.read_table ? v.number : job.number, *id,
+                            job.read_table && v.number > 0 ? job.sector_size : 0, job.alone, v)
               : std::nullopt;
     if (g) out.push_back(std::move(*g));
   }
@@ -165,7 +174,7 @@ std::vector<sysfs::Partition> SeparatePartitions(const std::vector<sysfs::Partit
 
 std::vector<GrantedVolume> ListVolumesToGrant(const DriveSources& sources, const ProbeWork& probe,
                                               std::chrono::milliseconds probe_limit,
-                                              ProbeMemo* memo) {
+                                              ProbeMemo* memo, bool alone = true) {
   std::vector<std::string> names = sysfs::List(sources.sys_block);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
@@ -178,9 +187,9 @@ std::vector<GrantedVolume> ListVolumesToGrant(const DriveSources& sources, const
     std::vector<sysfs::Partition> parts = sysfs::Partitions(dir);
     for (const sysfs::Partition& p : SeparatePartitions(parts))
       if (!HasHolderDevices(dir + "/" + p.name))
-        jobs.push_back({sysfs::DevicePath(sources.dev, p.name), p.number, sector, false});
+        jobs.push_back({sysfs::DevicePath(sources.dev, p.name), p.number, sector, false, alone});
     if (parts.empty() && !HasHolderDevices(dir))
-      jobs.push_back({sysfs::DevicePath(sources.dev, name), 0, sector, loop});
+      jobs.push_back({sysfs::DevicePath(sources.dev, name), 0, sector, loop, alone});
   }
   return ProbeAll(jobs, probe, probe_limit, memo);
 }
@@ -260,7 +269,8 @@ class GrantListing {
   }
   void MakeLocked() {
     fingerprint_ = Fingerprint(options_.sources);
-    volumes_ = ListVolumesToGrant(options_.sources, options_.probe, options_.probe_limit, &memo_);
+    volumes_ = ListVolumesToGrant(options_.sources, options_.probe, options_.probe_limit, &memo_,
+                                  options_.refuse_other_signatures);
     made_ = std::chrono::steady_clock::now();
     stale_ = false;
   }
@@ -278,16 +288,15 @@ class GrantListing {
 // longer what was listed, or at the end.
 class ServedWindows {
  public:
-  explicit ServedWindows(const HelperOptions& options) : options_(options) {}
+  ServedWindows() = default;
   ~ServedWindows() {
     std::lock_guard<std::mutex> hold(mutex_);
     for (Served& s : served_) ::shutdown(s.sock.get(), SHUT_RDWR);
     for (Served& s : served_) s.thread.join();
   }
 
-  // The program's end of a new window's socket on `device`, open and checked; invalid when no
-  // more may be served.
-  base::Fd Serve(const GrantedVolume& v, base::Fd device) {
+  // The program's end of a new window's socket; invalid when no more may be served.
+  base::Fd Serve(const GrantedVolume& v) {
     std::lock_guard<std::mutex> hold(mutex_);
     Reap();
     if (served_.size() >= kMaxServed) return base::Fd(-1);
@@ -299,15 +308,12 @@ class ServedWindows {
     source.length = v.length;
     source.open = [v] { return OpenAsListed(v.device, v.offset, v.identity); };
     source.still_as_listed = [v](int fd) { return StillAsListed(fd, v.offset, v.identity); };
-    source.recheck_after = options_.recheck_after;
-    source.release_after = options_.release_after;
     auto done = std::make_shared<std::atomic<bool>>(false);
     Served& s = served_.emplace_back(Served{base::Fd(pair[1]), {}, done});
-    s.thread = std::thread(
-        [sock = s.sock.get(), dev = std::move(device), source, info = v.info, done]() mutable {
-          ServeWindow(sock, std::move(dev), source, info);
-          *done = true;
-        });
+    s.thread = std::thread([sock = s.sock.get(), source, info = v.info, done] {
+      ServeWindow(sock, source, info);
+      *done = true;
+    });
     return program;
   }
 
@@ -329,7 +335,6 @@ class ServedWindows {
     }
   }
 
-  const HelperOptions& options_;
   std::mutex mutex_;
   std::vector<Served> served_;
 };
@@ -347,13 +352,12 @@ bool Answer(int sock, const HelperRecord& request, GrantListing& listing, Served
   listing.RefreshIfChanged();
   std::optional<GrantedVolume> v = listing.Find(request.texts[0], request.offset, request.length);
   if (!v) return Refuse(sock, request);
-  base::Fd device = OpenAsListed(v->device, v->offset, v->identity);
-  if (device.get() < 0) {
+  if (!StillAsListed(*v)) {
     // Its device changed unseen: the next listing is made from what it holds now.
     listing.MarkStale();
     return Refuse(sock, request);
   }
-  base::Fd fd = served.Serve(*v, std::move(device));
+  base::Fd fd = served.Serve(*v);
   if (fd.get() < 0) return Refuse(sock, request);
   HelperRecord record;
   record.kind = HelperKind::kServed;
@@ -388,6 +392,11 @@ bool StillAsListed(const GrantedVolume& volume) {
   return OpenAsListed(volume.device, volume.offset, volume.identity).get() >= 0;
 }
 
+std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
+                                              std::chrono::milliseconds probe_limit) {
+  return ListVolumesToGrant(sources, probe, probe_limit, nullptr);
+}
+
 namespace {
 
 // The lock file, root's alone; an entry that is not (made by someone who could, in a folder
@@ -419,6 +428,16 @@ base::Fd HoldUserLock(const std::string& file, uint32_t uid) {
 }
 
 int ServeVolumeHelper(int sock, const HelperOptions& options) {
+  // The lock is taken on the authenticated owner before the hello, so that a helper that waits
+  // for its hello, or was stopped before it, is already the one helper of its user: a second
+  // is refused at once, and no user keeps helpers waiting in numbers.
+  base::Fd lock(-1);
+  const bool lock_now = options.owner && !options.lock_file.empty();
+  if (lock_now && (lock = HoldUserLock(options.lock_file, *options.owner)).get() < 0) {
+    SendRecord(sock, {HelperKind::kHello, kHelperProtocolVersion, {}});
+    SendRecord(sock, {HelperKind::kBusy, 0, {}});
+    return kHelperBusy;
+  }
   HelperRecord hello;
   ucred sender{};
   if (!Greet(sock, options.hello_limit, hello, sender)) return kHelperBroken;
@@ -430,9 +449,8 @@ int ServeVolumeHelper(int sock, const HelperOptions& options) {
     return kHelperMismatch;
   }
   if (options.owner && sender.uid != *options.owner) return kHelperStranger;
-  base::Fd lock(-1);
-  if (!options.lock_file.empty()) {
-    lock = HoldUserLock(options.lock_file, options.owner.value_or(sender.uid));
+  if (!lock_now && !options.lock_file.empty()) {
+    lock = HoldUserLock(options.lock_file, sender.uid);
     if (lock.get() < 0) {
       SendRecord(sock, {HelperKind::kBusy, 0, {}});
       return kHelperBusy;
@@ -444,7 +462,7 @@ int ServeVolumeHelper(int sock, const HelperOptions& options) {
         HelperKind::kVolume, v.number, {v.device, v.info.name, ""}, v.offset, v.length};
     if (!SendRecord(sock, record)) return kHelperBroken;
   }
-  ServedWindows served(options);
+  ServedWindows served;
   MountWatch watch(
       sock, options.sources.mountinfo, [&listing] { return listing.Devices(); },
       [&listing] { listing.Remake(); }, options.mount_type_fits);

@@ -34,6 +34,11 @@ struct GrantedVolume {
 // volume's start: asked before a volume is served and before its mount is watched.
 bool StillAsListed(const GrantedVolume& volume);
 
+// The NTFS and FAT volumes of the disks of `sources` (images are never the helper's), listed
+// once, as a helper lists them: for the served window's bench.
+std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
+                                              std::chrono::milliseconds probe_limit);
+
 struct HelperOptions {
   DriveSources sources;
   // Forward the changes of the mounted volumes it gives.
@@ -49,10 +54,10 @@ struct HelperOptions {
   std::chrono::milliseconds probe_limit = std::chrono::seconds(20);
   // The listing is made again, on a device or mount change, at most this often.
   std::chrono::milliseconds refresh_interval = std::chrono::seconds(2);
-  // A served window's read after this pause checks its device again; one idle for
-  // `release_after` closes it.
-  std::chrono::milliseconds recheck_after = std::chrono::seconds(1);
-  std::chrono::milliseconds release_after = std::chrono::seconds(2);
+  // A window whose first blocks also hold another file system's signature is not given. Only
+  // tests turn this off, where a FAT boot sector on ext4 stands in for a FAT volume that the
+  // kernel mounts (its FAT driver is not there).
+  bool refuse_other_signatures = true;
   // Which mount types read a listed file system: only the kernel's NTFS and FAT drivers.
   MountWatch::TypeFits mount_type_fits = MountTypeFits;
 };

@@ -8,7 +8,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/le.h"
 #include "platform/volume/sysfs.h"
@@ -63,7 +66,96 @@ std::optional<BootSector> ParseFat(const uint8_t* s) {
   return BootSector{"FAT", sectors * sector, serial};
 }
 
+bool ReadExactly(int fd, uint8_t* out, size_t count, uint64_t at) {
+  return ::pread(fd, out, count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+}
+
+// A superblock of the ext family at 1024: its magic, and fields no FAT table or NTFS boot code
+// that happens to carry the magic would also make sound.
+bool IsExtSuperblock(const uint8_t* s) {
+  return Le16(s + 0x38) == 0xEF53 && Le32(s + 0x18) <= 6 && Le32(s + 0x4C) <= 1 &&
+         Le32(s + 0x20) != 0 && Le32(s + 0x28) != 0;
+}
+
+// Signatures that a sound NTFS or FAT volume does not hold in its first blocks, with where they
+// lie in the window. Those at its very start replace the boot sector and need no look here.
+struct Signature {
+  uint64_t at;
+  std::string_view bytes;
+};
+// With their version fields, which a FAT's chains or directory names cannot hold: a cluster
+// number of 1, a name that starts with a control character.
+constexpr Signature kOtherSignatures[] = {
+    {0x400, {"\x10\x20\xF5\xF2\x01\x00", 6}},           // f2fs, version 1
+    {0xFF6, "SWAPSPACE2"},                              // swap, 4 KiB pages
+    {0xFF6, "SWAP-SPACE"},                              //
+    {0x1000, {"\xFC\x4E\x2B\xA9\x01\x00\x00\x00", 8}},  // md RAID, metadata 1.2
+    {0x8000, {"\0CD001\1", 7}},                         // ISO 9660: a boot record
+    {0x8000, {"\1CD001\1", 7}},                         // or the primary descriptor
+    {0x8000, {"\0BEA01\1", 7}},                         // UDF
+    {0x10034, "ReIsErFs"},                              // ReiserFS
+    {0x10034, "ReIsEr2Fs"},                             //
+    {0x10034, "ReIsEr3Fs"},                             //
+    {0x10040, "_BHRfS_M"},                              // btrfs
+};
+
+// LVM's label may lie in any of the first four sectors; the boot sector is the first.
+bool HoldsLvmLabel(const uint8_t* head) {
+  for (size_t sector = 1; sector < 4; ++sector) {
+    const uint8_t* s = head + sector * kSectorBytes;
+    if (std::memcmp(s, "LABELONE", 8) == 0 && std::memcmp(s + 24, "LVM2 001", 8) == 0) return true;
+  }
+  return false;
+}
+
+// The window's first bytes, as far as every signature looked for: read at once, one request to
+// a device whose cache the last close dropped.
+constexpr size_t kHeadBytes = 0x10050;
+
+std::vector<uint8_t> ReadHead(int fd, uint64_t offset, uint64_t length) {
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(kHeadBytes, length)));
+  size_t done = 0;
+  while (done < head.size()) {
+    ssize_t n =
+        ::pread(fd, head.data() + done, head.size() - done, static_cast<off_t>(offset + done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  head.resize(done);
+  return head;
+}
+
+// What cannot be read shows nothing; the volume's own reads there fail alike.
+bool HoldsOtherSignatureIn(const uint8_t* head, size_t size) {
+  if (size >= 0x800 && (IsExtSuperblock(head + 0x400) || HoldsLvmLabel(head))) return true;
+  for (const Signature& sig : kOtherSignatures)
+    if (sig.at + sig.bytes.size() <= size &&
+        std::memcmp(head + sig.at, sig.bytes.data(), sig.bytes.size()) == 0)
+      return true;
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32_t sector_size) {
+  if (sector_size < kSectorBytes || device_size < 3 * uint64_t{sector_size}) return std::nullopt;
+  std::string bytes(sector_size, '\0');
+  if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(bytes.data()), sector_size, 0))
+    return std::nullopt;
+  // Where no GPT header is, the sector is some partition's data, which may change at any write.
+  for (uint64_t at : {uint64_t{sector_size}, device_size - sector_size}) {
+    std::string sector(sector_size, '\0');
+    if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(sector.data()), sector_size, at))
+      return std::nullopt;
+    bytes += sector.starts_with("EFI PART") ? "G" + sector : "-";
+  }
+  return bytes;
+}
+
+bool HoldsOtherSignature(int fd, uint64_t offset, uint64_t length) {
+  std::vector<uint8_t> head = ReadHead(fd, offset, length);
+  return HoldsOtherSignatureIn(head.data(), head.size());
+}
 
 std::optional<DeviceIdentity> ReadDeviceIdentity(int fd) {
   struct stat st;
@@ -107,8 +199,14 @@ bool OfFamily(const BootSector& boot, const std::string& file_system) {
 bool StillAsListed(int fd, uint64_t offset, const ListedIdentity& listed) {
   std::optional<DeviceIdentity> device = ReadDeviceIdentity(fd);
   if (!device || *device != listed.device) return false;
-  std::optional<BootSector> boot = ReadBootSector(fd, offset);
-  return boot && *boot == listed.boot;
+  if (listed.table_sector != 0 &&
+      ReadTableSectors(fd, device->size, listed.table_sector) != listed.table)
+    return false;
+  std::vector<uint8_t> head = ReadHead(fd, offset, listed.boot.size);
+  if (head.size() < kSectorBytes) return false;
+  std::optional<BootSector> boot = ParseBootSector(head.data());
+  return boot && *boot == listed.boot &&
+         !(listed.alone && HoldsOtherSignatureIn(head.data(), head.size()));
 }
 
 base::Fd OpenAsListed(const std::string& device, uint64_t offset, const ListedIdentity& listed) {

@@ -2,8 +2,8 @@
 // a running helper without sysfs or the mount table saying so: root writes another file system
 // over it, a loop device is given another file, a disk's medium is swapped. So the helper notes,
 // when it lists a volume, who the device is (its identity) and what its boot sector says, and
-// gives the volume only while both are still the same: at every opening, after a pause in a
-// served window's reads, and before a mount of it is watched.
+// gives the volume only while both are still the same: at every opening, at every read of a
+// served window, and before a mount of it is watched.
 #pragma once
 
 #include <cstdint>
@@ -48,16 +48,42 @@ std::optional<BootSector> ReadBootSector(int fd, uint64_t offset);
 // True when `file_system` (a probe's name: "NTFS", "FAT16", ...) is of the boot sector's family.
 bool OfFamily(const BootSector& boot, const std::string& file_system);
 
+// The bytes of the sectors that say where the partitions lie on a disk whose table the helper
+// reads itself (a loop device without partition devices): its first sector (the MBR, or the
+// protective MBR), and its second and last where they hold a GPT header. A partition's entry
+// (start, size, type) is part of its identity there; the root parent keeps and compares these
+// bytes rather than parsing the table, which only the unprivileged probe child does. Bytes
+// suffice: a primary MBR entry lies in the first sector itself, and a GPT entry, wherever its
+// array lies, is covered by the array's checksum in both headers. (A logical partition's entry
+// lies in an extended boot record elsewhere, which these bytes do not cover.) None when a sector
+// cannot be read.
+std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32_t sector_size);
+
+// True when the first blocks of the window at `offset` (of `length` bytes) also hold the
+// signature of a file system other than NTFS and FAT (an ext2/3/4 superblock, btrfs, ...), which
+// the boot sector alone does not show: such a window holds two file systems' bytes, and is not
+// given, as libblkid calls such a probe ambivalent.
+bool HoldsOtherSignature(int fd, uint64_t offset, uint64_t length);
+
 // A listed volume as it was when listed.
 struct ListedIdentity {
   DeviceIdentity device;
   BootSector boot;
+  // For a partition of a table the helper reads itself: the table's sectors (ReadTableSectors)
+  // and their size; empty and 0 otherwise.
+  std::string table;
+  uint32_t table_sector = 0;
+  // Its first blocks held no other file system's signature, and must hold none (false: not
+  // looked for).
+  bool alone = true;
 
   bool operator==(const ListedIdentity&) const = default;
 };
 
-// True when the device open as `fd` is still the one listed and holds at `offset` the same boot
-// sector. The watch calls this too before it marks a volume's mount.
+// True when the device open as `fd` is still the one listed, with the same table sectors, and
+// holds at `offset` the same boot sector and no other file system's signature. Asked at every
+// opening and around every read of a served window; the watch asks it too before it marks a
+// volume's mount.
 bool StillAsListed(int fd, uint64_t offset, const ListedIdentity& listed);
 // Opens `device` read-only; invalid unless it is still as listed.
 base::Fd OpenAsListed(const std::string& device, uint64_t offset, const ListedIdentity& listed);

@@ -267,9 +267,23 @@ DriveLayout LayoutWithoutReading(const DriveInfo& info) {
   return layout;
 }
 
+namespace {
+
+// The layout read from `disk`. A disk the helper serves whole is a window that ends where its
+// file system does, which may be a few sectors before the device ends (mkfs.fat rounds down):
+// the one volume on it still covers the device, as sysfs and the volume list say.
+DriveLayout ReadLayout(const Volume& disk, const DriveInfo& info) {
+  DriveLayout layout = ReadDriveLayout(disk, info.sector_size);
+  if (disk.Served() && layout.style == TableStyle::kWholeDisk && info.size > disk.Length())
+    layout.partitions[0].length = info.size;
+  return layout;
+}
+
+}  // namespace
+
 DriveLayout KnownLayout(const DriveInfo& info) {
   std::unique_ptr<Volume> disk = Volume::Open(info.path);
-  if (disk) return ReadDriveLayout(*disk, info.sector_size);
+  if (disk) return ReadLayout(*disk, info);
   return LayoutWithoutReading(info);
 }
 
@@ -285,7 +299,7 @@ uint8_t PhysicalDrive::MediaType() const {
 
 DriveLayout PhysicalDrive::Layout() const {
   if (!disk_) return LayoutWithoutReading(info_);
-  return ReadDriveLayout(*disk_, info_.sector_size);
+  return ReadLayout(*disk_, info_);
 }
 
 }  // namespace vt::volume

@@ -193,6 +193,9 @@ std::optional<std::vector<ProbedVolume>> ProbeInChild(const ProbeRequest& reques
   pid_t child = ::fork();
   if (child < 0) return std::nullopt;
   if (child == 0) {
+    // The child keeps its own time, so that a parent stopped meanwhile leaves no child holding
+    // the device past its limit.
+    ::alarm(static_cast<unsigned>(std::chrono::ceil<std::chrono::seconds>(limit).count()) + 1);
     BecomeUnprivileged(request.device, theirs.get());
     ProbeRequest in_child = request;
     in_child.device = STDIN_FILENO;

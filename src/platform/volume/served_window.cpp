@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/debug_output.h"
 #include "platform/volume/helper_protocol.h"
@@ -58,20 +59,68 @@ size_t ReadDevice(int device, uint8_t* out, size_t count, uint64_t at, int& erro
   return done;
 }
 
-// Waits for the program's next request; while the device is open, for `release_after` at most,
-// after which it is closed (false: nothing came yet).
-bool WaitRequest(int sock, base::Fd& device, std::chrono::milliseconds release_after) {
-  pollfd p{sock, POLLIN, 0};
-  int wait = device.get() < 0 ? -1 : static_cast<int>(release_after.count());
-  int ready = ::poll(&p, 1, wait);
-  if (ready == 0) device = base::Fd(-1);
-  return ready > 0 || (ready < 0 && errno != EINTR);
+// How much of the window a smaller request reads ahead; bounded, as root's memory for each of
+// the windows served at once is.
+constexpr uint64_t kReadAheadBytes = 1 << 20;
+
+// The bytes of the window read ahead of the program's requests. A scan asks for a few hundred
+// KiB at a time, and each read opens the device anew, whose cache its last close dropped: so a
+// smaller request reads kReadAheadBytes of the window from where it starts, and the requests
+// that follow are answered from here, each after the same check of the device. These bytes were
+// read while the device was what was listed (checked before and after), as the program's own
+// copies of them were.
+struct ReadAhead {
+  std::vector<uint8_t> bytes;
+  uint64_t at = 0;  // where in the window bytes[0] lies
+
+  bool Holds(uint64_t offset, uint64_t count) const {
+    return offset >= at && offset - at + count <= bytes.size();
+  }
+};
+
+// Reads [offset, offset + count) of the window into `out`; false when the device changed during
+// the read (its bytes are not given).
+bool ReadChecked(const WindowSource& source, int device, uint64_t offset, uint64_t count,
+                 uint8_t* out, HelperRecord& done, ReadAhead& ahead) {
+  int error = 0;
+  if (ahead.Holds(offset, count)) {
+    std::memcpy(out, ahead.bytes.data() + (offset - ahead.at), count);
+    done.length = count;
+    return true;
+  }
+  if (count >= kReadAheadBytes) {
+    done.length = ReadDevice(device, out, count, source.offset + offset, error);
+  } else {
+    ahead.bytes.resize(std::min<uint64_t>(kReadAheadBytes, source.length - offset));
+    ahead.at = offset;
+    ahead.bytes.resize(
+        ReadDevice(device, ahead.bytes.data(), ahead.bytes.size(), source.offset + offset, error));
+    done.length = std::min<uint64_t>(count, ahead.bytes.size());
+    std::memcpy(out, ahead.bytes.data(), done.length);
+  }
+  done.number = done.length < count ? static_cast<uint32_t>(error) : 0;
+  if (source.still_as_listed(device)) return true;
+  ahead.bytes.clear();
+  return false;
+}
+
+// One request's answer: the device is opened and checked before the read, checked again after it
+// (bytes read while it changed are not given), and closed, so that the window holds nothing
+// between reads. False: the device is no longer what was listed, and the window ends.
+bool AnswerRead(const WindowSource& source, const HelperRecord& request, uint8_t* map,
+                HelperRecord& done, ReadAhead& ahead) {
+  base::Fd device = source.open();
+  if (device.get() < 0) return false;
+  done.kind = HelperKind::kReadDone;
+  if (request.offset >= source.length) return true;
+  uint64_t count =
+      std::min<uint64_t>({request.length, kServedBufferSize, source.length - request.offset});
+  return ReadChecked(source, device.get(), request.offset, count, map, done, ahead);
 }
 
 }  // namespace
 
-void ServeWindow(int sock, base::Fd device, const WindowSource& source,
-                 const FileSystemInfo& info) {
+void ServeWindow(int sock, const WindowSource& source, const FileSystemInfo& info) {
   uint8_t* map = nullptr;
   base::Fd buffer = MakeBuffer(map);
   if (buffer.get() < 0) return;
@@ -82,32 +131,16 @@ void ServeWindow(int sock, base::Fd device, const WindowSource& source,
   window.texts[0] = info.name;
   window.texts[1] = info.label.size() <= kMaxRecordText ? info.label : std::string();
   if (SendRecord(sock, window, buffer.get())) {
-    auto last_read = std::chrono::steady_clock::now();
+    ReadAhead ahead;
     for (;;) {
-      if (!WaitRequest(sock, device, source.release_after)) continue;
-      HelperRecord request;
+      HelperRecord request, done;
       base::Fd stray(-1);
       if (ReceiveRecord(sock, request, stray) != ReceiveStatus::kRecord ||
           request.kind != HelperKind::kRead)
         break;
-      auto now = std::chrono::steady_clock::now();
-      if (device.get() < 0)
-        device = source.open();
-      else if (now - last_read >= source.recheck_after && !source.still_as_listed(device.get()))
-        device = base::Fd(-1);
-      // The device is no longer what was listed: the window ends, and every later read fails.
-      if (device.get() < 0) break;
-      HelperRecord done;
-      done.kind = HelperKind::kReadDone;
-      if (request.offset < source.length) {
-        uint64_t count =
-            std::min<uint64_t>({request.length, kServedBufferSize, source.length - request.offset});
-        int error = 0;
-        done.length = ReadDevice(device.get(), map, count, source.offset + request.offset, error);
-        done.number = static_cast<uint32_t>(error);
-      }
-      last_read = std::chrono::steady_clock::now();
-      if (!SendRecord(sock, done)) break;
+      // Every read, a zero-length one too, is answered only while the device is what was listed;
+      // once it is not, the window ends, and every later read fails.
+      if (!AnswerRead(source, request, map, done, ahead) || !SendRecord(sock, done)) break;
     }
   }
   // The program learns at once that the window has ended, not when its wait runs out.

@@ -3,11 +3,11 @@
 // device's ioctls change it; a disk's take SCSI commands; any node can be locked, flushed or
 // have its cache dropped). The helper reads, bounded to the window, into a buffer both sides
 // map: a memfd sealed so that it can neither shrink nor grow (the program cannot make the root
-// process fault) and that the program cannot write. It holds the device only while the window is
-// read, and checks the device again whenever it opens it anew or a read comes after a pause.
+// process fault) and that the program cannot write. It holds the device only during a read: each
+// read opens it, checks that it is still what was listed, reads and closes it, so a reader who
+// keeps reading is checked at every read and keeps no device from being detached or unmounted.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,26 +24,20 @@ namespace vt::volume {
 inline constexpr size_t kServedBufferSize = 4 << 20;
 
 // Where a served window's bytes lie: [offset, offset + length) of a device that is opened, and
-// checked, when a read needs it.
+// checked, for each read.
 struct WindowSource {
   uint64_t offset = 0;
   uint64_t length = 0;
   // The device, open and still what was listed; invalid when it no longer is.
   std::function<base::Fd()> open;
-  // True while the open device is still what was listed.
+  // True while the open device is still what was listed: asked again after each read.
   std::function<bool(int device)> still_as_listed;
-  // A read after a pause this long checks the device again.
-  std::chrono::milliseconds recheck_after = std::chrono::seconds(1);
-  // Nobody has read this long: the device is closed, so that it can be detached or its file
-  // system unmounted.
-  std::chrono::milliseconds release_after = std::chrono::seconds(2);
 };
 
 // The helper's side: announces the window on `sock` (kWindow with the buffer), then answers
 // kRead requests for bytes of the window until the program closes the socket or asks for
-// anything else, or the device is no longer what was listed. `device` is the device already
-// open and checked, or invalid.
-void ServeWindow(int sock, base::Fd device, const WindowSource& source, const FileSystemInfo& info);
+// anything else, or the device is no longer what was listed.
+void ServeWindow(int sock, const WindowSource& source, const FileSystemInfo& info);
 
 // The program's side of one served window.
 class ServedWindow {

@@ -360,6 +360,8 @@ HelperOptions FatListingOptions(vt::test::FakeSysfs& sys) {
   options.probe = FatProbe;
   options.watch_changes = true;
   options.refresh_interval = std::chrono::milliseconds(0);
+  // The ext4 superblock behind the FAT boot sector stays out of the helper's look.
+  options.refuse_other_signatures = false;
   return options;
 }
 

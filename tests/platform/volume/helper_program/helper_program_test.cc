@@ -179,6 +179,43 @@ TEST(VolumeHelperProgram, AHelloFromAUserNamespaceOfTheUsersOwnUidsIsRefused) {
   }
 }
 
+// True when `pid` ended (false: it was stopped, and is ended now).
+bool EndsUnstopped(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, WUNTRACED);
+  if (!WIFSTOPPED(status)) return true;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// sudo relays a SIGTSTP its user sends it. A helper told to stop before its hello neither stops
+// nor lets its user start another: the second is refused at once, hello or not, and ends.
+TEST(VolumeHelperProgram, AHelperToldToStopBeforeItsHelloStaysTheUsersOnlyOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the helper runs as root";
+  base::Fd program[2]{base::Fd(-1), base::Fd(-1)};
+  pid_t pid[2];
+  for (int i = 0; i < 2; ++i) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    program[i] = base::Fd(fds[0]);
+    pid[i] = StartHelper(base::Fd(fds[1]).get());
+    HelperRecord r;
+    base::Fd fd(-1);
+    ASSERT_EQ(ReceiveRecord(program[i].get(), r, fd), ReceiveStatus::kRecord);
+    ASSERT_EQ(r.kind, HelperKind::kHello);
+    if (i == 0) {
+      ASSERT_EQ(::kill(pid[0], SIGTSTP), 0);
+    } else {
+      ASSERT_EQ(ReceiveRecord(program[1].get(), r, fd), ReceiveStatus::kRecord);
+      EXPECT_EQ(r.kind, HelperKind::kBusy);
+    }
+  }
+  EXPECT_EQ(ExitStatus(pid[1]), 4);
+  program[0] = base::Fd(-1);
+  EXPECT_TRUE(EndsUnstopped(pid[0])) << "the first helper was stopped";
+}
+
 // A helper that nobody greets does not wait for ever.
 TEST(VolumeHelperProgram, AHelperThatGetsNoHelloEnds) {
   int fds[2];
