@@ -34,12 +34,18 @@ char* ReservedRange::Take(size_t& bytes) {
   std::lock_guard<std::mutex> guard(lock_);
   const size_t grain = bytes < kHugePage ? kSmallGrain : kHugePage;
   bytes = RoundUp(std::max<size_t>(bytes, 1), grain);
-  // A block given back serves when it is large enough and not much larger.
+  // A block given back serves when it is large enough and not much larger, the smallest such:
+  // a volume read again asks for the sizes its last read gave back, and takes those, rather than
+  // a larger block of another volume, which would count against it as room it never asked for.
+  auto best = free_.end();
   for (auto it = free_.begin(); it != free_.end(); ++it) {
-    if (it->bytes < bytes || it->bytes > 2 * bytes || it->at % grain) continue;
-    char* block = base_ + it->at;
-    bytes = it->bytes;
-    free_.erase(it);
+    if (it->bytes < bytes || it->bytes > bytes + bytes / 4 || it->at % grain) continue;
+    if (best == free_.end() || it->bytes < best->bytes) best = it;
+  }
+  if (best != free_.end()) {
+    char* block = base_ + best->at;
+    bytes = best->bytes;
+    free_.erase(best);
     return block;
   }
   size_t at = RoundUp(used_, grain);
