@@ -140,33 +140,54 @@ ServedWindow::~ServedWindow() {
   ::munmap(const_cast<uint8_t*>(map_), map_size_);
 }
 
+bool ServedWindow::Ask(uint64_t offset, size_t count) const {
+  HelperRecord request;
+  request.kind = HelperKind::kRead;
+  request.offset = offset;
+  request.length = count;
+  HelperRecord answer;
+  base::Fd stray(-1);
+  held_ = 0;
+  if (!SendRecord(sock_.get(), request) || !WaitReadable(sock_.get()) ||
+      ReceiveRecord(sock_.get(), answer, stray) != ReceiveStatus::kRecord ||
+      answer.kind != HelperKind::kReadDone || answer.length > count) {
+    // Out of step with the helper from here on: every later read fails at once, unsaid (a
+    // scan asks for every block, and one line tells it all).
+    ::shutdown(sock_.get(), SHUT_RDWR);
+    broken_ = true;
+    base::DebugOutput("The volume helper stopped serving a volume");
+    return false;
+  }
+  held_offset_ = offset;
+  held_ = static_cast<size_t>(answer.length);
+  short_ = held_ < count;
+  return true;
+}
+
 size_t ServedWindow::Read(void* buffer, size_t count, uint64_t offset) const {
   std::lock_guard<std::mutex> hold(mutex_);
   if (broken_) return 0;
   auto* out = static_cast<uint8_t*>(buffer);
+  // Only a read that goes on where the last one ended takes bytes read before: any other asks
+  // the helper, which checks the device again.
+  const bool sequential = offset == read_end_;
+  if (!sequential) held_ = 0;
   size_t done = 0;
   while (done < count && offset + done < length_) {
-    size_t chunk = std::min(count - done, map_size_);
-    HelperRecord request;
-    request.kind = HelperKind::kRead;
-    request.offset = offset + done;
-    request.length = chunk;
-    HelperRecord answer;
-    base::Fd stray(-1);
-    if (!SendRecord(sock_.get(), request) || !WaitReadable(sock_.get()) ||
-        ReceiveRecord(sock_.get(), answer, stray) != ReceiveStatus::kRecord ||
-        answer.kind != HelperKind::kReadDone || answer.length > chunk) {
-      // Out of step with the helper from here on: every later read fails at once, unsaid (a
-      // scan asks for every block, and one line tells it all).
-      ::shutdown(sock_.get(), SHUT_RDWR);
-      broken_ = true;
-      base::DebugOutput("The volume helper stopped serving a volume");
-      break;
+    uint64_t at = offset + done;
+    if (at < held_offset_ || at - held_offset_ >= held_) {
+      size_t want = std::min(count - done, map_size_);
+      if (sequential) want = static_cast<size_t>(std::min<uint64_t>(map_size_, length_ - at));
+      if (!Ask(at, want) || held_ == 0) break;
     }
-    std::memcpy(out + done, map_, answer.length);
-    done += answer.length;
-    if (answer.length < chunk) break;
+    size_t from = static_cast<size_t>(at - held_offset_);
+    size_t take = std::min(count - done, held_ - from);
+    std::memcpy(out + done, map_ + from, take);
+    done += take;
+    // A short answer: the device ended or failed there.
+    if (from + take == held_ && short_) break;
   }
+  read_end_ = offset + done;
   return done;
 }
 

@@ -59,7 +59,9 @@ class ServedWindow {
   // What the helper's probe found in the window.
   const FileSystemInfo& Info() const { return info_; }
   // Reads up to `count` bytes at `offset` of the window; fewer at its end or on a failure.
-  // Several threads may read at once: their requests take turns.
+  // Several threads may read at once: their requests take turns. A read that goes on where the
+  // last one ended asks for a whole buffer, whose bytes the reads after it take without asking:
+  // a scan pays one round trip per buffer, not one per read.
   size_t Read(void* buffer, size_t count, uint64_t offset) const;
 
  private:
@@ -76,8 +78,17 @@ class ServedWindow {
   size_t map_size_;
   uint64_t length_;
   FileSystemInfo info_;
+  // Asks the helper for `count` bytes at `offset` into the buffer; false when it stopped serving.
+  bool Ask(uint64_t offset, size_t count) const;
+
   mutable std::mutex mutex_;
   mutable bool broken_ = false;  // the helper stopped serving: said once, then every read fails
+  // The bytes the buffer holds: what the last request read.
+  mutable uint64_t held_offset_ = 0;
+  mutable size_t held_ = 0;
+  mutable bool short_ = false;  // the helper read fewer than asked: the device ends or fails there
+  // Where the last read ended: a read from there is sequential.
+  mutable uint64_t read_end_ = UINT64_MAX;
 };
 
 }  // namespace vt::volume
