@@ -122,7 +122,11 @@ for files in "${sizes[@]}"; do
     direct=() helped=() starts=()
     for ((i = 0; i < runs; i++)); do
       direct+=("$("$index" "$loop" 2>&1 >/dev/null | awk '/^scan seconds/ { print $3 }')")
-      out=$("$index" "$loop" --helper "$build/velltarvik-volumes" 2>&1 >/dev/null)
+      # The last run's helper may still hold this user's lock for a moment: it is asked again.
+      for try in 1 2 3 4 5; do
+        out=$("$index" "$loop" --helper "$build/velltarvik-volumes" 2>&1 >/dev/null) && break
+        sleep 0.5
+      done
       helped+=("$(awk '/^scan seconds/ { print $3 }' <<<"$out")")
       starts+=("$(awk '/^helper start seconds/ { print $4 }' <<<"$out")")
     done

@@ -21,7 +21,9 @@ std::optional<std::pair<uint32_t, uint32_t>> ArrayShape(std::string_view header)
   if (header.size() < 92 || header.substr(0, 8) != "EFI PART") return std::nullopt;
   uint32_t count = Le32(Bytes(header) + 0x50), size = Le32(Bytes(header) + 0x54);
   if (size < 128 || size > 4096 || (size & (size - 1)) != 0 || count == 0) return std::nullopt;
-  return std::make_pair(size, std::min(count, kMaxPartitions));
+  // The kernel reads no more than its own limit of entries, and no array larger than this.
+  constexpr uint32_t kMaxArrayBytes = 256 * 1024;
+  return std::make_pair(size, std::min({count, kMaxPartitions, kMaxArrayBytes / size}));
 }
 
 }  // namespace
