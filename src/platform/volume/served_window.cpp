@@ -224,6 +224,14 @@ size_t ServedWindow::Read(void* buffer, size_t count, uint64_t offset) const {
   // Only a read that goes on where the last one ended takes bytes read before: any other asks
   // the helper, which checks the device again for it.
   const bool sequential = offset == read_end_;
+  if (!sequential) {
+    // Nothing read before is taken from here on, not even by the reads in order after this one:
+    // an answer still due is only waited for.
+    for (Lane& lane : lanes_) {
+      lane.held = 0;
+      lane.pending_offset = UINT64_MAX;
+    }
+  }
   if (sequential && !asked_more_ && more_) {
     asked_more_ = true;
     if (std::unique_ptr<ServedWindow> more = more_(); more && more->lanes_.size() == 1) {
