@@ -87,6 +87,10 @@ mft_reader() {  # image script
   [ -s "$2" ] || { echo "could not read the \$MFT runlist of $1" >&2; exit 1; }
 }
 
+# A run that stops early (a tool that fails) detaches the loop device it attached.
+loop=
+trap '[ -z "$loop" ] || losetup -d "$loop" 2>/dev/null || true' EXIT
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 for files in "${sizes[@]}"; do
@@ -153,5 +157,6 @@ for files in "${sizes[@]}"; do
   if [ -n "$loop" ]; then
     exec {held}<&-
     losetup -d "$loop"
+    loop=
   fi
 done
