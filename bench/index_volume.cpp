@@ -7,7 +7,8 @@
 // records named IMAGE#N:/..., and without --list each count is printed after the partition's
 // name ("IMAGE#N<TAB>COUNT"); a partition no scanner reads is reported and skipped.
 // With --helper, IMAGE is a device (a loop device) read through the volume helper at HELPER,
-// started as the program starts it, with a socket pair as its standard input.
+// started as the program starts it, with a socket pair as its standard input; the time from its
+// start to its whole listing goes to standard error apart from the scan's.
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -113,7 +114,11 @@ bool AttachHelper(const char* path) {
     ::_exit(127);
   }
   ::close(pair[1]);
-  return child > 0 && vt::volume::AttachVolumeHelper(vt::base::Fd(pair[0])).complete();
+  auto start = std::chrono::steady_clock::now();
+  bool attached = child > 0 && vt::volume::AttachVolumeHelper(vt::base::Fd(pair[0])).complete();
+  std::fprintf(stderr, "helper start seconds %.3f\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return attached;
 }
 
 }  // namespace

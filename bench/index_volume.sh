@@ -12,7 +12,11 @@
 # which a busy machine disturbs less.
 # Run as root, it also attaches each image to a loop device and indexes that device read
 # directly and read through the volume helper (BUILD_DIR/velltarvik-volumes), which serves a loop
-# device's volume bounded to its window, beside dd of the same $MFT bytes from the device.
+# device's volume bounded to its window, beside dd of the same $MFT bytes from the device. The
+# bench holds the loop device open throughout and reads it whole first: the last close of a block
+# device drops its cache, so that otherwise each run would read it cold or warm by chance. Direct
+# and through the helper are then compared by the scan's own time (median of RUNS), with the
+# helper's start (from its start to its whole listing) reported apart.
 set -euo pipefail
 build=${1:-build/release}
 shift || true
@@ -83,6 +87,10 @@ mft_reader() {  # image script
   [ -s "$2" ] || { echo "could not read the \$MFT runlist of $1" >&2; exit 1; }
 }
 
+# A run that stops early (a tool that fails) detaches the loop device it attached.
+loop=
+trap '[ -z "$loop" ] || losetup -d "$loop" 2>/dev/null || true' EXIT
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 for files in "${sizes[@]}"; do
@@ -98,6 +106,8 @@ for files in "${sizes[@]}"; do
   loop=
   if [ "$(id -u)" = 0 ] && [ -x "$build/velltarvik-volumes" ] &&
     loop=$(losetup -r -f --show "$image" 2>/dev/null); then
+    exec {held}<"$loop"
+    cat "$loop" >/dev/null
     sed "s|if=\"$image\"|if=\"$loop\"|" "$images/mft-dd-$files.sh" >"$images/mft-dd-loop-$files.sh"
     names+=("loop, direct" "loop, helper" "dd of loop \$MFT")
     commands+=("$index $loop" "$index $loop --helper $build/velltarvik-volumes"
@@ -113,8 +123,23 @@ for files in "${sizes[@]}"; do
   echo "== $image: $records records (whole processes, median of $runs interleaved runs)"
   "$index" "$image" 2>&1 >/dev/null | sed -n 's/^scan seconds/  in-process scan seconds/p'
   if [ -n "$loop" ]; then
-    "$index" "$loop" --helper "$build/velltarvik-volumes" 2>&1 >/dev/null |
-      sed -n 's/^scan seconds/  in-process scan seconds through the helper/p'
+    direct=() helped=() starts=()
+    for ((i = 0; i < runs; i++)); do
+      direct+=("$("$index" "$loop" 2>&1 >/dev/null | awk '/^scan seconds/ { print $3 }')")
+      # The last run's helper may still hold this user's lock for a moment: it is asked again.
+      for try in 1 2 3 4 5; do
+        out=$("$index" "$loop" --helper "$build/velltarvik-volumes" 2>&1 >/dev/null) && break
+        sleep 0.5
+      done
+      helped+=("$(awk '/^scan seconds/ { print $3 }' <<<"$out")")
+      starts+=("$(awk '/^helper start seconds/ { print $4 }' <<<"$out")")
+    done
+    d=$(printf '%s\n' "${direct[@]}" | median)
+    h=$(printf '%s\n' "${helped[@]}" | median)
+    st=$(printf '%s\n' "${starts[@]}" | median)
+    st=${st:-0}
+    printf '  loop device, warm: scan seconds direct %.3f, through the helper %.3f (%.2fx); the helper'"'"'s start %.3f s apart\n' \
+      "$d" "$h" "$(bc -l <<<"$h / $d")" "$st"
   fi
   ours=$(tr ' ' '\n' <<<"${us[0]}" | grep . | median)
   ours_cpu=$(tr ' ' '\n' <<<"${cpu[0]}" | grep . | median)
@@ -129,5 +154,9 @@ for files in "${sizes[@]}"; do
       "$(bc -l <<<"$m * 1024 / $records")" "$(bc -l <<<"$t / $ours")" "$(bc -l <<<"$c / $ours_cpu")"
   done
   unset us cpu kib
-  [ -z "$loop" ] || losetup -d "$loop"
+  if [ -n "$loop" ]; then
+    exec {held}<&-
+    losetup -d "$loop"
+    loop=
+  fi
 done

@@ -14,10 +14,12 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/volume/device_look.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/helper_watch.h"
 #include "platform/volume/served_window.h"
 #include "platform/volume/sysfs.h"
+#include "platform/volume/table_entries.h"
 
 namespace vt::volume {
 
@@ -34,29 +36,6 @@ bool HasHolderDevices(const std::string& dir) {
 uint32_t SectorSize(const std::string& dir) {
   uint64_t sector = sysfs::ReadNumber(dir + "/queue/logical_block_size").value_or(512);
   return sector >= 512 && sector <= 65536 ? static_cast<uint32_t>(sector) : 512;
-}
-
-// The parent's own look at a volume the child named: the boot sector at its start must be a
-// sound one of the file system named, with no other file system's signature beside it, and the
-// window ends where that file system says it does, so that a child made to lie can name no byte
-// outside an NTFS or FAT volume. `table_sector` is the sector size of the table the helper read
-// itself for a partition (0: none), whose sectors become part of the volume's identity.
-std::optional<GrantedVolume> CheckAnswer(int fd, const std::string& node, uint32_t number,
-                                         const DeviceIdentity& id, uint32_t table_sector,
-                                         bool alone, const ProbedVolume& v) {
-  if (!IsGivenFileSystem(v.file_system)) return std::nullopt;
-  std::optional<BootSector> boot = ReadBootSector(fd, v.offset);
-  if (!boot || !OfFamily(*boot, v.file_system)) return std::nullopt;
-  const uint64_t length = std::min(v.length, boot->size);
-  if (alone && HoldsOtherSignature(fd, v.offset, length)) return std::nullopt;
-  ListedIdentity identity{id, *boot, {}, table_sector, alone};
-  if (table_sector != 0) {
-    std::optional<std::string> table = ReadTableSectors(fd, id.size, table_sector);
-    if (!table) return std::nullopt;
-    identity.table = std::move(*table);
-  }
-  return GrantedVolume{node,    number, v.offset, length, FileSystemInfo{v.file_system, v.label},
-                       identity};
 }
 
 bool Overlaps(uint64_t a_start, uint64_t a_length, uint64_t b_start, uint64_t b_length) {
@@ -93,10 +72,7 @@ class ProbeMemo {
   std::map<std::string, Answer> last_, next_;
 };
 
-std::string MemoKey(int fd, const DeviceIdentity& id, const ProbeRequest& request) {
-  std::string key(4096, '\0');
-  ssize_t n = ::pread(fd, key.data(), key.size(), 0);
-  key.resize(n > 0 ? static_cast<size_t>(n) : 0);
+std::string MemoKey(std::string key, const DeviceIdentity& id, const ProbeRequest& request) {
   for (uint64_t field :
        {id.device, id.inode, id.diskseq, id.start, id.size, id.backing_device, id.backing_inode,
         id.backing_offset, uint64_t{request.sector_size}, uint64_t{request.read_table}})
@@ -114,44 +90,147 @@ struct ProbeJob {
   bool alone = true;  // HelperOptions::refuse_other_signatures
 };
 
-std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe,
-                                     std::chrono::milliseconds limit, ProbeMemo* memo) {
+// The device's first bytes: the memo's key, and for a table the parent checks, the MBR and the
+// GPT header.
+uint32_t HeadBytes(const ProbeJob& job) {
+  return std::max<uint32_t>(4096, 2 * job.sector_size);
+}
+
+// Where an answer may name a volume. A node the kernel made for a partition, a disk without
+// partitions and a loop device read as one volume are each that one volume, at their start: a
+// child that names any other offset names bytes inside it (an image file lying in a partition's
+// file system, say), and is not believed. For a loop device whose table the child read, an entry
+// of that table as the parent reads it itself.
+std::vector<TableEntry> WholeDevice(const DeviceLook& look) {
+  return {TableEntry{0, look.identity.size}};
+}
+
+void AddEntries(std::vector<TableEntry>& to, const std::vector<TableEntry>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// The parent's own check of one volume the child named, with the bytes read at its start: it
+// starts where an entry does, the boot sector there is a sound one of the file system named, no
+// other file system's signature lies beside it (when `job.alone` asks), and the window ends where
+// the entry or that file system ends, so that a child made to lie can name no byte outside an
+// NTFS or FAT volume that a partition entry names. `table` holds the sectors of the table the
+// helper read itself (TableSectorBytes), empty otherwise: they become part of a partition's
+// identity.
+std::optional<GrantedVolume> CheckAnswer(const ProbeJob& job, const DeviceIdentity& id,
+                                         const ProbedVolume& v, const std::string& first,
+                                         const std::vector<TableEntry>& entries,
+                                         const std::string& table) {
+  auto entry = std::find_if(entries.begin(), entries.end(),
+                            [&](const TableEntry& e) { return e.start == v.offset; });
+  if (entry == entries.end() || first.size() < 512) return std::nullopt;
+  std::optional<BootSector> boot = ParseBootSector(reinterpret_cast<const uint8_t*>(first.data()));
+  if (!boot || !OfFamily(*boot, v.file_system)) return std::nullopt;
+  const uint64_t length = std::min({v.length, entry->size, boot->size});
+  if (job.alone && HoldsOtherSignature(std::string_view(first).substr(0, length)))
+    return std::nullopt;
+  const bool partition = job.read_table && v.number > 0 && !table.empty();
+  ListedIdentity identity{id, *boot, partition ? table : std::string(),
+                          partition ? job.sector_size : 0, job.alone};
+  return GrantedVolume{job.node,
+                       job.read_table ? v.number : job.number,
+                       v.offset,
+                       length,
+                       FileSystemInfo{v.file_system, v.label},
+                       identity};
+}
+
+// The answers the parent checks: NTFS and FAT volumes that share no byte with another named
+// volume (two volumes on the same bytes: at least one of them is not what it says).
+std::vector<const ProbedVolume*> Candidates(const std::vector<ProbedVolume>& found) {
+  std::vector<const ProbedVolume*> named;
+  for (const ProbedVolume& v : found)
+    if (IsGivenFileSystem(v.file_system) &&
+        std::none_of(found.begin(), found.end(), [&](const ProbedVolume& other) {
+          return &other != &v && Overlaps(v.offset, v.length, other.offset, other.length);
+        }))
+      named.push_back(&v);
+  return named;
+}
+
+std::vector<GrantedVolume> CheckAnswers(const ProbeJob& job, const DeviceLook& look,
+                                        const std::vector<ProbedVolume>& found,
+                                        std::chrono::milliseconds limit) {
   std::vector<GrantedVolume> out;
-  base::Fd fd(::open(job.node.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  std::optional<DeviceIdentity> id = fd.get() < 0 ? std::nullopt : ReadDeviceIdentity(fd.get());
-  if (!id || id->size == 0) return out;
-  ProbeRequest request{fd.get(), id->size, job.sector_size, job.read_table};
-  std::string key = memo ? MemoKey(fd.get(), *id, request) : std::string();
+  std::vector<const ProbedVolume*> named = Candidates(found);
+  if (named.empty()) return out;
+  std::vector<TableEntry> entries = WholeDevice(look);
+  std::string_view head = look.bytes[0];
+  const uint32_t sector = job.sector_size;
+  std::optional<DeviceExtent> gpt;
+  if (job.read_table && head.size() >= 2 * sector) {
+    AddEntries(entries, PrimaryEntries(head.substr(0, sector), sector));
+    gpt = GptEntryArray(head.substr(sector, sector), sector);
+  }
+  // Each volume's first bytes, as far as the signatures looked for; the table's sectors, which
+  // are part of its partitions' identity; the GPT's entries.
+  std::vector<DeviceExtent> extents;
+  const uint32_t head_bytes = job.alone ? uint32_t{kSignatureHeadBytes} : 512;
+  for (const ProbedVolume* v : named)
+    extents.push_back({v->offset, uint32_t(std::min<uint64_t>(head_bytes, v->length))});
+  const size_t table_at = extents.size();
+  const bool table = job.read_table && look.identity.size >= 3 * uint64_t{sector};
+  if (table)
+    for (uint64_t at : {uint64_t{0}, uint64_t{sector}, look.identity.size - sector})
+      extents.push_back({at, sector});
+  if (gpt) extents.push_back(*gpt);
+  // Read in a child of its own too, with the device the first look opened: one that stopped
+  // answering since, or is no longer the device first looked at, gives nothing.
+  DeviceLook again = LookAtDevice(job.node, look.device.get(), extents, limit);
+  if (again.status != DeviceLook::Status::kRead || again.identity != look.identity) return out;
+  if (gpt) AddEntries(entries, GptEntries(again.bytes.back(), head.substr(sector, sector), sector));
+  const std::string sectors =
+      table ? TableSectorBytes(again.bytes[table_at], again.bytes[table_at + 1],
+                               again.bytes[table_at + 2])
+            : std::string();
+  for (size_t i = 0; i < named.size(); ++i)
+    if (std::optional<GrantedVolume> g =
+            CheckAnswer(job, look.identity, *named[i], again.bytes[i], entries, sectors))
+      out.push_back(std::move(*g));
+  return out;
+}
+
+void SayUnreadable(const std::string& node, std::chrono::milliseconds limit) {
+  std::fprintf(stderr,
+               "velltarvik-volumes: %s did not answer within %lld ms: an unreadable volume, not "
+               "given\n",
+               node.c_str(), static_cast<long long>(limit.count()));
+}
+
+struct ListingLimits {
+  std::chrono::milliseconds probe, look;
+};
+
+std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe,
+                                     ListingLimits limits, ProbeMemo* memo) {
+  DeviceLook look = LookAtDevice(job.node, -1, {{0, HeadBytes(job)}}, limits.look);
+  if (look.status == DeviceLook::Status::kNoAnswer) SayUnreadable(job.node, limits.look);
+  if (look.status != DeviceLook::Status::kRead || look.identity.size == 0) return {};
+  ProbeRequest request{look.device.get(), look.identity.size, job.sector_size, job.read_table};
+  std::string key = memo ? MemoKey(look.bytes[0], look.identity, request) : std::string();
   std::optional<ProbeMemo::Answer> known = memo ? memo->Find(key) : std::nullopt;
-  ProbeMemo::Answer found = known ? *known : ProbeInChild(request, probe, limit);
+  ProbeMemo::Answer found = known ? *known : ProbeInChild(request, probe, limits.probe);
   if (memo && !known) memo->Keep(key, found);
   if (!found) {
     std::fprintf(stderr, "velltarvik-volumes: the probe of %s failed; it is not given\n",
                  job.node.c_str());
-    return out;
+    return {};
   }
-  for (const ProbedVolume& v : *found) {
-    // Two volumes on the same bytes: at least one of them is not what it says.
-    bool alone = std::none_of(found->begin(), found->end(), [&](const ProbedVolume& other) {
-      return &other != &v && Overlaps(v.offset, v.length, other.offset, other.length);
-    });
-    std::optional<GrantedVolume> g =
-        alone ? CheckAnswer(fd.get(), job.node, job.read_table ? v.number : job.number, *id,
-                            job.read_table && v.number > 0 ? job.sector_size : 0, job.alone, v)
-              : std::nullopt;
-    if (g) out.push_back(std::move(*g));
-  }
-  return out;
+  return CheckAnswers(job, look, *found, limits.look);
 }
 
 // Probes the devices side by side, so that one slow device costs the listing its own time
 // limit once, not once per device; the volumes come in the jobs' order.
 std::vector<GrantedVolume> ProbeAll(const std::vector<ProbeJob>& jobs, const ProbeWork& probe,
-                                    std::chrono::milliseconds limit, ProbeMemo* memo) {
+                                    ListingLimits limits, ProbeMemo* memo) {
   std::vector<std::future<std::vector<GrantedVolume>>> probes;
   for (const ProbeJob& job : jobs)
-    probes.push_back(std::async(std::launch::async, [&job, &probe, limit, memo] {
-      return ProbeNode(job, probe, limit, memo);
+    probes.push_back(std::async(std::launch::async, [&job, &probe, limits, memo] {
+      return ProbeNode(job, probe, limits, memo);
     }));
   std::vector<GrantedVolume> out;
   for (auto& p : probes)
@@ -173,8 +252,8 @@ std::vector<sysfs::Partition> SeparatePartitions(const std::vector<sysfs::Partit
 }
 
 std::vector<GrantedVolume> ListVolumesToGrant(const DriveSources& sources, const ProbeWork& probe,
-                                              std::chrono::milliseconds probe_limit,
-                                              ProbeMemo* memo, bool alone = true) {
+                                              ListingLimits limits, ProbeMemo* memo,
+                                              bool alone = true) {
   std::vector<std::string> names = sysfs::List(sources.sys_block);
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return DeviceNameLess(a, b); });
@@ -191,7 +270,7 @@ std::vector<GrantedVolume> ListVolumesToGrant(const DriveSources& sources, const
     if (parts.empty() && !HasHolderDevices(dir))
       jobs.push_back({sysfs::DevicePath(sources.dev, name), 0, sector, loop, alone});
   }
-  return ProbeAll(jobs, probe, probe_limit, memo);
+  return ProbeAll(jobs, probe, limits, memo);
 }
 
 // What the listing depends on in sysfs: a change here (a disk attached, a loop device set up or
@@ -246,12 +325,13 @@ class GrantListing {
 
   // The devices whose mounts may be watched: whole-device volumes that still hold, now, what
   // was listed (identity and boot sector read again), so a mount is never marked on the word of
-  // an old listing.
+  // an old listing. Looked at without the lock, which openings wait for.
   std::vector<GivenDevice> Devices() {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::vector<GrantedVolume> volumes = Volumes();
     std::vector<GivenDevice> devices;
-    for (const GrantedVolume& v : volumes_)
-      if (v.offset == 0 && StillAsListed(v)) devices.push_back({v.device, v.info.name});
+    for (const GrantedVolume& v : volumes)
+      if (v.offset == 0 && StillAsListed(v, options_.look_limit))
+        devices.push_back({v.device, v.info.name});
     return devices;
   }
 
@@ -269,7 +349,8 @@ class GrantListing {
   }
   void MakeLocked() {
     fingerprint_ = Fingerprint(options_.sources);
-    volumes_ = ListVolumesToGrant(options_.sources, options_.probe, options_.probe_limit, &memo_,
+    volumes_ = ListVolumesToGrant(options_.sources, options_.probe,
+                                  {options_.probe_limit, options_.look_limit}, &memo_,
                                   options_.refuse_other_signatures);
     made_ = std::chrono::steady_clock::now();
     stale_ = false;
@@ -388,13 +469,33 @@ bool Greet(int sock, std::chrono::milliseconds limit, HelperRecord& hello, ucred
 
 }  // namespace
 
-bool StillAsListed(const GrantedVolume& volume) {
-  return OpenAsListed(volume.device, volume.offset, volume.identity).get() >= 0;
+bool StillAsListed(const GrantedVolume& volume, std::chrono::milliseconds limit) {
+  // What StillAsListed(fd, ...) reads, read in a child that is waited for until the deadline.
+  const ListedIdentity& listed = volume.identity;
+  const uint32_t head = listed.alone ? uint32_t{kSignatureHeadBytes} : 512;
+  std::vector<DeviceExtent> extents{
+      {volume.offset, uint32_t(std::min<uint64_t>(head, std::max<uint64_t>(volume.length, 512)))}};
+  const uint32_t ts = listed.table_sector;
+  if (ts != 0)
+    for (uint64_t at : {uint64_t{0}, uint64_t{ts}, listed.device.size - ts})
+      extents.push_back({at, ts});
+  DeviceLook look = LookAtDevice(volume.device, -1, extents, limit);
+  if (look.status != DeviceLook::Status::kRead || look.identity != listed.device ||
+      look.bytes[0].size() < 512)
+    return false;
+  if (ts != 0 && TableSectorBytes(look.bytes[1], look.bytes[2], look.bytes[3]) != listed.table)
+    return false;
+  std::optional<BootSector> boot =
+      ParseBootSector(reinterpret_cast<const uint8_t*>(look.bytes[0].data()));
+  return boot && *boot == listed.boot &&
+         !(listed.alone && HoldsOtherSignature(std::string_view(look.bytes[0]).substr(
+                               0, std::min<uint64_t>(look.bytes[0].size(), volume.length))));
 }
 
 std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
-                                              std::chrono::milliseconds probe_limit) {
-  return ListVolumesToGrant(sources, probe, probe_limit, nullptr);
+                                              std::chrono::milliseconds probe_limit,
+                                              std::chrono::milliseconds look_limit) {
+  return ListVolumesToGrant(sources, probe, {probe_limit, look_limit}, nullptr);
 }
 
 namespace {

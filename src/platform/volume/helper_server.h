@@ -1,8 +1,9 @@
 // The volume helper's side of the socket pair: it runs as root and gives the program the NTFS
 // and FAT volumes of this machine's disks, and nothing else. A probe in an unprivileged child
-// decides what each device holds, and the parent checks its answer against the boot sector it
-// names. Every volume is served bounded to its window (served_window.h), and only while its
-// device is still what was listed (listed_volume.h); no device node is ever handed.
+// decides what each device holds, and the parent checks its answer against the partition entries
+// and the boot sector it names; every look the parent takes at a device for this is bounded in
+// time (device_look.h). Every volume is served bounded to its window (served_window.h), and only
+// while its device is still what was listed (listed_volume.h); no device node is ever handed.
 // Device-mapper and md devices are not given.
 #pragma once
 
@@ -30,14 +31,19 @@ struct GrantedVolume {
   ListedIdentity identity;
 };
 
+// How long the helper waits for a look at a device for its listing; a device that has not
+// answered by then is left out of it, as unreadable. Long enough for a disk to spin up.
+inline constexpr std::chrono::milliseconds kDeviceLookLimit = std::chrono::seconds(10);
+
 // True when the volume's device is still the one listed, with the same boot sector at the
-// volume's start: asked before a volume is served and before its mount is watched.
-bool StillAsListed(const GrantedVolume& volume);
+// volume's start, as a look within `limit` finds it: asked before its mount is watched.
+bool StillAsListed(const GrantedVolume& volume, std::chrono::milliseconds limit = kDeviceLookLimit);
 
 // The NTFS and FAT volumes of the disks of `sources` (images are never the helper's), listed
-// once, as a helper lists them: for the served window's bench.
-std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,
-                                              std::chrono::milliseconds probe_limit);
+// once, as a helper lists them.
+std::vector<GrantedVolume> ListGrantedVolumes(
+    const DriveSources& sources, const ProbeWork& probe, std::chrono::milliseconds probe_limit,
+    std::chrono::milliseconds look_limit = kDeviceLookLimit);
 
 struct HelperOptions {
   DriveSources sources;
@@ -52,6 +58,7 @@ struct HelperOptions {
   std::chrono::milliseconds hello_limit = std::chrono::seconds(10);
   ProbeWork probe = ProbeDevice;
   std::chrono::milliseconds probe_limit = std::chrono::seconds(20);
+  std::chrono::milliseconds look_limit = kDeviceLookLimit;
   // The listing is made again, on a device or mount change, at most this often.
   std::chrono::milliseconds refresh_interval = std::chrono::seconds(2);
   // A window whose first blocks also hold another file system's signature is not given. Only

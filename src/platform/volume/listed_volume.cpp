@@ -110,7 +110,7 @@ bool HoldsLvmLabel(const uint8_t* head) {
 
 // The window's first bytes, as far as every signature looked for: read at once, one request to
 // a device whose cache the last close dropped.
-constexpr size_t kHeadBytes = 0x10050;
+constexpr size_t kHeadBytes = kSignatureHeadBytes;
 
 std::vector<uint8_t> ReadHead(int fd, uint64_t offset, uint64_t length) {
   std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(kHeadBytes, length)));
@@ -139,17 +139,28 @@ bool HoldsOtherSignatureIn(const uint8_t* head, size_t size) {
 
 std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32_t sector_size) {
   if (sector_size < kSectorBytes || device_size < 3 * uint64_t{sector_size}) return std::nullopt;
-  std::string bytes(sector_size, '\0');
-  if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(bytes.data()), sector_size, 0))
-    return std::nullopt;
-  // Where no GPT header is, the sector is some partition's data, which may change at any write.
-  for (uint64_t at : {uint64_t{sector_size}, device_size - sector_size}) {
-    std::string sector(sector_size, '\0');
-    if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(sector.data()), sector_size, at))
+  std::string sectors[3];
+  const uint64_t at[3] = {0, sector_size, device_size - sector_size};
+  for (int i = 0; i < 3; ++i) {
+    sectors[i].assign(sector_size, '\0');
+    if (!ReadExactly(fd, reinterpret_cast<uint8_t*>(sectors[i].data()), sector_size, at[i]))
       return std::nullopt;
-    bytes += sector.starts_with("EFI PART") ? "G" + sector : "-";
   }
+  return TableSectorBytes(sectors[0], sectors[1], sectors[2]);
+}
+
+std::string TableSectorBytes(std::string_view first, std::string_view second,
+                             std::string_view last) {
+  std::string bytes(first);
+  // Where no GPT header is, the sector is some partition's data, which may change at any write.
+  for (std::string_view sector : {second, last})
+    bytes += sector.starts_with("EFI PART") ? "G" + std::string(sector) : std::string("-");
   return bytes;
+}
+
+bool HoldsOtherSignature(std::string_view head) {
+  return HoldsOtherSignatureIn(reinterpret_cast<const uint8_t*>(head.data()),
+                               std::min(head.size(), kHeadBytes));
 }
 
 bool HoldsOtherSignature(int fd, uint64_t offset, uint64_t length) {

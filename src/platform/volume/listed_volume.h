@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/fd.h"
 
@@ -58,12 +59,19 @@ bool OfFamily(const BootSector& boot, const std::string& file_system);
 // lies in an extended boot record elsewhere, which these bytes do not cover.) None when a sector
 // cannot be read.
 std::optional<std::string> ReadTableSectors(int fd, uint64_t device_size, uint32_t sector_size);
+// The same of the three sectors read already (the first, the second and the last).
+std::string TableSectorBytes(std::string_view first, std::string_view second,
+                             std::string_view last);
 
 // True when the first blocks of the window at `offset` (of `length` bytes) also hold the
 // signature of a file system other than NTFS and FAT (an ext2/3/4 superblock, btrfs, ...), which
 // the boot sector alone does not show: such a window holds two file systems' bytes, and is not
 // given, as libblkid calls such a probe ambivalent.
 bool HoldsOtherSignature(int fd, uint64_t offset, uint64_t length);
+// How many of a window's first bytes hold every signature looked for.
+inline constexpr size_t kSignatureHeadBytes = 0x10050;
+// The same of a window's first bytes read already (as many as it has, up to kSignatureHeadBytes).
+bool HoldsOtherSignature(std::string_view head);
 
 // A listed volume as it was when listed.
 struct ListedIdentity {

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "base/fd.h"
+#include "platform/volume/abandoned_children.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/partition_table.h"
 #include "platform/volume/volume.h"
@@ -204,8 +205,13 @@ std::optional<std::vector<ProbedVolume>> ProbeInChild(const ProbeRequest& reques
   }
   theirs.Close();
   std::optional<std::vector<ProbedVolume>> found = ReadAnswer(ours.get(), request, end);
-  ::kill(child, SIGKILL);
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  // A child that ran out of time may sleep in a read of a device that stopped answering, where
+  // it can neither be killed nor waited for.
+  if (found) {
+    ::kill(child, SIGKILL);
+    Finish(child, "");
+  } else {
+    Abandon(child, "");
   }
   return found;
 }

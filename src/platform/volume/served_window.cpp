@@ -59,63 +59,30 @@ size_t ReadDevice(int device, uint8_t* out, size_t count, uint64_t at, int& erro
   return done;
 }
 
-// How much of the window a smaller request reads ahead; bounded, as root's memory for each of
-// the windows served at once is.
-constexpr uint64_t kReadAheadBytes = 1 << 20;
-
-// The bytes of the window read ahead of the program's requests. A scan asks for a few hundred
-// KiB at a time, and each read opens the device anew, whose cache its last close dropped: so a
-// smaller request reads kReadAheadBytes of the window from where it starts, and the requests
-// that follow are answered from here, each after the same check of the device. These bytes were
-// read while the device was what was listed (checked before and after), as the program's own
-// copies of them were.
-struct ReadAhead {
-  std::vector<uint8_t> bytes;
-  uint64_t at = 0;  // where in the window bytes[0] lies
-
-  bool Holds(uint64_t offset, uint64_t count) const {
-    return offset >= at && offset - at + count <= bytes.size();
-  }
-};
-
 // Reads [offset, offset + count) of the window into `out`; false when the device changed during
-// the read (its bytes are not given).
+// the read (its bytes are not given). Nothing is kept for a later request: each gets the bytes
+// the device holds as it is asked (a reader that goes on in order asks for whole buffers, so a
+// scan costs one open and check per buffer).
 bool ReadChecked(const WindowSource& source, int device, uint64_t offset, uint64_t count,
-                 uint8_t* out, HelperRecord& done, ReadAhead& ahead) {
+                 uint8_t* out, HelperRecord& done) {
   int error = 0;
-  if (ahead.Holds(offset, count)) {
-    std::memcpy(out, ahead.bytes.data() + (offset - ahead.at), count);
-    done.length = count;
-    return true;
-  }
-  if (count >= kReadAheadBytes) {
-    done.length = ReadDevice(device, out, count, source.offset + offset, error);
-  } else {
-    ahead.bytes.resize(std::min<uint64_t>(kReadAheadBytes, source.length - offset));
-    ahead.at = offset;
-    ahead.bytes.resize(
-        ReadDevice(device, ahead.bytes.data(), ahead.bytes.size(), source.offset + offset, error));
-    done.length = std::min<uint64_t>(count, ahead.bytes.size());
-    std::memcpy(out, ahead.bytes.data(), done.length);
-  }
+  done.length = ReadDevice(device, out, count, source.offset + offset, error);
   done.number = done.length < count ? static_cast<uint32_t>(error) : 0;
-  if (source.still_as_listed(device)) return true;
-  ahead.bytes.clear();
-  return false;
+  return source.still_as_listed(device);
 }
 
 // One request's answer: the device is opened and checked before the read, checked again after it
 // (bytes read while it changed are not given), and closed, so that the window holds nothing
 // between reads. False: the device is no longer what was listed, and the window ends.
 bool AnswerRead(const WindowSource& source, const HelperRecord& request, uint8_t* map,
-                HelperRecord& done, ReadAhead& ahead) {
+                HelperRecord& done) {
   base::Fd device = source.open();
   if (device.get() < 0) return false;
   done.kind = HelperKind::kReadDone;
   if (request.offset >= source.length) return true;
   uint64_t count =
       std::min<uint64_t>({request.length, kServedBufferSize, source.length - request.offset});
-  return ReadChecked(source, device.get(), request.offset, count, map, done, ahead);
+  return ReadChecked(source, device.get(), request.offset, count, map, done);
 }
 
 }  // namespace
@@ -131,7 +98,6 @@ void ServeWindow(int sock, const WindowSource& source, const FileSystemInfo& inf
   window.texts[0] = info.name;
   window.texts[1] = info.label.size() <= kMaxRecordText ? info.label : std::string();
   if (SendRecord(sock, window, buffer.get())) {
-    ReadAhead ahead;
     for (;;) {
       HelperRecord request, done;
       base::Fd stray(-1);
@@ -140,7 +106,7 @@ void ServeWindow(int sock, const WindowSource& source, const FileSystemInfo& inf
         break;
       // Every read, a zero-length one too, is answered only while the device is what was listed;
       // once it is not, the window ends, and every later read fails.
-      if (!AnswerRead(source, request, map, done, ahead) || !SendRecord(sock, done)) break;
+      if (!AnswerRead(source, request, map, done) || !SendRecord(sock, done)) break;
     }
   }
   // The program learns at once that the window has ended, not when its wait runs out.
@@ -169,37 +135,131 @@ std::unique_ptr<ServedWindow> ServedWindow::Attach(base::Fd sock) {
                        window.length, FileSystemInfo{window.texts[0], window.texts[1]}));
 }
 
+ServedWindow::ServedWindow(base::Fd sock, const uint8_t* map, size_t map_size, uint64_t length,
+                           FileSystemInfo info)
+    : length_(length), info_(std::move(info)) {
+  Lane& lane = lanes_.emplace_back();
+  lane.sock = std::move(sock);
+  lane.map = map;
+  lane.map_size = map_size;
+}
+
 ServedWindow::~ServedWindow() {
-  ::munmap(const_cast<uint8_t*>(map_), map_size_);
+  for (Lane& lane : lanes_)
+    if (lane.map) ::munmap(const_cast<uint8_t*>(lane.map), lane.map_size);
+}
+
+void ServedWindow::Break() const {
+  // Out of step with the helper from here on: every later read fails at once, unsaid (a scan
+  // asks for every block, and one line tells it all).
+  for (Lane& lane : lanes_) ::shutdown(lane.sock.get(), SHUT_RDWR);
+  broken_ = true;
+  base::DebugOutput("The volume helper stopped serving a volume");
+}
+
+bool ServedWindow::Send(Lane& lane, uint64_t offset, size_t count) const {
+  HelperRecord request;
+  request.kind = HelperKind::kRead;
+  request.offset = offset;
+  request.length = count;
+  lane.held = 0;
+  if (!SendRecord(lane.sock.get(), request)) return false;
+  lane.pending = true;
+  lane.pending_offset = offset;
+  lane.pending_count = count;
+  return true;
+}
+
+bool ServedWindow::Complete(Lane& lane) const {
+  HelperRecord answer;
+  base::Fd stray(-1);
+  lane.pending = false;
+  if (!WaitReadable(lane.sock.get()) ||
+      ReceiveRecord(lane.sock.get(), answer, stray) != ReceiveStatus::kRecord ||
+      answer.kind != HelperKind::kReadDone || answer.length > lane.pending_count)
+    return false;
+  lane.held_offset = lane.pending_offset;
+  lane.held = static_cast<size_t>(answer.length);
+  lane.short_read = lane.held < lane.pending_count;
+  return true;
+}
+
+ServedWindow::Lane* ServedWindow::Holding(uint64_t at, size_t want, bool sequential) const {
+  if (sequential) {
+    for (Lane& lane : lanes_)
+      if (!lane.pending && at >= lane.held_offset && at - lane.held_offset < lane.held)
+        return &lane;
+    for (Lane& lane : lanes_)
+      if (lane.pending && lane.pending_offset == at) return Complete(lane) ? &lane : nullptr;
+  }
+  // Any other read asks anew, on a lane whose earlier answer is taken first.
+  Lane& lane = lanes_[0];
+  if (lane.pending && !Complete(lane)) return nullptr;
+  if (!Send(lane, at, want) || !Complete(lane)) return nullptr;
+  return &lane;
+}
+
+void ServedWindow::AskAhead(const Lane& lane) const {
+  uint64_t next = lane.held_offset + lane.held;
+  if (lane.short_read || next >= length_) return;
+  for (Lane& other : lanes_) {
+    if (&other == &lane) continue;
+    if (other.pending && other.pending_offset == next) return;
+    if (!other.pending && next >= other.held_offset && next - other.held_offset < other.held)
+      return;
+  }
+  for (Lane& other : lanes_) {
+    if (&other == &lane) continue;
+    // An answer still due from before (a read elsewhere came between) is taken first.
+    size_t count = static_cast<size_t>(std::min<uint64_t>(other.map_size, length_ - next));
+    if ((other.pending && !Complete(other)) || !Send(other, next, count)) Break();
+    return;
+  }
 }
 
 size_t ServedWindow::Read(void* buffer, size_t count, uint64_t offset) const {
   std::lock_guard<std::mutex> hold(mutex_);
   if (broken_) return 0;
+  // Only a read that goes on where the last one ended takes bytes read before: any other asks
+  // the helper, which checks the device again for it.
+  const bool sequential = offset == read_end_;
+  if (!sequential) {
+    // Nothing read before is taken from here on, not even by the reads in order after this one:
+    // an answer still due is only waited for.
+    for (Lane& lane : lanes_) {
+      lane.held = 0;
+      lane.pending_offset = UINT64_MAX;
+    }
+  }
+  if (sequential && !asked_more_ && more_) {
+    asked_more_ = true;
+    if (std::unique_ptr<ServedWindow> more = more_(); more && more->lanes_.size() == 1) {
+      lanes_.push_back(std::move(more->lanes_[0]));
+      more->lanes_.clear();
+    }
+  }
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
-  while (done < count && offset + done < length_) {
-    size_t chunk = std::min(count - done, map_size_);
-    HelperRecord request;
-    request.kind = HelperKind::kRead;
-    request.offset = offset + done;
-    request.length = chunk;
-    HelperRecord answer;
-    base::Fd stray(-1);
-    if (!SendRecord(sock_.get(), request) || !WaitReadable(sock_.get()) ||
-        ReceiveRecord(sock_.get(), answer, stray) != ReceiveStatus::kRecord ||
-        answer.kind != HelperKind::kReadDone || answer.length > chunk) {
-      // Out of step with the helper from here on: every later read fails at once, unsaid (a
-      // scan asks for every block, and one line tells it all).
-      ::shutdown(sock_.get(), SHUT_RDWR);
-      broken_ = true;
-      base::DebugOutput("The volume helper stopped serving a volume");
+  while (done < count && offset + done < length_ && !broken_) {
+    uint64_t at = offset + done;
+    size_t want = std::min(count - done, lanes_[0].map_size);
+    if (sequential)
+      want = static_cast<size_t>(std::min<uint64_t>(lanes_[0].map_size, length_ - at));
+    Lane* lane = Holding(at, want, sequential);
+    if (!lane) {
+      if (!broken_) Break();
       break;
     }
-    std::memcpy(out + done, map_, answer.length);
-    done += answer.length;
-    if (answer.length < chunk) break;
+    if (lane->held == 0) break;  // the window's end, or a failed read
+    if (sequential) AskAhead(*lane);
+    size_t from = static_cast<size_t>(at - lane->held_offset);
+    size_t take = std::min(count - done, lane->held - from);
+    std::memcpy(out + done, lane->map + from, take);
+    done += take;
+    // A short answer: the device ended or failed there.
+    if (from + take == lane->held && lane->short_read) break;
   }
+  read_end_ = offset + done;
   return done;
 }
 

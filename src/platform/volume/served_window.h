@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/fd.h"
 #include "platform/volume/volume.h"
@@ -53,25 +54,54 @@ class ServedWindow {
   // What the helper's probe found in the window.
   const FileSystemInfo& Info() const { return info_; }
   // Reads up to `count` bytes at `offset` of the window; fewer at its end or on a failure.
-  // Several threads may read at once: their requests take turns.
+  // Several threads may read at once: their requests take turns. A read that goes on where the
+  // last one ended asks for a whole buffer, whose bytes the reads after it take without asking,
+  // and, with a second window of the same volume (`more`), asks for the buffer after it at once
+  // on that one, so that the helper reads while the program takes the bytes it has: a scan pays
+  // one round trip per buffer, not one per read, and seldom waits for it.
   size_t Read(void* buffer, size_t count, uint64_t offset) const;
+  // How to open another window of the same volume, asked for at the first sequential read.
+  void OpenMoreWith(std::function<std::unique_ptr<ServedWindow>()> more) {
+    more_ = std::move(more);
+  }
 
  private:
-  ServedWindow(base::Fd sock, const uint8_t* map, size_t map_size, uint64_t length,
-               FileSystemInfo info)
-      : sock_(std::move(sock)),
-        map_(map),
-        map_size_(map_size),
-        length_(length),
-        info_(std::move(info)) {}
+  // One socket and buffer on which one request at a time is answered.
+  struct Lane {
+    base::Fd sock{-1};
+    const uint8_t* map = nullptr;
+    size_t map_size = 0;
+    // The bytes the buffer holds: what the last answered request read.
+    uint64_t held_offset = 0;
+    size_t held = 0;
+    bool short_read = false;  // fewer than asked: the device ends or fails there
+    // A request sent and not answered yet.
+    bool pending = false;
+    uint64_t pending_offset = 0;
+    size_t pending_count = 0;
+  };
 
-  base::Fd sock_;
-  const uint8_t* map_;
-  size_t map_size_;
+  ServedWindow(base::Fd sock, const uint8_t* map, size_t map_size, uint64_t length,
+               FileSystemInfo info);
+
+  bool Send(Lane& lane, uint64_t offset, size_t count) const;
+  // Takes the answer to the lane's pending request; false when the helper stopped serving.
+  bool Complete(Lane& lane) const;
+  void Break() const;
+  // The lane whose buffer holds `at`, asked for now when none does.
+  Lane* Holding(uint64_t at, size_t want, bool sequential) const;
+  // Asks for the buffer after `lane`'s on another lane, when there is one free.
+  void AskAhead(const Lane& lane) const;
+
   uint64_t length_;
   FileSystemInfo info_;
+  std::function<std::unique_ptr<ServedWindow>()> more_;
   mutable std::mutex mutex_;
+  mutable std::vector<Lane> lanes_;
+  mutable bool asked_more_ = false;
   mutable bool broken_ = false;  // the helper stopped serving: said once, then every read fails
+  // Where the last read ended: a read from there is sequential.
+  mutable uint64_t read_end_ = UINT64_MAX;
 };
 
 }  // namespace vt::volume

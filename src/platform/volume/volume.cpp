@@ -39,7 +39,15 @@ std::optional<uint64_t> SizeOf(int fd) {
 std::unique_ptr<Volume> Volume::Open(const std::string& path, uint64_t offset,
                                      std::optional<uint64_t> length) {
   std::optional<HelperGrant> grant = AskHelperFor(path, offset, length);
-  if (grant && grant->served) return FromServed(std::move(grant->served), path, offset);
+  if (grant && grant->served) {
+    // A second window of the same volume lets a scan's next read be served while it takes the
+    // bytes of the last.
+    grant->served->OpenMoreWith([path, offset, length]() -> std::unique_ptr<ServedWindow> {
+      std::optional<HelperGrant> more = AskHelperFor(path, offset, length);
+      return more ? std::move(more->served) : nullptr;
+    });
+    return FromServed(std::move(grant->served), path, offset);
+  }
   base::Fd fd(grant ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     ReportError(path, grant ? EACCES : errno);

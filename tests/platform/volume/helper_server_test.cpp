@@ -152,6 +152,78 @@ TEST_F(HelperServerTest, ListsOnlyTheNtfsAndFatVolumesAndGivesThoseAlone) {
   EXPECT_EQ(served_.get(), kHelperDone);
 }
 
+void Put(std::string& bytes, size_t at, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A sound FAT32 boot sector at `at`, of a file system of `sectors` sectors.
+void PutFatBootSector(std::string& bytes, size_t at, uint64_t sectors) {
+  bytes.replace(at, 3, "\xeb\x58\x90");
+  Put(bytes, at + 0x0B, 512, 2), Put(bytes, at + 0x0D, 1, 1), Put(bytes, at + 0x0E, 32, 2);
+  Put(bytes, at + 0x10, 2, 1), Put(bytes, at + 0x20, sectors, 4), Put(bytes, at + 0x43, 0x9abc, 4);
+  Put(bytes, at + 510, 0xAA55, 2);
+}
+
+// A child made to lie names a FAT boot sector that lies inside another volume's bytes (an image
+// file in a partition's file system): only a window that a partition entry starts (the kernel's
+// partition node, or an entry of the table the parent reads itself) is given.
+TEST_F(HelperServerTest, AnAnswerThatNoPartitionEntryStartsIsRefused) {
+  if (!Root()) GTEST_SKIP() << "the probe child drops to another account, which needs root";
+  // loop2: an MBR with a Linux partition at sector 2 whose bytes hold a FAT image at sector 10,
+  // and a FAT partition at sector 64.
+  std::string disk(kDeviceBytes, '\0');
+  Put(disk, 0x1BE + 4, 0x83, 1), Put(disk, 0x1BE + 8, 2, 4), Put(disk, 0x1BE + 12, 60, 4);
+  Put(disk, 0x1CE + 4, 0x0C, 1), Put(disk, 0x1CE + 8, 64, 4), Put(disk, 0x1CE + 12, 64, 4);
+  Put(disk, 510, 0xAA55, 2);
+  PutFatBootSector(disk, 10 * 512, 8);
+  PutFatBootSector(disk, 64 * 512, 64);
+  sys_.Disk("loop2", "7:2", 128, false, false);
+  sys_.Write("loop2/loop/backing_file", "/home/u/disk.img");
+  dir_.Write("dev/loop2", disk);
+  // sdc1: the kernel's partition, whose file system holds a FAT image at 4 KiB.
+  sys_.Disk("sdc", "8:32", 256, false);
+  sys_.Partition("sdc", "sdc1", 1, 2, 128, "8:33");
+  std::string partition(kDeviceBytes, '\0');
+  PutFatBootSector(partition, 4096, 8);
+  dir_.Write("dev/sdc1", partition);
+  const struct {
+    const char* lie;
+    std::string device;
+    ProbedVolume named;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"an image inside the Linux partition is FAT",
+       "loop2",
+       {1, 10 * 512, 8 * 512, "FAT32", ""},
+       {}},
+      {"the FAT partition's entry", "loop2", {2, 64 * 512, 64 * 512, "FAT32", ""}, {"32768+32768"}},
+      {"an image inside a kernel partition is FAT", "sdc1", {0, 4096, 8 * 512, "FAT32", ""}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lie);
+    struct stat st;
+    ASSERT_EQ(::stat(Dev(c.device).c_str(), &st), 0);
+    options_.probe = [named = c.named, inode = st.st_ino](const ProbeRequest& r, int answer) {
+      struct stat device;
+      if (::fstat(r.device, &device) == 0 && device.st_ino == inode)
+        SendRecord(answer, {HelperKind::kVolume,
+                            named.number,
+                            {"", named.file_system, ""},
+                            named.offset,
+                            named.length});
+      SendRecord(answer, {HelperKind::kListEnd, 0, {}});
+    };
+    Serve();
+    std::vector<std::string> listed;
+    for (const HelperRecord& r : Listing())
+      if (r.texts[0] == Dev(c.device))
+        listed.push_back(std::to_string(r.offset) + "+" + std::to_string(r.length));
+    EXPECT_EQ(listed, c.listed);
+    program_ = base::Fd(-1);
+    served_.get();
+  }
+}
+
 TEST_F(HelperServerTest, AServedWindowReadsItsOwnBytesAndNothingPastThem) {
   if (!Root()) GTEST_SKIP() << "the probe child drops to another account, which needs root";
   Serve();
