@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/volume/helper_server.h"
 #include "platform/volume/served_window.h"
+#include "volume_helper/helper_server.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "base/invoking_user.h"
-#include "platform/volume/helper_server.h"
+#include "volume_helper/helper_server.h"
 
 extern char** environ;
 

@@ -20,8 +20,8 @@
 #include "platform/volume/disk_image.h"
 #include "platform/volume/handed_devices.h"
 #include "platform/volume/helper_link.h"
-#include "platform/volume/helper_server.h"
 #include "platform/volume/own_devices.h"
+#include "volume_helper/helper_server.h"
 
 namespace vt::engine {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/fd_passing.h"
-#include "platform/volume/helper_watch.h"
 #include "platform/watch/notify_buffer.h"
+#include "volume_helper/helper_watch.h"
 
 namespace vt::volume {
 namespace {

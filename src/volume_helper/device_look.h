@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/fd.h"
-#include "platform/volume/listed_volume.h"
+#include "volume_helper/listed_volume.h"
 
 namespace vt::volume {
 

@@ -22,10 +22,10 @@
 
 #include "platform/volume/disk_image.h"
 #include "platform/volume/helper_protocol.h"
-#include "platform/volume/helper_server.h"
 #include "platform/volume/own_devices.h"
 #include "platform/volume/served_window.h"
 #include "platform/volume/sysfs.h"
+#include "volume_helper/helper_server.h"
 
 namespace vt::volume {
 namespace {

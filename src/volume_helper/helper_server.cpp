@@ -1,4 +1,4 @@
-#include "platform/volume/helper_server.h"
+#include "volume_helper/helper_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,12 +14,12 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/volume/device_look.h"
 #include "platform/volume/helper_protocol.h"
-#include "platform/volume/helper_watch.h"
 #include "platform/volume/served_window.h"
 #include "platform/volume/sysfs.h"
-#include "platform/volume/table_entries.h"
+#include "volume_helper/device_look.h"
+#include "volume_helper/helper_watch.h"
+#include "volume_helper/table_entries.h"
 
 namespace vt::volume {
 
@@ -131,12 +131,8 @@ std::optional<GrantedVolume> CheckAnswer(const ProbeJob& job, const DeviceIdenti
   const bool partition = job.read_table && v.number > 0 && !table.empty();
   ListedIdentity identity{id, *boot, partition ? table : std::string(),
                           partition ? job.sector_size : 0, job.alone};
-  return GrantedVolume{job.node,
-                       job.read_table ? v.number : job.number,
-                       v.offset,
-                       length,
-                       FileSystemInfo{v.file_system, v.label},
-                       identity};
+  return GrantedVolume{job.node, job.read_table ? v.number : job.number, v.offset,
+                       length,   FileSystemInfo{v.file_system, v.label}, identity};
 }
 
 // The answers the parent checks: NTFS and FAT volumes that share no byte with another named
@@ -488,8 +484,10 @@ bool StillAsListed(const GrantedVolume& volume, std::chrono::milliseconds limit)
   std::optional<BootSector> boot =
       ParseBootSector(reinterpret_cast<const uint8_t*>(look.bytes[0].data()));
   return boot && *boot == listed.boot &&
-         !(listed.alone && HoldsOtherSignature(std::string_view(look.bytes[0]).substr(
-                               0, std::min<uint64_t>(look.bytes[0].size(), volume.length))));
+         !(listed.alone &&
+           HoldsOtherSignature(
+               std::string_view(look.bytes[0])
+                   .substr(0, std::min<uint64_t>(look.bytes[0].size(), volume.length))));
 }
 
 std::vector<GrantedVolume> ListGrantedVolumes(const DriveSources& sources, const ProbeWork& probe,

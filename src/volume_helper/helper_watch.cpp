@@ -1,4 +1,4 @@
-#include "platform/volume/helper_watch.h"
+#include "volume_helper/helper_watch.h"
 
 #include <fcntl.h>
 #include <poll.h>

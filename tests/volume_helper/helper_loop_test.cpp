@@ -16,10 +16,10 @@
 
 #include "platform/volume/disk_image.h"
 #include "platform/volume/helper_protocol.h"
-#include "platform/volume/helper_server.h"
-#include "platform/volume/probe_child.h"
 #include "platform/volume/served_window.h"
 #include "platform/volume/sysfs.h"
+#include "volume_helper/helper_server.h"
+#include "volume_helper/probe_child.h"
 
 namespace vt::volume {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/volume/device_look.h"
+#include "volume_helper/device_look.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/volume/abandoned_children.h"
+#include "volume_helper/abandoned_children.h"
 
 namespace vt::volume {
 

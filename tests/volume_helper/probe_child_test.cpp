@@ -1,4 +1,4 @@
-#include "platform/volume/probe_child.h"
+#include "volume_helper/probe_child.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 #include "platform/volume/disk_image.h"
 #include "platform/volume/helper_protocol.h"
-#include "platform/volume/listed_volume.h"
+#include "volume_helper/listed_volume.h"
 
 namespace vt::volume {
 namespace {

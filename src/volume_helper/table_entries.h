@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/volume/device_look.h"
+#include "volume_helper/device_look.h"
 
 namespace vt::volume {
 

@@ -1,4 +1,4 @@
-#include "platform/volume/listed_volume.h"
+#include "volume_helper/listed_volume.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

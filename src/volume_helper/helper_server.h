@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/volume/helper_watch.h"
-#include "platform/volume/listed_volume.h"
 #include "platform/volume/physical_drive.h"
-#include "platform/volume/probe_child.h"
+#include "volume_helper/helper_watch.h"
+#include "volume_helper/listed_volume.h"
+#include "volume_helper/probe_child.h"
 
 namespace vt::volume {
 

@@ -1,6 +1,6 @@
 // A window that also holds another file system's signature beside its FAT or NTFS boot sector is
 // not what the helper gives; the file systems mkfs.fat and mkntfs make hold none.
-#include "platform/volume/listed_volume.h"
+#include "volume_helper/listed_volume.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/volume/helper_server.h"
+#include "volume_helper/helper_server.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/volume/probe_child.h"
+#include "volume_helper/probe_child.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -20,10 +20,10 @@
 #include <cstring>
 
 #include "base/fd.h"
-#include "platform/volume/abandoned_children.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/partition_table.h"
 #include "platform/volume/volume.h"
+#include "volume_helper/abandoned_children.h"
 
 namespace vt::volume {
 

@@ -1,4 +1,4 @@
-#include "platform/volume/abandoned_children.h"
+#include "volume_helper/abandoned_children.h"
 
 #include <signal.h>
 #include <sys/wait.h>

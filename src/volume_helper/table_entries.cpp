@@ -1,4 +1,4 @@
-#include "platform/volume/table_entries.h"
+#include "volume_helper/table_entries.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // volumes are given is the listing's business; here the given one is an ext4 loop device, as
 // this kernel's fanotify watches ext4 but not FUSE mounts (ntfs-3g), and the other one, beside
 // it, is the same kind, so only being given tells them apart.
-#include "platform/volume/helper_watch.h"
+#include "volume_helper/helper_watch.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,8 +29,8 @@
 #include "platform/volume/fake_sysfs.h"
 #include "platform/volume/helper_link.h"
 #include "platform/volume/helper_protocol.h"
-#include "platform/volume/helper_server.h"
 #include "support/wait.h"
+#include "volume_helper/helper_server.h"
 
 namespace vt::volume {
 namespace {
