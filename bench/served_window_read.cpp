@@ -18,6 +18,7 @@
 
 #include "platform/volume/served_window.h"
 #include "volume_helper/helper_server.h"
+#include "volume_helper/serve_window.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "platform/volume/helper_protocol.h"
-#include "platform/volume/served_window.h"
 #include "platform/volume/sysfs.h"
 #include "volume_helper/device_look.h"
 #include "volume_helper/helper_watch.h"
+#include "volume_helper/serve_window.h"
 #include "volume_helper/table_entries.h"
 
 namespace vt::volume {

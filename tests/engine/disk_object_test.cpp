@@ -24,6 +24,7 @@
 #include "platform/volume/handed_devices.h"
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/served_window.h"
+#include "volume_helper/serve_window.h"
 
 namespace vt::engine {
 namespace {

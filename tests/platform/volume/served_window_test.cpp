@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/support/temp_dir.h"
+#include "volume_helper/serve_window.h"
 
 namespace vt::volume {
 namespace {
