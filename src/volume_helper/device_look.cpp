@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/fd_passing.h"
 #include "volume_helper/abandoned_children.h"
 
 namespace vt::volume {
@@ -63,21 +64,8 @@ std::string Answer(int fd, const std::vector<DeviceExtent>& extents) {
 
 // Sends `out`, the device's descriptor riding with its first byte when there is one to give.
 void SendAnswer(int sock, const std::string& out, int fd) {
-  iovec io{const_cast<char*>(out.data()), out.size()};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  if (fd >= 0) {
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-  }
-  ssize_t sent = ::sendmsg(sock, &msg, 0);
+  ssize_t sent = fd >= 0 ? base::SendWithFd(sock, out.data(), out.size(), fd)
+                         : ::write(sock, out.data(), out.size());
   size_t done = sent > 0 ? static_cast<size_t>(sent) : 0;
   while (sent >= 0 && done < out.size()) {
     sent = ::write(sock, out.data() + done, out.size() - done);
