@@ -12,7 +12,6 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/volume/helper_protocol.h"
 #include "platform/volume/sysfs.h"
@@ -210,6 +209,10 @@ std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe
   std::string key = memo ? MemoKey(look.bytes[0], look.identity, request) : std::string();
   std::optional<ProbeMemo::Answer> known = memo ? memo->Find(key) : std::nullopt;
   ProbeMemo::Answer found = known ? *known : ProbeInChild(request, probe, limits.probe);
+  // The device answered the look just now: a probe child that gave no answer may have been
+  // stuck in what it took over from this process as it was forked (a lock another thread held
+  // at that moment), not on the device, so it is asked once more before the device is left out.
+  if (!known && !found) found = ProbeInChild(request, probe, limits.probe);
   if (memo && !known) memo->Keep(key, found);
   if (!found) {
     std::fprintf(stderr, "velltarvik-volumes: the probe of %s failed; it is not given\n",
@@ -223,9 +226,17 @@ std::vector<GrantedVolume> ProbeNode(const ProbeJob& job, const ProbeWork& probe
 // limit once, not once per device; the volumes come in the jobs' order.
 std::vector<GrantedVolume> ProbeAll(const std::vector<ProbeJob>& jobs, const ProbeWork& probe,
                                     ListingLimits limits, ProbeMemo* memo) {
+  // A build with AddressSanitizer probes one device at a time: its allocator, unlike the C
+  // library's, is not locked around fork(), so a look or probe child forked while another
+  // probing thread allocates may inherit its lock held and wait until its deadline.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr auto kLaunch = std::launch::deferred;
+#else
+  constexpr auto kLaunch = std::launch::async;
+#endif
   std::vector<std::future<std::vector<GrantedVolume>>> probes;
   for (const ProbeJob& job : jobs)
-    probes.push_back(std::async(std::launch::async, [&job, &probe, limits, memo] {
+    probes.push_back(std::async(kLaunch, [&job, &probe, limits, memo] {
       return ProbeNode(job, probe, limits, memo);
     }));
   std::vector<GrantedVolume> out;
