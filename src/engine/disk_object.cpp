@@ -152,6 +152,8 @@ size_t PoolBytes(const RecordPool& records, const TextPool& texts) {
 }  // namespace
 
 size_t TDiskObject::StorageBytes() const {
+  // Under the lock: changes may be making records meanwhile.
+  base::LockGuard guard(lock_);
   size_t bytes = PoolBytes(*records_, *texts_) + Items.capacity() * sizeof(TFileInfo*);
   base::LockGuard retired(retired_lock_);
   for (size_t i = 0; i < retired_records_.size(); ++i)

@@ -265,7 +265,7 @@ class TDiskObject {
   void CompactIfWorn(bool idle);
   void Compact();
 
-  base::Lock lock_;
+  mutable base::Lock lock_;
   std::atomic<bool> read_incomplete_{false};
   std::atomic<bool> gone_{false};
   std::atomic<bool> changed_{false};   // found written anew: read again
